@@ -1,0 +1,250 @@
+#include "Database.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QSqlError>
+#include <QSqlRecord>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace Db {
+
+namespace {
+const char *const kConnection = "ICSystem";
+
+// Tables whose presence marks a database of this system.
+const char *const kMarkerTables[] = {"AdminInfo", "UserRights", "CustomerInfo", "Deposit", "ConsumerRecord",
+                                     "ProductInfo", "UnitInfo"};
+
+bool hasMarkerTables(QSqlDatabase &db)
+{
+    const QStringList tables = db.tables();
+    for (const char *t : kMarkerTables) {
+        bool found = false;
+        for (const QString &name : tables)
+            found = found || name.compare(QLatin1String(t), Qt::CaseInsensitive) == 0;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+bool looksLikeSqlite(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+} // namespace
+
+Error::Error(const QString &message) : std::runtime_error(message.toStdString()) {}
+
+bool open(const QString &fileName)
+{
+    close();
+    if (!QFileInfo(fileName).isFile() || !looksLikeSqlite(fileName))
+        return false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kConnection));
+        db.setDatabaseName(fileName);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open() && hasMarkerTables(db))
+            return true;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QLatin1String(kConnection));
+    return false;
+}
+
+void close()
+{
+    if (!QSqlDatabase::contains(QLatin1String(kConnection)))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(QLatin1String(kConnection), false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QLatin1String(kConnection));
+}
+
+bool isOpen()
+{
+    return QSqlDatabase::contains(QLatin1String(kConnection))
+           && QSqlDatabase::database(QLatin1String(kConnection), false).isOpen();
+}
+
+QSqlDatabase connection()
+{
+    return QSqlDatabase::database(QLatin1String(kConnection), false);
+}
+
+QSqlQuery exec(const QString &sql, const QVariantList &params)
+{
+    if (!isOpen())
+        throw Error(QStringLiteral("database not open"));
+    QSqlQuery q(connection());
+    if (!q.prepare(sql))
+        throw Error(q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']'));
+    for (const QVariant &p : params)
+        q.addBindValue(p);
+    if (!q.exec())
+        throw Error(q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']'));
+    return q;
+}
+
+QList<QVariantMap> rows(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = exec(sql, params);
+    QList<QVariantMap> out;
+    while (q.next()) {
+        const QSqlRecord rec = q.record();
+        QVariantMap m;
+        for (int i = 0; i < rec.count(); ++i)
+            m.insert(rec.fieldName(i), rec.value(i));
+        out.append(m);
+    }
+    return out;
+}
+
+std::optional<QVariantMap> row(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = exec(sql, params);
+    if (!q.next())
+        return std::nullopt;
+    const QSqlRecord rec = q.record();
+    QVariantMap m;
+    for (int i = 0; i < rec.count(); ++i)
+        m.insert(rec.fieldName(i), rec.value(i));
+    return m;
+}
+
+QVariant scalar(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = exec(sql, params);
+    if (!q.next())
+        return QVariant();
+    return q.value(0);
+}
+
+bool exists(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = exec(sql, params);
+    return q.next();
+}
+
+Transaction::Transaction()
+{
+    if (!connection().transaction())
+        throw Error(QStringLiteral("cannot begin transaction: ") + connection().lastError().text());
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        connection().rollback();
+}
+
+void Transaction::commit()
+{
+    if (!connection().commit())
+        throw Error(QStringLiteral("cannot commit: ") + connection().lastError().text());
+    m_done = true;
+}
+
+bool isSystemDatabase(const QString &fileName)
+{
+    if (!QFileInfo(fileName).isFile() || !looksLikeSqlite(fileName))
+        return false;
+    const QString name = QStringLiteral("ICSystemCheck");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(fileName);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        ok = db.open() && hasMarkerTables(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool createFromSchema(const QString &fileName, const QString &schemaFile, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (QFileInfo::exists(fileName))
+        return fail(QStringLiteral("file exists"));
+    QFile schema(schemaFile);
+    if (!schema.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read ") + schemaFile);
+    const QByteArray script = schema.readAll();
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+
+    // Made under a temporary name first, so a failed run leaves no half database.
+    const QString temp = fileName + QStringLiteral(".new");
+    QFile::remove(temp);
+    {
+        QFile f(temp);
+        if (!f.open(QIODevice::WriteOnly))
+            return fail(QStringLiteral("cannot create ") + temp);
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(temp).constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        QFile::remove(temp);
+        return fail(QStringLiteral("cannot open ") + temp);
+    }
+    char *msg = nullptr;
+    const QByteArray full = "BEGIN;\n" + script + "\nCOMMIT;\n";
+    const int rc = sqlite3_exec(db, full.constData(), nullptr, nullptr, &msg);
+    const QString why = msg ? QString::fromUtf8(msg) : QString();
+    sqlite3_free(msg);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) {
+        QFile::remove(temp);
+        return fail(why);
+    }
+    if (!QFile::rename(temp, fileName)) {
+        QFile::remove(temp);
+        return fail(QStringLiteral("cannot rename to ") + fileName);
+    }
+    return true;
+}
+
+bool snapshot(const QString &target, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!isOpen())
+        return fail(QStringLiteral("database not open"));
+    const QFileInfo info(target);
+    if (!info.absoluteDir().exists())
+        return fail(QStringLiteral("folder missing"));
+    const QString temp = info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".tmp"));
+    QFile::remove(temp);
+    try {
+        exec(QStringLiteral("VACUUM INTO ?"), {temp});
+    } catch (const Error &e) {
+        QFile::remove(temp);
+        return fail(QString::fromUtf8(e.what()));
+    }
+    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner);
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(temp);
+        return fail(QStringLiteral("cannot rename to ") + target);
+    }
+    return true;
+}
+
+} // namespace Db

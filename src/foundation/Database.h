@@ -1,0 +1,65 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+#include <stdexcept>
+
+// The program's one database connection (DataBase/SoftBase.db) and the
+// helpers every window uses to reach it. Every value is bound as a parameter;
+// a failing statement throws Db::Error.
+namespace Db {
+
+class Error : public std::runtime_error
+{
+public:
+    explicit Error(const QString &message);
+};
+
+// Opens the connection on an existing database of this system. False when the
+// file is missing, is not a database, or lacks the system's tables; nothing
+// is written in that case.
+bool open(const QString &fileName);
+void close();
+bool isOpen();
+QSqlDatabase connection();
+
+// Runs one statement with its values bound in order ("?" placeholders).
+QSqlQuery exec(const QString &sql, const QVariantList &params = {});
+// All rows of a select, each as column name -> value.
+QList<QVariantMap> rows(const QString &sql, const QVariantList &params = {});
+// The first row, if any.
+std::optional<QVariantMap> row(const QString &sql, const QVariantList &params = {});
+// The first column of the first row (an invalid QVariant when there is none).
+QVariant scalar(const QString &sql, const QVariantList &params = {});
+// Whether the select returns at least one row.
+bool exists(const QString &sql, const QVariantList &params = {});
+
+// The statements of one operation: rolled back unless commit() is reached.
+class Transaction
+{
+public:
+    Transaction();
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    bool m_done = false;
+};
+
+// Whether a file is a database of this system (its tables are there).
+bool isSystemDatabase(const QString &fileName);
+// Makes a new database file from a schema script, readable by its owner only.
+// Does nothing and returns false when the file exists already.
+bool createFromSchema(const QString &fileName, const QString &schemaFile, QString *error = nullptr);
+// A consistent snapshot of the open database into `target` (through a
+// temporary file in the target's folder that is then renamed over it).
+bool snapshot(const QString &target, QString *error = nullptr);
+
+} // namespace Db

@@ -1,0 +1,97 @@
+#include "Decimal.h"
+
+#include <cmath>
+
+namespace Decimal {
+
+namespace {
+
+// value = sign × 0.d1d2…d15 × 10^(exponent + 1), i.e. d1 stands at 10^exponent.
+struct Digits
+{
+    bool negative = false;
+    QString digits; // 15 digits, or empty for zero
+    int exponent = 0;
+};
+
+Digits split(double v)
+{
+    Digits d;
+    if (v == 0 || !std::isfinite(v))
+        return d;
+    d.negative = v < 0;
+    const QString e = QString::number(std::fabs(v), 'e', 14); // d.dddddddddddddde±XX
+    const int epos = e.indexOf(QLatin1Char('e'));
+    d.digits = e.left(1) + e.mid(2, epos - 2);
+    d.exponent = e.mid(epos + 1).toInt();
+    return d;
+}
+
+QString join(const Digits &d)
+{
+    QString digits = d.digits;
+    while (digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    if (digits.isEmpty())
+        return QStringLiteral("0");
+    QString out;
+    const int intDigits = d.exponent + 1;
+    if (intDigits <= 0) {
+        out = QStringLiteral("0.") + QString(-intDigits, QLatin1Char('0')) + digits;
+    } else if (intDigits >= digits.size()) {
+        out = digits + QString(intDigits - digits.size(), QLatin1Char('0'));
+    } else {
+        out = digits.left(intDigits) + QLatin1Char('.') + digits.mid(intDigits);
+    }
+    return d.negative ? QLatin1Char('-') + out : out;
+}
+
+} // namespace
+
+QString text(double value)
+{
+    return join(split(value));
+}
+
+double round(double value, int places)
+{
+    Digits d = split(value);
+    if (d.digits.isEmpty())
+        return 0;
+    const int keep = d.exponent + 1 + places; // digits that stay
+    if (keep >= d.digits.size())
+        return value;
+    if (keep < 0)
+        return 0;
+    const int next = d.digits.at(keep).digitValue();
+    bool restNonZero = false;
+    for (int i = keep + 1; i < d.digits.size(); ++i)
+        restNonZero = restNonZero || d.digits.at(i) != QLatin1Char('0');
+    const int last = keep > 0 ? d.digits.at(keep - 1).digitValue() : 0;
+    const bool up = next > 5 || (next == 5 && (restNonZero || last % 2 == 1));
+
+    // Work on the kept digits as a whole number of units of 10^-places.
+    QString kept = d.digits.left(keep);
+    if (kept.isEmpty())
+        kept = QStringLiteral("0");
+    long long units = kept.toLongLong();
+    if (up)
+        ++units;
+    double result = static_cast<double>(units) / std::pow(10.0, places);
+    // Re-read through text so that the result is the double nearest the decimal.
+    result = QString::number(result, 'g', 15).toDouble();
+    return d.negative ? -result : result;
+}
+
+double value(const QString &text, bool *ok)
+{
+    bool good = false;
+    double v = text.trimmed().toDouble(&good);
+    if (!good || !std::isfinite(v))
+        v = 0;
+    if (ok)
+        *ok = good && std::isfinite(v);
+    return v;
+}
+
+} // namespace Decimal

@@ -1,0 +1,135 @@
+#include "Dialogs.h"
+
+#include "TimerDlg.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace Dialogs {
+
+namespace {
+
+Hook *&hook()
+{
+    static Hook *h = nullptr;
+    return h;
+}
+
+// Offers the box to the test hook; true when the hook took it.
+bool hooked(Kind kind, const QString &caption, const QString &text, QVariant &answer)
+{
+    if (!hook())
+        return false;
+    Record r{kind, caption, text, TimerDlg::armedTimeout()};
+    const bool taken = hook()->handle(r, answer);
+    if (taken && kind == Kind::Information)
+        TimerDlg::ResetDlgAutoClose();
+    return taken;
+}
+
+void messageBox(QWidget *parent, QMessageBox::Icon icon, const QString &text, const QString &caption,
+                bool mayCountDown)
+{
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+    if (mayCountDown)
+        TimerDlg::takeBox(&box);
+    box.exec();
+}
+
+} // namespace
+
+void setHook(Hook *h)
+{
+    hook() = h;
+}
+
+QString applicationTitle()
+{
+    return QStringLiteral("悦卡通-悦卡连锁版");
+}
+
+void information(QWidget *parent, const QString &text, const QString &caption)
+{
+    QVariant answer;
+    if (hooked(Kind::Information, caption, text, answer))
+        return;
+    messageBox(parent, QMessageBox::Information, text, caption, true);
+}
+
+void note(QWidget *parent, const QString &text, const QString &caption, int timeoutMs)
+{
+    TimerDlg::SetDlgAutoClose(timeoutMs, true, false);
+    information(parent, text, caption);
+}
+
+void warning(QWidget *parent, const QString &text, const QString &caption)
+{
+    QVariant answer;
+    if (hooked(Kind::Warning, caption, text, answer))
+        return;
+    messageBox(parent, QMessageBox::Warning, text, caption, false);
+}
+
+void plain(QWidget *parent, const QString &text, const QString &caption)
+{
+    const QString title = caption.isEmpty() ? applicationTitle() : caption;
+    QVariant answer;
+    if (hooked(Kind::Plain, title, text, answer))
+        return;
+    messageBox(parent, QMessageBox::NoIcon, text, title, false);
+}
+
+bool question(QWidget *parent, const QString &text, const QString &caption)
+{
+    QVariant answer;
+    if (hooked(Kind::Question, caption, text, answer))
+        return answer.toBool();
+    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+bool input(QWidget *parent, const QString &caption, const QString &prompt, QString &value, bool password)
+{
+    QVariant answer;
+    if (hooked(Kind::Input, caption, prompt, answer)) {
+        if (!answer.isValid())
+            return false;
+        value = answer.toString();
+        return true;
+    }
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, caption, prompt,
+                                               password ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = text;
+    return ok;
+}
+
+QString openFile(QWidget *parent, const QString &caption, const QString &filter)
+{
+    QVariant answer;
+    if (hooked(Kind::OpenFile, caption, filter, answer))
+        return answer.toString();
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+}
+
+QString saveFile(QWidget *parent, const QString &caption, const QString &suggested, const QString &filter)
+{
+    QVariant answer;
+    if (hooked(Kind::SaveFile, caption, suggested, answer))
+        return answer.toString();
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+}
+
+QString folder(QWidget *parent, const QString &caption)
+{
+    QVariant answer;
+    if (hooked(Kind::Folder, caption, QString(), answer))
+        return answer.toString();
+    return QFileDialog::getExistingDirectory(parent, caption);
+}
+
+} // namespace Dialogs

@@ -1,0 +1,58 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class QWidget;
+
+// Every message box, question, input prompt and file picker of the program
+// goes through here, so that tests can record them and answer from a script.
+namespace Dialogs {
+
+enum class Kind { Information, Warning, Plain, Question, Input, OpenFile, SaveFile, Folder };
+
+struct Record
+{
+    Kind kind;
+    QString caption;
+    QString text;
+    int countdownMs = 0; // the armed self-closing time-out, 0 when none
+};
+
+// A test replaces the real boxes with a hook. handle() returns true when it
+// took the box (then `answer` holds the reply: bool for questions, QString for
+// prompts and pickers, an invalid QVariant for cancel), false to let the real
+// box show.
+class Hook
+{
+public:
+    virtual ~Hook() = default;
+    virtual bool handle(const Record &record, QVariant &answer) = 0;
+};
+void setHook(Hook *hook);
+
+// The application title: caption of the plain message dialog.
+QString applicationTitle();
+
+// A note or refusal ("信息", information icon). When a countdown was armed
+// with TimerDlg::SetDlgAutoClose, this box counts down and closes itself.
+void information(QWidget *parent, const QString &text, const QString &caption = QStringLiteral("信息"));
+// The usual self-closing note: armed for `timeoutMs`, then shown.
+void note(QWidget *parent, const QString &text, const QString &caption = QStringLiteral("信息"),
+          int timeoutMs = 5000);
+// A warning ("警告"), never self-closing.
+void warning(QWidget *parent, const QString &text, const QString &caption = QStringLiteral("警告"));
+// The plain message dialog (OK, no icon), captioned with the application
+// title unless a caption is given.
+void plain(QWidget *parent, const QString &text, const QString &caption = QString());
+// A Yes/No question; true for Yes.
+bool question(QWidget *parent, const QString &text, const QString &caption);
+// An input prompt; false when cancelled. `value` holds the preset and the answer.
+bool input(QWidget *parent, const QString &caption, const QString &prompt, QString &value, bool password = false);
+// File pickers; an empty text when cancelled.
+QString openFile(QWidget *parent, const QString &caption, const QString &filter = QString());
+QString saveFile(QWidget *parent, const QString &caption, const QString &suggested = QString(),
+                 const QString &filter = QString());
+QString folder(QWidget *parent, const QString &caption);
+
+} // namespace Dialogs

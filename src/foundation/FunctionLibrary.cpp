@@ -1,0 +1,193 @@
+#include "FunctionLibrary.h"
+
+#include "Clock.h"
+#include "ProgramFolder.h"
+
+#include <SimpleIni.h>
+
+#include <QEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QObject>
+#include <QSaveFile>
+
+#include <string>
+
+namespace FunctionLibrary {
+
+QString GPrevShortDate;
+QString GPrevLongDate;
+QString GPrevTimeFormat;
+
+namespace {
+
+bool load(CSimpleIniA &ini, const QString &fileName)
+{
+    ini.SetUnicode(true);
+    ini.SetMultiKey(false);
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray data = f.readAll();
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    return ini.LoadData(data.constData(), static_cast<size_t>(data.size())) >= 0;
+}
+
+std::string utf8(const QString &s)
+{
+    return s.toUtf8().toStdString();
+}
+
+bool parseInteger(const QString &text, int &value)
+{
+    bool ok = false;
+    int v = text.trimmed().toInt(&ok, 10);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+} // namespace
+
+SysconfigFile::SysconfigFile(const QString &fileName) : m_fileName(fileName) {}
+
+QString SysconfigFile::ReadString(const QString &section, const QString &key, const QString &def) const
+{
+    CSimpleIniA ini;
+    if (!load(ini, m_fileName))
+        return def;
+    const char *v = ini.GetValue(utf8(section).c_str(), utf8(key).c_str(), nullptr);
+    if (!v)
+        return def;
+    return QString::fromUtf8(v).trimmed();
+}
+
+int SysconfigFile::ReadInteger(const QString &section, const QString &key, int def) const
+{
+    const QString missing = QStringLiteral("\x01");
+    QString text = ReadString(section, key, missing);
+    int value = def;
+    if (text == missing || !parseInteger(text, value))
+        return def;
+    return value;
+}
+
+bool SysconfigFile::ReadBool(const QString &section, const QString &key, bool def) const
+{
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool SysconfigFile::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    CSimpleIniA ini;
+    load(ini, m_fileName);
+    ini.SetValue(utf8(section).c_str(), utf8(key).c_str(), utf8(value.trimmed()).c_str());
+    std::string out;
+    if (ini.Save(out) < 0)
+        return false;
+    QSaveFile f(m_fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size()))
+        return false;
+    return f.commit();
+}
+
+bool SysconfigFile::WriteInteger(const QString &section, const QString &key, int value)
+{
+    return WriteString(section, key, QString::number(value));
+}
+
+bool SysconfigFile::WriteBool(const QString &section, const QString &key, bool value)
+{
+    return WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+std::unique_ptr<SysconfigFile> SysconfigRun()
+{
+    return std::make_unique<SysconfigFile>(ProgramFolder::file(QStringLiteral("Sysconfig.ini")));
+}
+
+void MxFormatKeyPress(const QString &text, QChar &key, int decimals)
+{
+    const QChar backspace(8);
+    const bool digit = key >= QLatin1Char('0') && key <= QLatin1Char('9');
+    if (key != backspace && key != QLatin1Char('.') && !digit) {
+        key = QChar(0);
+        return;
+    }
+    const int point = text.indexOf(QLatin1Char('.'));
+    if (key == QLatin1Char('.') && point >= 0) {
+        key = QChar(0);
+        return;
+    }
+    if (decimals > 0 && point >= 0) {
+        // characters after the first point, wherever the caret stands
+        const int after = text.length() - (point + 1);
+        if (after >= decimals && key != backspace)
+            key = QChar(0);
+    }
+}
+
+namespace {
+
+class NumericFilter : public QObject
+{
+public:
+    NumericFilter(QLineEdit *edit, int decimals) : QObject(edit), m_decimals(decimals) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *ke = static_cast<QKeyEvent *>(event);
+        auto *edit = static_cast<QLineEdit *>(watched);
+        QChar key;
+        if (ke->key() == Qt::Key_Backspace)
+            key = QChar(8);
+        else if (!ke->text().isEmpty() && ke->text().at(0).isPrint())
+            key = ke->text().at(0);
+        else
+            return false; // navigation, Enter, Delete and short-cuts pass
+        MxFormatKeyPress(edit->text(), key, m_decimals);
+        return key.isNull();
+    }
+
+private:
+    int m_decimals;
+};
+
+} // namespace
+
+void AttachNumericFilter(QLineEdit *edit, int decimals)
+{
+    edit->installEventFilter(new NumericFilter(edit, decimals));
+}
+
+bool IsPhoen(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    return text.length() == 11 && text.startsWith(QLatin1Char('1'));
+}
+
+void GetDateTimeFormat()
+{
+    const QLocale locale = QLocale::system();
+    GPrevShortDate = locale.dateFormat(QLocale::ShortFormat).left(100);
+    GPrevLongDate = locale.dateFormat(QLocale::LongFormat).left(100);
+    GPrevTimeFormat = locale.timeFormat(QLocale::LongFormat).left(100);
+}
+
+void SetDateTimeFormat()
+{
+    Clock::ShortDateFormat = QStringLiteral("yyyy/MM/dd");
+    Clock::LongDateFormat = QStringLiteral("yyyy'年'M'月'd'日'");
+    Clock::TimeFormat = QStringLiteral("HH:mm:ss");
+}
+
+} // namespace FunctionLibrary

@@ -1,0 +1,59 @@
+#pragma once
+#include <QChar>
+#include <QString>
+
+#include <memory>
+
+class QLineEdit;
+
+namespace FunctionLibrary {
+
+// One use of "Sysconfig.ini" in the program folder. Every read looks at the
+// file as it is now and every write reaches the file at once, so a value
+// written by one window is seen by the next. Section and key names compare
+// without case; values are kept without surrounding blanks; text is UTF-8.
+class SysconfigFile
+{
+public:
+    explicit SysconfigFile(const QString &fileName);
+
+    QString ReadString(const QString &section, const QString &key, const QString &def) const;
+    // A missing key or a text that is not a whole number gives the default.
+    int ReadInteger(const QString &section, const QString &key, int def) const;
+    // Stored as "1"/"0" and read as an integer: any non-zero integer is true.
+    bool ReadBool(const QString &section, const QString &key, bool def) const;
+
+    // False when the file could not be written (read-only file or folder).
+    bool WriteString(const QString &section, const QString &key, const QString &value);
+    bool WriteInteger(const QString &section, const QString &key, int value);
+    bool WriteBool(const QString &section, const QString &key, bool value);
+
+    QString fileName() const { return m_fileName; }
+
+private:
+    QString m_fileName;
+};
+
+// Opens "Sysconfig.ini" of the program folder for one use.
+std::unique_ptr<SysconfigFile> SysconfigRun();
+
+// Key filter of amount boxes: lets through digits, Backspace and one decimal
+// point, and no more than `decimals` digits after the point (counted over the
+// whole text). A refused key is replaced by the null character.
+void MxFormatKeyPress(const QString &text, QChar &key, int decimals);
+// Installs MxFormatKeyPress on an edit box.
+void AttachNumericFilter(QLineEdit *edit, int decimals);
+
+// A mobile number: exactly 11 characters beginning with "1".
+bool IsPhoen(const QString &text);
+
+// The user's own date and time formats, read at start.
+extern QString GPrevShortDate;
+extern QString GPrevLongDate;
+extern QString GPrevTimeFormat;
+// Reads the user's formats from the system locale into the three variables.
+void GetDateTimeFormat();
+// Forces the program's own formats inside the program (nothing system-wide).
+void SetDateTimeFormat();
+
+} // namespace FunctionLibrary

@@ -1,0 +1,9 @@
+#include "shell/ICProject.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return ICProject::Run();
+}

@@ -1,0 +1,46 @@
+#include "ICProject.h"
+
+#include "ICSystem.h"
+#include "foundation/Dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLockFile>
+#include <QStandardPaths>
+
+namespace ICProject {
+
+const QString AtomName = QStringLiteral("Brevalon_for-IC");
+
+std::unique_ptr<QLockFile> AcquireInstanceGuard(const QString &folder)
+{
+    QString dir = folder;
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    QDir().mkpath(dir);
+    auto lock = std::make_unique<QLockFile>(QDir(dir).filePath(AtomName + QStringLiteral(".lock")));
+    lock->setStaleLockTime(0); // only a live process holds it
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
+}
+
+int Run()
+{
+    auto guard = AcquireInstanceGuard();
+    if (!guard) {
+        Dialogs::plain(nullptr, QStringLiteral("悦卡通-悦卡连锁版已经运行！"), QStringLiteral("提示"));
+        return 0;
+    }
+    ICSystem window;
+    if (!window.FormCreate())
+        return 0;
+    QApplication::setApplicationDisplayName(QString());
+    QApplication::setApplicationName(Dialogs::applicationTitle());
+    window.show();
+    return QApplication::exec();
+}
+
+} // namespace ICProject

@@ -1,0 +1,301 @@
+#include "ICSystem.h"
+
+#include "foundation/Clock.h"
+#include "foundation/Database.h"
+#include "foundation/Dialogs.h"
+#include "foundation/FunctionLibrary.h"
+#include "foundation/ProgramFolder.h"
+#include "foundation/TimerDlg.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QStatusBar>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
+
+ICSystem *ICSystem::Form1 = nullptr;
+QString ICSystem::LoginUser;
+QString ICSystem::DeptName;
+QString ICSystem::EmployeeName;
+bool ICSystem::IsICCard = false;
+int ICSystem::CardUID = 4;
+QString ICSystem::SDID;
+QString ICSystem::PrintName;
+bool ICSystem::ShowWindows = true;
+QString ICSystem::Points;
+bool ICSystem::CardPW = false;
+QString ICSystem::PWStr;
+const QString ICSystem::DesignCaption = QStringLiteral("悦卡通(悦卡连锁版)");
+
+namespace {
+const QString kUser = QStringLiteral("UserConfiguration");
+const QString kBasic = QStringLiteral("BasicConfiguration");
+const QString kFormats = QStringLiteral("GetDateTimeFormat");
+} // namespace
+
+ICSystem::ICSystem(QWidget *parent) : QMainWindow(parent)
+{
+    Form1 = this;
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(DesignCaption);
+    resize(950, 722);
+
+    mm1 = new QMenuBar(this);
+    mm1->setObjectName(QStringLiteral("mm1"));
+    setMenuBar(mm1);
+
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("central"));
+    setCentralWidget(central);
+
+    imgShow = new QLabel(central);
+    imgShow->setObjectName(QStringLiteral("imgShow"));
+    imgShow->setAlignment(Qt::AlignCenter);
+    imgShow->setScaledContents(true);
+
+    // The cashier counter lives in this group box; hidden until it is asked for.
+    grpSIT = new QGroupBox(central);
+    grpSIT->setObjectName(QStringLiteral("grpSIT"));
+    grpSIT->resize(900, 640);
+    grpSIT->hide();
+    edt11 = new QLineEdit(grpSIT);
+    edt11->setObjectName(QStringLiteral("edt11"));
+    edt12 = new QLineEdit(grpSIT);
+    edt12->setObjectName(QStringLiteral("edt12"));
+    edt13 = new QLineEdit(grpSIT);
+    edt13->setObjectName(QStringLiteral("edt13"));
+    edtTIDORPHONE = new QLineEdit(grpSIT);
+    edtTIDORPHONE->setObjectName(QStringLiteral("edtTIDORPHONE"));
+
+    static const int widths[PanelCount] = {50, 53, 120, 50, 67, 150, 50, 50, 53, 50, 0};
+    for (int i = 0; i < PanelCount; ++i) {
+        auto *panel = new QLabel(this);
+        panel->setObjectName(QStringLiteral("stat1_%1").arg(i));
+        if (widths[i] > 0)
+            panel->setMinimumWidth(widths[i]);
+        statusBar()->addWidget(panel, i == PanelCount - 1 ? 1 : 0);
+        stat1.append(panel);
+    }
+    stat1[1]->setText(QStringLiteral("操作员"));
+    stat1[1]->setAlignment(Qt::AlignCenter);
+    stat1[4]->setText(QStringLiteral("当前时间"));
+    stat1[4]->setAlignment(Qt::AlignCenter);
+    stat1[7]->setText(QStringLiteral("版  本"));
+    stat1[7]->setAlignment(Qt::AlignCenter);
+
+    tmrshowtime = new QTimer(this);
+    tmrshowtime->setObjectName(QStringLiteral("tmrshowtime"));
+    tmrshowtime->setInterval(1000);
+    connect(tmrshowtime, &QTimer::timeout, this, &ICSystem::tmrshowtimeTimer);
+    tmrshowtime->start();
+
+    act1 = new QAction(this);
+    act1->setObjectName(QStringLiteral("act1"));
+    act1->setShortcut(QKeySequence(Qt::Key_F5));
+    act1->setShortcutContext(Qt::WindowShortcut);
+    connect(act1, &QAction::triggered, this, &ICSystem::act1Execute);
+    addAction(act1);
+}
+
+ICSystem::~ICSystem()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+QString ICSystem::panelText(int panel) const
+{
+    return stat1.value(panel) ? stat1[panel]->text() : QString();
+}
+
+void ICSystem::setPanelText(int panel, const QString &text)
+{
+    if (stat1.value(panel))
+        stat1[panel]->setText(text);
+}
+
+bool ICSystem::FormCreate()
+{
+    if (!Db::open(ProgramFolder::file(QStringLiteral("DataBase/SoftBase.db")))) {
+        Dialogs::information(this, QStringLiteral("数据库连接失败, 程序即将退出!"));
+        return false;
+    }
+
+    FunctionLibrary::GetDateTimeFormat();
+    auto ini = FunctionLibrary::SysconfigRun();
+    ini->WriteString(kFormats, QStringLiteral("GPrevShortDate"), FunctionLibrary::GPrevShortDate);
+    ini->WriteString(kFormats, QStringLiteral("GPrevLongDate"), FunctionLibrary::GPrevLongDate);
+    ini->WriteString(kFormats, QStringLiteral("GPrevTimeFormat"), FunctionLibrary::GPrevTimeFormat);
+    FunctionLibrary::SetDateTimeFormat();
+
+    if (ini->ReadString(kUser, QStringLiteral("StartTime"), QString()).isEmpty())
+        ini->WriteString(kUser, QStringLiteral("StartTime"), Clock::nowText());
+
+    const QString unitName = ini->ReadString(kBasic, QStringLiteral("UnitName"), QString());
+    if (!unitName.isEmpty())
+        setWindowTitle(unitName + QStringLiteral(" - ") + DesignCaption);
+    ini.reset();
+
+    SDID = ProgramFolder::issuerId();
+
+    setWindowOpacity(0);
+    if (!runLogin())
+        return false;
+    setWindowOpacity(1);
+    return true;
+}
+
+bool ICSystem::runLogin()
+{
+    // The login window plugs in here: it fills LoginUser, DeptName,
+    // EmployeeName and status panel 2, and a cancel ends the program.
+    return true;
+}
+
+void ICSystem::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        FormShow();
+    }
+}
+
+void ICSystem::FormShow()
+{
+    btnLoadClick();
+    btnLoadMenuClick();
+}
+
+void ICSystem::btnLoadClick()
+{
+    auto ini = FunctionLibrary::SysconfigRun();
+    IsICCard = ini->ReadInteger(kUser, QStringLiteral("ReadDevice"), 0) == 2;
+    CardUID = ini->ReadInteger(kUser, QStringLiteral("CardUID"), 4);
+    PrintName = ini->ReadString(QStringLiteral("Printer"), QStringLiteral("SetPrint"), QString());
+    if (!IsICCard)
+        setPanelText(10, QString());
+    ShowWindows = ini->ReadBool(kUser, QStringLiteral("ShowWindows"), true);
+    const bool editable = ini->ReadBool(kUser, QStringLiteral("SpendingAmount"), true);
+    for (QLineEdit *e : {edt11, edt12, edt13})
+        e->setReadOnly(!editable);
+    if (ini->ReadBool(kUser, QStringLiteral("CheckoutCounter"), false))
+        showCounter(true);
+    ini.reset();
+    if (!grpSIT->isVisible())
+        loadWelcomePicture();
+    else
+        edtTIDORPHONE->setFocus();
+}
+
+void ICSystem::btnLoadMenuClick()
+{
+    // The menu rights of the user's group are applied with the main menu.
+}
+
+void ICSystem::act1Execute()
+{
+    btnLoadClick();
+    Dialogs::plain(this, QStringLiteral("系统数据刷新成功!"));
+}
+
+void ICSystem::tmrshowtimeTimer()
+{
+    setPanelText(5, Clock::nowText());
+}
+
+void ICSystem::showCounter(bool counter)
+{
+    imgShow->setVisible(!counter);
+    grpSIT->setVisible(counter);
+    if (counter)
+        FormResize();
+    else
+        loadWelcomePicture();
+}
+
+void ICSystem::loadWelcomePicture()
+{
+    QPixmap picture(ProgramFolder::file(QStringLiteral("Image.jpg")));
+    imgShow->setPixmap(picture); // an unreadable picture leaves the area empty
+    imgShow->setGeometry(centralWidget()->rect());
+    imgShow->show();
+}
+
+void ICSystem::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void ICSystem::FormResize()
+{
+    if (imgShow->isVisible())
+        imgShow->setGeometry(centralWidget()->rect());
+    if (!grpSIT->isVisible())
+        return;
+    const QRect area = centralWidget()->rect();
+    grpSIT->move((area.width() - grpSIT->width()) / 2, (area.height() - grpSIT->height()) / 2);
+}
+
+void ICSystem::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    auto *e = static_cast<QWindowStateChangeEvent *>(event);
+    // Restored after a maximise: back to the working size.
+    if ((e->oldState() & Qt::WindowMaximized) && windowState() == Qt::WindowNoState)
+        resize(1000, 770);
+}
+
+void ICSystem::closeEvent(QCloseEvent *event)
+{
+    if (!m_closing) {
+        m_closing = true;
+        FormCloseQuery();
+    }
+    event->accept();
+}
+
+void ICSystem::emptyCart()
+{
+    try {
+        Db::exec(QStringLiteral("delete from ConsumerTempTable"));
+    } catch (const Db::Error &) {
+        // the cart is emptied again at the next close
+    }
+}
+
+void ICSystem::FormCloseQuery()
+{
+    setWindowOpacity(0);
+    emptyCart();
+
+    auto ini = FunctionLibrary::SysconfigRun();
+    // The user's own formats were never changed outside the program: reading
+    // them back is all that is left to do.
+    FunctionLibrary::GPrevShortDate = ini->ReadString(kFormats, QStringLiteral("GPrevShortDate"), QStringLiteral("yyyy/MM/dd"));
+    FunctionLibrary::GPrevLongDate = ini->ReadString(kFormats, QStringLiteral("GPrevLongDate"), QStringLiteral("yyyy'年'M'月'd'日'"));
+    FunctionLibrary::GPrevTimeFormat = ini->ReadString(kFormats, QStringLiteral("GPrevTimeFormat"), QStringLiteral("HH:mm:ss"));
+
+    if (ini->ReadBool(kBasic, QStringLiteral("AutoBackup"), true)) {
+        QString folder = ini->ReadString(kBasic, QStringLiteral("AutoBackupPath"), QStringLiteral("Backup"));
+        if (QDir::isRelativePath(folder))
+            folder = ProgramFolder::file(folder);
+        const QString target = QDir(folder).filePath(
+            QStringLiteral("QuillmarkIC_") + Clock::now().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".bak"));
+        if (QDir(folder).exists() && Db::snapshot(target)) {
+            TimerDlg::SetDlgAutoClose(2000, true, false);
+            Dialogs::information(this, QStringLiteral("恭喜, 数据库备份成功, 系统即将退出！"));
+        } else {
+            Dialogs::information(this, QStringLiteral("对不起, 数据库自动备份失败, 请手动备份！"));
+        }
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+#include <QMainWindow>
+#include <QString>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QTimer;
+
+// The main window: frame of the whole system. It owns the database
+// connection, forces the program's date formats, runs the login, loads the
+// counter settings and opens the card reader, keeps the status bar clock and
+// backs the database up when it closes.
+class ICSystem : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit ICSystem(QWidget *parent = nullptr);
+    ~ICSystem() override;
+
+    // Start-up steps of the main window; false when the program must end
+    // (no database, or the login was cancelled).
+    bool FormCreate();
+
+    static constexpr int PanelCount = 11;
+    QString panelText(int panel) const;
+    void setPanelText(int panel, const QString &text);
+
+    // Shared state read by the other windows.
+    static ICSystem *Form1;
+    static QString LoginUser;
+    static QString DeptName;
+    static QString EmployeeName;
+    static bool IsICCard;
+    static int CardUID;
+    static QString SDID;
+    static QString PrintName;
+    static bool ShowWindows;
+    // state of the sale on the counter
+    static QString Points;
+    static bool CardPW;
+    static QString PWStr;
+
+    static const QString DesignCaption; // "悦卡通(悦卡连锁版)"
+
+    QMenuBar *mm1;
+    QLabel *imgShow;
+    QGroupBox *grpSIT;
+    QLineEdit *edt11;
+    QLineEdit *edt12;
+    QLineEdit *edt13;
+    QLineEdit *edtTIDORPHONE;
+    QTimer *tmrshowtime;
+    QAction *act1;
+    QList<QLabel *> stat1;
+
+public slots:
+    void btnLoadClick();
+    void btnLoadMenuClick();
+    void act1Execute();
+    void tmrshowtimeTimer();
+    // Shows the counter instead of the welcome picture, or back.
+    void showCounter(bool counter);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void FormShow();
+    void FormCloseQuery();
+    void FormResize();
+    bool runLogin();
+    void loadWelcomePicture();
+    void emptyCart();
+    bool m_shownOnce = false;
+    bool m_closing = false;
+};

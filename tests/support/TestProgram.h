@@ -1,0 +1,62 @@
+#pragma once
+#include "foundation/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QList>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <functional>
+
+// Records every box the program shows and answers questions, prompts and
+// pickers from a script, in order.
+class ScriptedDialogs : public Dialogs::Hook
+{
+public:
+    bool handle(const Dialogs::Record &record, QVariant &answer) override;
+
+    // Queues the next answer: a bool for a question, a QString for a prompt or
+    // picker, an invalid QVariant for cancel.
+    void answer(const QVariant &value) { m_answers.append(value); }
+    // Called for each box as it is shown (before it is answered), e.g. to
+    // check the state of the program at that moment.
+    std::function<void(const Dialogs::Record &)> onShow;
+
+    const QList<Dialogs::Record> &records() const { return m_records; }
+    QStringList texts() const;
+    bool shown(const QString &text) const { return texts().contains(text); }
+    void clear() { m_records.clear(); }
+    int pendingAnswers() const { return static_cast<int>(m_answers.size()); }
+
+private:
+    QList<Dialogs::Record> m_records;
+    QList<QVariant> m_answers;
+};
+
+// A temporary program folder with a fresh database made from db/schema.sql,
+// the shipped files, and the test seams in place (dialogs scripted, clock
+// reset). The database connection is open on it.
+class TestProgram
+{
+public:
+    TestProgram();
+    ~TestProgram();
+
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &relative) const;
+    void setting(const QString &section, const QString &key, const QString &value);
+    QString setting(const QString &section, const QString &key) const;
+
+    ScriptedDialogs dialogs;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Base of tests that need a program folder.
+class ProgramTest : public ::testing::Test
+{
+protected:
+    TestProgram program;
+};
