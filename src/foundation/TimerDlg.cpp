@@ -22,6 +22,7 @@ struct State
     bool nDoHint = false;
     bool bReturn = false;
     bool armed = false;
+    bool seen = false; // the box has been on screen
 };
 
 State &state()
@@ -30,10 +31,18 @@ State &state()
     return s;
 }
 
+// "(5)  信息": the seconds, one blank padded to two, the box's own caption.
+QString countdownCaption(int seconds, const QString &caption)
+{
+    return QStringLiteral("(%1)%2%3").arg(seconds).arg(QStringLiteral(" "), 2).arg(caption);
+}
+
 void tick()
 {
     State &s = state();
-    if (!s.hDlgWnd || !s.hDlgWnd->isVisible() || !s.hDlgWnd->isEnabled()) {
+    if (s.hDlgWnd && !s.seen && s.hDlgWnd->isVisible())
+        s.seen = true;
+    if (!s.hDlgWnd || (s.seen && (!s.hDlgWnd->isVisible() || !s.hDlgWnd->isEnabled()))) {
         ResetDlgAutoClose();
         return;
     }
@@ -58,7 +67,7 @@ void tick()
         const int seconds = static_cast<int>((remaining + 1000) / 1000);
         if (seconds != s.nCapCt) {
             s.nCapCt = seconds;
-            s.hDlgWnd->setWindowTitle(QStringLiteral("(%1)%2%3").arg(seconds).arg(QStringLiteral(" "), 2).arg(s.nSavCapt));
+            s.hDlgWnd->setWindowTitle(countdownCaption(seconds, s.nSavCapt));
         }
     }
 }
@@ -91,6 +100,7 @@ void ResetDlgAutoClose()
     s.nTimerTick = 0;
     s.nCapCt = 0;
     s.armed = false;
+    s.seen = false;
 }
 
 bool isArmed()
@@ -124,7 +134,10 @@ void takeBox(QMessageBox *box)
     });
     s.fTimer1->start();
     // the caption shows the full count as soon as the box appears
-    tick();
+    if (s.nDoHint) {
+        s.nCapCt = (s.nTimerTick - 1 + 1000) / 1000;
+        box->setWindowTitle(countdownCaption(s.nCapCt, s.nSavCapt));
+    }
 }
 
 } // namespace TimerDlg

@@ -31,6 +31,7 @@ bool ICSystem::ShowWindows = true;
 QString ICSystem::Points;
 bool ICSystem::CardPW = false;
 QString ICSystem::PWStr;
+std::function<bool()> ICSystem::LoginOverride;
 const QString ICSystem::DesignCaption = QStringLiteral("悦卡通(悦卡连锁版)");
 
 namespace {
@@ -145,7 +146,7 @@ bool ICSystem::FormCreate()
     SDID = ProgramFolder::issuerId();
 
     setWindowOpacity(0);
-    if (!runLogin())
+    if (!(LoginOverride ? LoginOverride() : runLogin()))
         return false;
     setWindowOpacity(1);
     return true;

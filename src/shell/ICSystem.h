@@ -2,6 +2,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
+
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -44,6 +46,9 @@ public:
     static QString PWStr;
 
     static const QString DesignCaption; // "悦卡通(悦卡连锁版)"
+    // Tests of the frame put this in place of the login window; it returns
+    // false to act as a cancelled login.
+    static std::function<bool()> LoginOverride;
 
     QMenuBar *mm1;
     QLabel *imgShow;

@@ -1,0 +1,123 @@
+#include "foundation/FunctionLibrary.h"
+#include "foundation/TreeviewVCL.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+using FunctionLibrary::MxFormatKeyPress;
+
+TEST(KeyFilter, AcceptsAndRefusesAsAnAmountBoxShould)
+{
+    const QChar bs(8);
+    struct Case { const char *text; QChar key; int decimals; bool accepted; };
+    const Case cases[] = {
+        {"12.34", QChar('5'), 2, false}, // two decimals typed: no digit anywhere
+        {"12.34", bs, 2, true},
+        {"12.", QChar('3'), 2, true},
+        {"12.3", QChar('4'), 2, true},
+        {"12", QChar('.'), 2, true},
+        {"12", QChar('.'), 0, true},
+        {"12", QChar('.'), 2, true},
+        {"1.", QChar('.'), 2, false}, // a second point, no decimals yet
+        {"12.5", QChar('.'), 3, false},
+        {"12.5", QChar('7'), 1, false},
+        {"12.5", QChar('7'), 3, true},
+        {"12.5", QChar('7'), 0, true}, // no limit
+        {"12", QChar('a'), 2, false},
+        {"12", QChar('-'), 2, false},
+        {"", QChar(' '), 2, false},
+        {"", bs, 2, true},
+    };
+    for (const Case &c : cases) {
+        QChar key = c.key;
+        MxFormatKeyPress(QString::fromLatin1(c.text), key, c.decimals);
+        EXPECT_EQ(!key.isNull(), c.accepted) << c.text << " + '" << int(c.key.unicode()) << "' with " << c.decimals;
+    }
+}
+
+TEST(KeyFilter, WorksOnARealEditBox)
+{
+    QLineEdit edit;
+    FunctionLibrary::AttachNumericFilter(&edit, 2);
+    QTest::keyClicks(&edit, QStringLiteral("12a.3.45"));
+    EXPECT_EQ(edit.text(), QStringLiteral("12.34"));
+    edit.setCursorPosition(0);
+    QTest::keyClicks(&edit, QStringLiteral("9"));
+    EXPECT_EQ(edit.text(), QStringLiteral("12.34"));
+    edit.setCursorPosition(edit.text().size());
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.text(), QStringLiteral("12.3"));
+}
+
+TEST(MobileNumber, ElevenCharactersBeginningWithOne)
+{
+    struct Case { const char *text; bool mobile; };
+    const Case cases[] = {
+        {"13800138000", true}, {"1380013800", false}, {"23800138000", false},
+        {"1abcdefghij", true}, {"", false}, {"138001380001", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FunctionLibrary::IsPhoen(QString::fromLatin1(c.text)), c.mobile) << c.text;
+}
+
+namespace {
+
+// root
+//  ├─ a ── a1, a2
+//  └─ b ── b1 ── (x, y)
+struct TreeFixture : ::testing::Test
+{
+    QTreeWidget tree;
+    QTreeWidgetItem *root, *a, *a1, *a2, *b, *b1, *x, *y;
+    QTreeWidgetItem *node(QTreeWidgetItem *parent, const char *name)
+    {
+        auto *n = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(&tree);
+        n->setText(0, QString::fromLatin1(name));
+        TreeviewVCL::SetChecked(n, false);
+        return n;
+    }
+    void SetUp() override
+    {
+        root = node(nullptr, "root");
+        a = node(root, "a"); a1 = node(a, "a1"); a2 = node(a, "a2");
+        b = node(root, "b"); b1 = node(b, "b1"); x = node(b1, "x"); y = node(b1, "y");
+    }
+    void click(QTreeWidgetItem *n)
+    {
+        TreeviewVCL::SetChecked(n, !TreeviewVCL::IsChecked(n));
+        TreeviewVCL::tvToggleCheckbox(&tree, n, true);
+    }
+    QString ticked() const
+    {
+        QString out;
+        for (auto *n : {root, a, a1, a2, b, b1, x, y})
+            if (TreeviewVCL::IsChecked(n))
+                out += n->text(0) + QLatin1Char(' ');
+        return out.trimmed();
+    }
+};
+
+} // namespace
+
+TEST_F(TreeFixture, TickingCascadesDownAndCompletesAncestors)
+{
+    click(a);
+    EXPECT_EQ(ticked(), "a a1 a2");
+    click(x);
+    EXPECT_EQ(ticked(), "a a1 a2 x");
+    click(y); // the last child ticks b1, then b, then root
+    EXPECT_EQ(ticked(), "root a a1 a2 b b1 x y");
+}
+
+TEST_F(TreeFixture, UntickingAGrandchildUntickesEveryTickedAncestorOnly)
+{
+    click(root);
+    EXPECT_EQ(ticked(), "root a a1 a2 b b1 x y");
+    click(x);
+    EXPECT_EQ(ticked(), "a a1 a2 y");
+    click(a); // unticking a whole branch
+    EXPECT_EQ(ticked(), "y");
+}

@@ -1,0 +1,94 @@
+#include "foundation/FunctionLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using FunctionLibrary::SysconfigFile;
+
+namespace {
+
+struct IniFixture : ::testing::Test
+{
+    QTemporaryDir dir;
+    QString fileName() const { return dir.filePath(QStringLiteral("Sysconfig.ini")); }
+    void writeRaw(const QByteArray &text)
+    {
+        QFile f(fileName());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+};
+
+} // namespace
+
+TEST_F(IniFixture, MissingFileGivesEachSiteItsDefaultAndFirstWriteCreatesIt)
+{
+    SysconfigFile ini(fileName());
+    EXPECT_EQ(ini.ReadInteger("UserConfiguration", "ReadDevice", 0), 0);
+    EXPECT_EQ(ini.ReadInteger("UserConfiguration", "ReadDevice", 1), 1);
+    EXPECT_TRUE(ini.ReadBool("BasicConfiguration", "AutoBackup", true));
+    EXPECT_FALSE(ini.ReadBool("BasicConfiguration", "AutoBackup", false));
+    EXPECT_EQ(ini.ReadString("BasicConfiguration", "AutoBackupPath", "D:"), "D:");
+    EXPECT_FALSE(QFile::exists(fileName()));
+
+    ASSERT_TRUE(ini.WriteBool("BasicConfiguration", "AutoBackup", false));
+    EXPECT_TRUE(QFile::exists(fileName()));
+    // seen by the next opening, in its stored form
+    SysconfigFile again(fileName());
+    EXPECT_FALSE(again.ReadBool("BasicConfiguration", "AutoBackup", true));
+    EXPECT_EQ(again.ReadString("BasicConfiguration", "AutoBackup", ""), "0");
+}
+
+TEST_F(IniFixture, ValuesOfTheWrongKindGiveTheReadingSitesDefault)
+{
+    writeRaw("[Points]\nRecordYuan=abc\nRecordPoint=\nStart=7\nStart1=-1\nStart2=0\nCashedYuan=  12  \n"
+             "[UserConfiguration]\nCardUID= 2 \n");
+    SysconfigFile ini(fileName());
+    struct Case { const char *key; int def; int expected; };
+    const Case cases[] = {
+        {"RecordYuan", 1000, 1000}, // letters: deposit's default
+        {"RecordYuan", 1, 1},       // and the counter's
+        {"RecordPoint", 1, 1},      // empty value
+        {"Start", 0, 7},
+        {"Start1", 0, -1},
+        {"Missing", 42, 42},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ini.ReadInteger("Points", c.key, c.def), c.expected) << c.key;
+    EXPECT_TRUE(ini.ReadBool("Points", "Start", false));  // any non-zero is true
+    EXPECT_TRUE(ini.ReadBool("Points", "Start1", false));
+    EXPECT_FALSE(ini.ReadBool("Points", "Start2", true));
+    EXPECT_TRUE(ini.ReadBool("Points", "RecordYuan", true)); // not an integer: default
+    EXPECT_EQ(ini.ReadString("Points", "RecordYuan", "100"), "abc"); // the text site sees the letters
+    EXPECT_EQ(ini.ReadString("Points", "CashedYuan", ""), "12");     // no surrounding blanks
+    EXPECT_EQ(ini.ReadInteger("UserConfiguration", "CardUID", 4), 2);
+}
+
+TEST_F(IniFixture, NamesCompareWithoutCaseAndTextRoundTrips)
+{
+    SysconfigFile ini(fileName());
+    const QString tmpl = QStringLiteral("尊敬的会员-，您的卡@充值&元，余额#元，谢谢惠顾! a,b;c=d");
+    ASSERT_TRUE(ini.WriteString("SMS", "PrepaidInfo", tmpl));
+    ASSERT_TRUE(ini.WriteString("sms", "prepaidinfo", QStringLiteral("  ") + tmpl + QStringLiteral("  ")));
+    EXPECT_EQ(ini.ReadString("SMS", "PREPAIDINFO", ""), tmpl);
+    ASSERT_TRUE(ini.WriteInteger("Printer", "IsPrint", 1));
+    EXPECT_EQ(ini.ReadInteger("PRINTER", "isprint", 0), 1);
+    // one key, not two
+    QFile f(fileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).count(QStringLiteral("PrepaidInfo"), Qt::CaseInsensitive), 1);
+}
+
+TEST_F(IniFixture, RefusedWriteIsAnErrorOfTheOperation)
+{
+    // A folder that cannot be written to (this holds even for root): the
+    // settings file's folder is in fact a plain file.
+    QFile blocker(dir.filePath("notafolder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SysconfigFile ini(dir.filePath("notafolder/Sysconfig.ini"));
+    EXPECT_FALSE(ini.WriteString("A", "B", "2"));
+    EXPECT_EQ(ini.ReadString("A", "B", "default"), "default");
+}

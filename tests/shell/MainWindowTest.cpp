@@ -1,0 +1,212 @@
+#include "shell/ICProject.h"
+#include "shell/ICSystem.h"
+
+#include "foundation/Clock.h"
+#include "foundation/Database.h"
+#include "foundation/ProgramFolder.h"
+
+#include "TestProgram.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QAction>
+#include <QLockFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+namespace {
+
+struct MainWindowTest : ProgramTest
+{
+    void SetUp() override
+    {
+        Clock::setNow(QDateTime(QDate(2014, 3, 1), QTime(9, 30, 0)));
+        ICSystem::LoginOverride = [] { return true; };
+    }
+    void TearDown() override { ICSystem::LoginOverride = nullptr; }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, FirstStartTimeIsWrittenOnceAndFormatsSavedEveryStart)
+{
+    program.setting("GetDateTimeFormat", "GPrevShortDate", "stale");
+    {
+        ICSystem w;
+        ASSERT_TRUE(w.FormCreate());
+        EXPECT_EQ(w.windowTitle(), ICSystem::DesignCaption);
+    }
+    EXPECT_EQ(program.setting("UserConfiguration", "StartTime"), "2014/03/01 09:30:00");
+    EXPECT_NE(program.setting("GetDateTimeFormat", "GPrevShortDate"), "stale");
+    EXPECT_FALSE(program.setting("GetDateTimeFormat", "GPrevTimeFormat").isEmpty());
+
+    Clock::setNow(QDateTime(QDate(2015, 1, 2), QTime(10, 0, 0)));
+    program.setting("BasicConfiguration", "UnitName", "好运超市");
+    ICSystem w;
+    ASSERT_TRUE(w.FormCreate());
+    EXPECT_EQ(program.setting("UserConfiguration", "StartTime"), "2014/03/01 09:30:00");
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("好运超市 - 悦卡通(悦卡连锁版)"));
+    EXPECT_EQ(ICSystem::SDID, program.setting("BasicConfiguration", "SDID"));
+    EXPECT_EQ(ICSystem::SDID.size(), 32);
+}
+
+TEST_F(MainWindowTest, CancelledLoginEndsTheStart)
+{
+    ICSystem::LoginOverride = [] { return false; };
+    ICSystem w;
+    EXPECT_FALSE(w.FormCreate());
+}
+
+TEST_F(MainWindowTest, DatabaseThatCannotBeOpenedEndsTheProgramWritingNothing)
+{
+    Db::close();
+    const QString db = program.file("DataBase/SoftBase.db");
+    QFile::remove(program.file("Sysconfig.ini"));
+    for (const QByteArray &content : {QByteArray(), QByteArray("not a database")}) {
+        QFile::remove(db);
+        if (!content.isEmpty()) {
+            QFile f(db);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        program.dialogs.clear();
+        ICSystem w;
+        EXPECT_FALSE(w.FormCreate());
+        ASSERT_EQ(program.dialogs.records().size(), 1);
+        EXPECT_EQ(program.dialogs.records()[0].text, QStringLiteral("数据库连接失败, 程序即将退出!"));
+        EXPECT_EQ(program.dialogs.records()[0].caption, QStringLiteral("信息"));
+        EXPECT_EQ(program.dialogs.records()[0].countdownMs, 0);
+        EXPECT_FALSE(QFile::exists(program.file("Sysconfig.ini")));
+    }
+    EXPECT_FALSE(QFileInfo(db).size() > 100); // the garbage file was not turned into a database
+}
+
+TEST_F(MainWindowTest, ReaderSettingDecidesTheReaderState)
+{
+    ICSystem w;
+    ASSERT_TRUE(w.FormCreate());
+    for (const char *value : {"0", "1", "x", ""}) {
+        program.setting("UserConfiguration", "ReadDevice", QString::fromLatin1(value));
+        w.setPanelText(10, "old");
+        w.btnLoadClick();
+        EXPECT_FALSE(ICSystem::IsICCard) << value;
+        EXPECT_EQ(w.panelText(10), "") << value;
+    }
+    program.setting("UserConfiguration", "CardUID", "2");
+    program.setting("Printer", "SetPrint", "Receipt58");
+    program.setting("UserConfiguration", "ShowWindows", "0");
+    program.setting("UserConfiguration", "SpendingAmount", "0");
+    w.btnLoadClick();
+    EXPECT_EQ(ICSystem::CardUID, 2);
+    EXPECT_EQ(ICSystem::PrintName, "Receipt58");
+    EXPECT_FALSE(ICSystem::ShowWindows);
+    EXPECT_TRUE(w.edt11->isReadOnly());
+    EXPECT_TRUE(w.edt13->isReadOnly());
+}
+
+TEST_F(MainWindowTest, RefreshReloadsAndSaysSo)
+{
+    ICSystem w;
+    ASSERT_TRUE(w.FormCreate());
+    program.setting("Printer", "SetPrint", "Front");
+    w.act1->trigger();
+    EXPECT_EQ(ICSystem::PrintName, "Front");
+    ASSERT_FALSE(program.dialogs.records().isEmpty());
+    EXPECT_EQ(program.dialogs.records().last().text, QStringLiteral("系统数据刷新成功!"));
+    EXPECT_EQ(program.dialogs.records().last().caption, QStringLiteral("悦卡通-悦卡连锁版"));
+}
+
+TEST_F(MainWindowTest, ClockPanelShowsNow)
+{
+    ICSystem w;
+    ASSERT_TRUE(w.FormCreate());
+    w.tmrshowtimeTimer();
+    EXPECT_EQ(w.panelText(5), "2014/03/01 09:30:00");
+    EXPECT_EQ(w.panelText(1), QStringLiteral("操作员"));
+    EXPECT_EQ(w.panelText(4), QStringLiteral("当前时间"));
+}
+
+TEST_F(MainWindowTest, CloseBacksUpAConsistentCopyAndEmptiesTheCart)
+{
+    Db::exec("insert into ConsumerTempTable (ProCode, ProName, Qs, UnitPrice) values (?, ?, ?, ?)",
+             {"P1", "可乐", "2", "3.5"});
+    for (int i = 0; i < 3; ++i)
+        Db::exec("insert into CustomerInfo (CardsName1, CName1, Balance) values (?, ?, ?)",
+                 {QString::number(i), QStringLiteral("会员%1").arg(i), "12.5"});
+    ICSystem w;
+    ASSERT_TRUE(w.FormCreate());
+    w.close();
+    EXPECT_EQ(Db::scalar("select count(*) from ConsumerTempTable").toInt(), 0);
+
+    const QString backup = program.file("Backup/QuillmarkIC_20140301093000.bak");
+    ASSERT_TRUE(QFile::exists(backup));
+    ASSERT_TRUE(program.dialogs.shown(QStringLiteral("恭喜, 数据库备份成功, 系统即将退出！")));
+    EXPECT_EQ(program.dialogs.records().last().countdownMs, 2000);
+    {
+        QSqlDatabase copy = QSqlDatabase::addDatabase("QSQLITE", "backupcheck");
+        copy.setDatabaseName(backup);
+        ASSERT_TRUE(copy.open());
+        QSqlQuery q(copy);
+        ASSERT_TRUE(q.exec("select count(*) from CustomerInfo") && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 3);
+        ASSERT_TRUE(q.exec("select count(*) from AdminInfo") && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1);
+        copy.close();
+    }
+    QSqlDatabase::removeDatabase("backupcheck");
+    EXPECT_TRUE(Db::isSystemDatabase(backup));
+    // no temporary file is left beside it
+    EXPECT_EQ(QDir(program.file("Backup")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(MainWindowTest, BackupFolderMissingOrSwitchedOff)
+{
+    program.setting("BasicConfiguration", "AutoBackupPath", program.file("NoSuchFolder"));
+    {
+        ICSystem w;
+        ASSERT_TRUE(w.FormCreate());
+        w.close();
+    }
+    ASSERT_TRUE(program.dialogs.shown(QStringLiteral("对不起, 数据库自动备份失败, 请手动备份！")));
+    EXPECT_EQ(program.dialogs.records().last().countdownMs, 0);
+    EXPECT_FALSE(QDir(program.file("NoSuchFolder")).exists());
+
+    program.dialogs.clear();
+    program.setting("BasicConfiguration", "AutoBackup", "0");
+    ICSystem w;
+    ASSERT_TRUE(w.FormCreate());
+    w.close();
+    EXPECT_TRUE(program.dialogs.records().isEmpty());
+}
+
+TEST(InstanceGuard, SecondStartSaysSoAndTouchesNothing)
+{
+    QTemporaryDir runtime;
+    QTemporaryDir folder;
+    auto first = ICProject::AcquireInstanceGuard(runtime.path());
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(ICProject::AcquireInstanceGuard(runtime.path()));
+
+    ScriptedDialogs dialogs;
+    Dialogs::setHook(&dialogs);
+    ProgramFolder::setPath(folder.path());
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const int code = ICProject::Run();
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    ProgramFolder::setPath(QString());
+    Dialogs::setHook(nullptr);
+
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(dialogs.records().size(), 1);
+    EXPECT_EQ(dialogs.records()[0].text, QStringLiteral("悦卡通-悦卡连锁版已经运行！"));
+    EXPECT_EQ(dialogs.records()[0].caption, QStringLiteral("提示"));
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+
+    first.reset();
+    EXPECT_TRUE(ICProject::AcquireInstanceGuard(runtime.path()));
+}
