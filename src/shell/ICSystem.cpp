@@ -1,5 +1,8 @@
 #include "ICSystem.h"
 
+#include "MainMenu.h"
+#include "login.h"
+#include "cards/QXKVU.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
@@ -102,6 +105,8 @@ ICSystem::ICSystem(QWidget *parent) : QMainWindow(parent)
     act1->setShortcutContext(Qt::WindowShortcut);
     connect(act1, &QAction::triggered, this, &ICSystem::act1Execute);
     addAction(act1);
+
+    mainMenu = new MainMenu(this);
 }
 
 ICSystem::~ICSystem()
@@ -154,9 +159,10 @@ bool ICSystem::FormCreate()
 
 bool ICSystem::runLogin()
 {
-    // The login window plugs in here: it fills LoginUser, DeptName,
-    // EmployeeName and status panel 2, and a cancel ends the program.
-    return true;
+    // The login fills LoginUser, DeptName, EmployeeName and status panel 2;
+    // a cancel, or the third failed attempt, ends the program.
+    login dialog(this);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void ICSystem::showEvent(QShowEvent *event)
@@ -180,7 +186,9 @@ void ICSystem::btnLoadClick()
     IsICCard = ini->ReadInteger(kUser, QStringLiteral("ReadDevice"), 0) == 2;
     CardUID = ini->ReadInteger(kUser, QStringLiteral("CardUID"), 4);
     PrintName = ini->ReadString(QStringLiteral("Printer"), QStringLiteral("SetPrint"), QString());
-    if (!IsICCard)
+    if (IsICCard)
+        setPanelText(10, QXKVU::OpenDvr() ? QStringLiteral("IC读写器连接成功") : QStringLiteral("IC读写器连接失败"));
+    else
         setPanelText(10, QString());
     ShowWindows = ini->ReadBool(kUser, QStringLiteral("ShowWindows"), true);
     const bool editable = ini->ReadBool(kUser, QStringLiteral("SpendingAmount"), true);
@@ -197,7 +205,7 @@ void ICSystem::btnLoadClick()
 
 void ICSystem::btnLoadMenuClick()
 {
-    // The menu rights of the user's group are applied with the main menu.
+    mainMenu->applyRights(DeptName);
 }
 
 void ICSystem::act1Execute()
@@ -276,6 +284,8 @@ void ICSystem::emptyCart()
 
 void ICSystem::FormCloseQuery()
 {
+    if (IsICCard)
+        QXKVU::CloseDvr();
     setWindowOpacity(0);
     emptyCart();
 

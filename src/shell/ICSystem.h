@@ -9,6 +9,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenuBar;
+class MainMenu;
 class QTimer;
 
 // The main window: frame of the whole system. It owns the database
@@ -51,6 +52,7 @@ public:
     static std::function<bool()> LoginOverride;
 
     QMenuBar *mm1;
+    MainMenu *mainMenu; // the items of mm1 and their handlers
     QLabel *imgShow;
     QGroupBox *grpSIT;
     QLineEdit *edt11;

@@ -2,6 +2,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
+#include "foundation/DesktopShell.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/ProgramFolder.h"
 #include "foundation/TimerDlg.h"
@@ -51,11 +52,16 @@ TestProgram::TestProgram()
     if (!Db::open(file(QStringLiteral("DataBase/SoftBase.db"))))
         ADD_FAILURE() << "cannot open the test database";
     Dialogs::setHook(&dialogs);
+    DesktopShell::setOpener([this](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
 }
 
 TestProgram::~TestProgram()
 {
     Dialogs::setHook(nullptr);
+    DesktopShell::setOpener(nullptr);
     TimerDlg::ResetDlgAutoClose();
     Db::close();
     Clock::reset();

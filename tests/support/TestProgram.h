@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QVariant>
 
 #include <functional>
@@ -49,6 +50,8 @@ public:
     QString setting(const QString &section, const QString &key) const;
 
     ScriptedDialogs dialogs;
+    // What the program handed to the desktop to open (no browser starts).
+    QList<QUrl> opened;
 
 private:
     QTemporaryDir m_dir;

@@ -1,0 +1,37 @@
+#pragma once
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+// The small borderless window that asks for a card and waits for it. It
+// polls the reader every 300 ms from the moment it is made; when a card
+// passes the window's check, the card's member number goes into the window's
+// result variable and the window closes with OK. Esc and a double click on
+// the picture close it with Cancel. There is no time-out.
+class CardDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    QLabel *img1;
+    QPushButton *btn1;
+    QTimer *tmr1;
+
+protected:
+    // `check` gives the serial text of a suitable card, or the empty text;
+    // `result` is the window's result variable.
+    CardDialog(QWidget *parent, const QString &caption, const QString &prompt, QString &result,
+               QString (*check)());
+
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private slots:
+    void tmr1Timer();
+
+private:
+    QString &m_result;
+    QString (*m_check)();
+};

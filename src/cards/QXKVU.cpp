@@ -1,0 +1,395 @@
+#include "QXKVU.h"
+
+#include "ReaderLibrary.h"
+#include "foundation/AES.h"
+#include "foundation/Decimal.h"
+#include "foundation/Passwords.h"
+#include "foundation/TextCodec.h"
+#include "shell/ICSystem.h"
+
+#include <QCryptographicHash>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace QXKVU {
+
+qint32 icdev = 0;
+qint16 st = 0;
+QByteArray sWriteData;
+QString sWriteData1;
+QByteArray sWriteData2;
+QString sdata;
+qint32 val = 0;
+
+const QString InUseText = QStringLiteral("True");
+const QString StoppedText = QStringLiteral("False");
+const QString StaffCardName = QStringLiteral("系统登录卡");
+const QString NotForUse = QStringLiteral("不可使用");
+
+namespace {
+
+const QString kBlankId = QString(32, QLatin1Char('0'));
+
+// Passwords never lie on a card in the clear: a password block holds the
+// password's text block enciphered (AES-256) under a key made from the
+// program's pass phrase. 16 zero bytes mean no password.
+AES::TAESKey256 sealKey()
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(Passwords::PassPhrase().toUtf8(), QCryptographicHash::Sha256);
+    AES::TAESKey256 key{};
+    std::copy(digest.begin(), digest.end(), key.begin());
+    return key;
+}
+
+AES::TAESBuffer buffer(const QByteArray &bytes)
+{
+    AES::TAESBuffer out{};
+    std::copy(bytes.begin(), bytes.begin() + std::min<qsizetype>(bytes.size(), out.size()), out.begin());
+    return out;
+}
+
+QByteArray bytes(const AES::TAESBuffer &buf)
+{
+    return QByteArray(reinterpret_cast<const char *>(buf.data()), static_cast<qsizetype>(buf.size()));
+}
+
+bool writeSealed(int block, const QString &text)
+{
+    if (text.isEmpty())
+        return WriteZeros(block);
+    AES::TAESExpandedKey256 key{};
+    AES::ExpandAESKeyForEncryption(sealKey(), key);
+    AES::TAESBuffer sealed{};
+    AES::EncryptAES(buffer(TextBlock(text)), key, sealed);
+    return rf_write(icdev, static_cast<quint8>(block), bytes(sealed)) == 0;
+}
+
+std::optional<QString> readSealed(int block)
+{
+    if (rf_read(icdev, static_cast<quint8>(block), sWriteData) != 0)
+        return std::nullopt;
+    if (sWriteData.count('\0') == sWriteData.size())
+        return QString();
+    AES::TAESExpandedKey256 key{};
+    AES::ExpandAESKeyForDecryption(sealKey(), key);
+    AES::TAESBuffer plain{};
+    AES::DecryptAES(buffer(sWriteData), key, plain);
+    return BlockText(bytes(plain));
+}
+
+// The first steps of both card checks: `serial` := the serial text of the
+// card in the field, then sWriteData1 := the hexadecimal text of its block 1.
+// False when there is no card or block 1 cannot be read (silent) or sector 0
+// does not open (one beep).
+bool readIssuerId(QString &serial)
+{
+    if (rf_card(icdev, 0, sWriteData) != 0)
+        return false;
+    sWriteData1 = hex_asc(sWriteData, ICSystem::CardUID);
+    serial = sWriteData1;
+    if (rf_authentication(icdev, 0) != 0) {
+        Beep();
+        return false;
+    }
+    if (rf_read(icdev, MemberCard::IssuerId, sWriteData) != 0)
+        return false;
+    sWriteData1 = hex_asc(sWriteData, 16);
+    return true;
+}
+
+bool isBlank(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
+
+} // namespace
+
+bool OpenDvr()
+{
+    if (icdev > 1)
+        st = close_device(icdev);
+    icdev = open_device_kv(0, 115200);
+    return icdev > 0;
+}
+
+void CloseDvr()
+{
+    if (icdev > 1)
+        st = close_device(icdev);
+}
+
+QString ReadUID()
+{
+    QString serial;
+    if (!readIssuerId(serial))
+        return QString();
+    if (sWriteData1 != ICSystem::SDID) {
+        Beep();
+        return QString();
+    }
+    if (rf_read(icdev, MemberCard::InUse, sWriteData) != 0 || BlockText(sWriteData) != InUseText) {
+        Beep();
+        return QString();
+    }
+    return serial;
+}
+
+QString WriteDogID()
+{
+    QString serial;
+    if (!readIssuerId(serial))
+        return QString();
+    if (sWriteData1 != kBlankId) {
+        Beep();
+        return QString();
+    }
+    sdata = ICSystem::SDID;
+    sWriteData2 = asc_hex(sdata, 32);
+    if (rf_write(icdev, MemberCard::IssuerId, sWriteData2) != 0)
+        return QString();
+    sdata = InUseText;
+    WriteText(MemberCard::InUse, sdata);
+    return serial;
+}
+
+QString HexToDec(const QString &hex)
+{
+    qsizetype from = 0;
+    qsizetype to = hex.size();
+    while (from < to && isBlank(hex.at(from)))
+        ++from;
+    while (to > from && isBlank(hex.at(to - 1)))
+        --to;
+    std::vector<int> digits{0}; // decimal digits, least significant first
+    for (qsizetype i = from; i < to; ++i) {
+        int carry = std::max(ReaderLibrary::hexDigit(hex.at(i)), 0);
+        for (int &d : digits) {
+            const int v = d * 16 + carry;
+            d = v % 10;
+            carry = v / 10;
+        }
+        for (; carry > 0; carry /= 10)
+            digits.push_back(carry % 10);
+    }
+    while (digits.size() > 1 && digits.back() == 0)
+        digits.pop_back();
+    QString out;
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it)
+        out += QChar(u'0' + *it);
+    return out;
+}
+
+QString MemberNumber(const QByteArray &serial)
+{
+    return HexToDec(hex_asc(serial, ICSystem::CardUID));
+}
+
+qint32 Cents(double yuan)
+{
+    return static_cast<qint32>(std::llround(Decimal::round2(yuan) * 100.0));
+}
+
+QString CentsText(qint32 cents)
+{
+    return Decimal::text(cents / 100.0);
+}
+
+QByteArray TextBlock(const QString &text)
+{
+    return TextCodec::toGbk(text).left(16).leftJustified(16, '\0');
+}
+
+QString BlockText(const QByteArray &block)
+{
+    QByteArray text = block.left(16);
+    const qsizetype zero = text.indexOf('\0');
+    if (zero >= 0)
+        text.truncate(zero);
+    // A GBK character is one byte below 0x81, otherwise two.
+    qsizetype i = 0;
+    while (i < text.size())
+        i += static_cast<quint8>(text.at(i)) >= 0x81 ? 2 : 1;
+    if (i > text.size())
+        text.chop(1);
+    return TextCodec::fromGbk(text);
+}
+
+bool Authenticate(int sector)
+{
+    return rf_authentication(icdev, static_cast<quint8>(sector)) == 0;
+}
+
+std::optional<QString> ReadText(int block)
+{
+    if (rf_read(icdev, static_cast<quint8>(block), sWriteData) != 0)
+        return std::nullopt;
+    return BlockText(sWriteData);
+}
+
+bool WriteText(int block, const QString &text)
+{
+    return rf_write(icdev, static_cast<quint8>(block), TextBlock(text)) == 0;
+}
+
+bool WriteZeros(int block)
+{
+    return rf_write(icdev, static_cast<quint8>(block), QByteArray(16, '\0')) == 0;
+}
+
+std::optional<qint32> ReadValue(int block)
+{
+    if (rf_readval(icdev, static_cast<quint8>(block), val) != 0)
+        return std::nullopt;
+    return val;
+}
+
+bool InitValue(int block, qint32 value)
+{
+    return rf_initval(icdev, static_cast<quint8>(block), value) == 0;
+}
+
+bool Increment(int block, qint32 amount)
+{
+    return rf_increment(icdev, static_cast<quint8>(block), amount) == 0;
+}
+
+bool Decrement(int block, qint32 amount)
+{
+    return rf_decrement(icdev, static_cast<quint8>(block), amount) == 0;
+}
+
+std::optional<QString> ReadPassword()
+{
+    return readSealed(MemberCard::Password);
+}
+
+bool WritePassword(const QString &password)
+{
+    return writeSealed(MemberCard::Password, password);
+}
+
+void Beep()
+{
+    dev_beep(icdev, 1, 1, 1);
+}
+
+MemberCardData ReadMemberCard()
+{
+    using namespace MemberCard;
+    MemberCardData card;
+    if (Authenticate(SectorOf(ActiveDate))) {
+        card.activeDate = ReadText(ActiveDate);
+        card.validDate = ReadText(ValidDate);
+        card.password = ReadPassword();
+    }
+    if (Authenticate(SectorOf(Name))) {
+        card.name = ReadText(Name);
+        card.sex = ReadText(Sex);
+    }
+    if (Authenticate(SectorOf(CardType))) {
+        card.cardType = ReadText(CardType);
+        card.level = ReadText(Level);
+    }
+    if (Authenticate(SectorOf(Points))) {
+        card.points = ReadValue(Points);
+        card.times = ReadValue(Times);
+        card.balance = ReadValue(Balance);
+    }
+    return card;
+}
+
+void WriteMemberCard(const MemberCardContent &content)
+{
+    using namespace MemberCard;
+    if (Authenticate(SectorOf(ActiveDate))) {
+        WriteText(ActiveDate, content.activeDate);
+        WriteText(ValidDate, content.validDate);
+        WritePassword(content.password);
+    }
+    if (Authenticate(SectorOf(Name))) {
+        WriteText(Name, content.name);
+        WriteText(Sex, content.sex);
+    }
+    if (Authenticate(SectorOf(CardType))) {
+        WriteText(CardType, content.cardType);
+        WriteText(Level, content.level);
+    }
+    if (Authenticate(SectorOf(Points))) {
+        InitValue(Points, content.points);
+        InitValue(Times, content.times);
+        InitValue(Balance, content.balance);
+    }
+}
+
+void BlankCard()
+{
+    using namespace MemberCard;
+    WriteZeros(IssuerId);
+    WriteZeros(InUse);
+    for (const auto &blocks : {std::vector<int>{ActiveDate, ValidDate, Password}, std::vector<int>{Name, Sex},
+                               std::vector<int>{Spare, CardType, Level}}) {
+        if (!Authenticate(SectorOf(blocks.front())))
+            continue;
+        for (int block : blocks)
+            WriteZeros(block);
+    }
+    if (Authenticate(SectorOf(Points))) {
+        for (int block : {Points, Times, Balance})
+            InitValue(block, 0);
+    }
+}
+
+bool StopCard()
+{
+    return WriteText(MemberCard::InUse, StoppedText);
+}
+
+StaffCardWrite WriteStaffCard(const QString &userName, const QString &password)
+{
+    using namespace MemberCard;
+    if (rf_card(icdev, 0, sWriteData) != 0)
+        return StaffCardWrite::NoCard;
+    if (!Authenticate(0))
+        return StaffCardWrite::NotIssued;
+    sdata = ICSystem::SDID;
+    sWriteData2 = asc_hex(sdata, 32);
+    if (rf_write(icdev, IssuerId, sWriteData2) == 0)
+        WriteText(InUse, InUseText);
+    if (Authenticate(SectorOf(ActiveDate))) {
+        WriteText(ActiveDate, NotForUse);
+        WriteText(ValidDate, NotForUse);
+        WriteText(MemberCard::Password, QString(32, QLatin1Char('0')));
+    }
+    if (Authenticate(SectorOf(Name))) {
+        WriteText(Name, StaffCardName);
+        WriteText(Sex, NotForUse);
+    }
+    if (Authenticate(SectorOf(CardType))) {
+        WriteText(CardType, NotForUse);
+        WriteText(Level, NotForUse);
+    }
+    if (Authenticate(SectorOf(Points))) {
+        for (int block : {Points, Times, Balance})
+            WriteText(block, NotForUse);
+    }
+    if (!Authenticate(SectorOf(StaffCard::UserName)))
+        return StaffCardWrite::NoUserSector;
+    WriteText(StaffCard::UserName, userName);
+    writeSealed(StaffCard::Password, password);
+    return StaffCardWrite::Written;
+}
+
+StaffCardData ReadStaffCard()
+{
+    StaffCardData card;
+    if (!Authenticate(SectorOf(StaffCard::UserName)))
+        return card;
+    card.userName = ReadText(StaffCard::UserName);
+    card.password = readSealed(StaffCard::Password);
+    return card;
+}
+
+} // namespace QXKVU

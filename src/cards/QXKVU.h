@@ -1,0 +1,159 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Card access: the one reader handle, the checks that make a card this
+// installation's member card, the member number, and the layouts of the two
+// kinds of card the system writes. Every window that reads or writes a card
+// goes through here. All of it runs on the user-interface thread.
+namespace QXKVU {
+
+// The reader handle from open_device_kv, 0 before the first open; the first
+// argument of every library call.
+extern qint32 icdev;
+// Status of the last close_device.
+extern qint16 st;
+// Receives the serial from rf_card and blocks from rf_read.
+extern QByteArray sWriteData;
+// Hexadecimal text from hex_asc.
+extern QString sWriteData1;
+// The 16 bytes asc_hex makes for rf_write.
+extern QByteArray sWriteData2;
+// Text handed to rf_write.
+extern QString sdata;
+// Receives the value of rf_readval.
+extern qint32 val;
+
+// Opens the reader (closing an open handle first); true when it is open.
+bool OpenDvr();
+void CloseDvr();
+
+// The hexadecimal serial text of a member card of this installation that is
+// in use, or the empty text. A card that is there but refused (foreign,
+// stopped, cancelled, blank) beeps once; no card is silent.
+QString ReadUID();
+// Marks a blank card (block 1 all zero) as this installation's, in use, and
+// gives its hexadecimal serial text; the empty text otherwise, with one beep
+// for a card that is not blank.
+QString WriteDogID();
+// The decimal text of a hexadecimal text (blanks around it do not count, a
+// foreign character counts 0 but keeps its place, the empty text gives "0").
+QString HexToDec(const QString &hex);
+// The member number of a card: its first ICSystem::CardUID serial bytes as
+// one unsigned big-endian number, in decimal.
+QString MemberNumber(const QByteArray &serial);
+
+// Block numbers of a member card (sector = block / 4).
+namespace MemberCard {
+constexpr int IssuerId = 1;   // the 16 bytes whose hexadecimal form is ICSystem::SDID
+constexpr int InUse = 2;      // "True" in use, "False" stopped
+constexpr int ActiveDate = 4; // yyyy/MM/dd
+constexpr int ValidDate = 5;  // yyyy/MM/dd
+constexpr int Password = 6;   // the consumption password, sealed; zero when none
+constexpr int Name = 12;
+constexpr int Sex = 13; // "男" or "女"
+constexpr int Spare = 20; // only cleared when the card is cancelled
+constexpr int CardType = 21;
+constexpr int Level = 22;
+constexpr int Points = 48;  // value block
+constexpr int Times = 49;   // value block: remaining counted times
+constexpr int Balance = 50; // value block: balance in cents
+} // namespace MemberCard
+
+// Block numbers of a staff login card; its member blocks hold fixed texts and
+// its blocks 48 to 50 hold text, no value.
+namespace StaffCard {
+constexpr int UserName = 32;
+constexpr int Password = 33; // the user's password, sealed
+} // namespace StaffCard
+
+constexpr int SectorOf(int block)
+{
+    return block / 4;
+}
+
+extern const QString InUseText;     // "True"
+extern const QString StoppedText;   // "False"
+extern const QString StaffCardName; // "系统登录卡"
+extern const QString NotForUse;     // "不可使用"
+
+// Money on the card: an amount in yuan rounded to two decimals (ties to even)
+// as whole cents, so 0.10 yuan is 10 cents; and cents shown as yuan in the
+// shortest decimal text, so 1250 cents show as 12.5.
+qint32 Cents(double yuan);
+QString CentsText(qint32 cents);
+
+// A text block: the text's GBK bytes, cut at 16 bytes or zero filled up to
+// 16. Read back up to the first zero byte; half a character left at the cut
+// is dropped.
+QByteArray TextBlock(const QString &text);
+QString BlockText(const QByteArray &block);
+
+// Single steps on the card in the reader. A block can be used only after its
+// sector has been authenticated; the grant lasts until the next
+// authentication or until the card leaves.
+bool Authenticate(int sector);
+std::optional<QString> ReadText(int block);
+bool WriteText(int block, const QString &text);
+bool WriteZeros(int block);
+std::optional<qint32> ReadValue(int block);
+bool InitValue(int block, qint32 value);
+bool Increment(int block, qint32 amount);
+bool Decrement(int block, qint32 amount);
+// The consumption password of block 6 (sector 1 granted): the empty text
+// when the card has none.
+std::optional<QString> ReadPassword();
+// An empty password leaves 16 zero bytes.
+bool WritePassword(const QString &password);
+// One short beep.
+void Beep();
+
+// A member card as read: each field is there only when its sector opened
+// and its own read succeeded, so a window changes only the boxes that were
+// read. Value fields are missing on a card whose blocks 48 to 50 hold no value
+// block (a staff login card).
+struct MemberCardData
+{
+    std::optional<QString> activeDate, validDate, password;
+    std::optional<QString> name, sex;
+    std::optional<QString> cardType, level;
+    std::optional<qint32> points, times, balance; // balance in cents
+};
+// Reads sectors 1, 3, 5 and 12 of the card in the reader.
+MemberCardData ReadMemberCard();
+
+// What issuing (or a replacement) writes onto a member card.
+struct MemberCardContent
+{
+    QString activeDate, validDate, password;
+    QString name, sex;
+    QString cardType, level;
+    qint32 points = 0, times = 0, balance = 0; // balance in cents
+};
+// Writes sectors 1, 3, 5 and 12, each when it opens; a sector that does not
+// open is skipped.
+void WriteMemberCard(const MemberCardContent &content);
+
+// Cancels the card checked just before (ReadUID, which left sector 0
+// granted): every block the system writes is cleared and the values are 0,
+// so the card is blank again and can be issued anew.
+void BlankCard();
+// Stops the card checked just before: "False" in block 2, nothing else.
+bool StopCard();
+
+enum class StaffCardWrite { NoCard, NotIssued, NoUserSector, Written };
+// Makes the card on the reader a staff login card for the user: issuer id
+// and "True" in sector 0 (whatever the card was), the fixed texts in the
+// member blocks, user name and password in sector 8.
+StaffCardWrite WriteStaffCard(const QString &userName, const QString &password);
+
+struct StaffCardData
+{
+    std::optional<QString> userName, password;
+};
+// Sector 8 of the card in the reader; both fields missing when it does not open.
+StaffCardData ReadStaffCard();
+
+} // namespace QXKVU

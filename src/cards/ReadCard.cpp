@@ -1,0 +1,11 @@
+#include "ReadCard.h"
+
+#include "QXKVU.h"
+
+QString ReadCard::ICUID;
+
+ReadCard::ReadCard(QWidget *parent)
+    : CardDialog(parent, QStringLiteral("ReadCard"), QStringLiteral("请读卡"), ICUID, &QXKVU::ReadUID)
+{
+    setObjectName(QStringLiteral("ReadCard"));
+}

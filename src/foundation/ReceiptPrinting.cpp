@@ -1,0 +1,373 @@
+#include "ReceiptPrinting.h"
+
+#include "Clock.h"
+#include "Database.h"
+#include "Decimal.h"
+#include "Dialogs.h"
+#include "FunctionLibrary.h"
+#include "ProgramFolder.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPair>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace ReceiptPrinting {
+
+const Kind AddMemberKind{QStringLiteral("AddMember.html"), QStringLiteral("Adding"),
+                         QStringLiteral("是否打印发卡单据?"), QStringLiteral("AddingCopies")};
+const Kind DepositKind{QStringLiteral("Deposit.html"), QStringLiteral("Prepaid"), QStringLiteral("是否打印存款单据?"),
+                       QStringLiteral("SpendingCopies")};
+const Kind PrepaidKind{QStringLiteral("Prepaid.html"), QStringLiteral("Prepaid"),
+                       QStringLiteral("是否打印计次充值单据?"), QStringLiteral("PrepaidCopies")};
+const Kind MConsumerKind{QStringLiteral("MConsumer.html"), QStringLiteral("Spending"),
+                         QStringLiteral("是否打印消费单据?"), QStringLiteral("SpendingCopies")};
+const Kind TMConsumerKind{QStringLiteral("TMConsumer.html"), QStringLiteral("Spending"),
+                          QStringLiteral("是否打印消费单据?"), QStringLiteral("SpendingCopies")};
+const Kind TCConsumerKind{QStringLiteral("TCConsumer.html"), QStringLiteral("Spending"),
+                          QStringLiteral("是否打印消费单据?"), QStringLiteral("SpendingCopies")};
+const Kind CashierShiftKind{QStringLiteral("CashierShift.html"), QString(), QString(),
+                            QStringLiteral("SpendingCopies")};
+
+namespace {
+
+Sink *g_sink = nullptr;
+
+const QString kPrinter = QStringLiteral("Printer");
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+using Pairs = QList<QPair<QString, QString>>;
+
+// A value callback over a window's own variables.
+ValueCallback answers(const Pairs &pairs)
+{
+    return [pairs](const QString &name, QString &value) {
+        for (const auto &[known, v] : pairs) {
+            if (sameName(known, name)) {
+                value = v;
+                return true;
+            }
+        }
+        return false;
+    };
+}
+
+QString fieldText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::Double)
+        return Decimal::text(v.toDouble());
+    return v.toString();
+}
+
+// Replaces every [NAME] that `resolve` knows by its value (HTML-escaped);
+// inserted values are not scanned again.
+QString fillPlaceholders(const QString &text, const ValueCallback &resolve)
+{
+    static const QRegularExpression placeholder(QStringLiteral(R"(\[([^\[\]\r\n]+)\])"));
+    QString out;
+    qsizetype last = 0;
+    auto it = placeholder.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += QStringView(text).mid(last, m.capturedStart() - last);
+        QString value;
+        if (resolve && resolve(m.captured(1), value))
+            out += value.toHtmlEscaped();
+        else
+            out += m.captured(0);
+        last = m.capturedEnd();
+    }
+    out += QStringView(text).mid(last);
+    return out;
+}
+
+bool printOnPrinter(const Job &job, QString &error)
+{
+    QPrinterInfo info;
+    if (!job.printerName.isEmpty())
+        info = QPrinterInfo::printerInfo(job.printerName);
+    if (info.isNull())
+        info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) {
+        error = QStringLiteral("没有可用的打印机");
+        return false;
+    }
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setDocName(job.templateName);
+    printer.setCopyCount(job.copies);
+    return Render(job.document, printer, error);
+}
+
+Outcome printNow(QWidget *parent, const QString &printerName, const Kind &kind, const ValueCallback &value,
+                 const QList<QVariantMap> &lines = {})
+{
+    const QString relative = QStringLiteral("Report/") + kind.templateName;
+    QFile file(ProgramFolder::file(relative));
+    if (!file.open(QIODevice::ReadOnly)) {
+        Dialogs::note(parent, QStringLiteral("无法读取票据模板 %1, 票据未打印!").arg(relative));
+        return Outcome::Failed;
+    }
+    Job job;
+    job.templateName = kind.templateName;
+    job.document = Fill(QString::fromUtf8(file.readAll()), value, lines);
+    job.copies = Copies(kind.copiesKey);
+    job.printerName = printerName;
+    QString error;
+    const bool printed = g_sink ? g_sink->print(job, error) : printOnPrinter(job, error);
+    if (!printed) {
+        Dialogs::note(parent, QStringLiteral("票据打印失败: ") + error);
+        return Outcome::Failed;
+    }
+    return Outcome::Printed;
+}
+
+ValueCallback rechargeAnswers(const RechargeValues &v)
+{
+    return answers({{QStringLiteral("D_CARDNO"), v.D_CARDNO},
+                    {QStringLiteral("D_NAME"), v.D_NAME},
+                    {QStringLiteral("D_Level"), v.D_Level},
+                    {QStringLiteral("D_Balance"), v.D_Balance},
+                    {QStringLiteral("D_Point"), v.D_Point},
+                    {QStringLiteral("S_PMONEY"), v.S_PMONEY},
+                    {QStringLiteral("S_DMONEY"), v.S_DMONEY}});
+}
+
+ValueCallback withCommon(const Station &station, const ValueCallback &own)
+{
+    return [station, own](const QString &name, QString &value) {
+        return (own && own(name, value)) || CommonValue(name, station.cashier, value);
+    };
+}
+
+} // namespace
+
+void setSink(Sink *sink)
+{
+    g_sink = sink;
+}
+
+bool ShouldPrint(QWidget *parent, const QString &switchKey, const QString &question)
+{
+    auto ini = FunctionLibrary::SysconfigRun();
+    const int mode = ini->ReadInteger(kPrinter, QStringLiteral("IsPrint"), 0);
+    if (mode != 0 && mode != 1)
+        return false;
+    if (!ini->ReadBool(kPrinter, switchKey, false))
+        return false;
+    return mode == 1 || Dialogs::question(parent, question, QStringLiteral("打印"));
+}
+
+int Copies(const QString &copiesKey)
+{
+    const int copies = FunctionLibrary::SysconfigRun()->ReadInteger(kPrinter, copiesKey, 1);
+    return copies < 1 ? 1 : copies;
+}
+
+bool CommonValue(const QString &name, const QString &cashier, QString &value)
+{
+    if (sameName(name, QStringLiteral("D_DATE"))) {
+        value = Clock::nowText();
+        return true;
+    }
+    if (sameName(name, QStringLiteral("CO"))) {
+        value = cashier;
+        return true;
+    }
+    QString section, key, def;
+    if (sameName(name, QStringLiteral("H_UNIT"))) {
+        section = QStringLiteral("BasicConfiguration");
+        key = QStringLiteral("UnitName");
+        def = QStringLiteral("XXX");
+    } else if (sameName(name, QStringLiteral("AD1"))) {
+        section = kPrinter;
+        key = QStringLiteral("PrintAD1");
+    } else if (sameName(name, QStringLiteral("AD2"))) {
+        section = kPrinter;
+        key = QStringLiteral("PrintAD2");
+    } else {
+        return false;
+    }
+    value = FunctionLibrary::SysconfigRun()->ReadString(section, key, def);
+    return true;
+}
+
+QString Fill(const QString &templateText, const ValueCallback &value, const QList<QVariantMap> &lines)
+{
+    static const QRegularExpression band(
+        QStringLiteral(R"(<!--\s*frxDBDataset1\s*-->(.*?)<!--\s*/frxDBDataset1\s*-->)"),
+        QRegularExpression::DotMatchesEverythingOption | QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression field(QStringLiteral(R"re(^\s*frxDBDataset1\s*\.\s*"([^"]+)"\s*$)re"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype last = 0;
+    auto it = band.globalMatch(templateText);
+    while (it.hasNext()) {
+        const auto b = it.next();
+        out += fillPlaceholders(templateText.mid(last, b.capturedStart() - last), value);
+        for (const QVariantMap &line : lines) {
+            out += fillPlaceholders(b.captured(1), [&](const QString &name, QString &v) {
+                const auto f = field.match(name);
+                if (!f.hasMatch())
+                    return value && value(name, v);
+                for (auto col = line.cbegin(); col != line.cend(); ++col) {
+                    if (sameName(col.key(), f.captured(1))) {
+                        v = fieldText(col.value());
+                        return true;
+                    }
+                }
+                return false;
+            });
+        }
+        last = b.capturedEnd();
+    }
+    out += fillPlaceholders(templateText.mid(last), value);
+    return out;
+}
+
+QList<QVariantMap> CartLines()
+{
+    return Db::rows(QStringLiteral("select *,Qs * UnitPrice as SAM from ConsumerTempTable order by rowid"));
+}
+
+bool Render(const QString &document, QPrinter &printer, QString &error)
+{
+    constexpr double paperMm = 58;
+    constexpr double marginMm = 2;
+    const auto layoutFor = [&](double heightMm) {
+        return QPageLayout(QPageSize(QSizeF(paperMm, heightMm), QPageSize::Millimeter, QStringLiteral("Receipt"),
+                                     QPageSize::ExactMatch),
+                           QPageLayout::Portrait, QMarginsF(marginMm, marginMm, marginMm, marginMm),
+                           QPageLayout::Millimeter);
+    };
+    printer.setFullPage(false);
+    printer.setPageLayout(layoutFor(200));
+
+    // Laid out in the printer's own units, so point sizes come out true.
+    QTextDocument doc;
+    doc.documentLayout()->setPaintDevice(&printer);
+    doc.setDocumentMargin(0);
+    doc.setHtml(document);
+    doc.setTextWidth(printer.pageRect(QPrinter::DevicePixel).width());
+    const double contentMm = doc.size().height() * 25.4 / printer.resolution();
+    printer.setPageLayout(layoutFor(std::max(contentMm, 10.0) + 2 * marginMm));
+
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        error = printer.outputFormat() == QPrinter::PdfFormat
+                    ? QStringLiteral("无法写入文件 ") + printer.outputFileName()
+                    : QStringLiteral("打印机无法使用 ") + printer.printerName();
+        return false;
+    }
+    doc.drawContents(&painter);
+    if (!painter.end()) {
+        error = QStringLiteral("打印机无法完成打印 ") + printer.printerName();
+        return false;
+    }
+    return true;
+}
+
+bool RenderPdf(const QString &document, const QString &pdfFile, QString &error)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdfFile);
+    return Render(document, printer, error);
+}
+
+Outcome Print(QWidget *parent, const Station &station, const Kind &kind, const ValueCallback &own,
+              const QList<QVariantMap> &lines)
+{
+    if (!ShouldPrint(parent, kind.switchKey, kind.question))
+        return Outcome::Skipped;
+    return printNow(parent, station.printerName, kind, withCommon(station, own), lines);
+}
+
+Outcome AddMember(QWidget *parent, const Station &station, const AddMemberValues &v)
+{
+    return Print(parent, station, AddMemberKind,
+                 answers({{QStringLiteral("D_CARDNO"), v.D_CARDNO},
+                          {QStringLiteral("D_NAME"), v.D_NAME},
+                          {QStringLiteral("D_TYPE"), v.D_TYPE},
+                          {QStringLiteral("D_Level"), v.D_Level},
+                          {QStringLiteral("S_IsPW"), v.S_IsPW},
+                          {QStringLiteral("S_ActiveCardDate"), v.S_ActiveCardDate},
+                          {QStringLiteral("S_ValidCardDate"), v.S_ValidCardDate},
+                          {QStringLiteral("S_Cost"), v.S_Cost}}));
+}
+
+Outcome Deposit(QWidget *parent, const Station &station, const RechargeValues &values)
+{
+    return Print(parent, station, DepositKind, rechargeAnswers(values));
+}
+
+Outcome Prepaid(QWidget *parent, const Station &station, const RechargeValues &values)
+{
+    return Print(parent, station, PrepaidKind, rechargeAnswers(values));
+}
+
+Outcome MConsumer(QWidget *parent, const Station &station, const SaleValues &v)
+{
+    if (!ShouldPrint(parent, MConsumerKind.switchKey, MConsumerKind.question))
+        return Outcome::Skipped;
+    QList<QVariantMap> lines;
+    try {
+        lines = CartLines();
+    } catch (const Db::Error &e) {
+        Dialogs::note(parent, QStringLiteral("票据打印失败: ") + QString::fromUtf8(e.what()));
+        return Outcome::Failed;
+    }
+    const auto own = answers({{QStringLiteral("D_CARDNO"), v.D_CARDNO},
+                              {QStringLiteral("D_Serial"), v.D_Serial},
+                              {QStringLiteral("D_Items"), QString::number(lines.size())},
+                              {QStringLiteral("D_Point"), v.D_Point},
+                              {QStringLiteral("S_PMONEY"), v.S_PMONEY},
+                              {QStringLiteral("S_CMONEY"), v.S_CMONEY},
+                              {QStringLiteral("S_BMONEY"), v.S_BMONEY},
+                              {QStringLiteral("S_MMONEY"), v.S_MMONEY}});
+    return printNow(parent, station.printerName, MConsumerKind, withCommon(station, own), lines);
+}
+
+Outcome TMConsumer(QWidget *parent, const Station &station, const TimesUseValues &v)
+{
+    return Print(parent, station, TMConsumerKind,
+                 answers({{QStringLiteral("D_CARDNO"), v.D_CARDNO},
+                          {QStringLiteral("D_Serial"), v.D_Serial},
+                          {QStringLiteral("D_BTime"), v.D_BTime},
+                          {QStringLiteral("D_CTime"), v.D_CTime}}));
+}
+
+Outcome TCConsumer(QWidget *parent, const Station &station, const TimesSaleValues &v)
+{
+    return Print(parent, station, TCConsumerKind,
+                 answers({{QStringLiteral("D_Serial"), v.D_Serial},
+                          {QStringLiteral("D_CTime"), v.D_CTime},
+                          {QStringLiteral("S_PMONEY"), v.S_PMONEY},
+                          {QStringLiteral("S_CMONEY"), v.S_CMONEY},
+                          {QStringLiteral("S_BMONEY"), v.S_BMONEY}}));
+}
+
+Outcome CashierShift(QWidget *parent, const QString &printerName, bool ticked, const QStringList &values)
+{
+    if (!ticked)
+        return Outcome::Skipped;
+    Pairs pairs;
+    for (int i = 0; i < 16; ++i)
+        pairs.append({QStringLiteral("Val%1").arg(i + 1), values.value(i)});
+    return printNow(parent, printerName, CashierShiftKind, answers(pairs));
+}
+
+} // namespace ReceiptPrinting

@@ -1,0 +1,358 @@
+#include "MainMenu.h"
+
+#include "ICSystem.h"
+#include "foundation/Database.h"
+#include "foundation/DesktopShell.h"
+#include "foundation/Dialogs.h"
+#include "foundation/Passwords.h"
+#include "foundation/ProgramFolder.h"
+#include "reports/TradingPosition.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+
+#include <vector>
+
+namespace {
+
+// One line of a menu: an item, or a separator when name is null.
+struct Item
+{
+    const char *name;
+    const char *caption;
+    const char *shortcut = "";
+    bool hidden = false;
+};
+
+constexpr Item Separator{nullptr, nullptr};
+
+struct Menu
+{
+    const char *caption;
+    std::vector<Item> items;
+};
+
+// The whole menu, in order.
+const std::vector<Menu> &menus()
+{
+    static const std::vector<Menu> table = {
+        {"营业管理",
+         {
+             {"N87", "会员消费排行榜"},
+             {"N88", "会员存款排行榜"},
+             {"N84", "商品销售排行榜"},
+             Separator,
+             {"N85", "营业年消费明细表"},
+             {"N91", "营业年计次消费明细表"},
+             Separator,
+             {"N93", "经营状况", "", true},
+             {"N68", "退出", "Ctrl+Q"},
+         }},
+        {"收银管理",
+         {
+             {"N78", "前台收银", "Ctrl+Z"},
+             {"N104", "会员计次消费(自动化)"},
+             {"N79", "收银交班", "Ctrl+F"},
+             {"N80", "班次查询", "Ctrl+I"},
+             Separator,
+             {"N82", "会员消费查询明细表", "Ctrl+Alt+Q"},
+             {"N90", "会员计次消费查询明细表"},
+         }},
+        {"会员管理",
+         {
+             {"N57", "会员管理", "Ctrl+M"},
+             {"N59", "获取会员卡片信息"},
+             Separator,
+             {"N60", "会员发卡", "F8"},
+             {"N61", "会员存款", "F9"},
+             {"N95", "计次充值", "F10"},
+             {"N62", "会员提现"},
+             {"N63", "会员密码修改/清除"},
+             {"N64", "会员销卡"},
+             {"N65", "会员有效期续期"},
+             {"N66", "会员换卡"},
+             {"N67", "会员批量发卡/销卡"},
+             {"N69", "会员信息变更"},
+             {"N105", "会员黑名单"},
+             Separator,
+             {"N71", "会员开卡明细表"},
+             {"N72", "会员存款明细表"},
+             {"N103", "会员计次充值明细表"},
+             {"N75", "会员提现明细表"},
+             {"N73", "会员换卡明细表"},
+             {"N74", "会员销卡明细表"},
+             {"N76", "会员续期明细表"},
+             {"N77", "会员信息更变明细表"},
+         }},
+        {"会员服务",
+         {
+             {"N53", "会员生日提醒"},
+             {"N54", "会员余额不足提醒"},
+             {"N55", "会员余次不足提醒"},
+             {"N56", "会员即将到期提醒"},
+         }},
+        {"员工管理",
+         {
+             {"N42", "员工管理"},
+             Separator,
+             {"N52", "考勤设置"},
+             {"N45", "员工考勤", "F11"},
+             {"N46", "考勤明细"},
+             Separator,
+             {"N48", "员工奖罚"},
+             {"N49", "奖罚明细"},
+             Separator,
+             {"N51", "月薪核算"},
+         }},
+        {"商品管理",
+         {
+             {"N32", "商品入库"},
+             {"N33", "商品出库"},
+             {"N34", "顾客退货"},
+             Separator,
+             {"N36", "库存盘查"},
+             Separator,
+             {"N38", "商品入库汇总报表(商品方式)"},
+             {"N39", "商品入库汇总报表(入库方式)"},
+             {"N40", "商品出库汇总报表(商品方式)"},
+             {"N41", "商品出库汇总报表(出库方式)"},
+         }},
+        {"收支管理",
+         {
+             {"N29", "收支登记"},
+             {"N31", "收支明细"},
+             Separator,
+             {"N89", "收支项目年报表"},
+         }},
+        {"积分管理",
+         {
+             {"N25", "会员积分设置"},
+             {"N96", "礼品设置"},
+             {"N30", "会员积分修改/清零"},
+             Separator,
+             {"N27", "积分返现/返次/兑换礼品查询"},
+             Separator,
+             {"N26", "会员积分返现"},
+             {"N101", "会员积分返次"},
+             {"N102", "会员积分兑换礼品"},
+         }},
+        {"基本配置",
+         {
+             {"N21", "本单位信息"},
+             {"N22", "供应商管理"},
+             {"N23", "商品品种管理"},
+             {"N24", "会员等级设置"},
+             Separator,
+             {"N43", "会员存款方式"},
+             {"N98", "计次充值方式"},
+         }},
+        {"系统配置",
+         {
+             {"N16", "修改登录密码"},
+             Separator,
+             {"N14", "系统用户管理"},
+             {"N15", "数据字典管理"},
+             {"N17", "数据库管理"},
+             Separator,
+             {"N19", "系统参数配置"},
+             {"N94", "用户参数配置"},
+         }},
+        {"帮助",
+         {
+             {"N11", "关于本软件"},
+             {"N12", "软件教程", "F1"},
+             {"N13", "操作向导"},
+         }},
+    };
+    return table;
+}
+
+// The plain opening of a function window: modal, over the main window,
+// freed when it returns.
+template <class Window>
+void modal()
+{
+    Window window(ICSystem::Form1);
+    window.exec();
+}
+
+// The function windows of the items, by item. An item without a line here
+// has no window yet and opens nothing.
+const QHash<QString, void (*)()> &windows()
+{
+    static const QHash<QString, void (*)()> table = {
+        {QStringLiteral("N93"), &modal<TradingPosition>},
+    };
+    return table;
+}
+
+// The items that do something themselves instead of opening a window.
+bool isSpecial(const QString &name)
+{
+    static const QStringList special = {QStringLiteral("N78"), QStringLiteral("N104"), QStringLiteral("N68"),
+                                        QStringLiteral("N12"), QStringLiteral("N16")};
+    return special.contains(name);
+}
+
+} // namespace
+
+MainMenu::MainMenu(ICSystem *window) : QObject(window), m_window(window)
+{
+    setObjectName(QStringLiteral("MainMenu"));
+    for (const Menu &menu : menus()) {
+        QMenu *sub = m_window->mm1->addMenu(QString::fromUtf8(menu.caption));
+        for (const Item &line : menu.items) {
+            if (!line.name) {
+                sub->addSeparator();
+                continue;
+            }
+            const QString name = QString::fromUtf8(line.name);
+            QAction *action = sub->addAction(QString::fromUtf8(line.caption));
+            action->setObjectName(name);
+            // Short-cuts work wherever the focus is inside the main window.
+            action->setShortcut(QKeySequence(QString::fromUtf8(line.shortcut)));
+            action->setShortcutContext(Qt::WindowShortcut);
+            action->setVisible(!line.hidden);
+            if (!isSpecial(name))
+                connect(action, &QAction::triggered, this, [this, name] { openWindow(name); });
+        }
+    }
+    connect(item(QStringLiteral("N78")), &QAction::triggered, this, &MainMenu::N78Click);
+    connect(item(QStringLiteral("N104")), &QAction::triggered, this, &MainMenu::N104Click);
+    connect(item(QStringLiteral("N68")), &QAction::triggered, this, &MainMenu::N68Click);
+    connect(item(QStringLiteral("N12")), &QAction::triggered, this, &MainMenu::N12Click);
+    connect(item(QStringLiteral("N16")), &QAction::triggered, this, &MainMenu::N16Click);
+
+    // A click on the welcome picture toggles to the counter.
+    m_window->imgShow->installEventFilter(this);
+}
+
+QAction *MainMenu::item(const QString &name) const
+{
+    return m_window->mm1->findChild<QAction *>(name);
+}
+
+bool MainMenu::isEnabled(const QString &name)
+{
+    if (!ICSystem::Form1)
+        return false;
+    const QAction *action = ICSystem::Form1->mm1->findChild<QAction *>(name);
+    return action && action->isEnabled();
+}
+
+void MainMenu::applyRights(const QString &group)
+{
+    QList<QVariantMap> rows;
+    try {
+        rows = Db::rows(QStringLiteral("select MenuCaptions, Rights from UserRights where UserGroups=?"), {group});
+    } catch (const Db::Error &) {
+        return; // the items keep their state
+    }
+    for (const QVariantMap &row : rows) {
+        const QString rights = row.value(QStringLiteral("Rights")).toString();
+        if (rights != QLatin1String("1") && rights != QLatin1String("0"))
+            continue;
+        const QString caption = row.value(QStringLiteral("MenuCaptions")).toString();
+        // Top-level menus in order, their items in order; the first match only.
+        // The top-level menus themselves carry no rights.
+        [&] {
+            for (QAction *top : m_window->mm1->actions()) {
+                if (!top->menu())
+                    continue;
+                for (QAction *action : top->menu()->actions()) {
+                    if (!action->isSeparator() && action->text() == caption) {
+                        action->setEnabled(rights == QLatin1String("1"));
+                        return;
+                    }
+                }
+            }
+        }();
+    }
+}
+
+QString MainMenu::helpFile()
+{
+    return ProgramFolder::file(QStringLiteral("软件帮助.html"));
+}
+
+void MainMenu::openWindow(const QString &name)
+{
+    if (auto open = windows().value(name))
+        open();
+}
+
+void MainMenu::N78Click()
+{
+    QAction *action = item(QStringLiteral("N78"));
+    if (m_window->grpSIT->isVisibleTo(m_window)) {
+        m_window->showCounter(false);
+        action->setText(QStringLiteral("前台收银"));
+    } else {
+        m_window->showCounter(true);
+        action->setText(QStringLiteral("欢迎界面"));
+        m_window->edtTIDORPHONE->setFocus();
+    }
+}
+
+void MainMenu::N104Click()
+{
+    if (Dialogs::question(m_window,
+                          QStringLiteral("使用此功能前请详细阅读本软件帮助文档(按F1键)中的相关说明, 充分理解后方可继续操作！"),
+                          QStringLiteral("会员计次消费(自动化)")))
+        openWindow(QStringLiteral("N104"));
+}
+
+void MainMenu::N68Click()
+{
+    m_window->close();
+}
+
+void MainMenu::N12Click()
+{
+    // A missing help file or no browser: nothing happens.
+    DesktopShell::open(QUrl::fromLocalFile(helpFile()));
+}
+
+void MainMenu::N16Click()
+{
+    const QString caption = QStringLiteral("修改 ") + ICSystem::LoginUser + QStringLiteral(" 的登录密码");
+    for (;;) {
+        QString first;
+        if (!Dialogs::input(m_window, caption, QStringLiteral("请输入新登录密码:(为空表示退出修改)"), first, true)
+            || first.isEmpty())
+            return;
+        QString second;
+        if (!Dialogs::input(m_window, caption, QStringLiteral("请再次输入新登录密码:"), second, true))
+            return;
+        if (first != second) {
+            Dialogs::note(m_window, QStringLiteral("对不起, 两次登录密码不相同! 请重新输入"));
+            continue;
+        }
+        bool changed = false;
+        try {
+            changed = Db::exec(QStringLiteral("update AdminInfo set PW=? where UserName=?"),
+                               {Passwords::Encipher(first), ICSystem::LoginUser})
+                          .numRowsAffected()
+                      > 0;
+        } catch (const Db::Error &) {
+        }
+        // A user deleted since the login has no password to change.
+        Dialogs::note(m_window, changed ? QStringLiteral("恭喜, 登录密码修改成功!") : QStringLiteral("对不起, 登录密码修改失败!"));
+        return;
+    }
+}
+
+bool MainMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window->imgShow && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        N78Click();
+    return QObject::eventFilter(watched, event);
+}

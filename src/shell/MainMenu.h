@@ -1,0 +1,53 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+class ICSystem;
+class QAction;
+
+// The main window's menu mm1: every function of the system, one item each,
+// enabled by the rights of the logged-in user's group. Items are QActions
+// named after the menu items ("N61"), so any window can find them.
+class MainMenu : public QObject
+{
+    Q_OBJECT
+public:
+    // Builds the eleven menus with all their items into window->mm1.
+    explicit MainMenu(ICSystem *window);
+
+    // An item by its object name, or null.
+    QAction *item(const QString &name) const;
+
+    // Whether the logged-in user may use an item of the main window's menu
+    // ("N60"); false when there is no main window or no such item.
+    static bool isEnabled(const QString &name);
+
+    // Applies the UserRights rows of a group: each row enables ("1") or
+    // disables ("0") the first second-level item with exactly its caption.
+    // Items without a row, and rows with another value, leave items enabled.
+    void applyRights(const QString &group);
+
+    // Where the help file lies: 软件帮助.html beside the program.
+    static QString helpFile();
+
+public slots:
+    // Counter or welcome picture (also a click on the picture).
+    void N78Click();
+    // Unattended counted-times terminal, after a warning question.
+    void N104Click();
+    // Leave: closes the main window.
+    void N68Click();
+    // The help file, in the desktop's browser.
+    void N12Click();
+    // The logged-in user's own password.
+    void N16Click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Opens an item's function window, when it has one.
+    void openWindow(const QString &name);
+
+    ICSystem *m_window;
+};

@@ -1,0 +1,153 @@
+#include "CardFixture.h"
+
+#include "cards/KillCard.h"
+#include "cards/ReadCard.h"
+#include "cards/SetCardInfo.h"
+#include "cards/WriteCard.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The four windows, with their result variables and the card each accepts.
+struct Kind
+{
+    const char *name;
+    std::function<std::unique_ptr<CardDialog>()> make;
+    QString *result;
+    bool wantsBlank;
+    const char *caption;
+};
+
+const Kind kinds[] = {
+    {"ReadCard", [] { return std::make_unique<ReadCard>(); }, &ReadCard::ICUID, false, "ReadCard"},
+    {"WriteCard", [] { return std::make_unique<WriteCard>(); }, &WriteCard::ICUID, true, "发卡"},
+    {"KillCard", [] { return std::make_unique<KillCard>(); }, &KillCard::Kill_ICUID, false, "KillCard"},
+    {"SetCardInfo", [] { return std::make_unique<SetCardInfo>(); }, &SetCardInfo::Set_ICUID, false, "写卡"},
+};
+
+class CardDialogs : public CardTest
+{
+protected:
+    // The right card for the window on the reader.
+    void layGood(const Kind &kind, const QByteArray &serial = QByteArray::fromHex("00000102"))
+    {
+        if (kind.wantsBlank)
+            layBlank(QStringLiteral("good"), serial);
+        else
+            layIssued(QStringLiteral("good"), serial);
+    }
+};
+
+TEST_F(CardDialogs, CardLaidBeforeOpeningIsAcceptedAtTheFirstTick)
+{
+    for (const Kind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        layGood(kind);
+        SimulatedReader::resetBeeps();
+        *kind.result = QStringLiteral("old");
+        auto dialog = kind.make();
+        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(kind.caption));
+        EXPECT_TRUE(dialog->windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_EQ(dialog->size(), QSize(300, 150));
+        EXPECT_EQ(dialog->tmr1->interval(), 300);
+        EXPECT_TRUE(dialog->tmr1->isActive()) << "polls from creation";
+        EXPECT_EQ(dialog->btn1->geometry(), QRect(-21, -21, 20, 20));
+        EXPECT_EQ(*kind.result, QStringLiteral("old"));
+
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_EQ(dialog->exec(), QDialog::Accepted);
+        EXPECT_GE(clock.elapsed(), 250);
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_EQ(*kind.result, QStringLiteral("258")) << "the member number of 00 00 01 02";
+        EXPECT_FALSE(dialog->tmr1->isActive());
+        EXPECT_EQ(SimulatedReader::beeps(), 0);
+        QFile::remove(SimulatedReader::cardFile(folder, QStringLiteral("good")));
+    }
+}
+
+TEST_F(CardDialogs, CancelLeavesTheResultVariable)
+{
+    using Cancel = std::function<void(CardDialog *)>;
+    const std::pair<const char *, Cancel> cancels[] = {
+        {"reject", [](CardDialog *d) { d->reject(); }},
+        {"Esc",
+         [](CardDialog *d) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(d, &esc);
+         }},
+        {"btn1", [](CardDialog *d) { d->btn1->click(); }},
+        {"double click",
+         [](CardDialog *d) {
+             QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(150, 75), QPointF(150, 75), Qt::LeftButton,
+                             Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(d->img1, &dbl);
+         }},
+    };
+    layBlank(); // suits WriteCard only: the others poll on, WriteCard is cancelled before its first poll
+    for (const Kind &kind : kinds) {
+        for (const auto &[how, cancel] : cancels) {
+            SCOPED_TRACE(std::string(kind.name) + " " + how);
+            *kind.result = QStringLiteral("old");
+            auto dialog = kind.make();
+            CardDialog *d = dialog.get();
+            QTimer::singleShot(50, d, [d, cancel] { cancel(d); });
+            EXPECT_EQ(dialog->exec(), QDialog::Rejected);
+            EXPECT_EQ(*kind.result, QStringLiteral("old"));
+        }
+    }
+    EXPECT_EQ(hex_asc(dump(SimulatedReader::cardFile(folder, QStringLiteral("card"))).block(1), 16),
+              QString(32, QLatin1Char('0')))
+        << "cancelled before it could mark the card";
+}
+
+TEST_F(CardDialogs, RefusedCardBeepsAtEveryPollUntilTheRightOneComes)
+{
+    for (const Kind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        // A stopped card is refused by every window.
+        const QString stopped = layIssued(QStringLiteral("stopped"), QByteArray::fromHex("0000FFFF"));
+        ASSERT_FALSE(QXKVU::ReadUID().isEmpty());
+        ASSERT_TRUE(QXKVU::StopCard());
+        SimulatedReader::resetBeeps();
+        *kind.result = QStringLiteral("old");
+
+        auto dialog = kind.make();
+        QTimer::singleShot(1000, dialog.get(), [&] {
+            EXPECT_EQ(*kind.result, QString()) << "each refused poll empties it";
+            layGood(kind);
+        });
+        ASSERT_EQ(dialog->exec(), QDialog::Accepted);
+        EXPECT_EQ(*kind.result, QStringLiteral("258"));
+        EXPECT_GE(SimulatedReader::beeps(), 2);
+        EXPECT_LE(SimulatedReader::beeps(), 4);
+        QFile::remove(stopped);
+        QFile::remove(SimulatedReader::cardFile(folder, QStringLiteral("good")));
+    }
+}
+
+TEST_F(CardDialogs, WriteCardMarksTheBlankCardAndRefusesItAfterwards)
+{
+    const QString path = layBlank();
+    WriteCard first;
+    ASSERT_EQ(first.exec(), QDialog::Accepted);
+    EXPECT_EQ(WriteCard::ICUID, QStringLiteral("305419896"));
+    EXPECT_EQ(hex_asc(dump(path).block(1), 16), ICSystem::SDID);
+
+    SimulatedReader::resetBeeps();
+    WriteCard again;
+    QTimer::singleShot(800, &again, &QDialog::reject);
+    EXPECT_EQ(again.exec(), QDialog::Rejected);
+    EXPECT_GE(SimulatedReader::beeps(), 1);
+}
+
+} // namespace

@@ -1,0 +1,256 @@
+#include "CardFixture.h"
+
+#include "cards/ReaderLibrary.h"
+#include "foundation/TextCodec.h"
+
+#include <QFile>
+
+using namespace QXKVU;
+
+namespace {
+
+TEST(QXKVUNumbers, MemberNumberFromLeadingSerialBytes)
+{
+    struct Case
+    {
+        int cardUid;
+        const char *serial, *number;
+    };
+    for (const Case &c : {Case{4, "00000001", "1"}, Case{4, "12345678", "305419896"}, Case{2, "12345678", "4660"},
+                          Case{4, "FFFFFFFF", "4294967295"}, Case{4, "04112233445566", "68231731"},
+                          Case{7, "04112233445566", "1144738493519206"}}) {
+        SCOPED_TRACE(c.serial);
+        ICSystem::CardUID = c.cardUid;
+        EXPECT_EQ(MemberNumber(QByteArray::fromHex(c.serial)), QLatin1String(c.number));
+    }
+    ICSystem::CardUID = 4;
+}
+
+TEST(QXKVUNumbers, HexToDec)
+{
+    const char *cases[][2] = {{"ff", "255"},
+                              {"FF", "255"},
+                              {"", "0"},
+                              {" \t1A\r\n", "26"},
+                              {"1G", "16"}, // a foreign character counts 0 but keeps its place
+                              {"000000FF", "255"},
+                              {"FFFFFFFFFFFFFFFFFF", "4722366482869645213695"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(HexToDec(QString::fromUtf8(c[0])), QLatin1String(c[1])) << c[0];
+}
+
+TEST(QXKVUNumbers, CentsOnTheCard)
+{
+    const std::pair<double, qint32> toCents[] = {{0.10, 10}, {12.34, 1234}, {0.125, 12}, {0.135, 14},
+                                                  {2.675, 268}, {1.005, 100}, {100, 10000}};
+    for (const auto &[yuan, cents] : toCents)
+        EXPECT_EQ(Cents(yuan), cents) << yuan;
+    const std::pair<qint32, const char *> shown[] = {{100, "1"}, {1250, "12.5"}, {1, "0.01"}, {0, "0"}, {-50, "-0.5"}};
+    for (const auto &[cents, text] : shown)
+        EXPECT_EQ(CentsText(cents), QLatin1String(text)) << cents;
+}
+
+TEST(QXKVUText, BlocksHoldSixteenGbkBytes)
+{
+    const QString nine = QStringLiteral("欧阳明日上官司马燕"); // 18 bytes
+    EXPECT_EQ(TextBlock(nine), TextCodec::toGbk(nine).left(16));
+    EXPECT_EQ(BlockText(TextBlock(nine)), nine.left(8));
+
+    EXPECT_EQ(TextBlock(QStringLiteral("True")), QByteArray("True").leftJustified(16, '\0'));
+    EXPECT_EQ(BlockText(TextBlock(QStringLiteral("男"))), QStringLiteral("男"));
+    EXPECT_EQ(BlockText(QByteArray(16, '\0')), QString());
+
+    // One byte first: the cut splits the eighth character, whose half is dropped.
+    const QString odd = QStringLiteral("a欧阳明日上官司马");
+    EXPECT_EQ(TextBlock(odd).at(15), TextCodec::toGbk(QStringLiteral("马")).at(0));
+    EXPECT_EQ(BlockText(TextBlock(odd)), QStringLiteral("a欧阳明日上官司"));
+}
+
+class QXKVUCards : public CardTest
+{
+};
+
+TEST_F(QXKVUCards, CardChecksAcceptOnlyRightCards)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(MifareCard &)> state;
+        bool readUid, writeDogId; // accepted
+    };
+    const QByteArray sdid = QByteArray::fromHex(ICSystem::SDID.toLatin1());
+    const auto issued = [sdid](MifareCard &c, const char *inUse) {
+        c.setBlock(1, sdid);
+        c.setBlock(2, inUse);
+    };
+    const Case cases[] = {
+        {"blank", [](MifareCard &) {}, false, true},
+        {"in use", [&](MifareCard &c) { issued(c, "True"); }, true, false},
+        {"stopped", [&](MifareCard &c) { issued(c, "False"); }, false, false},
+        {"marker of another case", [&](MifareCard &c) { issued(c, "true"); }, false, false},
+        {"another installation", [](MifareCard &c) { c.setBlock(1, QByteArray(16, '\x5A')); c.setBlock(2, "True"); },
+         false, false},
+        {"sector 0 with foreign keys", [](MifareCard &c) { c.setKeys(0, foreignKey(), foreignKey()); }, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = make(QStringLiteral("card"));
+        edit(path, c.state);
+        lay(path);
+        for (bool dog : {false, true}) {
+            SimulatedReader::resetBeeps();
+            const MifareCard before = dump(path);
+            const bool accepted = dog ? c.writeDogId : c.readUid;
+            EXPECT_EQ(dog ? WriteDogID() : ReadUID(), accepted ? QStringLiteral("12345678") : QString()) << dog;
+            EXPECT_EQ(SimulatedReader::beeps(), accepted ? 0 : 1) << dog;
+            if (!dog || !accepted)
+                EXPECT_EQ(dump(path).bytes(), before.bytes()) << dog;
+        }
+        QFile::remove(path);
+    }
+}
+
+TEST_F(QXKVUCards, MarkedBlankCardIsThisInstallationsCardInUse)
+{
+    const QString path = layBlank();
+    ASSERT_EQ(WriteDogID(), QStringLiteral("12345678"));
+    EXPECT_EQ(hex_asc(dump(path).block(1), 16), ICSystem::SDID);
+    EXPECT_EQ(dump(path).block(2), QByteArray("True").leftJustified(16, '\0'));
+    EXPECT_EQ(ReadUID(), QStringLiteral("12345678"));
+    EXPECT_EQ(SimulatedReader::beeps(), 0);
+
+    SimulatedReader::takeAway(folder);
+    EXPECT_EQ(ReadUID(), QString());
+    EXPECT_EQ(WriteDogID(), QString());
+    EXPECT_EQ(SimulatedReader::beeps(), 0) << "no card is silent";
+}
+
+TEST_F(QXKVUCards, MemberCardRoundTrip)
+{
+    const QString path = layIssued();
+    WriteMemberCard(sampleMember());
+    const MemberCardData card = ReadMemberCard();
+    EXPECT_EQ(card.activeDate, QStringLiteral("2024/03/01"));
+    EXPECT_EQ(card.validDate, QStringLiteral("2026/02/28"));
+    EXPECT_EQ(card.password, QStringLiteral("4321"));
+    EXPECT_EQ(card.name, QStringLiteral("张三"));
+    EXPECT_EQ(card.sex, QStringLiteral("男"));
+    EXPECT_EQ(card.cardType, QStringLiteral("储值/折扣/计次卡"));
+    EXPECT_EQ(card.level, QStringLiteral("金卡"));
+    EXPECT_EQ(card.points, 120);
+    EXPECT_EQ(card.times, 5);
+    EXPECT_EQ(card.balance, 1250);
+
+    // The password is on the card, but not in the clear.
+    const QByteArray block6 = dump(path).block(MemberCard::Password);
+    EXPECT_FALSE(block6.contains("4321"));
+    EXPECT_NE(block6, QByteArray(16, '\0'));
+
+    MemberCardContent without = sampleMember();
+    without.password.clear();
+    WriteMemberCard(without);
+    EXPECT_EQ(dump(path).block(MemberCard::Password), QByteArray(16, '\0'));
+    EXPECT_EQ(ReadMemberCard().password, QString());
+}
+
+TEST_F(QXKVUCards, SectorWithForeignKeysIsSkipped)
+{
+    const QString path = layIssued();
+    WriteMemberCard(sampleMember());
+    edit(path, [](MifareCard &c) { c.setKeys(3, foreignKey(), foreignKey()); });
+    MemberCardContent changed = sampleMember();
+    changed.name = QStringLiteral("李四");
+    changed.level = QStringLiteral("银卡");
+    WriteMemberCard(changed);
+
+    const MemberCardData card = ReadMemberCard();
+    EXPECT_FALSE(card.name.has_value());
+    EXPECT_FALSE(card.sex.has_value());
+    EXPECT_EQ(card.level, QStringLiteral("银卡")) << "the next sectors are still written";
+    EXPECT_EQ(card.balance, 1250);
+    EXPECT_EQ(BlockText(dump(path).block(MemberCard::Name)), QStringLiteral("张三"));
+}
+
+TEST_F(QXKVUCards, CancelledCardIsBlankAgainAndStoppedCardKeepsItsData)
+{
+    const QString path = layIssued();
+    WriteMemberCard(sampleMember());
+    ASSERT_FALSE(ReadUID().isEmpty());
+    BlankCard();
+    const MifareCard blank = dump(path);
+    for (int block : {1, 2, 4, 5, 6, 12, 13, 20, 21, 22})
+        EXPECT_EQ(blank.block(block), QByteArray(16, '\0')) << block;
+    for (int block : {48, 49, 50})
+        EXPECT_EQ(MifareCard::valueOf(blank.block(block)), 0) << block;
+    EXPECT_EQ(ReadUID(), QString());
+    EXPECT_EQ(WriteDogID(), QStringLiteral("12345678")) << "can be issued anew";
+
+    WriteMemberCard(sampleMember());
+    ASSERT_FALSE(ReadUID().isEmpty());
+    ASSERT_TRUE(StopCard());
+    EXPECT_EQ(BlockText(dump(path).block(MemberCard::InUse)), StoppedText);
+    SimulatedReader::resetBeeps();
+    EXPECT_EQ(ReadUID(), QString());
+    EXPECT_EQ(WriteDogID(), QString());
+    EXPECT_EQ(SimulatedReader::beeps(), 2);
+    EXPECT_EQ(ReadMemberCard().balance, 1250);
+}
+
+TEST_F(QXKVUCards, StaffLoginCard)
+{
+    EXPECT_EQ(WriteStaffCard(QStringLiteral("小王"), QStringLiteral("580917")), StaffCardWrite::NoCard);
+    const QString path = layIssued();
+    WriteMemberCard(sampleMember());
+    ASSERT_EQ(WriteStaffCard(QStringLiteral("小王"), QStringLiteral("580917")), StaffCardWrite::Written);
+
+    EXPECT_EQ(ReadUID(), QStringLiteral("12345678")) << "passes the member-card check";
+    const StaffCardData staff = ReadStaffCard();
+    EXPECT_EQ(staff.userName, QStringLiteral("小王"));
+    EXPECT_EQ(staff.password, QStringLiteral("580917"));
+    EXPECT_FALSE(dump(path).block(StaffCard::Password).contains("580917"));
+
+    // Read as a member card it shows its texts and no values.
+    const MemberCardData card = ReadMemberCard();
+    EXPECT_EQ(card.name, StaffCardName);
+    EXPECT_EQ(card.activeDate, NotForUse);
+    EXPECT_EQ(card.level, NotForUse);
+    EXPECT_FALSE(card.points.has_value());
+    EXPECT_FALSE(card.times.has_value());
+    EXPECT_FALSE(card.balance.has_value());
+    EXPECT_EQ(BlockText(dump(path).block(MemberCard::Password)), QString(16, QLatin1Char('0')));
+
+    edit(path, [](MifareCard &c) { c.setKeys(8, foreignKey(), foreignKey()); });
+    EXPECT_EQ(WriteStaffCard(QStringLiteral("小李"), QStringLiteral("1")), StaffCardWrite::NoUserSector);
+    EXPECT_FALSE(ReadStaffCard().userName.has_value());
+    edit(path, [](MifareCard &c) { c.setKeys(0, foreignKey(), foreignKey()); });
+    EXPECT_EQ(WriteStaffCard(QStringLiteral("小李"), QStringLiteral("1")), StaffCardWrite::NotIssued);
+}
+
+TEST_F(QXKVUCards, MainWindowOpensAndClosesTheReader)
+{
+    layIssued();
+    struct Case
+    {
+        const char *readDevice, *cardFolder, *panel;
+    };
+    for (const Case &c : {Case{"2", "Cards", "IC读写器连接成功"}, Case{"2", "Sysconfig.ini", "IC读写器连接失败"},
+                          Case{"1", "Cards", ""}}) {
+        SCOPED_TRACE(c.panel);
+        program.setting(QStringLiteral("UserConfiguration"), QStringLiteral("ReadDevice"), QLatin1String(c.readDevice));
+        program.setting(QStringLiteral("UserConfiguration"), QStringLiteral("CardFolder"), QLatin1String(c.cardFolder));
+        ICSystem window;
+        window.btnLoadClick();
+        EXPECT_EQ(window.panelText(10), QString::fromUtf8(c.panel));
+    }
+
+    program.setting(QStringLiteral("UserConfiguration"), QStringLiteral("ReadDevice"), QStringLiteral("2"));
+    program.setting(QStringLiteral("UserConfiguration"), QStringLiteral("CardFolder"), QStringLiteral("Cards"));
+    ICSystem window;
+    window.btnLoadClick();
+    ASSERT_EQ(ReadUID(), QStringLiteral("12345678"));
+    window.close();
+    QByteArray serial;
+    EXPECT_NE(rf_card(icdev, 0, serial), 0) << "closed at exit";
+}
+
+} // namespace

@@ -1,0 +1,338 @@
+// Text messages: template filling, when a message goes, the exact request a
+// gateway on 127.0.0.1 receives, the daily log and calls that fail.
+
+#include "TestProgram.h"
+
+#include "foundation/Clock.h"
+#include "foundation/Database.h"
+#include "foundation/TextMessage.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <optional>
+#include <thread>
+
+using namespace TextMessage;
+
+namespace {
+
+// A gateway run by the test on 127.0.0.1: it records each request and answers
+// with a fixed reply, with an HTTP error, or not at all. Every wait is bounded.
+class Gateway
+{
+public:
+    enum class Mode { Answer, Error, Silent };
+
+    explicit Gateway(Mode mode = Mode::Answer, QByteArray reply = "result=\"1\"") : m_mode(mode), m_reply(reply)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&addr), len) != 0 || ::listen(m_listener, 8) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0 || ::pipe(m_stop) != 0) {
+            ADD_FAILURE() << "cannot start the test gateway";
+            return;
+        }
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Gateway()
+    {
+        if (m_thread.joinable()) {
+            (void)::write(m_stop[1], "x", 1);
+            m_thread.join();
+        }
+        for (int fd : {m_listener, m_stop[0], m_stop[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+
+    struct Request
+    {
+        QByteArray head; // request line and headers
+        QByteArray body;
+    };
+    QList<Request> requests() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+
+private:
+    // Waits for `fd` or the stop signal; false on stop or time-out.
+    bool wait(int fd, int ms) const
+    {
+        pollfd p[2] = {{fd, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+        return ::poll(p, 2, ms) > 0 && !(p[1].revents & POLLIN) && (p[0].revents & POLLIN);
+    }
+
+    void run()
+    {
+        while (wait(m_listener, 30000)) {
+            const int c = ::accept(m_listener, nullptr, nullptr);
+            if (c < 0)
+                return;
+            QByteArray data;
+            qsizetype headEnd = -1;
+            qsizetype length = 0;
+            char buf[4096];
+            while (wait(c, 5000)) {
+                const ssize_t n = ::read(c, buf, sizeof buf);
+                if (n <= 0)
+                    break;
+                data.append(buf, n);
+                if (headEnd < 0 && (headEnd = data.indexOf("\r\n\r\n")) >= 0) {
+                    for (const QByteArray &line : data.left(headEnd).split('\n'))
+                        if (line.toLower().startsWith("content-length:"))
+                            length = line.mid(15).trimmed().toLongLong();
+                }
+                if (headEnd >= 0 && data.size() >= headEnd + 4 + length)
+                    break;
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                m_requests.append({data.left(headEnd), data.mid(headEnd + 4)});
+            }
+            if (m_mode == Mode::Silent) {
+                wait(m_stop[0], 30000); // holds the connection until the test ends
+                ::close(c);
+                return;
+            }
+            const QByteArray status = m_mode == Mode::Error ? "500 Internal Server Error" : "200 OK";
+            const QByteArray response = "HTTP/1.1 " + status + "\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                                        + "Content-Length: " + QByteArray::number(m_reply.size())
+                                        + "\r\nConnection: close\r\n\r\n" + m_reply;
+            (void)::write(c, response.constData(), response.size());
+            ::close(c);
+        }
+    }
+
+    Mode m_mode;
+    QByteArray m_reply;
+    int m_listener = -1;
+    int m_stop[2] = {-1, -1};
+    quint16 m_port = 0;
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    QList<Request> m_requests;
+};
+
+// A port on 127.0.0.1 where nobody listens.
+quint16 closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), len);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+class TextMessageTest : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,Balance,Budget1) values(?,?,?)"),
+                 {QStringLiteral("5201"), 11.8, 7});
+        Clock::setNow(QDateTime(QDate(2024, 5, 1), QTime(9, 8, 7)));
+    }
+    void sms(const QString &key, const QString &value) { program.setting(QStringLiteral("SMS"), key, value); }
+    void useGateway(const Gateway &gateway) { sms(QStringLiteral("SMSHost"), gateway.host()); }
+    // Sending of sale messages switched on, without a question.
+    void sendSales(const QString &messageTemplate)
+    {
+        sms(QStringLiteral("SpendingSend"), QStringLiteral("1"));
+        sms(QStringLiteral("SpendingMode"), QStringLiteral("1"));
+        sms(QStringLiteral("SpendingInfo"), messageTemplate);
+    }
+    bool sendSale(const QString &mobile = QStringLiteral("13800138000"))
+    {
+        return Send(nullptr, Spending, mobile, QStringLiteral("5201"), QStringLiteral("X"), QStringLiteral("88.2"));
+    }
+    QStringList logLines(const QString &day = QStringLiteral("20240501")) const
+    {
+        QFile f(program.file(QStringLiteral("Log/Log") + day + QStringLiteral(".txt")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+        EXPECT_EQ(lines.takeLast(), QString()); // every line ends in CR LF
+        return lines;
+    }
+};
+
+} // namespace
+
+// "@", "-", "&", "#" are replaced in this order on the text so far; values go
+// in unchanged; "#" is the stored balance (times for counted-times use).
+TEST_F(TextMessageTest, MatchingReplacesPlaceholdersInTurn)
+{
+    struct Case
+    {
+        QString number, name, amount, messageTemplate;
+        bool countedTimes;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"5201", "X", "88.2", "@-&#", false, "5201X88.211.8"},
+        {"5201", "a#b", "1", "-", false, "a11.8b"},      // "#" inside the name becomes the balance
+        {"5201", "a@b", "1", "@-", false, "5201a@b"},    // "@" inside the name stays
+        {"5201", "X", "2", "余次#次", true, "余次7次"},  // counted times
+        {"9999", "X", "2", "[#]", false, "[]"},          // no such member
+        {"5201", "$1\\1", "1", "-", false, "$1\\1"},     // no back-references
+        {"5201", "X", "1", "谢谢惠顾", false, "谢谢惠顾"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Matching(c.number, c.name, c.amount, c.messageTemplate, c.countedTimes).toStdString(),
+                  c.expected.toStdString());
+}
+
+// A message goes only to a mobile number, with the switch on, in mode 0
+// after a Yes, in any other mode without a question, and with a template.
+TEST_F(TextMessageTest, SendDecision)
+{
+    Gateway gateway;
+    useGateway(gateway);
+    struct Case
+    {
+        QString mobile;
+        bool switchOn;
+        int mode;
+        std::optional<bool> answer; // set when the question must be asked
+        QString messageTemplate;
+        bool sent;
+    };
+    const QString mobile = QStringLiteral("13800138000");
+    const Case cases[] = {
+        {mobile, true, 0, true, "@", true},
+        {mobile, true, 0, false, "@", false},
+        {mobile, true, 1, std::nullopt, "@", true},
+        {mobile, true, 2, std::nullopt, "@", true},
+        {mobile, false, 0, std::nullopt, "@", false},
+        {mobile, false, 1, std::nullopt, "@", false},
+        {mobile, true, 1, std::nullopt, "", false},
+        {"1380013800", true, 0, std::nullopt, "@", false},
+        {"03800138000", true, 1, std::nullopt, "@", false},
+    };
+    int sent = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mobile.toStdString() << " switch " << c.switchOn << " mode " << c.mode);
+        sms(QStringLiteral("SpendingSend"), c.switchOn ? "1" : "0");
+        sms(QStringLiteral("SpendingMode"), QString::number(c.mode));
+        sms(QStringLiteral("SpendingInfo"), c.messageTemplate);
+        program.dialogs.clear();
+        if (c.answer)
+            program.dialogs.answer(*c.answer);
+
+        EXPECT_EQ(sendSale(c.mobile), c.sent);
+
+        ASSERT_EQ(program.dialogs.records().size(), c.answer ? 1 : 0);
+        if (c.answer) {
+            EXPECT_EQ(program.dialogs.records()[0].caption, QStringLiteral("短信"));
+            EXPECT_EQ(program.dialogs.records()[0].text, QStringLiteral("是否发送短信?"));
+        }
+        sent += c.sent ? 1 : 0;
+        EXPECT_EQ(gateway.requests().size(), sent);
+        EXPECT_EQ(logLines().size(), sent); // nothing logged for what was not sent
+    }
+}
+
+TEST_F(TextMessageTest, GatewayReceivesTheExactRequest)
+{
+    Gateway gateway(Gateway::Mode::Answer, "result=\"1\" 成功");
+    useGateway(gateway);
+    sms(QStringLiteral("SMSA"), QStringLiteral("shop1"));
+    sms(QStringLiteral("SMSP"), QStringLiteral("k+y&1"));
+    sms(QStringLiteral("CGID"), QStringLiteral("52"));
+    sms(QStringLiteral("CSID"), QStringLiteral("7"));
+    sms(QStringLiteral("PrepaidSend"), QStringLiteral("1"));
+    sms(QStringLiteral("PrepaidMode"), QStringLiteral("1"));
+    sms(QStringLiteral("PrepaidInfo"), QStringLiteral("-付&#😀"));
+
+    ASSERT_TRUE(Send(nullptr, Prepaid, QStringLiteral("13800138000"), QStringLiteral("5201"), QStringLiteral("张+三"),
+                     QStringLiteral("88.2")));
+
+    ASSERT_EQ(gateway.requests().size(), 1);
+    const Gateway::Request request = gateway.requests()[0];
+    EXPECT_TRUE(request.head.startsWith("POST /OpenPlatform/OpenApi HTTP/1.1\r\n")) << request.head.toStdString();
+    EXPECT_TRUE(request.head.contains("\r\nContent-Type: application/x-www-form-urlencoded\r\n"));
+    // The emoji is not in code page 936 and becomes "?".
+    EXPECT_EQ(request.body.toStdString(), "ac=shop1&authkey=k%2By%261&m=13800138000&action=sendOnce&cgid=52&csid=7"
+                                          "&c=%E5%BC%A0%2B%E4%B8%89%E4%BB%9888.211.8%3F");
+    EXPECT_EQ(logLines(), QStringList{QStringLiteral("2024/05/01 09:08:07    返回值：result=\"1\" 成功")});
+}
+
+// One file a day, lines in order, the Log folder made when missing.
+TEST_F(TextMessageTest, RepliesGoToTheLogOfTheDay)
+{
+    ASSERT_TRUE(QDir(program.file(QStringLiteral("Log"))).removeRecursively());
+    WriteLog(QStringLiteral("first"));
+    Clock::setNow(QDateTime(QDate(2024, 5, 1), QTime(23, 59, 59)));
+    WriteLog(QStringLiteral("second"));
+    Clock::setNow(QDateTime(QDate(2024, 5, 2), QTime(0, 0, 1)));
+    WriteLog(QStringLiteral("third"));
+
+    EXPECT_EQ(logLines(), (QStringList{QStringLiteral("2024/05/01 09:08:07    返回值：first"),
+                                       QStringLiteral("2024/05/01 23:59:59    返回值：second")}));
+    EXPECT_EQ(logLines(QStringLiteral("20240502")), QStringList{QStringLiteral("2024/05/02 00:00:01    返回值：third")});
+}
+
+// A call that brings no reply is logged as a failure, within the time-out.
+TEST_F(TextMessageTest, FailedCallsAreLoggedAsFailures)
+{
+    sendSales(QStringLiteral("@"));
+    sms(QStringLiteral("SMSTimeout"), QStringLiteral("1"));
+
+    {
+        Gateway silent(Gateway::Mode::Silent);
+        useGateway(silent);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(sendSale());
+        EXPECT_LT(timer.elapsed(), 10000);
+        EXPECT_EQ(silent.requests().size(), 1);
+    }
+    {
+        Gateway failing(Gateway::Mode::Error);
+        useGateway(failing);
+        EXPECT_FALSE(sendSale());
+    }
+    sms(QStringLiteral("SMSHost"), QStringLiteral("127.0.0.1:%1").arg(closedPort()));
+    EXPECT_FALSE(sendSale());
+    sms(QStringLiteral("SMSHost"), QString());
+    EXPECT_FALSE(sendSale());
+
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 4);
+    for (const QString &line : lines)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("2024/05/01 09:08:07    发送失败："))) << line.toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("HTTP 500")));
+}
+
+// The gateway key never reaches the log, even when the reply repeats it.
+TEST_F(TextMessageTest, KeyNeverReachesTheLog)
+{
+    Gateway echo(Gateway::Mode::Answer, "authkey=s3cretKey+1 authkey=s3cretKey%2B1 result=\"-2\"");
+    useGateway(echo);
+    sendSales(QStringLiteral("@"));
+    sms(QStringLiteral("SMSP"), QStringLiteral("s3cretKey+1"));
+    ASSERT_TRUE(sendSale());
+    EXPECT_EQ(logLines(),
+              QStringList{QStringLiteral("2024/05/01 09:08:07    返回值：authkey=****** authkey=****** result=\"-2\"")});
+}
