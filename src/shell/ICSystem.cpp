@@ -176,6 +176,7 @@ void ICSystem::showEvent(QShowEvent *event)
 
 void ICSystem::FormShow()
 {
+    tmrshowtimeTimer(); // the clock shows at once, not after its first second
     btnLoadClick();
     btnLoadMenuClick();
 }

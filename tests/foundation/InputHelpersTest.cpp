@@ -1,8 +1,10 @@
 #include "foundation/FunctionLibrary.h"
+#include "foundation/Image.h"
 #include "foundation/TreeviewVCL.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -120,4 +122,18 @@ TEST_F(TreeFixture, UntickingAGrandchildUntickesEveryTickedAncestorOnly)
     EXPECT_EQ(ticked(), "a a1 a2 y");
     click(a); // unticking a whole branch
     EXPECT_EQ(ticked(), "y");
+}
+
+TEST(PhotoViewer, TakesThePicturesSizeAndClosesOnDoubleClick)
+{
+    QPixmap picture(120, 160);
+    picture.fill(Qt::darkGray);
+    Image viewer;
+    viewer.setPicture(picture);
+    viewer.show();
+    EXPECT_EQ(viewer.size(), QSize(120, 160));
+    EXPECT_EQ(viewer.windowTitle(), QStringLiteral("图像"));
+    QTest::mouseDClick(viewer.imgSimg, Qt::LeftButton);
+    EXPECT_FALSE(viewer.isVisible());
+    EXPECT_EQ(viewer.result(), QDialog::Rejected);
 }
