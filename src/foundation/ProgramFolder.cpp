@@ -38,7 +38,6 @@ QString file(const QString &relative)
 #include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 namespace ProgramFolder {
 
@@ -46,14 +45,11 @@ QString issuerId()
 {
     auto ini = FunctionLibrary::SysconfigRun();
     const QString current = ini->ReadString(QStringLiteral("BasicConfiguration"), QStringLiteral("SDID"), QString());
-    static const QRegularExpression hex32(QStringLiteral("^[0-9A-F]{32}$"));
-    if (hex32.match(current).hasMatch())
-        return current;
+    if (!current.isEmpty())
+        return current; // an existing id is never replaced, even one edited by hand
     QString id;
     for (int i = 0; i < 16; ++i)
         id += QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(256), 2, 16, QLatin1Char('0')).toUpper();
-    if (!current.isEmpty())
-        return current; // a hand-edited id is kept as it is, never replaced
     ini->WriteString(QStringLiteral("BasicConfiguration"), QStringLiteral("SDID"), id);
     return id;
 }

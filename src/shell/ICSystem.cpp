@@ -302,7 +302,7 @@ void ICSystem::FormCloseQuery()
         if (QDir::isRelativePath(folder))
             folder = ProgramFolder::file(folder);
         const QString target = QDir(folder).filePath(
-            QStringLiteral("QuillmarkIC_") + Clock::now().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".bak"));
+            Clock::serial(QStringLiteral("QuillmarkIC_")) + QStringLiteral(".bak"));
         if (QDir(folder).exists() && Db::snapshot(target)) {
             TimerDlg::SetDlgAutoClose(2000, true, false);
             Dialogs::information(this, QStringLiteral("恭喜, 数据库备份成功, 系统即将退出！"));
