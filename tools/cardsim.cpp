@@ -14,7 +14,7 @@
 #include "cards/SimulatedReader.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/ProgramFolder.h"
-#include "shell/ICSystem.h"
+#include "foundation/Session.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -128,7 +128,7 @@ int show(const QString &folder, const QString &name)
         return fail(error);
     // The installation this cardsim belongs to, read only to decode.
     const FunctionLibrary::SysconfigFile ini(ProgramFolder::file(QStringLiteral("Sysconfig.ini")));
-    ICSystem::CardUID = ini.ReadInteger(QStringLiteral("UserConfiguration"), QStringLiteral("CardUID"), 4);
+    Session::CardUID = ini.ReadInteger(QStringLiteral("UserConfiguration"), QStringLiteral("CardUID"), 4);
     const QString sdid = ini.ReadString(QStringLiteral("BasicConfiguration"), QStringLiteral("SDID"), QString());
 
     const QString issuer = serialText(card->block(IssuerId));

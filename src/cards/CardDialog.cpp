@@ -1,7 +1,7 @@
 #include "CardDialog.h"
 
 #include "QXKVU.h"
-#include "shell/ICSystem.h"
+#include "foundation/Session.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -66,7 +66,7 @@ CardDialog::CardDialog(QWidget *parent, const QString &caption, const QString &p
 void CardDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    const QWidget *anchor = ICSystem::Form1 ? ICSystem::Form1 : parentWidget();
+    const QWidget *anchor = Session::MainWindow ? Session::MainWindow : parentWidget();
     if (anchor)
         move(anchor->frameGeometry().center() - rect().center());
 }

@@ -5,7 +5,7 @@
 #include "foundation/Decimal.h"
 #include "foundation/Passwords.h"
 #include "foundation/TextCodec.h"
-#include "shell/ICSystem.h"
+#include "foundation/Session.h"
 
 #include <QCryptographicHash>
 
@@ -88,7 +88,7 @@ bool readIssuerId(QString &serial)
 {
     if (rf_card(icdev, 0, sWriteData) != 0)
         return false;
-    sWriteData1 = hex_asc(sWriteData, ICSystem::CardUID);
+    sWriteData1 = hex_asc(sWriteData, Session::CardUID);
     serial = sWriteData1;
     if (rf_authentication(icdev, 0) != 0) {
         Beep();
@@ -126,7 +126,7 @@ QString ReadUID()
     QString serial;
     if (!readIssuerId(serial))
         return QString();
-    if (sWriteData1 != ICSystem::SDID) {
+    if (sWriteData1 != Session::SDID) {
         Beep();
         return QString();
     }
@@ -146,7 +146,7 @@ QString WriteDogID()
         Beep();
         return QString();
     }
-    sdata = ICSystem::SDID;
+    sdata = Session::SDID;
     sWriteData2 = asc_hex(sdata, 32);
     if (rf_write(icdev, MemberCard::IssuerId, sWriteData2) != 0)
         return QString();
@@ -184,7 +184,7 @@ QString HexToDec(const QString &hex)
 
 QString MemberNumber(const QByteArray &serial)
 {
-    return HexToDec(hex_asc(serial, ICSystem::CardUID));
+    return HexToDec(hex_asc(serial, Session::CardUID));
 }
 
 qint32 Cents(double yuan)
@@ -354,7 +354,7 @@ StaffCardWrite WriteStaffCard(const QString &userName, const QString &password)
         return StaffCardWrite::NoCard;
     if (!Authenticate(0))
         return StaffCardWrite::NotIssued;
-    sdata = ICSystem::SDID;
+    sdata = Session::SDID;
     sWriteData2 = asc_hex(sdata, 32);
     if (rf_write(icdev, IssuerId, sWriteData2) == 0)
         WriteText(InUse, InUseText);

@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/Session.h"
 #include <QByteArray>
 #include <QString>
 
@@ -41,13 +42,13 @@ QString WriteDogID();
 // The decimal text of a hexadecimal text (blanks around it do not count, a
 // foreign character counts 0 but keeps its place, the empty text gives "0").
 QString HexToDec(const QString &hex);
-// The member number of a card: its first ICSystem::CardUID serial bytes as
+// The member number of a card: its first Session::CardUID serial bytes as
 // one unsigned big-endian number, in decimal.
 QString MemberNumber(const QByteArray &serial);
 
 // Block numbers of a member card (sector = block / 4).
 namespace MemberCard {
-constexpr int IssuerId = 1;   // the 16 bytes whose hexadecimal form is ICSystem::SDID
+constexpr int IssuerId = 1;   // the 16 bytes whose hexadecimal form is Session::SDID
 constexpr int InUse = 2;      // "True" in use, "False" stopped
 constexpr int ActiveDate = 4; // yyyy/MM/dd
 constexpr int ValidDate = 5;  // yyyy/MM/dd

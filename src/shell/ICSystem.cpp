@@ -8,6 +8,7 @@
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/ProgramFolder.h"
+#include "foundation/Session.h"
 #include "foundation/TimerDlg.h"
 
 #include <QAction>
@@ -23,17 +24,6 @@
 #include <QWindowStateChangeEvent>
 
 ICSystem *ICSystem::Form1 = nullptr;
-QString ICSystem::LoginUser;
-QString ICSystem::DeptName;
-QString ICSystem::EmployeeName;
-bool ICSystem::IsICCard = false;
-int ICSystem::CardUID = 4;
-QString ICSystem::SDID;
-QString ICSystem::PrintName;
-bool ICSystem::ShowWindows = true;
-QString ICSystem::Points;
-bool ICSystem::CardPW = false;
-QString ICSystem::PWStr;
 std::function<bool()> ICSystem::LoginOverride;
 const QString ICSystem::DesignCaption = QStringLiteral("悦卡通(悦卡连锁版)");
 
@@ -46,6 +36,7 @@ const QString kFormats = QStringLiteral("GetDateTimeFormat");
 ICSystem::ICSystem(QWidget *parent) : QMainWindow(parent)
 {
     Form1 = this;
+    Session::MainWindow = this;
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(DesignCaption);
     resize(950, 722);
@@ -113,6 +104,8 @@ ICSystem::~ICSystem()
 {
     if (Form1 == this)
         Form1 = nullptr;
+    if (Session::MainWindow == this)
+        Session::MainWindow = nullptr;
 }
 
 QString ICSystem::panelText(int panel) const
@@ -148,7 +141,7 @@ bool ICSystem::FormCreate()
         setWindowTitle(unitName + QStringLiteral(" - ") + DesignCaption);
     ini.reset();
 
-    SDID = ProgramFolder::issuerId();
+    Session::SDID = ProgramFolder::issuerId();
 
     setWindowOpacity(0);
     if (!(LoginOverride ? LoginOverride() : runLogin()))
@@ -184,14 +177,14 @@ void ICSystem::FormShow()
 void ICSystem::btnLoadClick()
 {
     auto ini = FunctionLibrary::SysconfigRun();
-    IsICCard = ini->ReadInteger(kUser, QStringLiteral("ReadDevice"), 0) == 2;
-    CardUID = ini->ReadInteger(kUser, QStringLiteral("CardUID"), 4);
-    PrintName = ini->ReadString(QStringLiteral("Printer"), QStringLiteral("SetPrint"), QString());
-    if (IsICCard)
+    Session::IsICCard = ini->ReadInteger(kUser, QStringLiteral("ReadDevice"), 0) == 2;
+    Session::CardUID = ini->ReadInteger(kUser, QStringLiteral("CardUID"), 4);
+    Session::PrintName = ini->ReadString(QStringLiteral("Printer"), QStringLiteral("SetPrint"), QString());
+    if (Session::IsICCard)
         setPanelText(10, QXKVU::OpenDvr() ? QStringLiteral("IC读写器连接成功") : QStringLiteral("IC读写器连接失败"));
     else
         setPanelText(10, QString());
-    ShowWindows = ini->ReadBool(kUser, QStringLiteral("ShowWindows"), true);
+    Session::ShowWindows = ini->ReadBool(kUser, QStringLiteral("ShowWindows"), true);
     const bool editable = ini->ReadBool(kUser, QStringLiteral("SpendingAmount"), true);
     for (QLineEdit *e : {edt11, edt12, edt13})
         e->setReadOnly(!editable);
@@ -206,7 +199,7 @@ void ICSystem::btnLoadClick()
 
 void ICSystem::btnLoadMenuClick()
 {
-    mainMenu->applyRights(DeptName);
+    mainMenu->applyRights(Session::DeptName);
 }
 
 void ICSystem::act1Execute()
@@ -285,7 +278,7 @@ void ICSystem::emptyCart()
 
 void ICSystem::FormCloseQuery()
 {
-    if (IsICCard)
+    if (Session::IsICCard)
         QXKVU::CloseDvr();
     setWindowOpacity(0);
     emptyCart();

@@ -31,20 +31,8 @@ public:
     QString panelText(int panel) const;
     void setPanelText(int panel, const QString &text);
 
-    // Shared state read by the other windows.
+    // The one main window (the shared state lives in foundation/Session).
     static ICSystem *Form1;
-    static QString LoginUser;
-    static QString DeptName;
-    static QString EmployeeName;
-    static bool IsICCard;
-    static int CardUID;
-    static QString SDID;
-    static QString PrintName;
-    static bool ShowWindows;
-    // state of the sale on the counter
-    static QString Points;
-    static bool CardPW;
-    static QString PWStr;
 
     static const QString DesignCaption; // "悦卡通(悦卡连锁版)"
     // Tests of the frame put this in place of the login window; it returns

@@ -7,6 +7,7 @@
 #include "foundation/Passwords.h"
 #include "foundation/ProgramFolder.h"
 #include "reports/TradingPosition.h"
+#include "foundation/Session.h"
 
 #include <QAction>
 #include <QEvent>
@@ -322,7 +323,7 @@ void MainMenu::N12Click()
 
 void MainMenu::N16Click()
 {
-    const QString caption = QStringLiteral("修改 ") + ICSystem::LoginUser + QStringLiteral(" 的登录密码");
+    const QString caption = QStringLiteral("修改 ") + Session::LoginUser + QStringLiteral(" 的登录密码");
     for (;;) {
         QString first;
         if (!Dialogs::input(m_window, caption, QStringLiteral("请输入新登录密码:(为空表示退出修改)"), first, true)
@@ -338,7 +339,7 @@ void MainMenu::N16Click()
         bool changed = false;
         try {
             changed = Db::exec(QStringLiteral("update AdminInfo set PW=? where UserName=?"),
-                               {Passwords::Encipher(first), ICSystem::LoginUser})
+                               {Passwords::Encipher(first), Session::LoginUser})
                           .numRowsAffected()
                       > 0;
         } catch (const Db::Error &) {

@@ -6,6 +6,7 @@
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/Passwords.h"
+#include "foundation/Session.h"
 
 #include <QAction>
 #include <QEvent>
@@ -251,9 +252,9 @@ void login::checkPassword()
 
 void login::loggedIn(const QString &userName, const QString &group, const QString &displayName)
 {
-    ICSystem::LoginUser = userName;
-    ICSystem::DeptName = group;
-    ICSystem::EmployeeName = displayName;
+    Session::LoginUser = userName;
+    Session::DeptName = group;
+    Session::EmployeeName = displayName;
     if (ICSystem::Form1)
         ICSystem::Form1->setPanelText(2, displayName);
     accept();
@@ -266,7 +267,7 @@ void login::act1Execute()
 
 void login::btn3Click()
 {
-    ICSystem::CardUID = 4;
+    Session::CardUID = 4;
     if (!Drv)
         return;
     bool accepted = false;

@@ -4,6 +4,7 @@
 #include "cards/ReadCard.h"
 #include "cards/SetCardInfo.h"
 #include "cards/WriteCard.h"
+#include "foundation/Session.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -141,7 +142,7 @@ TEST_F(CardDialogs, WriteCardMarksTheBlankCardAndRefusesItAfterwards)
     WriteCard first;
     ASSERT_EQ(first.exec(), QDialog::Accepted);
     EXPECT_EQ(WriteCard::ICUID, QStringLiteral("305419896"));
-    EXPECT_EQ(hex_asc(dump(path).block(1), 16), ICSystem::SDID);
+    EXPECT_EQ(hex_asc(dump(path).block(1), 16), Session::SDID);
 
     SimulatedReader::resetBeeps();
     WriteCard again;

@@ -5,7 +5,7 @@
 #include "cards/QXKVU.h"
 #include "cards/SimulatedReader.h"
 #include "foundation/ProgramFolder.h"
-#include "shell/ICSystem.h"
+#include "foundation/Session.h"
 
 #include <functional>
 
@@ -16,8 +16,8 @@ class CardTest : public ProgramTest
 protected:
     void SetUp() override
     {
-        ICSystem::SDID = ProgramFolder::issuerId();
-        ICSystem::CardUID = 4;
+        Session::SDID = ProgramFolder::issuerId();
+        Session::CardUID = 4;
         folder = SimulatedReader::cardFolder();
         ASSERT_TRUE(QXKVU::OpenDvr());
         SimulatedReader::resetBeeps();

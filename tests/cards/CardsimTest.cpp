@@ -1,4 +1,5 @@
 #include "CardFixture.h"
+#include "foundation/Session.h"
 
 #include <QFile>
 #include <QProcess>
@@ -40,7 +41,7 @@ TEST_F(Cardsim, MakesLaysDownAndShowsTheMemberWrittenByTheProgram)
     const Result shown = cardsim({QStringLiteral("show"), QStringLiteral("alice")});
     ASSERT_EQ(shown.status, 0) << shown.err.toStdString();
     for (const QString &line :
-         {QStringLiteral("member no.  168496141"), QStringLiteral("issuer id   ") + ICSystem::SDID,
+         {QStringLiteral("member no.  168496141"), QStringLiteral("issuer id   ") + Session::SDID,
           QStringLiteral("in use      True"), QStringLiteral("activated   2024/03/01"),
           QStringLiteral("valid until 2026/02/28"), QStringLiteral("password    set"),
           QStringLiteral("name        张三"), QStringLiteral("sex         男"),

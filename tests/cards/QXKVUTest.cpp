@@ -2,6 +2,8 @@
 
 #include "cards/ReaderLibrary.h"
 #include "foundation/TextCodec.h"
+#include "foundation/Session.h"
+#include "shell/ICSystem.h"
 
 #include <QFile>
 
@@ -20,10 +22,10 @@ TEST(QXKVUNumbers, MemberNumberFromLeadingSerialBytes)
                           Case{4, "FFFFFFFF", "4294967295"}, Case{4, "04112233445566", "68231731"},
                           Case{7, "04112233445566", "1144738493519206"}}) {
         SCOPED_TRACE(c.serial);
-        ICSystem::CardUID = c.cardUid;
+        Session::CardUID = c.cardUid;
         EXPECT_EQ(MemberNumber(QByteArray::fromHex(c.serial)), QLatin1String(c.number));
     }
-    ICSystem::CardUID = 4;
+    Session::CardUID = 4;
 }
 
 TEST(QXKVUNumbers, HexToDec)
@@ -78,7 +80,7 @@ TEST_F(QXKVUCards, CardChecksAcceptOnlyRightCards)
         std::function<void(MifareCard &)> state;
         bool readUid, writeDogId; // accepted
     };
-    const QByteArray sdid = QByteArray::fromHex(ICSystem::SDID.toLatin1());
+    const QByteArray sdid = QByteArray::fromHex(Session::SDID.toLatin1());
     const auto issued = [sdid](MifareCard &c, const char *inUse) {
         c.setBlock(1, sdid);
         c.setBlock(2, inUse);
@@ -114,7 +116,7 @@ TEST_F(QXKVUCards, MarkedBlankCardIsThisInstallationsCardInUse)
 {
     const QString path = layBlank();
     ASSERT_EQ(WriteDogID(), QStringLiteral("12345678"));
-    EXPECT_EQ(hex_asc(dump(path).block(1), 16), ICSystem::SDID);
+    EXPECT_EQ(hex_asc(dump(path).block(1), 16), Session::SDID);
     EXPECT_EQ(dump(path).block(2), QByteArray("True").leftJustified(16, '\0'));
     EXPECT_EQ(ReadUID(), QStringLiteral("12345678"));
     EXPECT_EQ(SimulatedReader::beeps(), 0);

@@ -1,6 +1,7 @@
 #include "CardFixture.h"
 
 #include "cards/ReaderLibrary.h"
+#include "foundation/Session.h"
 
 #include <QFile>
 
@@ -233,7 +234,7 @@ public:
     }
     bool read(int block, QByteArray &data) override
     {
-        data = block == 1 ? QByteArray::fromHex(ICSystem::SDID.toLatin1()) : QByteArray("True").leftJustified(16, '\0');
+        data = block == 1 ? QByteArray::fromHex(Session::SDID.toLatin1()) : QByteArray("True").leftJustified(16, '\0');
         return true;
     }
     bool write(int, const QByteArray &) override { return false; }

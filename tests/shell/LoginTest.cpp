@@ -6,6 +6,7 @@
 #include "foundation/Passwords.h"
 #include "shell/ICSystem.h"
 #include "shell/login.h"
+#include "foundation/Session.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,9 +25,9 @@ class LoginTest : public ProgramTest
 protected:
     void SetUp() override
     {
-        ICSystem::LoginUser.clear();
-        ICSystem::DeptName.clear();
-        ICSystem::EmployeeName.clear();
+        Session::LoginUser.clear();
+        Session::DeptName.clear();
+        Session::EmployeeName.clear();
     }
 
     void setAdminPassword(const QString &password)
@@ -62,14 +63,14 @@ protected:
     }
     void expectLoggedIn(const QString &user, const QString &group, const QString &display)
     {
-        EXPECT_EQ(ICSystem::LoginUser, user);
-        EXPECT_EQ(ICSystem::DeptName, group);
-        EXPECT_EQ(ICSystem::EmployeeName, display);
+        EXPECT_EQ(Session::LoginUser, user);
+        EXPECT_EQ(Session::DeptName, group);
+        EXPECT_EQ(Session::EmployeeName, display);
         EXPECT_EQ(mainWindow.panelText(2), display);
     }
     void expectNobodyLoggedIn()
     {
-        EXPECT_TRUE(ICSystem::LoginUser.isEmpty());
+        EXPECT_TRUE(Session::LoginUser.isEmpty());
         EXPECT_TRUE(mainWindow.panelText(2).isEmpty());
     }
 
@@ -318,7 +319,7 @@ TEST_F(NormalLoginTest, CancelledOrFailedLoginEndsTheStartUp)
         }
     });
     EXPECT_FALSE(mainWindow.FormCreate());
-    EXPECT_TRUE(ICSystem::LoginUser.isEmpty());
+    EXPECT_TRUE(Session::LoginUser.isEmpty());
 }
 
 TEST_F(NormalLoginTest, RightsOfTheLoggedInGroupApplyWhenTheMainWindowShows)
@@ -348,7 +349,7 @@ protected:
     void SetUp() override
     {
         CardTest::SetUp();
-        ICSystem::LoginUser.clear();
+        Session::LoginUser.clear();
         Db::exec("update AdminInfo set PW=? where UserName='admin'", {Passwords::Encipher("root")});
         Db::exec("insert into AdminInfo(UserName,PW,DeptName,EmployeeName) values(?,?,?,?)",
                  {"Lily", Passwords::Encipher("pass1"), "收银员", "小李"});
@@ -377,12 +378,12 @@ TEST_F(StaffCardLoginTest, CardLogsItsUserIn)
     layStaffCard("Lily", "pass1");
     auto w = open();
     ASSERT_TRUE(login::Drv);
-    ICSystem::CardUID = 7;
+    Session::CardUID = 7;
     w->act1->trigger(); // F2
-    EXPECT_EQ(ICSystem::CardUID, 4);
+    EXPECT_EQ(Session::CardUID, 4);
     EXPECT_EQ(w->result(), QDialog::Accepted);
-    EXPECT_EQ(ICSystem::LoginUser, "Lily");
-    EXPECT_EQ(ICSystem::DeptName, "收银员");
+    EXPECT_EQ(Session::LoginUser, "Lily");
+    EXPECT_EQ(Session::DeptName, "收银员");
     EXPECT_EQ(mainWindow.panelText(2), "小李");
     EXPECT_EQ(SimulatedReader::beeps(), 1);
 }

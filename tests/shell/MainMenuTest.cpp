@@ -6,6 +6,7 @@
 #include "reports/TradingPosition.h"
 #include "shell/ICSystem.h"
 #include "shell/MainMenu.h"
+#include "foundation/Session.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,8 +27,8 @@ class MainMenuTest : public ProgramTest
 protected:
     void SetUp() override
     {
-        ICSystem::LoginUser = QStringLiteral("admin");
-        ICSystem::DeptName = QStringLiteral("超级用户");
+        Session::LoginUser = QStringLiteral("admin");
+        Session::DeptName = QStringLiteral("超级用户");
         DesktopShell::setOpener([this](const QUrl &url) {
             opened.append(url);
             return true;
@@ -134,7 +135,7 @@ TEST_F(MainMenuTest, GroupRightsDisableTheirItemsAndTheirShortcuts)
     addRight("收银员", "会员提现", "2");        // neither 1 nor 0: ignored
     addRight("收银员", "不存在的菜单", "0");    // no such item
     addRight("运营组", "会员销卡", "0");        // another group
-    ICSystem::DeptName = "收银员";
+    Session::DeptName = "收银员";
     window.btnLoadMenuClick();
 
     EXPECT_FALSE(item("N61")->isEnabled());
@@ -162,7 +163,7 @@ TEST_F(MainMenuTest, GroupRightsDisableTheirItemsAndTheirShortcuts)
 TEST_F(MainMenuTest, GroupWithoutRowsKeepsEveryItemEnabled)
 {
     addRight("收银员", "会员存款", "0");
-    ICSystem::DeptName = "超级用户";
+    Session::DeptName = "超级用户";
     window.btnLoadMenuClick();
     for (QAction *a : window.mm1->findChildren<QAction *>())
         if (a->isVisible())
@@ -173,7 +174,7 @@ TEST_F(MainMenuTest, ShippedGroupsFollowTheirRows)
 {
     Db::exec("update UserRights set Rights='0' where UserGroups=? and MenuCaptions in ('系统用户管理','数据库管理')",
              {"收银员"});
-    ICSystem::DeptName = "收银员";
+    Session::DeptName = "收银员";
     window.btnLoadMenuClick();
     EXPECT_FALSE(MainMenu::isEnabled("N14"));
     EXPECT_FALSE(MainMenu::isEnabled("N17"));
@@ -251,7 +252,7 @@ protected:
         MainMenuTest::SetUp();
         Db::exec("insert into AdminInfo(UserName,PW,DeptName,EmployeeName) values(?,?,?,?)",
                  {"lily", Passwords::Encipher("old"), "收银员", "小李"});
-        ICSystem::LoginUser = "lily";
+        Session::LoginUser = "lily";
     }
     QString storedPassword() const
     {
@@ -329,7 +330,7 @@ TEST_F(OwnPasswordTest, ValuesAreBoundNotSpliced)
     // A user whose name carries an apostrophe changes only their own row.
     Db::exec("insert into AdminInfo(UserName,PW,DeptName,EmployeeName) values(?,?,?,?)",
              {"o'neil", Passwords::Encipher("x"), "收银员", "欧"});
-    ICSystem::LoginUser = "o'neil";
+    Session::LoginUser = "o'neil";
     program.dialogs.answer(QString("it's"));
     program.dialogs.answer(QString("it's"));
     item("N16")->trigger();

@@ -6,6 +6,7 @@
 #include "foundation/ProgramFolder.h"
 
 #include "TestProgram.h"
+#include "foundation/Session.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,8 +50,8 @@ TEST_F(MainWindowTest, FirstStartTimeIsWrittenOnceAndFormatsSavedEveryStart)
     ASSERT_TRUE(w.FormCreate());
     EXPECT_EQ(program.setting("UserConfiguration", "StartTime"), "2014/03/01 09:30:00");
     EXPECT_EQ(w.windowTitle(), QStringLiteral("好运超市 - 悦卡通(悦卡连锁版)"));
-    EXPECT_EQ(ICSystem::SDID, program.setting("BasicConfiguration", "SDID"));
-    EXPECT_EQ(ICSystem::SDID.size(), 32);
+    EXPECT_EQ(Session::SDID, program.setting("BasicConfiguration", "SDID"));
+    EXPECT_EQ(Session::SDID.size(), 32);
 }
 
 TEST_F(MainWindowTest, CancelledLoginEndsTheStart)
@@ -92,7 +93,7 @@ TEST_F(MainWindowTest, ReaderSettingDecidesTheReaderState)
         program.setting("UserConfiguration", "ReadDevice", QString::fromLatin1(value));
         w.setPanelText(10, "old");
         w.btnLoadClick();
-        EXPECT_FALSE(ICSystem::IsICCard) << value;
+        EXPECT_FALSE(Session::IsICCard) << value;
         EXPECT_EQ(w.panelText(10), "") << value;
     }
     program.setting("UserConfiguration", "CardUID", "2");
@@ -100,9 +101,9 @@ TEST_F(MainWindowTest, ReaderSettingDecidesTheReaderState)
     program.setting("UserConfiguration", "ShowWindows", "0");
     program.setting("UserConfiguration", "SpendingAmount", "0");
     w.btnLoadClick();
-    EXPECT_EQ(ICSystem::CardUID, 2);
-    EXPECT_EQ(ICSystem::PrintName, "Receipt58");
-    EXPECT_FALSE(ICSystem::ShowWindows);
+    EXPECT_EQ(Session::CardUID, 2);
+    EXPECT_EQ(Session::PrintName, "Receipt58");
+    EXPECT_FALSE(Session::ShowWindows);
     EXPECT_TRUE(w.edt11->isReadOnly());
     EXPECT_TRUE(w.edt13->isReadOnly());
 }
@@ -113,7 +114,7 @@ TEST_F(MainWindowTest, RefreshReloadsAndSaysSo)
     ASSERT_TRUE(w.FormCreate());
     program.setting("Printer", "SetPrint", "Front");
     w.act1->trigger();
-    EXPECT_EQ(ICSystem::PrintName, "Front");
+    EXPECT_EQ(Session::PrintName, "Front");
     ASSERT_FALSE(program.dialogs.records().isEmpty());
     EXPECT_EQ(program.dialogs.records().last().text, QStringLiteral("系统数据刷新成功!"));
     EXPECT_EQ(program.dialogs.records().last().caption, QStringLiteral("悦卡通-悦卡连锁版"));
