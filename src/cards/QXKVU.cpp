@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <vector>
 
 namespace QXKVU {
@@ -187,9 +189,13 @@ QString MemberNumber(const QByteArray &serial)
     return HexToDec(hex_asc(serial, Session::CardUID));
 }
 
-qint32 Cents(double yuan)
+std::optional<qint32> Cents(double yuan)
 {
-    return static_cast<qint32>(std::llround(Decimal::round2(yuan) * 100.0));
+    const double cents = Decimal::round2(yuan) * 100.0;
+    if (!std::isfinite(cents) || cents > double(std::numeric_limits<qint32>::max())
+        || cents < double(std::numeric_limits<qint32>::min()))
+        return std::nullopt;
+    return static_cast<qint32>(std::llround(cents));
 }
 
 QString CentsText(qint32 cents)
@@ -301,27 +307,25 @@ MemberCardData ReadMemberCard()
     return card;
 }
 
-void WriteMemberCard(const MemberCardContent &content)
+QList<int> WriteMemberCard(const MemberCardContent &content)
 {
     using namespace MemberCard;
-    if (Authenticate(SectorOf(ActiveDate))) {
-        WriteText(ActiveDate, content.activeDate);
-        WriteText(ValidDate, content.validDate);
-        WritePassword(content.password);
-    }
-    if (Authenticate(SectorOf(Name))) {
-        WriteText(Name, content.name);
-        WriteText(Sex, content.sex);
-    }
-    if (Authenticate(SectorOf(CardType))) {
-        WriteText(CardType, content.cardType);
-        WriteText(Level, content.level);
-    }
-    if (Authenticate(SectorOf(Points))) {
-        InitValue(Points, content.points);
-        InitValue(Times, content.times);
-        InitValue(Balance, content.balance);
-    }
+    QList<int> failed;
+    auto sector = [&failed](int block, const std::function<bool()> &writes) {
+        if (!Authenticate(SectorOf(block)) || !writes())
+            failed << SectorOf(block);
+    };
+    sector(ActiveDate, [&] {
+        return WriteText(ActiveDate, content.activeDate) & WriteText(ValidDate, content.validDate)
+               & WritePassword(content.password);
+    });
+    sector(Name, [&] { return WriteText(Name, content.name) & WriteText(Sex, content.sex); });
+    sector(CardType, [&] { return WriteText(CardType, content.cardType) & WriteText(Level, content.level); });
+    sector(Points, [&] {
+        return InitValue(Points, content.points) & InitValue(Times, content.times)
+               & InitValue(Balance, content.balance);
+    });
+    return failed;
 }
 
 void BlankCard()

@@ -1,6 +1,7 @@
 #pragma once
 #include "foundation/Session.h"
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -83,7 +84,9 @@ extern const QString NotForUse;     // "不可使用"
 // Money on the card: an amount in yuan rounded to two decimals (ties to even)
 // as whole cents, so 0.10 yuan is 10 cents; and cents shown as yuan in the
 // shortest decimal text, so 1250 cents show as 12.5.
-qint32 Cents(double yuan);
+// Cents refuses (no value) an amount whose cents do not fit the card's value
+// block; a window then refuses the operation and writes nothing.
+std::optional<qint32> Cents(double yuan);
 QString CentsText(qint32 cents);
 
 // A text block: the text's GBK bytes, cut at 16 bytes or zero filled up to
@@ -134,8 +137,9 @@ struct MemberCardContent
     qint32 points = 0, times = 0, balance = 0; // balance in cents
 };
 // Writes sectors 1, 3, 5 and 12, each when it opens; a sector that does not
-// open is skipped.
-void WriteMemberCard(const MemberCardContent &content);
+// open is skipped. Gives the sectors whose authentication or any write
+// failed: empty when the whole content is on the card.
+QList<int> WriteMemberCard(const MemberCardContent &content);
 
 // Cancels the card checked just before (ReadUID, which left sector 0
 // granted): every block the system writes is cleared and the values are 0,

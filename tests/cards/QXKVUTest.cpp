@@ -46,7 +46,7 @@ TEST(QXKVUNumbers, CentsOnTheCard)
     const std::pair<double, qint32> toCents[] = {{0.10, 10}, {12.34, 1234}, {0.125, 12}, {0.135, 14},
                                                   {2.675, 268}, {1.005, 100}, {100, 10000}};
     for (const auto &[yuan, cents] : toCents)
-        EXPECT_EQ(Cents(yuan), cents) << yuan;
+        EXPECT_EQ(Cents(yuan), std::optional<qint32>(cents)) << yuan;
     const std::pair<qint32, const char *> shown[] = {{100, "1"}, {1250, "12.5"}, {1, "0.01"}, {0, "0"}, {-50, "-0.5"}};
     for (const auto &[cents, text] : shown)
         EXPECT_EQ(CentsText(cents), QLatin1String(text)) << cents;
