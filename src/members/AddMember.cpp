@@ -451,10 +451,11 @@ void AddMember::btn3Click()
     try {
         recordMember(jpeg, fee);
     } catch (const Db::Error &) {
+        const QString feeNote =
+            fee > 0 ? QStringLiteral(" 开卡费用 ") + Decimal::text(fee) + QStringLiteral(" 元未记录.") : QString();
         Dialogs::information(this, QStringLiteral("对不起, 会员卡 ") + IssuanceID
-                                       + QStringLiteral(" 已写卡, 但会员资料保存失败, 发卡未完成! 开卡费用 ")
-                                       + Decimal::text(fee)
-                                       + QStringLiteral(" 未记录. 此卡已绑定本系统, 请销卡后重新发卡."));
+                                       + QStringLiteral(" 已写卡, 但会员资料保存失败, 发卡未完成!") + feeNote
+                                       + QStringLiteral(" 此卡已绑定本系统, 请销卡后重新发卡."));
         return;
     }
     Dialogs::note(this, QStringLiteral("恭喜您! 会员发卡成功!"));
