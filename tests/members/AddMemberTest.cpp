@@ -52,6 +52,7 @@ protected:
     void TearDown() override
     {
         ReceiptPrinting::setSink(nullptr);
+        Session::IsICCard = false;
         CardTest::TearDown();
     }
     void fill(const QString &name = QStringLiteral("O'Brien"))
