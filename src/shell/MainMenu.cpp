@@ -6,6 +6,8 @@
 #include "foundation/Dialogs.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProgramFolder.h"
+#include "members/AddMember.h"
+#include "members/MemberLevelSetting.h"
 #include "reports/TradingPosition.h"
 #include "foundation/Session.h"
 
@@ -190,6 +192,8 @@ const QHash<QString, void (*)()> &windows()
 {
     static const QHash<QString, void (*)()> table = {
         {QStringLiteral("N93"), &modal<TradingPosition>},
+        {QStringLiteral("N60"), &modal<AddMember>},
+        {QStringLiteral("N24"), &modal<MemberLevelSetting>},
     };
     return table;
 }

@@ -155,9 +155,17 @@ TEST_F(MainMenuTest, GroupRightsDisableTheirItemsAndTheirShortcuts)
     QObject::connect(item("N61"), &QAction::triggered, [&] { ++deposit; });
     QObject::connect(item("N60"), &QAction::triggered, [&] { ++issue; });
     press(Qt::Key_F9);
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            opened = w->objectName();
+            w->close();
+        }
+    });
     press(Qt::Key_F8);
     EXPECT_EQ(deposit, 0);
     EXPECT_EQ(issue, 1);
+    EXPECT_EQ(opened, "AddMember");
 }
 
 TEST_F(MainMenuTest, GroupWithoutRowsKeepsEveryItemEnabled)
