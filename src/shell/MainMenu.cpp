@@ -6,6 +6,7 @@
 #include "foundation/Dialogs.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProgramFolder.h"
+#include "reports/MemberReminder.h"
 #include "reports/TradingPosition.h"
 #include "foundation/Session.h"
 
@@ -190,6 +191,10 @@ const QHash<QString, void (*)()> &windows()
 {
     static const QHash<QString, void (*)()> table = {
         {QStringLiteral("N93"), &modal<TradingPosition>},
+        {QStringLiteral("N53"), &modal<MemberBirthdayReminder>},
+        {QStringLiteral("N54"), &modal<MemberBalanceReminder>},
+        {QStringLiteral("N55"), &modal<MemberTimesReminder>},
+        {QStringLiteral("N56"), &modal<MemberValidReminder>},
     };
     return table;
 }
