@@ -226,6 +226,21 @@ TEST_F(ReminderTest, TheScratchTableHoldsOneListingAndIsEmptiedOnClosing)
     EXPECT_EQ(scratchRows(), 0);
 }
 
+TEST_F(ReminderTest, AListingThatFailsLeavesNoScratchRowsAndSaysSo)
+{
+    today(2024, 2, 10);
+    add({"1", "1990/01/01"});
+    add({"2", "1990/01/02"});
+    Db::exec(QStringLiteral("create trigger fail before insert on MemberBirthdayReminder when new.CardsName1='2' "
+                            "begin select raise(abort, 'disk full'); end"));
+    auto w = open<MemberBirthdayReminder>();
+    EXPECT_EQ(scratchRows(), 0) << "the first member's row is not kept either";
+    EXPECT_EQ(w->DBGridEh1->rowCount(), 0);
+    ASSERT_EQ(program.dialogs.records().size(), 1);
+    EXPECT_EQ(program.dialogs.records()[0].kind, Dialogs::Kind::Warning);
+    EXPECT_TRUE(program.dialogs.records()[0].text.contains("disk full"));
+}
+
 TEST_F(ReminderTest, ExportWritesEveryRow)
 {
     for (int i = 1; i <= 60; ++i)
