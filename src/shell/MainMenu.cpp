@@ -8,6 +8,7 @@
 #include "foundation/ProgramFolder.h"
 #include "members/AddMember.h"
 #include "members/MemberLevelSetting.h"
+#include "reports/MemberReminder.h"
 #include "reports/TradingPosition.h"
 #include "foundation/Session.h"
 
@@ -194,6 +195,10 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N93"), &modal<TradingPosition>},
         {QStringLiteral("N60"), &modal<AddMember>},
         {QStringLiteral("N24"), &modal<MemberLevelSetting>},
+        {QStringLiteral("N53"), &modal<MemberBirthdayReminder>},
+        {QStringLiteral("N54"), &modal<MemberBalanceReminder>},
+        {QStringLiteral("N55"), &modal<MemberTimesReminder>},
+        {QStringLiteral("N56"), &modal<MemberValidReminder>},
     };
     return table;
 }
