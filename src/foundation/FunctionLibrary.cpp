@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QObject>
 #include <QSaveFile>
+#include <QValidator>
 
 #include <string>
 
@@ -161,11 +162,53 @@ private:
     int m_decimals;
 };
 
+// The same rules for text that arrives other than by a key press (paste,
+// drag and drop, an input method's committed text): a change whose result the
+// key filter could not have produced is undone by the box.
+// A text the program itself put into the box stays acceptable, so Enter
+// still works on it.
+class NumericValidator : public QValidator
+{
+public:
+    NumericValidator(QLineEdit *edit, int decimals)
+        : QValidator(edit), m_decimals(decimals), m_current(edit->text())
+    {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_current = text; });
+    }
+
+    State validate(QString &input, int &) const override
+    {
+        return NumericTextAllowed(input, m_decimals) || input == m_current ? Acceptable : Invalid;
+    }
+
+private:
+    int m_decimals;
+    QString m_current;
+};
+
 } // namespace
+
+bool NumericTextAllowed(const QString &text, int decimals)
+{
+    int point = -1;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('.')) {
+            if (point >= 0)
+                return false;
+            point = i;
+        } else if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return false;
+        }
+    }
+    return decimals <= 0 || point < 0 || text.size() - (point + 1) <= decimals;
+}
 
 void AttachNumericFilter(QLineEdit *edit, int decimals)
 {
     edit->installEventFilter(new NumericFilter(edit, decimals));
+    edit->setValidator(new NumericValidator(edit, decimals));
+    edit->setInputMethodHints(edit->inputMethodHints() | Qt::ImhFormattedNumbersOnly);
 }
 
 bool IsPhoen(const QString &text)

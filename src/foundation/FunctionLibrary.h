@@ -41,7 +41,13 @@ std::unique_ptr<SysconfigFile> SysconfigRun();
 // point, and no more than `decimals` digits after the point (counted over the
 // whole text). A refused key is replaced by the null character.
 void MxFormatKeyPress(const QString &text, QChar &key, int decimals);
-// Installs MxFormatKeyPress on an edit box.
+// True when a whole text is one the key filter lets a box reach: digits and
+// at most one point, with no more than `decimals` characters after it (no
+// limit when `decimals` is 0).
+bool NumericTextAllowed(const QString &text, int decimals);
+// Installs MxFormatKeyPress on an edit box, and makes the box refuse any
+// other change (paste, drag and drop, input method) whose result
+// NumericTextAllowed refuses. Text set by the program is not checked.
 void AttachNumericFilter(QLineEdit *edit, int decimals);
 
 // A mobile number: exactly 11 characters beginning with "1".

@@ -388,6 +388,22 @@ TEST_F(StaffCardLoginTest, CardLogsItsUserIn)
     EXPECT_EQ(SimulatedReader::beeps(), 1);
 }
 
+TEST_F(StaffCardLoginTest, CardLaidOutByAnotherTerminalLogsItsUserIn)
+{
+    // User and password as plain text in blocks 32 and 33, written straight into the card.
+    const QString path = layStaffCard("admin", "x");
+    edit(path, [](MifareCard &c) {
+        c.setBlock(QXKVU::StaffCard::UserName, "Lily");
+        c.setBlock(QXKVU::StaffCard::Password, "pass1");
+    });
+    auto w = open();
+    w->act1->trigger(); // F2
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(Session::LoginUser, "Lily");
+    EXPECT_EQ(login::Verified, 1);
+    EXPECT_TRUE(program.dialogs.records().isEmpty());
+}
+
 TEST_F(StaffCardLoginTest, UnreadableUserSectorKeepsTheBoxesAndCountsTheAttempt)
 {
     const QString path = layStaffCard("Lily", "pass1");
