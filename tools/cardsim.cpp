@@ -129,7 +129,8 @@ int show(const QString &folder, const QString &name)
     // The installation this cardsim belongs to, read only to decode.
     const FunctionLibrary::SysconfigFile ini(ProgramFolder::file(QStringLiteral("Sysconfig.ini")));
     Session::CardUID = ini.ReadInteger(QStringLiteral("UserConfiguration"), QStringLiteral("CardUID"), 4);
-    const QString sdid = ini.ReadString(QStringLiteral("BasicConfiguration"), QStringLiteral("SDID"), QString());
+    const QString sdid =
+        ini.ReadString(QStringLiteral("BasicConfiguration"), QStringLiteral("SDID"), QString()).toUpper();
 
     const QString issuer = serialText(card->block(IssuerId));
     QString owner = QStringLiteral("another installation");

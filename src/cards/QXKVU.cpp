@@ -30,6 +30,13 @@ namespace {
 
 const QString kBlankId = QString(32, QLatin1Char('0'));
 
+// How many leading serial bytes make the member number: the CardUID setting,
+// kept within 1 and the serial's own length.
+int memberBytes(const QByteArray &serial)
+{
+    return std::clamp(Session::CardUID, 1, std::max<int>(1, static_cast<int>(serial.size())));
+}
+
 // The first steps of both card checks: `serial` := the serial text of the
 // card in the field, then sWriteData1 := the hexadecimal text of its block 1.
 // False when there is no card or block 1 cannot be read (silent) or sector 0
@@ -38,7 +45,7 @@ bool readIssuerId(QString &serial)
 {
     if (rf_card(icdev, 0, sWriteData) != 0)
         return false;
-    sWriteData1 = hex_asc(sWriteData, Session::CardUID);
+    sWriteData1 = hex_asc(sWriteData, memberBytes(sWriteData));
     serial = sWriteData1;
     if (rf_authentication(icdev, 0) != 0) {
         Beep();
@@ -134,7 +141,7 @@ QString HexToDec(const QString &hex)
 
 QString MemberNumber(const QByteArray &serial)
 {
-    return HexToDec(hex_asc(serial, Session::CardUID));
+    return HexToDec(hex_asc(serial, memberBytes(serial)));
 }
 
 std::optional<qint32> Cents(double yuan)

@@ -44,7 +44,8 @@ QString WriteDogID();
 // foreign character counts 0 but keeps its place, the empty text gives "0").
 QString HexToDec(const QString &hex);
 // The member number of a card: its first Session::CardUID serial bytes as
-// one unsigned big-endian number, in decimal.
+// one unsigned big-endian number, in decimal. A CardUID below 1 counts as 1,
+// one beyond the serial's length as that length.
 QString MemberNumber(const QByteArray &serial);
 
 // Block numbers of a member card (sector = block / 4).

@@ -83,18 +83,36 @@ bool SysconfigFile::ReadBool(const QString &section, const QString &key, bool de
 
 bool SysconfigFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
+    // A value runs to the end of its line: a line break would end it early and
+    // let the rest of the text be read as further keys or sections.
+    for (const QString &text : {section, key, value})
+        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || text.contains(QChar(0)))
+            return false;
     CSimpleIniA ini;
     load(ini, m_fileName);
     ini.SetValue(utf8(section).c_str(), utf8(key).c_str(), utf8(value.trimmed()).c_str());
     std::string out;
     if (ini.Save(out) < 0)
         return false;
+    // The file holds secrets (the pass phrase, the gateway key): readable by
+    // its owner only. The replacement takes the permissions of the file it
+    // replaces, so the file is made owner-only before it is rewritten.
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    if (QFile::exists(m_fileName)) {
+        QFile::setPermissions(m_fileName, ownerOnly);
+    } else {
+        QFile created(m_fileName);
+        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+            return false;
+    }
     QSaveFile f(m_fileName);
     if (!f.open(QIODevice::WriteOnly))
         return false;
     if (f.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size()))
         return false;
-    return f.commit();
+    if (!f.commit())
+        return false;
+    return QFile::setPermissions(m_fileName, ownerOnly);
 }
 
 bool SysconfigFile::WriteInteger(const QString &section, const QString &key, int value)

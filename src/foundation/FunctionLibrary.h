@@ -23,7 +23,9 @@ public:
     // Stored as "1"/"0" and read as an integer: any non-zero integer is true.
     bool ReadBool(const QString &section, const QString &key, bool def) const;
 
-    // False when the file could not be written (read-only file or folder).
+    // False when the file could not be written (read-only file or folder),
+    // and for a text with a line break, which a value cannot hold (nothing is
+    // written then). The file is kept readable by its owner only.
     bool WriteString(const QString &section, const QString &key, const QString &value);
     bool WriteInteger(const QString &section, const QString &key, int value);
     bool WriteBool(const QString &section, const QString &key, bool value);

@@ -128,20 +128,35 @@ bool ICSystem::FormCreate()
 
     FunctionLibrary::GetDateTimeFormat();
     auto ini = FunctionLibrary::SysconfigRun();
-    ini->WriteString(kFormats, QStringLiteral("GPrevShortDate"), FunctionLibrary::GPrevShortDate);
-    ini->WriteString(kFormats, QStringLiteral("GPrevLongDate"), FunctionLibrary::GPrevLongDate);
-    ini->WriteString(kFormats, QStringLiteral("GPrevTimeFormat"), FunctionLibrary::GPrevTimeFormat);
+    QStringList refused; // keys whose write the file refused
+    const auto write = [&ini, &refused](const QString &section, const QString &key, const QString &value) {
+        if (!ini->WriteString(section, key, value))
+            refused << QStringLiteral("[%1] %2").arg(section, key);
+    };
+    write(kFormats, QStringLiteral("GPrevShortDate"), FunctionLibrary::GPrevShortDate);
+    write(kFormats, QStringLiteral("GPrevLongDate"), FunctionLibrary::GPrevLongDate);
+    write(kFormats, QStringLiteral("GPrevTimeFormat"), FunctionLibrary::GPrevTimeFormat);
     FunctionLibrary::SetDateTimeFormat();
 
     if (ini->ReadString(kUser, QStringLiteral("StartTime"), QString()).isEmpty())
-        ini->WriteString(kUser, QStringLiteral("StartTime"), Clock::nowText());
+        write(kUser, QStringLiteral("StartTime"), Clock::nowText());
+    if (!refused.isEmpty())
+        Dialogs::information(this, QStringLiteral("对不起, 设置文件 Sysconfig.ini 无法写入, 以下设置未能保存: %1")
+                                       .arg(refused.join(QStringLiteral(", "))));
 
     const QString unitName = ini->ReadString(kBasic, QStringLiteral("UnitName"), QString());
     if (!unitName.isEmpty())
         setWindowTitle(unitName + QStringLiteral(" - ") + DesignCaption);
     ini.reset();
 
-    Session::SDID = ProgramFolder::issuerId();
+    // Without a sound issuer id no card can be checked: end before any card
+    // is touched.
+    QString idError;
+    Session::SDID = ProgramFolder::issuerId(&idError);
+    if (Session::SDID.isEmpty()) {
+        Dialogs::information(this, idError);
+        return false;
+    }
 
     setWindowOpacity(0);
     if (!(LoginOverride ? LoginOverride() : runLogin()))

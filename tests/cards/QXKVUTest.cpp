@@ -22,7 +22,10 @@ TEST(QXKVUNumbers, MemberNumberFromLeadingSerialBytes)
     };
     for (const Case &c : {Case{4, "00000001", "1"}, Case{4, "12345678", "305419896"}, Case{2, "12345678", "4660"},
                           Case{4, "FFFFFFFF", "4294967295"}, Case{4, "04112233445566", "68231731"},
-                          Case{7, "04112233445566", "1144738493519206"}}) {
+                          Case{7, "04112233445566", "1144738493519206"},
+                          // settings outside 1 to the serial's length are kept within it
+                          Case{0, "12345678", "18"}, Case{-5, "12345678", "18"},
+                          Case{100000, "12345678", "305419896"}}) {
         SCOPED_TRACE(c.serial);
         Session::CardUID = c.cardUid;
         EXPECT_EQ(MemberNumber(QByteArray::fromHex(c.serial)), QLatin1String(c.number));
@@ -128,6 +131,10 @@ TEST_F(QXKVUCards, MarkedBlankCardIsThisInstallationsCardInUse)
     EXPECT_EQ(dump(path).block(2), QByteArray("True").leftJustified(16, '\0'));
     EXPECT_EQ(ReadUID(), QStringLiteral("12345678"));
     EXPECT_EQ(SimulatedReader::beeps(), 0);
+
+    Session::CardUID = 100000;
+    EXPECT_EQ(ReadUID(), QStringLiteral("12345678")) << "a CardUID beyond the serial takes the whole serial";
+    Session::CardUID = 4;
 
     SimulatedReader::takeAway(folder);
     EXPECT_EQ(ReadUID(), QString());

@@ -54,6 +54,51 @@ TEST_F(MainWindowTest, FirstStartTimeIsWrittenOnceAndFormatsSavedEveryStart)
     EXPECT_EQ(Session::SDID.size(), 32);
 }
 
+TEST_F(MainWindowTest, IssuerIdIsReadWithoutCaseAndAWrongOneEndsTheStartBeforeTheLogin)
+{
+    int logins = 0;
+    ICSystem::LoginOverride = [&logins] { return ++logins > 0; };
+    program.setting("BasicConfiguration", "SDID", "0123456789abcdef0123456789ABCDEF");
+    {
+        ICSystem w;
+        ASSERT_TRUE(w.FormCreate());
+        EXPECT_EQ(Session::SDID, "0123456789ABCDEF0123456789ABCDEF");
+    }
+    for (const char *wrong : {"0123456789ABCDEF0123456789ABCDE", "0123456789ABCDEF0123456789ABCDEF0",
+                              "0123456789ABCDEF0123456789ABCDEG", "0123456789ABCDEF 123456789ABCDEF"}) {
+        SCOPED_TRACE(wrong);
+        program.setting("BasicConfiguration", "SDID", QString::fromLatin1(wrong));
+        program.dialogs.clear();
+        logins = 0;
+        ICSystem w;
+        EXPECT_FALSE(w.FormCreate());
+        EXPECT_EQ(logins, 0) << "no login, so no reader and no card";
+        ASSERT_EQ(program.dialogs.records().size(), 1);
+        EXPECT_TRUE(program.dialogs.records()[0].text.contains("[BasicConfiguration] SDID"));
+        EXPECT_EQ(program.setting("BasicConfiguration", "SDID"), QString::fromLatin1(wrong)) << "kept as found";
+    }
+}
+
+TEST_F(MainWindowTest, SettingsFileThatCannotBeWrittenIsReportedAndWithoutAnIdTheStartEnds)
+{
+    // A folder in the settings file's place: nothing can be read or written.
+    QFile::remove(program.file("Sysconfig.ini"));
+    ASSERT_TRUE(QDir(program.path()).mkdir("Sysconfig.ini"));
+    int logins = 0;
+    ICSystem::LoginOverride = [&logins] { return ++logins > 0; };
+    for (int start = 0; start < 2; ++start) {
+        program.dialogs.clear();
+        ICSystem w;
+        EXPECT_FALSE(w.FormCreate());
+        const QStringList texts = program.dialogs.texts();
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_TRUE(texts[0].contains("[GetDateTimeFormat] GPrevShortDate"));
+        EXPECT_TRUE(texts[0].contains("[UserConfiguration] StartTime"));
+        EXPECT_TRUE(texts[1].contains("[BasicConfiguration] SDID"));
+    }
+    EXPECT_EQ(logins, 0);
+}
+
 TEST_F(MainWindowTest, CancelledLoginEndsTheStart)
 {
     ICSystem::LoginOverride = [] { return false; };
