@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
@@ -178,6 +179,9 @@ void ICSystem::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
+        // first opened centred on the desktop
+        if (QScreen *desktop = screen())
+            move(desktop->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
         FormShow();
     }
 }
@@ -268,8 +272,8 @@ void ICSystem::changeEvent(QEvent *event)
     if (event->type() != QEvent::WindowStateChange)
         return;
     auto *e = static_cast<QWindowStateChangeEvent *>(event);
-    // Restored after a maximise: back to the working size.
-    if ((e->oldState() & Qt::WindowMaximized) && windowState() == Qt::WindowNoState)
+    // Restored after a minimise or a maximise: back to the working size.
+    if ((e->oldState() & (Qt::WindowMaximized | Qt::WindowMinimized)) && windowState() == Qt::WindowNoState)
         resize(1000, 770);
 }
 

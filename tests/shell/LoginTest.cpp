@@ -120,6 +120,16 @@ TEST_F(LoginTest, FirstStartRefusesTwoDifferentPasswords)
     EXPECT_EQ(program.dialogs.records()[0].countdownMs, 5000);
 }
 
+TEST_F(LoginTest, FirstStartRefusesABlankPassword)
+{
+    auto w = open();
+    type(*w, "   ", "   ");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(adminPasswordIsNull());
+    expectNobodyLoggedIn();
+    EXPECT_EQ(program.dialogs.texts(), QStringList({"对不起, 请先输入登录密码..."}));
+}
+
 TEST_F(LoginTest, FirstStartWithoutAnAdminRowGivesTheBuiltInUserItsRowBack)
 {
     Db::exec("delete from AdminInfo");

@@ -8,12 +8,17 @@
 #include "TestProgram.h"
 #include "foundation/Session.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QAction>
 #include <QLockFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTranslator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -97,6 +102,37 @@ TEST_F(MainWindowTest, SettingsFileThatCannotBeWrittenIsReportedAndWithoutAnIdTh
         EXPECT_TRUE(texts[1].contains("[BasicConfiguration] SDID"));
     }
     EXPECT_EQ(logins, 0);
+}
+
+TEST_F(MainWindowTest, OpensCentredAndRestoresToTheWorkingSize)
+{
+    ICSystem w;
+    ASSERT_TRUE(w.FormCreate());
+    w.show();
+    const QRect desktop = w.screen()->availableGeometry();
+    EXPECT_LE((w.frameGeometry().center() - desktop.center()).manhattanLength(), 2);
+    for (Qt::WindowState from : {Qt::WindowMaximized, Qt::WindowMinimized}) {
+        w.resize(640, 480);
+        w.setWindowState(from);
+        w.setWindowState(Qt::WindowNoState);
+        EXPECT_EQ(w.size(), QSize(1000, 770)) << from;
+    }
+}
+
+TEST_F(MainWindowTest, StandardButtonsReadInChinese)
+{
+    QTranslator *translator = ICProject::InstallQtTranslations();
+    ASSERT_NE(translator, nullptr) << "Qt's translations (qt6-translations-l10n) are installed";
+    QMessageBox box(QMessageBox::Information, "信息", "x", QMessageBox::Ok | QMessageBox::Cancel);
+    QMessageBox question(QMessageBox::Information, "提示", "x", QMessageBox::Yes | QMessageBox::No);
+    const QStringList texts = {box.button(QMessageBox::Ok)->text(), box.button(QMessageBox::Cancel)->text(),
+                               question.button(QMessageBox::Yes)->text(), question.button(QMessageBox::No)->text()};
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    QStringList plain;
+    for (const QString &t : texts)
+        plain << QString(t).remove('&').section('(', 0, 0);
+    EXPECT_EQ(plain, QStringList({"确定", "取消", "是", "否"}));
 }
 
 TEST_F(MainWindowTest, CancelledLoginEndsTheStart)
