@@ -1,5 +1,6 @@
 #include "MainMenu.h"
 
+#include "HelpViewer.h"
 #include "ICSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DesktopShell.h"
@@ -13,7 +14,10 @@
 #include "foundation/Session.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -211,6 +215,33 @@ bool isSpecial(const QString &name)
     return special.contains(name);
 }
 
+// A focused widget of the main window that claims one of the menu's enabled
+// short-cuts for itself is refused it, so the menu item runs.
+class MenuShortcutsFirst : public QObject
+{
+public:
+    explicit MenuShortcutsFirst(ICSystem *window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType()
+            || static_cast<QWidget *>(watched)->window() != m_window)
+            return false;
+        const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
+        for (QAction *action : m_window->mm1->findChildren<QAction *>()) {
+            if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
+                event->ignore();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    ICSystem *m_window;
+};
+
 } // namespace
 
 MainMenu::MainMenu(ICSystem *window) : QObject(window), m_window(window)
@@ -242,6 +273,8 @@ MainMenu::MainMenu(ICSystem *window) : QObject(window), m_window(window)
 
     // A click on the welcome picture toggles to the counter.
     m_window->imgShow->installEventFilter(this);
+    // The menu's short-cuts win over an edit box's own keys (Ctrl+Z is undo there).
+    qApp->installEventFilter(new MenuShortcutsFirst(m_window));
 }
 
 QAction *MainMenu::item(const QString &name) const
@@ -263,7 +296,17 @@ void MainMenu::applyRights(const QString &group)
     try {
         rows = Db::rows(QStringLiteral("select MenuCaptions, Rights from UserRights where UserGroups=?"), {group});
     } catch (const Db::Error &) {
-        return; // the items keep their state
+        // Rights that cannot be read grant nothing: every item that rights
+        // control is disabled, all but leaving the program.
+        for (QAction *top : m_window->mm1->actions()) {
+            if (!top->menu())
+                continue;
+            for (QAction *action : top->menu()->actions())
+                if (!action->isSeparator() && action->objectName() != QLatin1String("N68"))
+                    action->setEnabled(false);
+        }
+        Dialogs::information(m_window, QStringLiteral("对不起, 无法读取用户权限, 菜单功能已全部禁用, 请检查数据库后重新登录!"));
+        return;
     }
     for (const QVariantMap &row : rows) {
         const QString rights = row.value(QStringLiteral("Rights")).toString();
@@ -326,8 +369,16 @@ void MainMenu::N68Click()
 
 void MainMenu::N12Click()
 {
-    // A missing help file or no browser: nothing happens.
-    DesktopShell::open(QUrl::fromLocalFile(helpFile()));
+    const QString file = helpFile();
+    if (!QFileInfo::exists(file)) {
+        Dialogs::note(m_window, QStringLiteral("对不起, 找不到帮助文件\"软件帮助.html\"!"));
+        return;
+    }
+    if (DesktopShell::open(QUrl::fromLocalFile(file)))
+        return;
+    // No browser on this desktop: the program shows the file itself.
+    auto *viewer = new HelpViewer(file, m_window);
+    viewer->show();
 }
 
 void MainMenu::N16Click()
@@ -343,6 +394,11 @@ void MainMenu::N16Click()
             return;
         if (first != second) {
             Dialogs::note(m_window, QStringLiteral("对不起, 两次登录密码不相同! 请重新输入"));
+            continue;
+        }
+        // Blanks around a password do not count: only blanks is no password.
+        if (Passwords::Encipher(first).isEmpty()) {
+            Dialogs::note(m_window, QStringLiteral("对不起, 请先输入登录密码..."));
             continue;
         }
         bool changed = false;

@@ -218,6 +218,19 @@ TEST_F(TextMessageTest, FailedCallsAreLoggedAsFailures)
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("HTTP 500")));
 }
 
+// With no gateway set, the operator is not asked about a message that cannot go.
+TEST_F(TextMessageTest, NoGatewayAsksNothingAndLogsTheFailure)
+{
+    sendSales(QStringLiteral("@"));
+    sms(QStringLiteral("SpendingMode"), QStringLiteral("0")); // would ask first
+    EXPECT_FALSE(sendSale());
+    EXPECT_TRUE(program.dialogs.records().isEmpty());
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("2024/05/01 09:08:07    发送失败："))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("SMSHost")));
+}
+
 // The gateway key never reaches the log, even when the reply repeats it.
 TEST_F(TextMessageTest, KeyNeverReachesTheLog)
 {
