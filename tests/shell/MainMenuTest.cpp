@@ -223,8 +223,14 @@ TEST_F(MainMenuTest, ShortcutsReachTheMenuFromTheCountersEditBox)
     window.edtTIDORPHONE->insert("5201"); // something an undo could take back
     int issue = 0;
     QObject::connect(item("N60"), &QAction::triggered, [&] { ++issue; });
+    QTimer::singleShot(0, [] { // the card issue window opens modally
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
     press(Qt::Key_F8);
     EXPECT_EQ(issue, 1);
+    showActive();
+    window.edtTIDORPHONE->setFocus();
 
     press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_FALSE(window.grpSIT->isVisible()) << "Ctrl+Z closes the counter from its own edit box";
