@@ -6,6 +6,7 @@
 #include "foundation/Dialogs.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProgramFolder.h"
+#include "goods/Product.h"
 #include "reports/TradingPosition.h"
 #include "foundation/Session.h"
 
@@ -190,6 +191,7 @@ const QHash<QString, void (*)()> &windows()
 {
     static const QHash<QString, void (*)()> table = {
         {QStringLiteral("N93"), &modal<TradingPosition>},
+        {QStringLiteral("N23"), &modal<Product>},
     };
     return table;
 }
