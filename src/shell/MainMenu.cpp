@@ -10,6 +10,7 @@
 #include "members/AddMember.h"
 #include "members/MemberLevelSetting.h"
 #include "reports/MemberReminder.h"
+#include "goods/Product.h"
 #include "reports/TradingPosition.h"
 #include "foundation/Session.h"
 
@@ -203,6 +204,7 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N54"), &modal<MemberBalanceReminder>},
         {QStringLiteral("N55"), &modal<MemberTimesReminder>},
         {QStringLiteral("N56"), &modal<MemberValidReminder>},
+        {QStringLiteral("N23"), &modal<Product>},
     };
     return table;
 }
