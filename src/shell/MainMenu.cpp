@@ -6,6 +6,7 @@
 #include "foundation/Dialogs.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProgramFolder.h"
+#include "reports/MemberHistoryLists.h"
 #include "reports/TradingPosition.h"
 #include "foundation/Session.h"
 
@@ -190,6 +191,14 @@ const QHash<QString, void (*)()> &windows()
 {
     static const QHash<QString, void (*)()> table = {
         {QStringLiteral("N93"), &modal<TradingPosition>},
+        {QStringLiteral("N71"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipOpenCardList()); }},
+        {QStringLiteral("N74"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipKillCardList()); }},
+        {QStringLiteral("N72"), [] { DateRangeList::showModal(MemberHistoryLists::MemberPrepaidList()); }},
+        {QStringLiteral("N103"), [] { DateRangeList::showModal(MemberHistoryLists::MemberPrepaidGCList()); }},
+        {QStringLiteral("N75"), [] { DateRangeList::showModal(MemberHistoryLists::MemberWithdrawalsList()); }},
+        {QStringLiteral("N73"), [] { DateRangeList::showModal(MemberHistoryLists::MemberChangingCardList()); }},
+        {QStringLiteral("N76"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipRenewalList()); }},
+        {QStringLiteral("N77"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipInfoSetList()); }},
     };
     return table;
 }
