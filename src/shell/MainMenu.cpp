@@ -1,6 +1,7 @@
 #include "MainMenu.h"
 
 #include "ICSystem.h"
+#include "cashier/Shift.h"
 #include "foundation/Database.h"
 #include "foundation/DesktopShell.h"
 #include "foundation/Dialogs.h"
@@ -191,6 +192,7 @@ const QHash<QString, void (*)()> &windows()
 {
     static const QHash<QString, void (*)()> table = {
         {QStringLiteral("N93"), &modal<TradingPosition>},
+        {QStringLiteral("N79"), &modal<Shift>},
         {QStringLiteral("N71"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipOpenCardList()); }},
         {QStringLiteral("N74"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipKillCardList()); }},
         {QStringLiteral("N72"), [] { DateRangeList::showModal(MemberHistoryLists::MemberPrepaidList()); }},
