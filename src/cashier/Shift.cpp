@@ -114,6 +114,7 @@ Shift::Shift(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("Shift"));
     setWindowTitle(QStringLiteral("收银交班"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowTitleHint);
+    setMinimumWidth(520);
 
     auto *header = new QLabel(QStringLiteral("收银交班"), this);
     QFont font = header->font();

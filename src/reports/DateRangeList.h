@@ -44,7 +44,9 @@ class QPushButton;
 // `sortByTitle`, `exportable`, the captions of the controls, and two hooks for
 // a window with controls of its own: `setUp` adds them (to filterRow()) when
 // the window is built, `extraFilter` adds their conditions to each query.
-// After each query the window emits queried().
+// A second grid (the lines of the selected row) goes below the list through
+// setUp into layout(), and follows the grid's currentRowChanged and the
+// window's queried(), emitted after each query.
 class DateRangeList : public QDialog
 {
     Q_OBJECT
