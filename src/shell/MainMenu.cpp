@@ -2,6 +2,7 @@
 
 #include "HelpViewer.h"
 #include "ICSystem.h"
+#include "cashier/Shift.h"
 #include "foundation/Database.h"
 #include "foundation/DesktopShell.h"
 #include "foundation/Dialogs.h"
@@ -11,6 +12,7 @@
 #include "members/MemberLevelSetting.h"
 #include "reports/MemberReminder.h"
 #include "goods/Product.h"
+#include "reports/MemberHistoryLists.h"
 #include "reports/TradingPosition.h"
 #include "foundation/Session.h"
 
@@ -205,6 +207,15 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N55"), &modal<MemberTimesReminder>},
         {QStringLiteral("N56"), &modal<MemberValidReminder>},
         {QStringLiteral("N23"), &modal<Product>},
+        {QStringLiteral("N79"), &modal<Shift>},
+        {QStringLiteral("N71"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipOpenCardList()); }},
+        {QStringLiteral("N74"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipKillCardList()); }},
+        {QStringLiteral("N72"), [] { DateRangeList::showModal(MemberHistoryLists::MemberPrepaidList()); }},
+        {QStringLiteral("N103"), [] { DateRangeList::showModal(MemberHistoryLists::MemberPrepaidGCList()); }},
+        {QStringLiteral("N75"), [] { DateRangeList::showModal(MemberHistoryLists::MemberWithdrawalsList()); }},
+        {QStringLiteral("N73"), [] { DateRangeList::showModal(MemberHistoryLists::MemberChangingCardList()); }},
+        {QStringLiteral("N76"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipRenewalList()); }},
+        {QStringLiteral("N77"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipInfoSetList()); }},
     };
     return table;
 }
