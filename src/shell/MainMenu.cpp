@@ -7,6 +7,9 @@
 #include "foundation/Passwords.h"
 #include "foundation/ProgramFolder.h"
 #include "reports/TradingPosition.h"
+#include "admin/DataDictionary.h"
+#include "goods/CommodityWarehousing.h"
+#include "goods/Suppliers.h"
 #include "foundation/Session.h"
 
 #include <QAction>
@@ -190,6 +193,9 @@ const QHash<QString, void (*)()> &windows()
 {
     static const QHash<QString, void (*)()> table = {
         {QStringLiteral("N93"), &modal<TradingPosition>},
+        {QStringLiteral("N15"), &modal<DataDictionary>},
+        {QStringLiteral("N22"), &modal<Suppliers>},
+        {QStringLiteral("N32"), &modal<CommodityWarehousing>},
     };
     return table;
 }

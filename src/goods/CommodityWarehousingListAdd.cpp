@@ -1,0 +1,12 @@
+#include "CommodityWarehousingListAdd.h"
+
+#include "CommodityWarehousing.h"
+
+CommodityWarehousingListAdd::CommodityWarehousingListAdd(QWidget *parent)
+    : StockDocument::LineDialog(StockDocument::StockIn(),
+                                {QStringLiteral("商品入库明细(选择商品)"), QStringLiteral("采购数量："),
+                                 QStringLiteral("采购单价：")},
+                                CommodityWarehousing::RKCode, parent)
+{
+    setObjectName(QStringLiteral("CommodityWarehousingListAdd"));
+}
