@@ -3,6 +3,7 @@
 #include "foundation/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
+#include "goods/ProductCategories.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -109,16 +110,8 @@ void DataDictionary::FormShow()
 
 void DataDictionary::btn6Click()
 {
-    tv1->clear();
-    QHash<QString, QTreeWidgetItem *> nodes;
-    for (const QVariantMap &row : Db::rows(QStringLiteral("SELECT * FROM MeasurementType ORDER BY ParentID, ID"))) {
-        const QString caption = row.value(QStringLiteral("MTypes")).toString();
-        QTreeWidgetItem *parent = row.value(QStringLiteral("ParentID")).toInt() == 0
-                                      ? nullptr
-                                      : nodes.value(row.value(QStringLiteral("ParentID")).toString());
-        auto *node = parent ? new QTreeWidgetItem(parent, {caption}) : new QTreeWidgetItem(tv1, {caption});
-        nodes.insert(row.value(QStringLiteral("ID")).toString(), node);
-    }
+    ProductCategories::MakeTree(Db::rows(QStringLiteral("SELECT * FROM MeasurementType ORDER BY ParentID, ID")), tv1,
+                                QStringLiteral("MTypes"));
     tv1->expandAll();
     tv1->setFocus();
 }

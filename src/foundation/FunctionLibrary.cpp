@@ -161,13 +161,12 @@ private:
     int m_decimals;
 };
 
-// Code and digit boxes: looks at printable keys only; navigation, Enter,
-// Backspace and short-cuts pass.
-class CodeFilter : public QObject
+// Digit boxes: looks at printable keys only; navigation, Enter, Backspace and
+// short-cuts pass.
+class DigitsFilter : public QObject
 {
 public:
-    enum Mode { UpperCase, UpperCaseNoBlanks, Digits };
-    CodeFilter(QLineEdit *edit, Mode mode) : QObject(edit), m_mode(mode) {}
+    using QObject::QObject;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -180,19 +179,8 @@ protected:
         if ((ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0)
             return false;
         const QChar key = ke->text().at(0);
-        if (m_mode == Digits)
-            return !key.isDigit() || key.unicode() > 127;
-        if (key == QLatin1Char(' ') && m_mode == UpperCaseNoBlanks)
-            return true;
-        if (key >= QLatin1Char('a') && key <= QLatin1Char('z')) {
-            static_cast<QLineEdit *>(watched)->insert(QString(key.toUpper()));
-            return true;
-        }
-        return false;
+        return key < QLatin1Char('0') || key > QLatin1Char('9');
     }
-
-private:
-    Mode m_mode;
 };
 
 } // namespace
@@ -202,14 +190,9 @@ void AttachNumericFilter(QLineEdit *edit, int decimals)
     edit->installEventFilter(new NumericFilter(edit, decimals));
 }
 
-void AttachCodeFilter(QLineEdit *edit, bool dropBlanks)
-{
-    edit->installEventFilter(new CodeFilter(edit, dropBlanks ? CodeFilter::UpperCaseNoBlanks : CodeFilter::UpperCase));
-}
-
 void AttachDigitsFilter(QLineEdit *edit)
 {
-    edit->installEventFilter(new CodeFilter(edit, CodeFilter::Digits));
+    edit->installEventFilter(new DigitsFilter(edit));
 }
 
 bool IsPhoen(const QString &text)

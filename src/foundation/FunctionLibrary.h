@@ -43,9 +43,6 @@ std::unique_ptr<SysconfigFile> SysconfigRun();
 void MxFormatKeyPress(const QString &text, QChar &key, int decimals);
 // Installs MxFormatKeyPress on an edit box.
 void AttachNumericFilter(QLineEdit *edit, int decimals);
-// Code boxes (codes, barcodes, document numbers): a to z become A to Z as they
-// are typed, and a typed blank is dropped when `dropBlanks`.
-void AttachCodeFilter(QLineEdit *edit, bool dropBlanks);
 // Boxes that take digits only (Backspace and navigation pass).
 void AttachDigitsFilter(QLineEdit *edit);
 

@@ -5,6 +5,7 @@
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "goods/ProductCategories.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,7 +69,7 @@ ListWindow::ListWindow(const Kind &kind, const ListTexts &texts, QString &curren
     auto *search = new QGroupBox(QStringLiteral("查询条件"), this);
     edt1 = lineEdit(search, "edt1");
     edt1->setToolTip(QStringLiteral("提示: 支持模糊查询"));
-    FunctionLibrary::AttachCodeFilter(edt1, true);
+    ProductCategories::attachUpperCase(edt1, true);
     chk1 = new QCheckBox(QStringLiteral("日期"), search);
     chk1->setObjectName(QStringLiteral("chk1"));
     dtp1 = datePicker(search, "dtp1");
@@ -106,7 +107,7 @@ ListWindow::ListWindow(const Kind &kind, const ListTexts &texts, QString &curren
     grpLines = new QGroupBox(texts.lineGroup, this);
     grpLines->setObjectName(QStringLiteral("grpLines"));
     edt2 = lineEdit(grpLines, "edt2");
-    FunctionLibrary::AttachCodeFilter(edt2, false);
+    ProductCategories::attachUpperCase(edt2, false);
     btn2 = button(grpLines, "btn2", "添 加(&P)");
     btn4 = button(grpLines, "btn4", "删 除(R)");
     DBGridEh2 = new DataGrid(grpLines, QStringLiteral("DBGridEh2"));

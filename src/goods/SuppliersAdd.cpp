@@ -3,6 +3,7 @@
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "goods/ProductCategories.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -42,7 +43,7 @@ SuppliersAdd::SuppliersAdd(QWidget *parent) : QDialog(parent)
     box(edt9, "edt9", "银行户名：", 200);
     box(edt10, "edt10", "银行帐号：", 19);
     box(edt12, "edt12", "供应商备注：", 200);
-    FunctionLibrary::AttachCodeFilter(edt1, true);
+    ProductCategories::attachUpperCase(edt1, true);
     FunctionLibrary::AttachDigitsFilter(edt10);
 
     btn3 = new QPushButton(QStringLiteral("清  空 (&C)"), this);

@@ -6,6 +6,7 @@
 #include "foundation/Dialogs.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProgramFolder.h"
+#include "goods/Product.h"
 #include "reports/TradingPosition.h"
 #include "admin/DataDictionary.h"
 #include "goods/CommodityWarehousing.h"
@@ -193,6 +194,7 @@ const QHash<QString, void (*)()> &windows()
 {
     static const QHash<QString, void (*)()> table = {
         {QStringLiteral("N93"), &modal<TradingPosition>},
+        {QStringLiteral("N23"), &modal<Product>},
         {QStringLiteral("N15"), &modal<DataDictionary>},
         {QStringLiteral("N22"), &modal<Suppliers>},
         {QStringLiteral("N32"), &modal<CommodityWarehousing>},
