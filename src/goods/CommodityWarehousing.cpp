@@ -1,5 +1,6 @@
 #include "CommodityWarehousing.h"
 
+#include "CommodityWarehousingList.h"
 #include "CommodityWarehousingListAdd.h"
 #include "CommodityWarehousingReceipt.h"
 
@@ -50,11 +51,11 @@ void CommodityWarehousing::openHeaderDialog(const std::optional<QVariantMap> &he
 
 void CommodityWarehousing::openPicker()
 {
+    CommodityWarehousingList picker(this);
+    picker.exec();
 }
 
 void CommodityWarehousing::openLineDialog(const QVariantMap &product)
 {
-    CommodityWarehousingListAdd dialog(this);
-    dialog.showProduct(product);
-    dialog.exec();
+    CommodityWarehousingListAdd::run(this, product, QStringLiteral("1"));
 }

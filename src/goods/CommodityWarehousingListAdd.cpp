@@ -10,3 +10,10 @@ CommodityWarehousingListAdd::CommodityWarehousingListAdd(QWidget *parent)
 {
     setObjectName(QStringLiteral("CommodityWarehousingListAdd"));
 }
+
+void CommodityWarehousingListAdd::run(QWidget *parent, const QVariantMap &product, const QString &price)
+{
+    CommodityWarehousingListAdd dialog(parent);
+    dialog.showProduct(product, price);
+    dialog.exec();
+}

@@ -8,4 +8,7 @@ class CommodityWarehousingListAdd : public StockDocument::LineDialog
     Q_OBJECT
 public:
     explicit CommodityWarehousingListAdd(QWidget *parent = nullptr);
+
+    // Shows the dialog for a product, its price box preset, until it closes.
+    static void run(QWidget *parent, const QVariantMap &product, const QString &price);
 };

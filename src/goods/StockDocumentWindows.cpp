@@ -17,7 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMouseEvent>
 #include <QTableView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace StockDocument {
@@ -567,6 +569,116 @@ void LineDialog::btn1Click()
     if (!m_kind.lineAdded.isEmpty())
         Dialogs::note(this, m_kind.lineAdded);
     accept();
+}
+
+// ---- Product picker -------------------------------------------------------------
+
+PickerWindow::PickerWindow(const Kind &kind, const PickerTexts &texts, const QString &current, QWidget *parent)
+    : QDialog(parent), m_kind(kind), m_current(current)
+{
+    setWindowTitle(texts.caption);
+    resize(900, 560);
+
+    auto *categories = new QGroupBox(QStringLiteral(" 商品类别 "), this);
+    tv1 = new QTreeWidget(categories);
+    tv1->setObjectName(QStringLiteral("tv1"));
+    tv1->setHeaderHidden(true);
+    (new QVBoxLayout(categories))->addWidget(tv1);
+    categories->setFixedWidth(200);
+
+    auto *products = new QGroupBox(QStringLiteral(" 商品 "), this);
+    edt1 = lineEdit(products, "edt1");
+    DBGridEh1 = new DataGrid(products, QStringLiteral("DBGridEh1"));
+    using C = DataGrid::Column;
+    QList<C> columns = {
+        C{QStringLiteral("商品编号"), QStringLiteral("ProCode"), DataGrid::Text, QStringLiteral("记录数：")},
+        C{QStringLiteral("拼音简码"), QStringLiteral("PinyinCode"), DataGrid::Count},
+        C{QStringLiteral("商品名称"), QStringLiteral("ProName")},
+        C{QStringLiteral("商品类别"), QStringLiteral("ProType"), DataGrid::Text, QStringLiteral("库存总计：")},
+        C{QStringLiteral("库存量"), QStringLiteral("Inventory"), DataGrid::Sum},
+        C{QStringLiteral("计量单位"), QStringLiteral("MeasurementUnit")},
+        C{QStringLiteral("商品备注"), QStringLiteral("Notes")},
+    };
+    columns += texts.extraColumns;
+    DBGridEh1->setColumns(columns);
+    btn1 = button(products, "btn1", "插  入 (&I)");
+    btn2 = button(products, "btn2", "退  出(&E)");
+    auto *filterRow = new QHBoxLayout;
+    filterRow->addWidget(new QLabel(QStringLiteral("拼音简码过滤："), products));
+    filterRow->addWidget(edt1);
+    filterRow->addStretch();
+    filterRow->addWidget(btn1);
+    filterRow->addWidget(btn2);
+    auto *productLayout = new QVBoxLayout(products);
+    productLayout->addLayout(filterRow);
+    productLayout->addWidget(DBGridEh1);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(categories);
+    layout->addWidget(products, 1);
+
+    m_filter = new ProductCategories::ProductFilter(tv1, DBGridEh1, edt1, this);
+    connect(btn1, &QPushButton::clicked, this, [this] {
+        DBGridEh1->setFocus();
+        DBGridEh1DblClick();
+    });
+    connect(btn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DBGridEh1, &DataGrid::rowDoubleClicked, this, &PickerWindow::DBGridEh1DblClick);
+    DBGridEh1->view()->installEventFilter(this);
+}
+
+QString PickerWindow::ProType() const
+{
+    return m_filter->ProType();
+}
+
+void PickerWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void PickerWindow::FormShow()
+{
+    m_filter->load();
+}
+
+void PickerWindow::mousePressEvent(QMouseEvent *event)
+{
+    // a click on the window's background shows the category's whole list again
+    QDialog::mousePressEvent(event);
+    m_filter->categoryClick();
+}
+
+bool PickerWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == DBGridEh1->view() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            DBGridEh1DblClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void PickerWindow::DBGridEh1DblClick()
+{
+    QVariantMap product;
+    const int row = DBGridEh1->currentRow();
+    if (row >= 0)
+        for (const char *field : {"ProCode", "ProName", "ProType", "MeasurementUnit", "Inventory", "Cost", "Price"})
+            product.insert(QString::fromUtf8(field), DBGridEh1->value(row, QString::fromUtf8(field)));
+    const QString code = product.value(QStringLiteral("ProCode")).toString();
+    if (hasLine(m_kind, m_current, code))
+        Dialogs::note(this, m_kind.pickedTwice);
+    else
+        openLineDialog(product, row >= 0 ? pickedPrice(m_kind, product) : QStringLiteral("1"));
+    edt1->clear();
+    edt1->setFocus();
 }
 
 } // namespace StockDocument

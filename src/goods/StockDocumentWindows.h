@@ -11,7 +11,13 @@ class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMouseEvent;
 class QPushButton;
+class QTreeWidget;
+
+namespace ProductCategories {
+class ProductFilter;
+}
 
 // The windows every family of stock documents shows: the document list with
 // its lines, the header dialog and the line dialog. A family's own units are
@@ -179,6 +185,50 @@ private:
     const Kind &m_kind;
     const QString &m_current;
     QString m_stock;
+};
+
+struct PickerTexts
+{
+    QString caption;        // 商品入库明细(选择商品)
+    QList<DataGrid::Column> extraColumns; // after the usual ones
+};
+
+// The product picker: the category tree, the pinyin filter and the products;
+// a pick puts the product on the document `current` through the family's line
+// dialog. It stays open after each pick.
+class PickerWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    PickerWindow(const Kind &kind, const PickerTexts &texts, const QString &current, QWidget *parent);
+
+    QTreeWidget *tv1;
+    QLineEdit *edt1;   // pinyin filter
+    DataGrid *DBGridEh1;
+    QPushButton *btn1; // pick
+    QPushButton *btn2; // close
+
+    // The category last clicked.
+    QString ProType() const;
+
+public slots:
+    void FormShow();
+    void DBGridEh1DblClick();
+
+protected:
+    // The family's line dialog for a picked product, its price preset.
+    virtual void openLineDialog(const QVariantMap &product, const QString &price) = 0;
+
+    void showEvent(QShowEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    const Kind &m_kind;
+    const QString &m_current;
+
+private:
+    ProductCategories::ProductFilter *m_filter;
+    bool m_shown = false;
 };
 
 } // namespace StockDocument

@@ -6,6 +6,7 @@
 #include "foundation/DataGrid.h"
 #include "foundation/Database.h"
 #include "goods/CommodityWarehousing.h"
+#include "goods/CommodityWarehousingList.h"
 #include "goods/CommodityWarehousingListAdd.h"
 #include "goods/CommodityWarehousingReceipt.h"
 
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTableView>
+#include <QTreeWidget>
 
 namespace {
 
@@ -318,6 +321,84 @@ TEST_F(CommodityWarehousingTest, SearchByNumberPartAndDates)
     w->edt1->setText("%");
     w->btn1->click();
     EXPECT_EQ(w->DBGridEh1->rowCount(), 0);
+}
+
+TEST_F(CommodityWarehousingTest, PickerFiltersByCategoryAndPinyinAndRefusesASecondPick)
+{
+    Db::exec("insert into ProductType(ParentID,ProType) values(1,'饮料'),(1,'零食')");
+    Db::exec("update ProductInfo set PinyinCode='KKKL' where ProCode='P1'");
+    Db::exec("update ProductInfo set PinyinCode='XB' where ProCode='P2'");
+    addProduct("P3", "6903", 0);
+    Db::exec("update ProductInfo set PinyinCode='KKX', ProType='零食' where ProCode='P3'");
+    auto w = open();
+    addDocument(*w);
+    auto codes = [](CommodityWarehousingList &d) {
+        QStringList out;
+        for (int r = 0; r < d.DBGridEh1->rowCount(); ++r)
+            out << d.DBGridEh1->value(r, "ProCode").toString();
+        return out;
+    };
+    onModal<CommodityWarehousingList>(
+        [&](CommodityWarehousingList &d) {
+            EXPECT_EQ(d.windowTitle(), "商品入库明细(选择商品)");
+            EXPECT_EQ(d.tv1->currentItem()->text(0), "全部类别");
+            EXPECT_EQ(codes(d), QStringList({"P1", "P2", "P3"}));
+            QTest::keyClicks(d.edt1, "kk");
+            EXPECT_EQ(d.edt1->text(), "KK");
+            EXPECT_EQ(codes(d), QStringList({"P1", "P3"}));
+            d.tv1->setCurrentItem(d.tv1->findItems("饮料", Qt::MatchExactly | Qt::MatchRecursive).first());
+            emit d.tv1->itemClicked(d.tv1->currentItem(), 0);
+            EXPECT_TRUE(d.edt1->text().isEmpty());
+            EXPECT_EQ(codes(d), QStringList({"P1", "P2"}));
+            QTest::keyClicks(d.edt1, "K");
+            EXPECT_EQ(codes(d), QStringList({"P1"}));
+
+            onModal<CommodityWarehousingListAdd>(
+                [](CommodityWarehousingListAdd &l) {
+                    EXPECT_EQ(l.edtCode->text(), "P1");
+                    EXPECT_EQ(l.edtType->text(), "饮料");
+                    EXPECT_EQ(l.edtP->text(), "1");
+                    l.edtQ->setText("4");
+                    l.cbbS->setCurrentIndex(0);
+                    l.btn1->click();
+                },
+                [&] { d.btn1->click(); });
+            EXPECT_TRUE(d.isVisible()); // stays open for the next pick
+            EXPECT_TRUE(d.edt1->text().isEmpty());
+            d.DBGridEh1->setCurrentRow(0);
+            program.dialogs.clear();
+            QTest::keyClick(d.DBGridEh1->view(), Qt::Key_Return);
+            EXPECT_EQ(program.dialogs.texts(), QStringList({"该商品已存在, 不能重复添加!"}));
+        },
+        [&] { w->btn2->click(); });
+    ASSERT_EQ(w->DBGridEh2->rowCount(), 1);
+    EXPECT_EQ(w->DBGridEh2->currentValue("Inventory").toString(), "4");
+    // the same product by barcode: the barcode's own wording
+    program.dialogs.clear();
+    w->edt2->setText("6901");
+    QTest::keyClick(w->edt2, Qt::Key_Return);
+    EXPECT_EQ(program.dialogs.texts(), QStringList({"该商品已添加, 不能重复添加!"}));
+}
+
+TEST_F(CommodityWarehousingTest, PickingFromAnEmptyListRefusesForTheMissingUnit)
+{
+    Db::exec("delete from ProductInfo");
+    auto w = open();
+    addDocument(*w);
+    onModal<CommodityWarehousingList>(
+        [&](CommodityWarehousingList &d) {
+            EXPECT_EQ(d.DBGridEh1->rowCount(), 0);
+            onModal<CommodityWarehousingListAdd>(
+                [](CommodityWarehousingListAdd &l) {
+                    EXPECT_TRUE(l.edtCode->text().isEmpty());
+                    l.cbbS->setCurrentIndex(0);
+                    l.btn1->click();
+                },
+                [&] { d.btn1->click(); });
+        },
+        [&] { w->btn2->click(); });
+    EXPECT_EQ(program.dialogs.texts().last(), "计量单位不能为空!");
+    EXPECT_EQ(w->DBGridEh2->rowCount(), 0);
 }
 
 } // namespace
