@@ -151,6 +151,8 @@ ListWindow::ListWindow(const Kind &kind, const ListTexts &texts, QString &curren
     });
     // Enter in the barcode box runs the entry, never the default button.
     edt2->installEventFilter(this);
+    // a double-click on an empty header list adds a document
+    DBGridEh1->view()->viewport()->installEventFilter(this);
 }
 
 bool ListWindow::eventFilter(QObject *watched, QEvent *event)
@@ -161,6 +163,11 @@ bool ListWindow::eventFilter(QObject *watched, QEvent *event)
             edt2Enter();
             return true;
         }
+    }
+    if (watched == DBGridEh1->view()->viewport() && event->type() == QEvent::MouseButtonDblClick
+        && DBGridEh1->rowCount() == 0) {
+        btn9Click();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -5,10 +5,15 @@
 #include "foundation/Clock.h"
 #include "foundation/DataGrid.h"
 #include "foundation/Database.h"
+#include "admin/DataDictionary.h"
 #include "goods/CommodityWarehousing.h"
 #include "goods/CommodityWarehousingList.h"
 #include "goods/CommodityWarehousingListAdd.h"
 #include "goods/CommodityWarehousingReceipt.h"
+#include "goods/Product.h"
+#include "goods/ProductInfoAS.h"
+#include "goods/Suppliers.h"
+#include "goods/SuppliersAdd.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -294,6 +299,16 @@ TEST_F(CommodityWarehousingTest, ChangingTheHeaderThenAddingAnew)
     EXPECT_EQ(w->DBGridEh1->rowCount(), 1);
 }
 
+TEST_F(CommodityWarehousingTest, DoubleClickChangesTheHeaderOrAddsToAnEmptyList)
+{
+    auto w = open();
+    onModal<CommodityWarehousingReceipt>([](CommodityWarehousingReceipt &d) { EXPECT_EQ(d.btn1->text(), "确  定 (&O)"); },
+                                         [&] { QTest::mouseDClick(w->DBGridEh1->view()->viewport(), Qt::LeftButton); });
+    addDocument(*w);
+    onModal<CommodityWarehousingReceipt>([](CommodityWarehousingReceipt &d) { EXPECT_EQ(d.btn1->text(), "保  存 (&S)"); },
+                                         [&] { emit w->DBGridEh1->rowDoubleClicked(0); });
+}
+
 TEST_F(CommodityWarehousingTest, SearchByNumberPartAndDates)
 {
     auto w = open();
@@ -399,6 +414,80 @@ TEST_F(CommodityWarehousingTest, PickingFromAnEmptyListRefusesForTheMissingUnit)
         [&] { w->btn2->click(); });
     EXPECT_EQ(program.dialogs.texts().last(), "计量单位不能为空!");
     EXPECT_EQ(w->DBGridEh2->rowCount(), 0);
+}
+
+// A unit, a supplier and a product made through their windows; ten of the
+// product received and audited; the catalogue then shows a stock of 10.
+TEST_F(CommodityWarehousingTest, ReceivingANewProductShowsItsStockInTheCatalogue)
+{
+    Db::exec("delete from Suppliers");
+    {
+        DataDictionary dictionary;
+        dictionary.show();
+        QApplication::processEvents();
+        dictionary.tv1->setCurrentItem(dictionary.tv1->findItems("计量单位", Qt::MatchExactly | Qt::MatchRecursive).first());
+        program.dialogs.answer(QString("箱"));
+        dictionary.btn1->click();
+    }
+    {
+        Suppliers suppliers;
+        suppliers.show();
+        QApplication::processEvents();
+        program.dialogs.answer(true);
+        onModal<SuppliersAdd>(
+            [](SuppliersAdd &d) {
+                QTest::keyClicks(d.edt1, "s01");
+                d.edt2->setText("乙商行");
+                d.edt3->setText("赵");
+                d.btn1->click();
+            },
+            [&] { suppliers.btn1->click(); });
+        EXPECT_EQ(suppliers.DBGridEh1->rowCount(), 1);
+    }
+    Product catalogue;
+    catalogue.show();
+    QApplication::processEvents();
+    program.dialogs.answer(QString("饮料"));
+    catalogue.btn4->click();
+    program.dialogs.answer(true);
+    onModal<ProductInfoAS>(
+        [](ProductInfoAS &d) {
+            d.edt2->setText("6930001");
+            d.edt3->setText("矿泉水");
+            d.cbb1->setCurrentText("饮料");
+            d.edt6->setText("1.2");
+            d.edt7->setText("2");
+            d.edt8->setText("2");
+            d.cbb2->setCurrentText("箱");
+            d.btn1->click();
+        },
+        [&] { catalogue.btn1->click(); });
+    ASSERT_TRUE(program.dialogs.shown("商品信息添加成功!"));
+
+    {
+        auto w = open();
+        addDocument(*w);
+        scan(*w, "6930001", [](CommodityWarehousingListAdd &d) {
+            EXPECT_EQ(d.edtUnit->text(), "箱");
+            d.edtQ->setText("10");
+            d.edtP->setText("1.2");
+            d.cbbS->setCurrentText("乙商行");
+            d.btn1->click();
+        });
+        w->btn7->click();
+        EXPECT_TRUE(program.dialogs.shown("通过审核!"));
+    }
+    Product again;
+    again.show();
+    QApplication::processEvents();
+    int row = -1;
+    for (int r = 0; r < again.DBGridEh1->rowCount(); ++r)
+        if (again.DBGridEh1->value(r, "Barcode").toString() == "6930001")
+            row = r;
+    ASSERT_GE(row, 0);
+    const int column = 8; // 库存量
+    EXPECT_EQ(again.DBGridEh1->columns().at(column).field, "Inventory");
+    EXPECT_EQ(again.DBGridEh1->cellText(row, column), "10");
 }
 
 } // namespace
