@@ -204,6 +204,28 @@ private:
     QString m_current;
 };
 
+// Digit boxes: looks at printable keys only; navigation, Enter, Backspace and
+// short-cuts pass.
+class DigitsFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *ke = static_cast<QKeyEvent *>(event);
+        if (ke->text().isEmpty() || !ke->text().at(0).isPrint())
+            return false;
+        if ((ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0)
+            return false;
+        const QChar key = ke->text().at(0);
+        return key < QLatin1Char('0') || key > QLatin1Char('9');
+    }
+};
+
 } // namespace
 
 bool NumericTextAllowed(const QString &text, int decimals)
@@ -227,6 +249,11 @@ void AttachNumericFilter(QLineEdit *edit, int decimals)
     edit->installEventFilter(new NumericFilter(edit, decimals));
     edit->setValidator(new NumericValidator(edit, decimals));
     edit->setInputMethodHints(edit->inputMethodHints() | Qt::ImhFormattedNumbersOnly);
+}
+
+void AttachDigitsFilter(QLineEdit *edit)
+{
+    edit->installEventFilter(new DigitsFilter(edit));
 }
 
 bool IsPhoen(const QString &text)

@@ -51,6 +51,8 @@ bool NumericTextAllowed(const QString &text, int decimals);
 // other change (paste, drag and drop, input method) whose result
 // NumericTextAllowed refuses. Text set by the program is not checked.
 void AttachNumericFilter(QLineEdit *edit, int decimals);
+// Boxes that take digits only (Backspace and navigation pass).
+void AttachDigitsFilter(QLineEdit *edit);
 
 // A mobile number: exactly 11 characters beginning with "1".
 bool IsPhoen(const QString &text);

@@ -14,6 +14,9 @@
 #include "goods/Product.h"
 #include "reports/MemberHistoryLists.h"
 #include "reports/TradingPosition.h"
+#include "admin/DataDictionary.h"
+#include "goods/CommodityWarehousing.h"
+#include "goods/Suppliers.h"
 #include "foundation/Session.h"
 
 #include <QAction>
@@ -216,6 +219,9 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N73"), [] { DateRangeList::showModal(MemberHistoryLists::MemberChangingCardList()); }},
         {QStringLiteral("N76"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipRenewalList()); }},
         {QStringLiteral("N77"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipInfoSetList()); }},
+        {QStringLiteral("N15"), &modal<DataDictionary>},
+        {QStringLiteral("N22"), &modal<Suppliers>},
+        {QStringLiteral("N32"), &modal<CommodityWarehousing>},
     };
     return table;
 }
