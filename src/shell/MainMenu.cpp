@@ -7,6 +7,9 @@
 #include "foundation/Passwords.h"
 #include "foundation/ProgramFolder.h"
 #include "reports/TradingPosition.h"
+#include "staff/AttendanceSet.h"
+#include "staff/StaffAttendance.h"
+#include "staff/StaffManagement.h"
 #include "foundation/Session.h"
 
 #include <QAction>
@@ -190,6 +193,9 @@ const QHash<QString, void (*)()> &windows()
 {
     static const QHash<QString, void (*)()> table = {
         {QStringLiteral("N93"), &modal<TradingPosition>},
+        {QStringLiteral("N42"), &modal<StaffManagement>},
+        {QStringLiteral("N52"), &modal<AttendanceSet>},
+        {QStringLiteral("N45"), &StaffAttendance::showTerminal},
     };
     return table;
 }
