@@ -1,12 +1,15 @@
 #include "MainMenu.h"
 
 #include "ICSystem.h"
+#include "cashier/Shift.h"
 #include "foundation/Database.h"
 #include "foundation/DesktopShell.h"
 #include "foundation/Dialogs.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProgramFolder.h"
+#include "reports/MemberHistoryLists.h"
 #include "reports/TradingPosition.h"
+#include "staff/AttendanceList.h"
 #include "staff/AttendanceSet.h"
 #include "staff/StaffAttendance.h"
 #include "staff/StaffManagement.h"
@@ -196,6 +199,16 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N42"), &modal<StaffManagement>},
         {QStringLiteral("N52"), &modal<AttendanceSet>},
         {QStringLiteral("N45"), &StaffAttendance::showTerminal},
+        {QStringLiteral("N46"), [] { DateRangeList::showModal(AttendanceList::description()); }},
+        {QStringLiteral("N79"), &modal<Shift>},
+        {QStringLiteral("N71"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipOpenCardList()); }},
+        {QStringLiteral("N74"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipKillCardList()); }},
+        {QStringLiteral("N72"), [] { DateRangeList::showModal(MemberHistoryLists::MemberPrepaidList()); }},
+        {QStringLiteral("N103"), [] { DateRangeList::showModal(MemberHistoryLists::MemberPrepaidGCList()); }},
+        {QStringLiteral("N75"), [] { DateRangeList::showModal(MemberHistoryLists::MemberWithdrawalsList()); }},
+        {QStringLiteral("N73"), [] { DateRangeList::showModal(MemberHistoryLists::MemberChangingCardList()); }},
+        {QStringLiteral("N76"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipRenewalList()); }},
+        {QStringLiteral("N77"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipInfoSetList()); }},
     };
     return table;
 }

@@ -322,6 +322,21 @@ TEST_F(StaffAttendanceTest, EveryMenuChoiceOpensANewModelessTerminalThatClosingH
     EXPECT_FALSE(terminals[0]->isVisible());
     EXPECT_EQ(window.findChildren<StaffAttendance *>().size(), 2);
     EXPECT_TRUE(terminals[1]->isVisible());
+
+    // The other items of the staff menu open their windows modally.
+    for (const char *name : {"N42", "N52", "N46"}) {
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                opened = w->objectName();
+                w->close();
+            }
+        });
+        window.mainMenu->item(QString::fromLatin1(name))->trigger();
+        EXPECT_EQ(opened, QString::fromLatin1(name) == "N42"   ? "StaffManagement"
+                          : QString::fromLatin1(name) == "N52" ? "AttendanceSet"
+                                                               : "AttendanceList");
+    }
 }
 
 } // namespace
