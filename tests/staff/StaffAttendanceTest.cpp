@@ -184,6 +184,17 @@ TEST_F(StaffAttendanceTest, LateAndEarlyOnOneDayGiveBothRemarksAndTwoFines)
     EXPECT_EQ(f[1].value("Moneys").toDouble(), -20);
 }
 
+TEST_F(StaffAttendanceTest, AFineOfZeroIsStillBooked)
+{
+    addShift("中班", "12:00:00", "20:00:00", "0");
+    terminal.cbb1->addItem(QStringLiteral("中班"));
+    selectShift("中班");
+    punch("A01", on(1, "12:00:01"));
+    ASSERT_EQ(fines().size(), 1);
+    EXPECT_EQ(fines()[0].value("Moneys").toDouble(), 0);
+    EXPECT_EQ(fines()[0].value("Status").toString(), "上班迟到");
+}
+
 TEST_F(StaffAttendanceTest, AClockOutDaysLaterClosesTheOldRecord)
 {
     punch("A01", on(1, "09:00:00"));
