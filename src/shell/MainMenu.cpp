@@ -17,6 +17,10 @@
 #include "admin/DataDictionary.h"
 #include "goods/CommodityWarehousing.h"
 #include "goods/Suppliers.h"
+#include "staff/AttendanceList.h"
+#include "staff/AttendanceSet.h"
+#include "staff/StaffAttendance.h"
+#include "staff/StaffManagement.h"
 #include "foundation/Session.h"
 
 #include <QAction>
@@ -210,6 +214,10 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N55"), &modal<MemberTimesReminder>},
         {QStringLiteral("N56"), &modal<MemberValidReminder>},
         {QStringLiteral("N23"), &modal<Product>},
+        {QStringLiteral("N42"), &modal<StaffManagement>},
+        {QStringLiteral("N52"), &modal<AttendanceSet>},
+        {QStringLiteral("N45"), &StaffAttendance::showTerminal},
+        {QStringLiteral("N46"), [] { DateRangeList::showModal(AttendanceList::description()); }},
         {QStringLiteral("N79"), &modal<Shift>},
         {QStringLiteral("N71"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipOpenCardList()); }},
         {QStringLiteral("N74"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipKillCardList()); }},
