@@ -121,7 +121,7 @@ QWidget *MemberDeposit::inputBox()
 
 void MemberDeposit::btn1Click()
 {
-    if (edtCardType->text() == QLatin1String("计次卡")) {
+    if (edtCardType->text() == QStringLiteral("计次卡")) {
         refuse(QStringLiteral("对不起, 计次卡无存款功能!"));
         btn6Click();
         return;

@@ -110,7 +110,7 @@ QWidget *MemberMTDeposit::inputBox()
 
 void MemberMTDeposit::btn1Click()
 {
-    if (edtCardType->text() == QLatin1String("储值/折扣卡")) {
+    if (edtCardType->text() == QStringLiteral("储值/折扣卡")) {
         refuse(QStringLiteral("对不起, 储值/折扣卡无计次功能!"));
         btn6Click();
         return;
