@@ -159,6 +159,7 @@ TEST_F(DepositTest, RefusalsWriteNothing)
         {"储值/折扣卡", "0.5", "对不起, 实收金额不能小于1, 请重新输入!", false},
         {"储值/折扣卡", ".", "对不起, 实收金额不能小于1, 请重新输入!", false},
         {"储值/折扣/计次卡", "0", "对不起, 实收金额不能小于1, 请重新输入!", false},
+        {"储值/折扣/计次卡", "9999999999", "对不起, 存款金额超出卡片可存范围, 请重新输入!", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.received);
