@@ -82,6 +82,9 @@ TEST_F(DepositTest, TextMessageGoesToTheMembersMobile)
     program.setting(QStringLiteral("SMS"), QStringLiteral("PrepaidSend"), QStringLiteral("1"));
     program.setting(QStringLiteral("SMS"), QStringLiteral("PrepaidMode"), QStringLiteral("0"));
     program.setting(QStringLiteral("SMS"), QStringLiteral("PrepaidInfo"), QStringLiteral("@存入&元,余额#元"));
+    // A gateway host, so that the question is asked; it is answered No, so
+    // nothing is posted.
+    program.setting(QStringLiteral("SMS"), QStringLiteral("SMSHost"), QStringLiteral("127.0.0.1:9"));
     for (const char *mobile : {"13800000000", "0800000000"}) {
         SCOPED_TRACE(mobile);
         issue(QStringLiteral("member"), QByteArray::fromHex("12345678"), sampleMember(), QLatin1String(mobile));
