@@ -1,6 +1,7 @@
 #include "MainMenu.h"
 
 #include "ICSystem.h"
+#include "admin/UserConfiguration.h"
 #include "foundation/Database.h"
 #include "foundation/DesktopShell.h"
 #include "foundation/Dialogs.h"
@@ -194,6 +195,7 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N93"), &modal<TradingPosition>},
         {QStringLiteral("N60"), &modal<AddMember>},
         {QStringLiteral("N24"), &modal<MemberLevelSetting>},
+        {QStringLiteral("N94"), &modal<UserConfiguration>},
     };
     return table;
 }
