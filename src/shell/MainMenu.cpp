@@ -1,6 +1,7 @@
 #include "MainMenu.h"
 
 #include "ICSystem.h"
+#include "admin/SystemConfiguration.h"
 #include "admin/UserConfiguration.h"
 #include "foundation/Database.h"
 #include "foundation/DesktopShell.h"
@@ -196,6 +197,7 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N60"), &modal<AddMember>},
         {QStringLiteral("N24"), &modal<MemberLevelSetting>},
         {QStringLiteral("N94"), &modal<UserConfiguration>},
+        {QStringLiteral("N19"), &modal<SystemConfiguration>},
     };
     return table;
 }
