@@ -1,6 +1,7 @@
 #include "MainMenu.h"
 
 #include "ICSystem.h"
+#include "admin/DatabaseManager.h"
 #include "admin/SystemConfiguration.h"
 #include "admin/UserConfiguration.h"
 #include "foundation/Database.h"
@@ -198,6 +199,7 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N24"), &modal<MemberLevelSetting>},
         {QStringLiteral("N94"), &modal<UserConfiguration>},
         {QStringLiteral("N19"), &modal<SystemConfiguration>},
+        {QStringLiteral("N17"), &modal<DatabaseManager>},
     };
     return table;
 }
