@@ -1,8 +1,11 @@
 #include "MainMenu.h"
 
+#include "AboutSoftware.h"
 #include "ICSystem.h"
+#include "OperationGuide.h"
 #include "admin/DatabaseManager.h"
 #include "admin/SystemConfiguration.h"
+#include "admin/UnitName.h"
 #include "admin/UserConfiguration.h"
 #include "foundation/Database.h"
 #include "foundation/DesktopShell.h"
@@ -200,6 +203,9 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N94"), &modal<UserConfiguration>},
         {QStringLiteral("N19"), &modal<SystemConfiguration>},
         {QStringLiteral("N17"), &modal<DatabaseManager>},
+        {QStringLiteral("N21"), &modal<UnitName>},
+        {QStringLiteral("N11"), &modal<AboutSoftware>},
+        {QStringLiteral("N13"), &modal<OperationGuide>},
     };
     return table;
 }
