@@ -405,9 +405,13 @@ void DatabaseManager::btn2Click()
     Db::close();
     const bool replaced = std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(live).constData()) == 0;
     if (!replaced || !Db::open(live)) {
+        // The kept copy goes back in place, so the program keeps its data.
         QFile::remove(temp);
-        if (!Db::isOpen() && !Db::open(live))
-            Db::open(keep); // never leave the program without its data
+        if (replaced) {
+            QFile::remove(live);
+            QFile::copy(keep, live);
+        }
+        Db::open(live);
         Dialogs::information(this, failed);
         return;
     }

@@ -10,6 +10,7 @@
 #include "foundation/ProgramFolder.h"
 #include "foundation/Session.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
@@ -364,6 +365,13 @@ TEST_F(ClearingByMemberTest, TypedNumberClearsThatMemberOnly)
     open();
     window->btn6->click();
     EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("会员编号不允许为空!")});
+
+    // F2 without a card reader: the member number box.
+    window->activateWindow();
+    QApplication::processEvents();
+    window->btn4->setFocus();
+    window->act1->trigger();
+    EXPECT_TRUE(window->edtMCODE->hasFocus());
 
     QTest::keyClicks(window->edtMCODE, QStringLiteral("3054 19896"));
     EXPECT_EQ(window->edtMCODE->text(), QStringLiteral("305419896"));

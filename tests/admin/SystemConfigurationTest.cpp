@@ -11,6 +11,7 @@
 #include "foundation/ReceiptPrinting.h"
 #include "foundation/Session.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTimer>
 
 namespace {
 
@@ -191,6 +193,21 @@ TEST_F(SystemConfigurationTest, ClosingRemembersOnlyTheAutoCloseBox)
     EXPECT_NE(settingsFile(), before);
     open();
     EXPECT_FALSE(window->chk11->isChecked());
+}
+
+TEST_F(SystemConfigurationTest, SmsAccountButtonOpensTheAccountWindow)
+{
+    open();
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            opened = w->objectName();
+            w->close();
+        }
+    });
+    window->btn5->click();
+    EXPECT_EQ(opened, QStringLiteral("SMSAccount"));
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(SystemConfigurationTest, TemplateEditorOpensOnlyAfterTheWarning)
