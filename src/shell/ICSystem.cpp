@@ -1,6 +1,7 @@
 #include "ICSystem.h"
 
 #include "MainMenu.h"
+#include "OperationGuide.h"
 #include "login.h"
 #include "cards/QXKVU.h"
 #include "foundation/Clock.h"
@@ -191,6 +192,12 @@ void ICSystem::FormShow()
     tmrshowtimeTimer(); // the clock shows at once, not after its first second
     btnLoadClick();
     btnLoadMenuClick();
+    // The operation guide, when the settings ask for it, half a second after
+    // the main window is shown.
+    if (!FunctionLibrary::SysconfigRun()->ReadBool(QStringLiteral("FormAutoClose"), QStringLiteral("operationguide"), true)) {
+        setWindowOpacity(0);
+        QTimer::singleShot(500, this, [this] { OperationGuide::UmCheckFirstRun(this); });
+    }
 }
 
 void ICSystem::btnLoadClick()

@@ -3,6 +3,13 @@
 #include "HelpViewer.h"
 #include "ICSystem.h"
 #include "cashier/Shift.h"
+#include "AboutSoftware.h"
+#include "ICSystem.h"
+#include "OperationGuide.h"
+#include "admin/DatabaseManager.h"
+#include "admin/SystemConfiguration.h"
+#include "admin/UnitName.h"
+#include "admin/UserConfiguration.h"
 #include "foundation/Database.h"
 #include "foundation/DesktopShell.h"
 #include "foundation/Dialogs.h"
@@ -240,6 +247,12 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N95"), &modal<MemberMTDeposit>},
         {QStringLiteral("N98"), &modal<MemberTimeRechargeWay>},
         {QStringLiteral("N62"), &modal<Withdrawal>},
+        {QStringLiteral("N94"), &modal<UserConfiguration>},
+        {QStringLiteral("N19"), &modal<SystemConfiguration>},
+        {QStringLiteral("N17"), &modal<DatabaseManager>},
+        {QStringLiteral("N21"), &modal<UnitName>},
+        {QStringLiteral("N11"), &modal<AboutSoftware>},
+        {QStringLiteral("N13"), &modal<OperationGuide>},
     };
     return table;
 }
