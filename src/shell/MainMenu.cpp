@@ -6,6 +6,11 @@
 #include "foundation/Dialogs.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProgramFolder.h"
+#include "prepaid/DepositMethod.h"
+#include "prepaid/MemberDeposit.h"
+#include "prepaid/MemberMTDeposit.h"
+#include "prepaid/MemberTimeRechargeWay.h"
+#include "prepaid/Withdrawal.h"
 #include "reports/TradingPosition.h"
 #include "foundation/Session.h"
 
@@ -190,6 +195,11 @@ const QHash<QString, void (*)()> &windows()
 {
     static const QHash<QString, void (*)()> table = {
         {QStringLiteral("N93"), &modal<TradingPosition>},
+        {QStringLiteral("N61"), &modal<MemberDeposit>},
+        {QStringLiteral("N43"), &modal<DepositMethod>},
+        {QStringLiteral("N95"), &modal<MemberMTDeposit>},
+        {QStringLiteral("N98"), &modal<MemberTimeRechargeWay>},
+        {QStringLiteral("N62"), &modal<Withdrawal>},
     };
     return table;
 }
