@@ -11,6 +11,7 @@
 #include "prepaid/MemberMTDeposit.h"
 #include "prepaid/MemberTimeRechargeWay.h"
 #include "prepaid/Withdrawal.h"
+#include "goods/Product.h"
 #include "reports/TradingPosition.h"
 #include "foundation/Session.h"
 
@@ -200,6 +201,7 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N95"), &modal<MemberMTDeposit>},
         {QStringLiteral("N98"), &modal<MemberTimeRechargeWay>},
         {QStringLiteral("N62"), &modal<Withdrawal>},
+        {QStringLiteral("N23"), &modal<Product>},
     };
     return table;
 }
