@@ -1,6 +1,8 @@
 #include "CashierCounter.h"
 
 #include "GiveChangeWindow.h"
+#include "SelectProduct.h"
+#include "SelectProductInfo.h"
 #include "SalePosting.h"
 #include "VerifyPassword.h"
 #include "cards/QXKVU.h"
@@ -340,7 +342,7 @@ void CashierCounter::edtBarcodeEnter()
                               {product->value(QStringLiteral("ProCode"))})) {
             Dialogs::note(this, QStringLiteral("该商品已添加, 不能重复添加!"));
         } else {
-            openQuantityDialog(*product, false);
+            openQuantityDialog(*product, {});
             refreshCart();
         }
     } catch (const Db::Error &e) {
@@ -366,15 +368,13 @@ void CashierCounter::changeLine(int row)
     if (row < 0 || row >= DBGridEh1->rowCount())
         return;
     try {
-        auto product = Db::row(QStringLiteral("select * from ProductInfo where ProCode=?"),
-                               {DBGridEh1->value(row, QStringLiteral("ProCode"))});
+        const auto product = Db::row(QStringLiteral("select * from ProductInfo where ProCode=?"),
+                                     {DBGridEh1->value(row, QStringLiteral("ProCode"))});
         if (product) {
-            // The line's own texts, with the product's stock and category.
-            for (const char *field : {"ProName", "Barcode", "MeasurementUnit"})
-                product->insert(QLatin1String(field), DBGridEh1->value(row, QLatin1String(field)));
-            product->insert(QStringLiteral("UnitPrice"), DBGridEh1->value(row, QStringLiteral("UnitPrice")));
-            product->insert(QStringLiteral("Qs"), DBGridEh1->value(row, QStringLiteral("Qs")));
-            openQuantityDialog(*product, true);
+            QVariantMap line;
+            for (const char *field : {"ProCode", "ProName", "Barcode", "MeasurementUnit", "UnitPrice", "Qs"})
+                line.insert(QLatin1String(field), DBGridEh1->value(row, QLatin1String(field)));
+            openQuantityDialog(*product, line);
         }
     } catch (const Db::Error &e) {
         Dialogs::note(this, QString::fromUtf8(e.what()));
@@ -687,12 +687,21 @@ bool CashierCounter::eventFilter(QObject *watched, QEvent *event)
 
 // ---- windows of their own ---------------------------------------------------------
 
-void CashierCounter::openQuantityDialog(const QVariantMap &product, bool change)
+void CashierCounter::openQuantityDialog(const QVariantMap &product, const QVariantMap &line)
 {
-    Q_UNUSED(product);
-    Q_UNUSED(change);
+    SelectProductInfo::IsSet = !line.isEmpty();
+    SelectProductInfo dialog(window());
+    if (line.isEmpty())
+        dialog.fillFromProduct(product, rb1->isChecked());
+    else
+        dialog.fillFromCartLine(line, product);
+    dialog.exec();
 }
 
-void CashierCounter::openPicker() {}
+void CashierCounter::openPicker()
+{
+    SelectProduct picker(window(), rb1->isChecked());
+    picker.exec();
+}
 
 void CashierCounter::openTimesWindow() {}

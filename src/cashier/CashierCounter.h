@@ -74,8 +74,8 @@ private:
     void showPhoto(const QByteArray &jpeg);
     void changeLine(int row);
     bool handleHotKey(int key);
-    // The quantity dialog for a product (add) or a cart line (change).
-    void openQuantityDialog(const QVariantMap &product, bool change);
+    // The quantity dialog for a product: a new line, or the given cart line.
+    void openQuantityDialog(const QVariantMap &product, const QVariantMap &line);
     void openPicker();
     void openTimesWindow();
 

@@ -2,6 +2,7 @@
 
 #include "cashier/CashierCounter.h"
 #include "cashier/GiveChangeWindow.h"
+#include "cashier/SelectProductInfo.h"
 #include "cashier/VerifyPassword.h"
 #include "foundation/Clock.h"
 #include "foundation/DataGrid.h"
@@ -372,6 +373,39 @@ TEST_F(CounterTest, HotKeysActInsideEditBoxesOfTheMainWindow)
     EXPECT_EQ(c->DBGridEh1->rowCount(), 0);
     window.close();
     ICSystem::LoginOverride = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CounterTest, BarcodeAddsOneLinePerProductAtTheModesPrice)
+{
+    Db::exec(QStringLiteral("insert into ProductInfo(ProCode,ProName,Barcode,ProType,Inventory,MeasurementUnit,Price,"
+                            "MemberPrice) values('P1','可乐','6901',?,10,'瓶','3.5','3')"),
+             {QStringLiteral("饮料")});
+    counter->rb2->setChecked(true);
+    counter->edtBarcode->setText(QStringLiteral("0000"));
+    counter->edtBarcodeEnter();
+    EXPECT_TRUE(program.dialogs.shown(QStringLiteral("该商品信息不存在!")));
+
+    // the quantity dialog opens modally: type 2 and confirm
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<SelectProductInfo *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->edtQ->setText(QStringLiteral("2"));
+        dialog->btn1Click();
+    });
+    counter->edtBarcode->setText(QStringLiteral("6901"));
+    counter->edtBarcodeEnter();
+    ASSERT_EQ(counter->DBGridEh1->rowCount(), 1);
+    EXPECT_EQ(counter->edt11->text(), "7") << "walk-in price 3.5 x 2";
+    EXPECT_TRUE(counter->edtBarcode->text().isEmpty());
+
+    counter->edtBarcode->setText(QStringLiteral("6901"));
+    counter->edtBarcodeEnter();
+    EXPECT_TRUE(program.dialogs.shown(QStringLiteral("该商品已添加, 不能重复添加!")));
+    EXPECT_EQ(counter->DBGridEh1->rowCount(), 1);
 }
 
 } // namespace
