@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the program and the tests need.
 # Usage: ./setup.sh [--fonts]
 set -euo pipefail
-packages=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libsimpleini-dev libicu-dev
+packages=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n libsimpleini-dev libicu-dev
           libsqlite3-dev libcurl4-openssl-dev libxlsxwriter-dev libssl-dev libgtest-dev libgmock-dev libzip-dev)
 if [ "${1:-}" = "--fonts" ]; then
   packages+=(fonts-noto-cjk)

@@ -43,6 +43,23 @@ QString serialText(const QByteArray &serial)
     return QString::fromLatin1(serial.toHex().toUpper());
 }
 
+// The card files of the folder, by name.
+QFileInfoList cardFiles(const QString &folder)
+{
+    return QDir(folder).entryInfoList({QStringLiteral("*.mfd")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+}
+
+// Which card of the folder has this serial already, or the empty text.
+QString cardWithSerial(const QString &folder, const QByteArray &serial)
+{
+    for (const QFileInfo &file : cardFiles(folder)) {
+        const auto card = MifareCard::load(file.absoluteFilePath());
+        if (card && card->serial() == serial)
+            return file.completeBaseName();
+    }
+    return QString();
+}
+
 int newCard(const QString &folder, QStringList args)
 {
     QByteArray serial;
@@ -54,12 +71,20 @@ int newCard(const QString &folder, QStringList args)
             return fail(QStringLiteral("--uid takes a serial of 4 or 7 bytes: 8 or 14 hexadecimal digits"));
         args = args.mid(2);
     } else {
-        const quint32 random = QRandomGenerator::system()->generate();
-        for (int i = 0; i < 4; ++i)
-            serial.append(static_cast<char>((random >> (8 * i)) & 0xFF));
+        // a random serial that no card of the folder has
+        for (int attempt = 0; attempt < 100 && (serial.isEmpty() || !cardWithSerial(folder, serial).isEmpty());
+             ++attempt) {
+            serial.clear();
+            const quint32 random = QRandomGenerator::system()->generate();
+            for (int i = 0; i < 4; ++i)
+                serial.append(static_cast<char>((random >> (8 * i)) & 0xFF));
+        }
     }
     if (args.size() != 1)
         return usage();
+    // Two cards with one serial would share one member number.
+    if (const QString other = cardWithSerial(folder, serial); !other.isEmpty())
+        return fail(QStringLiteral("card %1 has the serial %2 already").arg(other, serialText(serial)));
     const QString path = SimulatedReader::cardFile(folder, args.at(0));
     if (QFileInfo::exists(path))
         return fail(QStringLiteral("%1 exists already").arg(path));
@@ -86,8 +111,7 @@ int putCard(const QString &folder, const QString &name)
 int list(const QString &folder)
 {
     const QString onReader = QFileInfo(SimulatedReader::cardOnReader(folder)).absoluteFilePath();
-    const QFileInfoList files =
-        QDir(folder).entryInfoList({QStringLiteral("*.mfd")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList files = cardFiles(folder);
     if (files.isEmpty())
         out << "no cards in " << folder << Qt::endl;
     for (const QFileInfo &file : files) {
@@ -129,7 +153,8 @@ int show(const QString &folder, const QString &name)
     // The installation this cardsim belongs to, read only to decode.
     const FunctionLibrary::SysconfigFile ini(ProgramFolder::file(QStringLiteral("Sysconfig.ini")));
     Session::CardUID = ini.ReadInteger(QStringLiteral("UserConfiguration"), QStringLiteral("CardUID"), 4);
-    const QString sdid = ini.ReadString(QStringLiteral("BasicConfiguration"), QStringLiteral("SDID"), QString());
+    const QString sdid =
+        ini.ReadString(QStringLiteral("BasicConfiguration"), QStringLiteral("SDID"), QString()).toUpper();
 
     const QString issuer = serialText(card->block(IssuerId));
     QString owner = QStringLiteral("another installation");

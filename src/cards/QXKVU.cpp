@@ -1,13 +1,9 @@
 #include "QXKVU.h"
 
 #include "ReaderLibrary.h"
-#include "foundation/AES.h"
 #include "foundation/Decimal.h"
-#include "foundation/Passwords.h"
 #include "foundation/TextCodec.h"
 #include "foundation/Session.h"
-
-#include <QCryptographicHash>
 
 #include <algorithm>
 #include <cmath>
@@ -34,52 +30,11 @@ namespace {
 
 const QString kBlankId = QString(32, QLatin1Char('0'));
 
-// Passwords never lie on a card in the clear: a password block holds the
-// password's text block enciphered (AES-256) under a key made from the
-// program's pass phrase. 16 zero bytes mean no password.
-AES::TAESKey256 sealKey()
+// How many leading serial bytes make the member number: the CardUID setting,
+// kept within 1 and the serial's own length.
+int memberBytes(const QByteArray &serial)
 {
-    const QByteArray digest =
-        QCryptographicHash::hash(Passwords::PassPhrase().toUtf8(), QCryptographicHash::Sha256);
-    AES::TAESKey256 key{};
-    std::copy(digest.begin(), digest.end(), key.begin());
-    return key;
-}
-
-AES::TAESBuffer buffer(const QByteArray &bytes)
-{
-    AES::TAESBuffer out{};
-    std::copy(bytes.begin(), bytes.begin() + std::min<qsizetype>(bytes.size(), out.size()), out.begin());
-    return out;
-}
-
-QByteArray bytes(const AES::TAESBuffer &buf)
-{
-    return QByteArray(reinterpret_cast<const char *>(buf.data()), static_cast<qsizetype>(buf.size()));
-}
-
-bool writeSealed(int block, const QString &text)
-{
-    if (text.isEmpty())
-        return WriteZeros(block);
-    AES::TAESExpandedKey256 key{};
-    AES::ExpandAESKeyForEncryption(sealKey(), key);
-    AES::TAESBuffer sealed{};
-    AES::EncryptAES(buffer(TextBlock(text)), key, sealed);
-    return rf_write(icdev, static_cast<quint8>(block), bytes(sealed)) == 0;
-}
-
-std::optional<QString> readSealed(int block)
-{
-    if (rf_read(icdev, static_cast<quint8>(block), sWriteData) != 0)
-        return std::nullopt;
-    if (sWriteData.count('\0') == sWriteData.size())
-        return QString();
-    AES::TAESExpandedKey256 key{};
-    AES::ExpandAESKeyForDecryption(sealKey(), key);
-    AES::TAESBuffer plain{};
-    AES::DecryptAES(buffer(sWriteData), key, plain);
-    return BlockText(bytes(plain));
+    return std::clamp(Session::CardUID, 1, std::max<int>(1, static_cast<int>(serial.size())));
 }
 
 // The first steps of both card checks: `serial` := the serial text of the
@@ -90,7 +45,7 @@ bool readIssuerId(QString &serial)
 {
     if (rf_card(icdev, 0, sWriteData) != 0)
         return false;
-    sWriteData1 = hex_asc(sWriteData, Session::CardUID);
+    sWriteData1 = hex_asc(sWriteData, memberBytes(sWriteData));
     serial = sWriteData1;
     if (rf_authentication(icdev, 0) != 0) {
         Beep();
@@ -186,13 +141,15 @@ QString HexToDec(const QString &hex)
 
 QString MemberNumber(const QByteArray &serial)
 {
-    return HexToDec(hex_asc(serial, Session::CardUID));
+    return HexToDec(hex_asc(serial, memberBytes(serial)));
 }
 
 std::optional<qint32> Cents(double yuan)
 {
+    if (!std::isfinite(yuan))
+        return std::nullopt;
     const double cents = Decimal::round2(yuan) * 100.0;
-    if (!std::isfinite(cents) || cents > double(std::numeric_limits<qint32>::max())
+    if ( cents > double(std::numeric_limits<qint32>::max())
         || cents < double(std::numeric_limits<qint32>::min()))
         return std::nullopt;
     return static_cast<qint32>(std::llround(cents));
@@ -269,12 +226,12 @@ bool Decrement(int block, qint32 amount)
 
 std::optional<QString> ReadPassword()
 {
-    return readSealed(MemberCard::Password);
+    return ReadText(MemberCard::Password);
 }
 
 bool WritePassword(const QString &password)
 {
-    return writeSealed(MemberCard::Password, password);
+    return WriteText(MemberCard::Password, password);
 }
 
 void Beep()
@@ -382,7 +339,7 @@ StaffCardWrite WriteStaffCard(const QString &userName, const QString &password)
     if (!Authenticate(SectorOf(StaffCard::UserName)))
         return StaffCardWrite::NoUserSector;
     WriteText(StaffCard::UserName, userName);
-    writeSealed(StaffCard::Password, password);
+    WriteText(StaffCard::Password, password);
     return StaffCardWrite::Written;
 }
 
@@ -392,7 +349,7 @@ StaffCardData ReadStaffCard()
     if (!Authenticate(SectorOf(StaffCard::UserName)))
         return card;
     card.userName = ReadText(StaffCard::UserName);
-    card.password = readSealed(StaffCard::Password);
+    card.password = ReadText(StaffCard::Password);
     return card;
 }
 

@@ -44,7 +44,8 @@ QString WriteDogID();
 // foreign character counts 0 but keeps its place, the empty text gives "0").
 QString HexToDec(const QString &hex);
 // The member number of a card: its first Session::CardUID serial bytes as
-// one unsigned big-endian number, in decimal.
+// one unsigned big-endian number, in decimal. A CardUID below 1 counts as 1,
+// one beyond the serial's length as that length.
 QString MemberNumber(const QByteArray &serial);
 
 // Block numbers of a member card (sector = block / 4).
@@ -53,7 +54,7 @@ constexpr int IssuerId = 1;   // the 16 bytes whose hexadecimal form is Session:
 constexpr int InUse = 2;      // "True" in use, "False" stopped
 constexpr int ActiveDate = 4; // yyyy/MM/dd
 constexpr int ValidDate = 5;  // yyyy/MM/dd
-constexpr int Password = 6;   // the consumption password, sealed; zero when none
+constexpr int Password = 6;   // the consumption password as text; zero when none
 constexpr int Name = 12;
 constexpr int Sex = 13; // "男" or "女"
 constexpr int Spare = 20; // only cleared when the card is cancelled
@@ -68,7 +69,7 @@ constexpr int Balance = 50; // value block: balance in cents
 // its blocks 48 to 50 hold text, no value.
 namespace StaffCard {
 constexpr int UserName = 32;
-constexpr int Password = 33; // the user's password, sealed
+constexpr int Password = 33; // the user's password as text
 } // namespace StaffCard
 
 constexpr int SectorOf(int block)

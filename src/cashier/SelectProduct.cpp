@@ -51,7 +51,6 @@ SelectProduct::SelectProduct(QWidget *parent, bool memberMode) : QDialog(parent)
 
     edt1 = new QLineEdit(this);
     edt1->setObjectName(QStringLiteral("edt1"));
-    edt1->installEventFilter(this);
     btn1 = new QPushButton(QStringLiteral("选  择 (&O)"), this);
     btn1->setObjectName(QStringLiteral("btn1"));
     btn1->setAutoDefault(false);
@@ -94,26 +93,16 @@ void SelectProduct::FormShow()
 {
     chk1->setChecked(FunctionLibrary::SysconfigRun()->ReadBool(QStringLiteral("FormAutoClose"),
                                                                 QStringLiteral("SelectProduct"), false));
-    try {
-        m_filter->load();
-    } catch (const Db::Error &) {
-        DBGridEh1->clear();
-    }
+    m_filter->load();
 }
 
 bool SelectProduct::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == edt1) {
-                DBGridEh1->setFocus();
-                return true;
-            }
-            if (watched == DBGridEh1->view()) {
-                DBGridEh1DblClick();
-                return true;
-            }
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && watched == DBGridEh1->view()) {
+            DBGridEh1DblClick();
+            return true;
         }
     }
     return QDialog::eventFilter(watched, event);

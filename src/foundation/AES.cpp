@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QIODevice>
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 
 namespace AES {
@@ -16,7 +18,7 @@ EConvertError::EConvertError(const std::string &message) : std::invalid_argument
 
 namespace {
 
-// ---- FIPS-197 block cipher ----------------------------------------------
+// ---- FIPS-197 key schedules; the blocks themselves are OpenSSL's ---------
 
 constexpr std::uint8_t rotl8(std::uint8_t x, int n)
 {
@@ -43,7 +45,6 @@ constexpr std::uint8_t gmul(std::uint8_t a, std::uint8_t b)
 struct SBoxes
 {
     std::array<std::uint8_t, 256> fwd{};
-    std::array<std::uint8_t, 256> inv{};
 };
 
 // The S-box from its definition: the multiplicative inverse in GF(2^8)
@@ -66,8 +67,6 @@ constexpr SBoxes makeSBoxes()
         s.fwd[p] = x;
     } while (p != 1);
     s.fwd[0] = 0x63;
-    for (int i = 0; i < 256; ++i)
-        s.inv[s.fwd[i]] = static_cast<std::uint8_t>(i);
     return s;
 }
 
@@ -103,49 +102,6 @@ void expandKey(const std::array<std::uint8_t, KeyBytes> &key, std::array<std::ui
     }
 }
 
-// The state is kept as the 16 bytes of the block: row r of column c is s[4c + r].
-using State = std::array<std::uint8_t, 16>;
-
-template <std::size_t Words>
-void addRoundKey(State &s, const std::array<std::uint32_t, Words> &w, std::size_t round)
-{
-    for (std::size_t c = 0; c < 4; ++c) {
-        const std::uint32_t k = w[4 * round + c];
-        s[4 * c] ^= static_cast<std::uint8_t>(k >> 24);
-        s[4 * c + 1] ^= static_cast<std::uint8_t>(k >> 16);
-        s[4 * c + 2] ^= static_cast<std::uint8_t>(k >> 8);
-        s[4 * c + 3] ^= static_cast<std::uint8_t>(k);
-    }
-}
-
-void subBytes(State &s)
-{
-    for (auto &b : s)
-        b = kBox.fwd[b];
-}
-
-void invSubBytes(State &s)
-{
-    for (auto &b : s)
-        b = kBox.inv[b];
-}
-
-void shiftRows(State &s)
-{
-    const State t = s;
-    for (int r = 1; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            s[4 * c + r] = t[4 * ((c + r) % 4) + r];
-}
-
-void invShiftRows(State &s)
-{
-    const State t = s;
-    for (int r = 1; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            s[4 * ((c + r) % 4) + r] = t[4 * c + r];
-}
-
 void mixColumn(std::uint8_t *a)
 {
     const std::uint8_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
@@ -164,68 +120,87 @@ void invMixColumn(std::uint8_t *a)
     a[3] = static_cast<std::uint8_t>(gmul(a0, 11) ^ gmul(a1, 13) ^ gmul(a2, 9) ^ gmul(a3, 14));
 }
 
-void mixColumns(State &s)
+// One schedule word through a column step.
+std::uint32_t columnWord(std::uint32_t word, void (*step)(std::uint8_t *))
 {
-    for (int c = 0; c < 4; ++c)
-        mixColumn(&s[4 * c]);
+    std::uint8_t col[4] = {static_cast<std::uint8_t>(word >> 24), static_cast<std::uint8_t>(word >> 16),
+                           static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
+    step(col);
+    return (std::uint32_t(col[0]) << 24) | (std::uint32_t(col[1]) << 16) | (std::uint32_t(col[2]) << 8)
+           | std::uint32_t(col[3]);
 }
 
-void invMixColumns(State &s)
+// The cipher key a schedule was expanded from: its first Nk words. A
+// decryption schedule keeps round key 0 as it was; its words 4 to Nk - 1
+// (round key 1) went through InvMixColumns and are turned back.
+template <std::size_t Words>
+QByteArray keyOf(const std::array<std::uint32_t, Words> &w, bool decryption)
 {
-    for (int c = 0; c < 4; ++c)
-        invMixColumn(&s[4 * c]);
+    constexpr std::size_t nk = Words / 4 - 7;
+    QByteArray key;
+    for (std::size_t i = 0; i < nk; ++i) {
+        const std::uint32_t word = decryption && i >= 4 ? columnWord(w[i], &mixColumn) : w[i];
+        for (int shift = 24; shift >= 0; shift -= 8)
+            key.append(static_cast<char>((word >> shift) & 0xff));
+    }
+    return key;
 }
+
+// The block work itself: OpenSSL's AES in ECB mode without padding.
+class EvpBlocks
+{
+public:
+    EvpBlocks(const QByteArray &key, bool encrypt) : m_ctx(EVP_CIPHER_CTX_new())
+    {
+        const EVP_CIPHER *cipher = key.size() == 16 ? EVP_aes_128_ecb()
+                                   : key.size() == 24 ? EVP_aes_192_ecb()
+                                                      : EVP_aes_256_ecb();
+        if (!m_ctx
+            || EVP_CipherInit_ex(m_ctx, cipher, nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
+                                 nullptr, encrypt ? 1 : 0)
+                   != 1
+            || EVP_CIPHER_CTX_set_padding(m_ctx, 0) != 1) {
+            EVP_CIPHER_CTX_free(m_ctx);
+            throw std::runtime_error("AES: the cipher could not be set up");
+        }
+    }
+    ~EvpBlocks() { EVP_CIPHER_CTX_free(m_ctx); }
+    EvpBlocks(const EvpBlocks &) = delete;
+    EvpBlocks &operator=(const EvpBlocks &) = delete;
+
+    void run(const TAESBuffer &in, TAESBuffer &out)
+    {
+        TAESBuffer result{};
+        int len = 0;
+        if (EVP_CipherUpdate(m_ctx, result.data(), &len, in.data(), static_cast<int>(in.size())) != 1
+            || len != static_cast<int>(in.size()))
+            throw std::runtime_error("AES: a block could not be processed");
+        out = result;
+    }
+
+private:
+    EVP_CIPHER_CTX *m_ctx;
+};
 
 template <std::size_t Words>
 void encryptBlock(const TAESBuffer &in, const std::array<std::uint32_t, Words> &w, TAESBuffer &out)
 {
-    constexpr std::size_t rounds = Words / 4 - 1;
-    State s = in;
-    addRoundKey(s, w, 0);
-    for (std::size_t round = 1; round < rounds; ++round) {
-        subBytes(s);
-        shiftRows(s);
-        mixColumns(s);
-        addRoundKey(s, w, round);
-    }
-    subBytes(s);
-    shiftRows(s);
-    addRoundKey(s, w, rounds);
-    out = s;
+    EvpBlocks(keyOf(w, false), true).run(in, out);
 }
 
-// The equivalent inverse cipher: the same order of steps as the cipher, on a
-// schedule whose middle round keys went through InvMixColumns.
+// `dw` is a decryption schedule.
 template <std::size_t Words>
 void decryptBlock(const TAESBuffer &in, const std::array<std::uint32_t, Words> &dw, TAESBuffer &out)
 {
-    constexpr std::size_t rounds = Words / 4 - 1;
-    State s = in;
-    addRoundKey(s, dw, rounds);
-    for (std::size_t round = rounds - 1; round >= 1; --round) {
-        invSubBytes(s);
-        invShiftRows(s);
-        invMixColumns(s);
-        addRoundKey(s, dw, round);
-    }
-    invSubBytes(s);
-    invShiftRows(s);
-    addRoundKey(s, dw, 0);
-    out = s;
+    EvpBlocks(keyOf(dw, true), false).run(in, out);
 }
 
 template <std::size_t Words>
 void toDecryptionSchedule(std::array<std::uint32_t, Words> &w)
 {
     constexpr std::size_t rounds = Words / 4 - 1;
-    for (std::size_t i = 4; i < 4 * rounds; ++i) {
-        std::uint8_t col[4] = {static_cast<std::uint8_t>(w[i] >> 24),
-                               static_cast<std::uint8_t>(w[i] >> 16),
-                               static_cast<std::uint8_t>(w[i] >> 8), static_cast<std::uint8_t>(w[i])};
-        invMixColumn(col);
-        w[i] = (std::uint32_t(col[0]) << 24) | (std::uint32_t(col[1]) << 16)
-               | (std::uint32_t(col[2]) << 8) | std::uint32_t(col[3]);
-    }
+    for (std::size_t i = 4; i < 4 * rounds; ++i)
+        w[i] = columnWord(w[i], &invMixColumn);
 }
 
 // ---- ECB over streams ----------------------------------------------------
@@ -267,18 +242,19 @@ template <class ExpandedKey>
 void encryptStream(QIODevice &source, quint32 count, const ExpandedKey &key, QIODevice &dest)
 {
     qint64 left = bytesToTake(source, count);
+    EvpBlocks blocks(keyOf(key, false), true);
     TAESBuffer in{};
     TAESBuffer out{};
     while (left >= 16) {
         readBlock(source, in.data(), 16);
-        encryptBlock(in, key, out);
+        blocks.run(in, out);
         writeBlock(dest, out);
         left -= 16;
     }
     if (left > 0) {
         in.fill(0);
         readBlock(source, in.data(), left);
-        encryptBlock(in, key, out);
+        blocks.run(in, out);
         writeBlock(dest, out);
     }
 }
@@ -291,11 +267,12 @@ void decryptStream(QIODevice &source, quint32 count, const ExpandedKey &key, QIO
         return;
     if (left % 16 != 0)
         throw EAESError();
+    EvpBlocks blocks(keyOf(key, true), false);
     TAESBuffer in{};
     TAESBuffer out{};
     while (left > 0) {
         readBlock(source, in.data(), 16);
-        decryptBlock(in, key, out);
+        blocks.run(in, out);
         writeBlock(dest, out);
         left -= 16;
     }

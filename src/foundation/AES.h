@@ -14,7 +14,9 @@ class QIODevice;
 // values are compared in that form. DecryptString gives the plain password back
 // where it is needed again (the staff login card).
 //
-// The block cipher is AES (FIPS-197) with 128-, 192- and 256-bit keys. The way
+// The block cipher is AES (FIPS-197) with 128-, 192- and 256-bit keys; the
+// blocks are worked by OpenSSL (EVP, ECB without padding), the key schedules
+// of this interface are made here. The way
 // the key is made from the pass phrase, the zero fill of the last block and the
 // text form (Base64 written again as upper-case hexadecimal) are fixed by the
 // values already stored in shop databases: do not change them.

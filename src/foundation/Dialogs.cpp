@@ -21,6 +21,8 @@ Hook *&hook()
 // Offers the box to the test hook; true when the hook took it.
 bool hooked(Kind kind, const QString &caption, const QString &text, QVariant &answer)
 {
+    if (kind != Kind::Information)
+        TimerDlg::otherBoxShown();
     if (!hook())
         return false;
     Record r{kind, caption, text, TimerDlg::armedTimeout()};
@@ -87,8 +89,10 @@ bool question(QWidget *parent, const QString &text, const QString &caption)
     QVariant answer;
     if (hooked(Kind::Question, caption, text, answer))
         return answer.toBool();
-    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-           == QMessageBox::Yes;
+    // Information icon, Yes the default button: Enter answers Yes.
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
 }
 
 bool input(QWidget *parent, const QString &caption, const QString &prompt, QString &value, bool password)

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QObject>
 #include <QSaveFile>
+#include <QValidator>
 
 #include <string>
 
@@ -82,18 +83,36 @@ bool SysconfigFile::ReadBool(const QString &section, const QString &key, bool de
 
 bool SysconfigFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
+    // A value runs to the end of its line: a line break would end it early and
+    // let the rest of the text be read as further keys or sections.
+    for (const QString &text : {section, key, value})
+        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || text.contains(QChar(0)))
+            return false;
     CSimpleIniA ini;
     load(ini, m_fileName);
     ini.SetValue(utf8(section).c_str(), utf8(key).c_str(), utf8(value.trimmed()).c_str());
     std::string out;
     if (ini.Save(out) < 0)
         return false;
+    // The file holds secrets (the pass phrase, the gateway key): readable by
+    // its owner only. The replacement takes the permissions of the file it
+    // replaces, so the file is made owner-only before it is rewritten.
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    if (QFile::exists(m_fileName)) {
+        QFile::setPermissions(m_fileName, ownerOnly);
+    } else {
+        QFile created(m_fileName);
+        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+            return false;
+    }
     QSaveFile f(m_fileName);
     if (!f.open(QIODevice::WriteOnly))
         return false;
     if (f.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size()))
         return false;
-    return f.commit();
+    if (!f.commit())
+        return false;
+    return QFile::setPermissions(m_fileName, ownerOnly);
 }
 
 bool SysconfigFile::WriteInteger(const QString &section, const QString &key, int value)
@@ -161,11 +180,80 @@ private:
     int m_decimals;
 };
 
+// The same rules for text that arrives other than by a key press (paste,
+// drag and drop, an input method's committed text): a change whose result the
+// key filter could not have produced is undone by the box.
+// A text the program itself put into the box stays acceptable, so Enter
+// still works on it.
+class NumericValidator : public QValidator
+{
+public:
+    NumericValidator(QLineEdit *edit, int decimals)
+        : QValidator(edit), m_decimals(decimals), m_current(edit->text())
+    {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_current = text; });
+    }
+
+    State validate(QString &input, int &) const override
+    {
+        return NumericTextAllowed(input, m_decimals) || input == m_current ? Acceptable : Invalid;
+    }
+
+private:
+    int m_decimals;
+    QString m_current;
+};
+
+// Digit boxes: looks at printable keys only; navigation, Enter, Backspace and
+// short-cuts pass.
+class DigitsFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *ke = static_cast<QKeyEvent *>(event);
+        if (ke->text().isEmpty() || !ke->text().at(0).isPrint())
+            return false;
+        if ((ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0)
+            return false;
+        const QChar key = ke->text().at(0);
+        return key < QLatin1Char('0') || key > QLatin1Char('9');
+    }
+};
+
 } // namespace
+
+bool NumericTextAllowed(const QString &text, int decimals)
+{
+    int point = -1;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('.')) {
+            if (point >= 0)
+                return false;
+            point = i;
+        } else if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return false;
+        }
+    }
+    return decimals <= 0 || point < 0 || text.size() - (point + 1) <= decimals;
+}
 
 void AttachNumericFilter(QLineEdit *edit, int decimals)
 {
     edit->installEventFilter(new NumericFilter(edit, decimals));
+    edit->setValidator(new NumericValidator(edit, decimals));
+    edit->setInputMethodHints(edit->inputMethodHints() | Qt::ImhFormattedNumbersOnly);
+}
+
+void AttachDigitsFilter(QLineEdit *edit)
+{
+    edit->installEventFilter(new DigitsFilter(edit));
 }
 
 bool IsPhoen(const QString &text)

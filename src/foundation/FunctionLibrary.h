@@ -23,7 +23,9 @@ public:
     // Stored as "1"/"0" and read as an integer: any non-zero integer is true.
     bool ReadBool(const QString &section, const QString &key, bool def) const;
 
-    // False when the file could not be written (read-only file or folder).
+    // False when the file could not be written (read-only file or folder),
+    // and for a text with a line break, which a value cannot hold (nothing is
+    // written then). The file is kept readable by its owner only.
     bool WriteString(const QString &section, const QString &key, const QString &value);
     bool WriteInteger(const QString &section, const QString &key, int value);
     bool WriteBool(const QString &section, const QString &key, bool value);
@@ -41,8 +43,16 @@ std::unique_ptr<SysconfigFile> SysconfigRun();
 // point, and no more than `decimals` digits after the point (counted over the
 // whole text). A refused key is replaced by the null character.
 void MxFormatKeyPress(const QString &text, QChar &key, int decimals);
-// Installs MxFormatKeyPress on an edit box.
+// True when a whole text is one the key filter lets a box reach: digits and
+// at most one point, with no more than `decimals` characters after it (no
+// limit when `decimals` is 0).
+bool NumericTextAllowed(const QString &text, int decimals);
+// Installs MxFormatKeyPress on an edit box, and makes the box refuse any
+// other change (paste, drag and drop, input method) whose result
+// NumericTextAllowed refuses. Text set by the program is not checked.
 void AttachNumericFilter(QLineEdit *edit, int decimals);
+// Boxes that take digits only (Backspace and navigation pass).
+void AttachDigitsFilter(QLineEdit *edit);
 
 // A mobile number: exactly 11 characters beginning with "1".
 bool IsPhoen(const QString &text);

@@ -38,19 +38,37 @@ QString file(const QString &relative)
 #include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace ProgramFolder {
 
-QString issuerId()
+QString issuerId(QString *error)
 {
     auto ini = FunctionLibrary::SysconfigRun();
-    const QString current = ini->ReadString(QStringLiteral("BasicConfiguration"), QStringLiteral("SDID"), QString());
-    if (!current.isEmpty())
-        return current; // an existing id is never replaced, even one edited by hand
+    const QString current =
+        ini->ReadString(QStringLiteral("BasicConfiguration"), QStringLiteral("SDID"), QString()).toUpper();
+    if (!current.isEmpty()) {
+        // an existing id is never replaced, even one edited by hand; but one
+        // that is not an id is refused rather than written onto cards
+        static const QRegularExpression hex32(QStringLiteral("^[0-9A-F]{32}$"));
+        if (hex32.match(current).hasMatch())
+            return current;
+        if (error)
+            *error = QStringLiteral("设置文件 Sysconfig.ini 中 [BasicConfiguration] SDID 的值不是32位十六进制数字, "
+                                    "无法识别本店的会员卡, 程序即将退出!");
+        return QString();
+    }
     QString id;
     for (int i = 0; i < 16; ++i)
         id += QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(256), 2, 16, QLatin1Char('0')).toUpper();
-    ini->WriteString(QStringLiteral("BasicConfiguration"), QStringLiteral("SDID"), id);
+    if (!ini->WriteString(QStringLiteral("BasicConfiguration"), QStringLiteral("SDID"), id)) {
+        // an id that is not kept would differ at every start, and the cards
+        // issued in one run would be refused in the next
+        if (error)
+            *error = QStringLiteral("设置文件 Sysconfig.ini 无法写入, 不能保存本店的发卡标识 [BasicConfiguration] SDID, "
+                                    "程序即将退出!");
+        return QString();
+    }
     return id;
 }
 
@@ -77,6 +95,8 @@ bool layOut(const QString &folder, const QString &shippedDir, const QString &sch
         }
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
+    // the settings file holds secrets: its owner's only, as the database is
+    QFile::setPermissions(dir.filePath(QStringLiteral("Sysconfig.ini")), QFile::ReadOwner | QFile::WriteOwner);
     const QString saved = path();
     setPath(folder);
     issuerId();

@@ -13,9 +13,11 @@ QString file(const QString &relative);
 
 namespace ProgramFolder {
 // The installation's card-issuer id: 32 upper-case hexadecimal digits kept in
-// Sysconfig.ini ([BasicConfiguration] SDID). Made at random the first time
-// and never replaced once there.
-QString issuerId();
+// Sysconfig.ini ([BasicConfiguration] SDID), read without regard to case.
+// Made at random the first time and never replaced once there. The empty
+// text, with the reason in `error`, when the stored value is not 32
+// hexadecimal digits or a new id cannot be written to the file.
+QString issuerId(QString *error = nullptr);
 
 // Lays out a program folder: the database made from `schemaFile` when it is
 // missing (never over an existing file), and every shipped file of

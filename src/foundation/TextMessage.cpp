@@ -124,7 +124,10 @@ bool Send(QWidget *parent, const Kind &kind, const QString &mobile, const QStrin
     auto ini = FunctionLibrary::SysconfigRun();
     if (!ini->ReadBool(kSms, kind.sendKey, false))
         return false;
-    if (ini->ReadInteger(kSms, kind.modeKey, 0) == 0
+    // Without a gateway the message cannot go: no question, only the failure
+    // line in the log (Post below says why).
+    const bool gateway = !ini->ReadString(kSms, QStringLiteral("SMSHost"), QString()).isEmpty();
+    if (gateway && ini->ReadInteger(kSms, kind.modeKey, 0) == 0
         && !Dialogs::question(parent, QStringLiteral("是否发送短信?"), QStringLiteral("短信")))
         return false;
     const QString messageTemplate = ini->ReadString(kSms, kind.templateKey, QString());

@@ -83,6 +83,12 @@ void SetDlgAutoClose(int timeoutMs, bool showCountdown, bool closeByEnter)
     s.bReturn = closeByEnter;
     s.nLastTrk.start();
     s.armed = true;
+    // The first tick with no note box taken disarms, so a countdown that no
+    // box used never reaches a later box.
+    s.fTimer1 = new QTimer();
+    s.fTimer1->setInterval(100);
+    QObject::connect(s.fTimer1, &QTimer::timeout, &tick);
+    s.fTimer1->start();
 }
 
 void ResetDlgAutoClose()
@@ -124,20 +130,23 @@ void takeBox(QMessageBox *box)
     s.nSavCapt = box->windowTitle().left(500);
     s.nLastTrk.start();
     s.nCapCt = 0;
-    s.fTimer1 = new QTimer();
-    s.fTimer1->setInterval(100);
-    QObject::connect(s.fTimer1, &QTimer::timeout, &tick);
     QObject::connect(box, &QDialog::finished, [] {
         // closed by hand or by the countdown: nothing stays armed
         if (state().hDlgWnd && !state().hDlgWnd->isVisible())
             ResetDlgAutoClose();
     });
-    s.fTimer1->start();
+    s.fTimer1->start(); // the countdown runs from now
     // the caption shows the full count as soon as the box appears
     if (s.nDoHint) {
         s.nCapCt = (s.nTimerTick - 1 + 1000) / 1000;
         box->setWindowTitle(countdownCaption(s.nCapCt, s.nSavCapt));
     }
+}
+
+void otherBoxShown()
+{
+    if (state().armed && !state().hDlgWnd)
+        ResetDlgAutoClose();
 }
 
 } // namespace TimerDlg

@@ -17,5 +17,9 @@ int armedTimeout();
 // Called by the dialog module for a note box about to be shown: when a
 // countdown is armed, the box becomes the one that counts down.
 void takeBox(QMessageBox *box);
+// Called by the dialog module for any other box (warning, question, prompt):
+// an armed countdown that no box has taken yet is dropped, so it never
+// reaches a later note.
+void otherBoxShown();
 
 } // namespace TimerDlg

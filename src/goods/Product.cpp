@@ -132,20 +132,12 @@ void Product::btn6Click()
 
 void Product::tv1Click()
 {
-    try {
-        m_filter->categoryClick();
-    } catch (const Db::Error &) {
-        DBGridEh1->clear();
-    }
+    m_filter->categoryClick();
 }
 
 void Product::reloadList()
 {
-    try {
-        m_filter->reload();
-    } catch (const Db::Error &) {
-        DBGridEh1->clear();
-    }
+    m_filter->reload();
     DBGridEh1->setFocus();
 }
 

@@ -145,13 +145,30 @@ ProductFilter::ProductFilter(QTreeWidget *tree, DataGrid *grid, QLineEdit *filte
     connect(m_tree, &QTreeWidget::itemClicked, this, &ProductFilter::categoryClick);
     if (m_filterBox) {
         attachUpperCase(m_filterBox);
+        m_filterBox->installEventFilter(this);
         connect(m_filterBox, &QLineEdit::textChanged, this, &ProductFilter::filterChange);
     }
 }
 
+bool ProductFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_filterBox && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_grid->setFocus();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void ProductFilter::load()
 {
-    loadTree(m_tree);
+    try {
+        loadTree(m_tree);
+    } catch (const Db::Error &) {
+        m_tree->clear();
+    }
     if (m_tree->topLevelItemCount() > 0)
         m_tree->setCurrentItem(m_tree->topLevelItem(0));
     categoryClick();
@@ -167,7 +184,11 @@ void ProductFilter::reload()
         sql += QStringLiteral(" PinyinCode like ? escape '\\'");
         params << likeLiteral(text) + QLatin1Char('%');
     }
-    m_grid->load(sql, params);
+    try {
+        m_grid->load(sql, params);
+    } catch (const Db::Error &) {
+        m_grid->clear(); // an unreadable list shows no rows
+    }
     if (m_grid->rowCount() > 0)
         m_grid->setCurrentRow(0);
 }

@@ -31,7 +31,7 @@ QString rootName();
 void MakeTree(const QList<QVariantMap> &rows, QTreeWidget *tree, const QString &captionField = QStringLiteral("ProType"));
 
 // Loads the product categories ("ORDER BY ParentID, ID") into the tree with
-// MakeTree, expands it and gives it the focus.
+// MakeTree, expands it and gives it the focus; throws Db::Error.
 void loadTree(QTreeWidget *tree);
 
 // The pinyin initials of a text: each character of the first level of GB2312
@@ -56,7 +56,8 @@ class ProductFilter : public QObject
 public:
     ProductFilter(QTreeWidget *tree, DataGrid *grid, QLineEdit *filterBox, QObject *parent);
 
-    // Loads the tree, selects its root and runs the category click.
+    // Loads the tree, selects its root and runs the category click. A failing
+    // read leaves the tree or the list empty.
     void load();
     // The category last clicked ("" before the first click).
     QString ProType() const { return m_proType; }
@@ -71,6 +72,10 @@ public slots:
     // Reruns the list with the filter box's text as a prefix of the stored
     // pinyin code ("%" and "_" match themselves).
     void filterChange();
+
+protected:
+    // Enter in the filter box moves the focus to the grid.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QTreeWidget *m_tree;

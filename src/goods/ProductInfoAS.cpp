@@ -74,6 +74,8 @@ ProductInfoAS::ProductInfoAS(QWidget *parent) : QDialog(parent)
 
     ProductCategories::attachUpperCase(edt2, true);
     edt2->installEventFilter(this);
+    cbb1->installEventFilter(this);
+    cbb2->installEventFilter(this);
     FunctionLibrary::AttachNumericFilter(edt6, 3);
     FunctionLibrary::AttachNumericFilter(edt7, 2);
     FunctionLibrary::AttachNumericFilter(edt8, 2);
@@ -182,12 +184,15 @@ void ProductInfoAS::edt7Change()
 
 bool ProductInfoAS::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == edt2 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == edt2 && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             edt3->setFocus();
             return true;
         }
+        // The lists are chosen from, not typed into.
+        if ((watched == cbb1 || watched == cbb2) && !key->text().isEmpty() && key->text().at(0).isPrint())
+            return true;
     }
     return QDialog::eventFilter(watched, event);
 }

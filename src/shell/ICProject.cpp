@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QTranslator>
 
 namespace ICProject {
 
@@ -27,8 +29,22 @@ std::unique_ptr<QLockFile> AcquireInstanceGuard(const QString &folder)
     return lock;
 }
 
+QTranslator *InstallQtTranslations()
+{
+    auto translator = std::make_unique<QTranslator>(qApp);
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    if (!QCoreApplication::installTranslator(translator.get()))
+        return nullptr;
+    return translator.release();
+}
+
 int Run()
 {
+    // Every box and window, the first included, is the program's own, in Chinese.
+    QApplication::setApplicationDisplayName(QString());
+    QApplication::setApplicationName(Dialogs::applicationTitle());
+    InstallQtTranslations();
     auto guard = AcquireInstanceGuard();
     if (!guard) {
         Dialogs::plain(nullptr, QStringLiteral("悦卡通-悦卡连锁版已经运行！"), QStringLiteral("提示"));
@@ -37,8 +53,6 @@ int Run()
     ICSystem window;
     if (!window.FormCreate())
         return 0;
-    QApplication::setApplicationDisplayName(QString());
-    QApplication::setApplicationName(Dialogs::applicationTitle());
     window.show();
     return QApplication::exec();
 }

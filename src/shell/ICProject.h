@@ -4,6 +4,7 @@
 #include <memory>
 
 class QLockFile;
+class QTranslator;
 
 // Program entry: one instance at a time, the main window, the message loop.
 namespace ICProject {
@@ -14,6 +15,11 @@ extern const QString AtomName; // "Brevalon_for-IC"
 // Takes the single-instance guard in `folder` (the user's runtime folder when
 // empty); null when another instance holds it.
 std::unique_ptr<QLockFile> AcquireInstanceGuard(const QString &folder = QString());
+
+// Loads Qt's own Chinese translations (standard buttons 确定, 取消, 是, 否)
+// into the application; the installed translator, or null when the
+// translation files are not installed.
+QTranslator *InstallQtTranslations();
 
 // Runs the program inside an existing QApplication; returns the exit code.
 int Run();

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
@@ -124,20 +125,35 @@ bool ICSystem::FormCreate()
 
     FunctionLibrary::GetDateTimeFormat();
     auto ini = FunctionLibrary::SysconfigRun();
-    ini->WriteString(kFormats, QStringLiteral("GPrevShortDate"), FunctionLibrary::GPrevShortDate);
-    ini->WriteString(kFormats, QStringLiteral("GPrevLongDate"), FunctionLibrary::GPrevLongDate);
-    ini->WriteString(kFormats, QStringLiteral("GPrevTimeFormat"), FunctionLibrary::GPrevTimeFormat);
+    QStringList refused; // keys whose write the file refused
+    const auto write = [&ini, &refused](const QString &section, const QString &key, const QString &value) {
+        if (!ini->WriteString(section, key, value))
+            refused << QStringLiteral("[%1] %2").arg(section, key);
+    };
+    write(kFormats, QStringLiteral("GPrevShortDate"), FunctionLibrary::GPrevShortDate);
+    write(kFormats, QStringLiteral("GPrevLongDate"), FunctionLibrary::GPrevLongDate);
+    write(kFormats, QStringLiteral("GPrevTimeFormat"), FunctionLibrary::GPrevTimeFormat);
     FunctionLibrary::SetDateTimeFormat();
 
     if (ini->ReadString(kUser, QStringLiteral("StartTime"), QString()).isEmpty())
-        ini->WriteString(kUser, QStringLiteral("StartTime"), Clock::nowText());
+        write(kUser, QStringLiteral("StartTime"), Clock::nowText());
+    if (!refused.isEmpty())
+        Dialogs::information(this, QStringLiteral("对不起, 设置文件 Sysconfig.ini 无法写入, 以下设置未能保存: %1")
+                                       .arg(refused.join(QStringLiteral(", "))));
 
     const QString unitName = ini->ReadString(kBasic, QStringLiteral("UnitName"), QString());
     if (!unitName.isEmpty())
         setWindowTitle(unitName + QStringLiteral(" - ") + DesignCaption);
     ini.reset();
 
-    Session::SDID = ProgramFolder::issuerId();
+    // Without a sound issuer id no card can be checked: end before any card
+    // is touched.
+    QString idError;
+    Session::SDID = ProgramFolder::issuerId(&idError);
+    if (Session::SDID.isEmpty()) {
+        Dialogs::information(this, idError);
+        return false;
+    }
 
     setWindowOpacity(0);
     if (!(LoginOverride ? LoginOverride() : runLogin()))
@@ -159,6 +175,9 @@ void ICSystem::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
+        // first opened centred on the desktop
+        if (QScreen *desktop = screen())
+            move(desktop->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
         FormShow();
     }
 }
@@ -249,8 +268,8 @@ void ICSystem::changeEvent(QEvent *event)
     if (event->type() != QEvent::WindowStateChange)
         return;
     auto *e = static_cast<QWindowStateChangeEvent *>(event);
-    // Restored after a maximise: back to the working size.
-    if ((e->oldState() & Qt::WindowMaximized) && windowState() == Qt::WindowNoState)
+    // Restored after a minimise or a maximise: back to the working size.
+    if ((e->oldState() & (Qt::WindowMaximized | Qt::WindowMinimized)) && windowState() == Qt::WindowNoState)
         resize(1000, 770);
 }
 

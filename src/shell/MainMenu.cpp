@@ -1,22 +1,38 @@
 #include "MainMenu.h"
 
+#include "HelpViewer.h"
 #include "ICSystem.h"
+#include "cashier/Shift.h"
 #include "foundation/Database.h"
 #include "foundation/DesktopShell.h"
 #include "foundation/Dialogs.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProgramFolder.h"
+#include "members/AddMember.h"
+#include "members/MemberLevelSetting.h"
+#include "reports/MemberReminder.h"
+#include "goods/Product.h"
+#include "reports/MemberHistoryLists.h"
 #include "prepaid/DepositMethod.h"
 #include "prepaid/MemberDeposit.h"
 #include "prepaid/MemberMTDeposit.h"
 #include "prepaid/MemberTimeRechargeWay.h"
 #include "prepaid/Withdrawal.h"
-#include "goods/Product.h"
 #include "reports/TradingPosition.h"
+#include "admin/DataDictionary.h"
+#include "goods/CommodityWarehousing.h"
+#include "goods/Suppliers.h"
+#include "staff/AttendanceList.h"
+#include "staff/AttendanceSet.h"
+#include "staff/StaffAttendance.h"
+#include "staff/StaffManagement.h"
 #include "foundation/Session.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -196,12 +212,34 @@ const QHash<QString, void (*)()> &windows()
 {
     static const QHash<QString, void (*)()> table = {
         {QStringLiteral("N93"), &modal<TradingPosition>},
+        {QStringLiteral("N60"), &modal<AddMember>},
+        {QStringLiteral("N24"), &modal<MemberLevelSetting>},
+        {QStringLiteral("N53"), &modal<MemberBirthdayReminder>},
+        {QStringLiteral("N54"), &modal<MemberBalanceReminder>},
+        {QStringLiteral("N55"), &modal<MemberTimesReminder>},
+        {QStringLiteral("N56"), &modal<MemberValidReminder>},
+        {QStringLiteral("N23"), &modal<Product>},
+        {QStringLiteral("N42"), &modal<StaffManagement>},
+        {QStringLiteral("N52"), &modal<AttendanceSet>},
+        {QStringLiteral("N45"), &StaffAttendance::showTerminal},
+        {QStringLiteral("N46"), [] { DateRangeList::showModal(AttendanceList::description()); }},
+        {QStringLiteral("N79"), &modal<Shift>},
+        {QStringLiteral("N71"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipOpenCardList()); }},
+        {QStringLiteral("N74"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipKillCardList()); }},
+        {QStringLiteral("N72"), [] { DateRangeList::showModal(MemberHistoryLists::MemberPrepaidList()); }},
+        {QStringLiteral("N103"), [] { DateRangeList::showModal(MemberHistoryLists::MemberPrepaidGCList()); }},
+        {QStringLiteral("N75"), [] { DateRangeList::showModal(MemberHistoryLists::MemberWithdrawalsList()); }},
+        {QStringLiteral("N73"), [] { DateRangeList::showModal(MemberHistoryLists::MemberChangingCardList()); }},
+        {QStringLiteral("N76"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipRenewalList()); }},
+        {QStringLiteral("N77"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipInfoSetList()); }},
+        {QStringLiteral("N15"), &modal<DataDictionary>},
+        {QStringLiteral("N22"), &modal<Suppliers>},
+        {QStringLiteral("N32"), &modal<CommodityWarehousing>},
         {QStringLiteral("N61"), &modal<MemberDeposit>},
         {QStringLiteral("N43"), &modal<DepositMethod>},
         {QStringLiteral("N95"), &modal<MemberMTDeposit>},
         {QStringLiteral("N98"), &modal<MemberTimeRechargeWay>},
         {QStringLiteral("N62"), &modal<Withdrawal>},
-        {QStringLiteral("N23"), &modal<Product>},
     };
     return table;
 }
@@ -213,6 +251,33 @@ bool isSpecial(const QString &name)
                                         QStringLiteral("N12"), QStringLiteral("N16")};
     return special.contains(name);
 }
+
+// A focused widget of the main window that claims one of the menu's enabled
+// short-cuts for itself is refused it, so the menu item runs.
+class MenuShortcutsFirst : public QObject
+{
+public:
+    explicit MenuShortcutsFirst(ICSystem *window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType()
+            || static_cast<QWidget *>(watched)->window() != m_window)
+            return false;
+        const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
+        for (QAction *action : m_window->mm1->findChildren<QAction *>()) {
+            if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
+                event->ignore();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    ICSystem *m_window;
+};
 
 } // namespace
 
@@ -245,6 +310,8 @@ MainMenu::MainMenu(ICSystem *window) : QObject(window), m_window(window)
 
     // A click on the welcome picture toggles to the counter.
     m_window->imgShow->installEventFilter(this);
+    // The menu's short-cuts win over an edit box's own keys (Ctrl+Z is undo there).
+    qApp->installEventFilter(new MenuShortcutsFirst(m_window));
 }
 
 QAction *MainMenu::item(const QString &name) const
@@ -266,7 +333,17 @@ void MainMenu::applyRights(const QString &group)
     try {
         rows = Db::rows(QStringLiteral("select MenuCaptions, Rights from UserRights where UserGroups=?"), {group});
     } catch (const Db::Error &) {
-        return; // the items keep their state
+        // Rights that cannot be read grant nothing: every item that rights
+        // control is disabled, all but leaving the program.
+        for (QAction *top : m_window->mm1->actions()) {
+            if (!top->menu())
+                continue;
+            for (QAction *action : top->menu()->actions())
+                if (!action->isSeparator() && action->objectName() != QLatin1String("N68"))
+                    action->setEnabled(false);
+        }
+        Dialogs::information(m_window, QStringLiteral("对不起, 无法读取用户权限, 菜单功能已全部禁用, 请检查数据库后重新登录!"));
+        return;
     }
     for (const QVariantMap &row : rows) {
         const QString rights = row.value(QStringLiteral("Rights")).toString();
@@ -329,8 +406,16 @@ void MainMenu::N68Click()
 
 void MainMenu::N12Click()
 {
-    // A missing help file or no browser: nothing happens.
-    DesktopShell::open(QUrl::fromLocalFile(helpFile()));
+    const QString file = helpFile();
+    if (!QFileInfo::exists(file)) {
+        Dialogs::note(m_window, QStringLiteral("对不起, 找不到帮助文件\"软件帮助.html\"!"));
+        return;
+    }
+    if (DesktopShell::open(QUrl::fromLocalFile(file)))
+        return;
+    // No browser on this desktop: the program shows the file itself.
+    auto *viewer = new HelpViewer(file, m_window);
+    viewer->show();
 }
 
 void MainMenu::N16Click()
@@ -346,6 +431,11 @@ void MainMenu::N16Click()
             return;
         if (first != second) {
             Dialogs::note(m_window, QStringLiteral("对不起, 两次登录密码不相同! 请重新输入"));
+            continue;
+        }
+        // Blanks around a password do not count: only blanks is no password.
+        if (Passwords::Encipher(first).isEmpty()) {
+            Dialogs::note(m_window, QStringLiteral("对不起, 请先输入登录密码..."));
             continue;
         }
         bool changed = false;

@@ -37,7 +37,8 @@ public slots:
     void N104Click();
     // Leave: closes the main window.
     void N68Click();
-    // The help file, in the desktop's browser.
+    // The help file, in the desktop's browser, or in a window of the program
+    // when the desktop cannot open it.
     void N12Click();
     // The logged-in user's own password.
     void N16Click();

@@ -204,6 +204,13 @@ void login::setFirstPassword()
         Dialogs::note(this, QStringLiteral("对不起, 您两次输入的密码不一致,请重新输入..."));
         return;
     }
+    // Blanks around a password do not count: only blanks is no password.
+    if (Passwords::Encipher(edt1->text()).isEmpty()) {
+        Dialogs::note(this, QStringLiteral("对不起, 请先输入登录密码..."));
+        edt1->setFocus();
+        edt1->selectAll();
+        return;
+    }
     const QString admin = QStringLiteral("admin");
     const QString group = QStringLiteral("超级用户");
     const QString displayName = QStringLiteral("凯途");

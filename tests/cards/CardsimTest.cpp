@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 
 namespace {
 
@@ -67,6 +68,24 @@ TEST_F(Cardsim, ShowsAStaffLoginCardsUser)
     EXPECT_TRUE(shown.out.contains(QStringLiteral("staff login card"))) << shown.out.toStdString();
     EXPECT_TRUE(shown.out.contains(QStringLiteral("user        admin")));
     EXPECT_FALSE(shown.out.contains(QStringLiteral("secret")));
+}
+
+TEST_F(Cardsim, RefusesASerialAnotherCardHas)
+{
+    ASSERT_EQ(cardsim({QStringLiteral("new"), QStringLiteral("--uid"), QStringLiteral("0A0B0C0D"), QStringLiteral("alice")}).status, 0);
+    const Result twin =
+        cardsim({QStringLiteral("new"), QStringLiteral("--uid"), QStringLiteral("0a0b0c0d"), QStringLiteral("twin")});
+    EXPECT_EQ(twin.status, 1);
+    EXPECT_TRUE(twin.err.contains(QStringLiteral("alice"))) << twin.err.toStdString();
+    EXPECT_FALSE(QFile::exists(SimulatedReader::cardFile(folder, QStringLiteral("twin"))));
+
+    // Random serials never repeat one of the folder's.
+    for (const char *name : {"b1", "b2", "b3"})
+        ASSERT_EQ(cardsim({QStringLiteral("new"), QLatin1String(name)}).status, 0);
+    QSet<QByteArray> serials;
+    for (const char *name : {"alice", "b1", "b2", "b3"})
+        serials.insert(dump(SimulatedReader::cardFile(folder, QLatin1String(name))).serial());
+    EXPECT_EQ(serials.size(), 4);
 }
 
 TEST_F(Cardsim, BadCardFilesAndArgumentsGiveAnErrorAndStatusOne)

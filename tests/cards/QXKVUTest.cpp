@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <limits>
+
 using namespace QXKVU;
 
 namespace {
@@ -20,7 +22,10 @@ TEST(QXKVUNumbers, MemberNumberFromLeadingSerialBytes)
     };
     for (const Case &c : {Case{4, "00000001", "1"}, Case{4, "12345678", "305419896"}, Case{2, "12345678", "4660"},
                           Case{4, "FFFFFFFF", "4294967295"}, Case{4, "04112233445566", "68231731"},
-                          Case{7, "04112233445566", "1144738493519206"}}) {
+                          Case{7, "04112233445566", "1144738493519206"},
+                          // settings outside 1 to the serial's length are kept within it
+                          Case{0, "12345678", "18"}, Case{-5, "12345678", "18"},
+                          Case{100000, "12345678", "305419896"}}) {
         SCOPED_TRACE(c.serial);
         Session::CardUID = c.cardUid;
         EXPECT_EQ(MemberNumber(QByteArray::fromHex(c.serial)), QLatin1String(c.number));
@@ -47,6 +52,12 @@ TEST(QXKVUNumbers, CentsOnTheCard)
                                                   {2.675, 268}, {1.005, 100}, {100, 10000}};
     for (const auto &[yuan, cents] : toCents)
         EXPECT_EQ(Cents(yuan), std::optional<qint32>(cents)) << yuan;
+    // What a signed 32-bit value block holds, and no more.
+    EXPECT_EQ(Cents(21474836.47), std::optional<qint32>(2147483647));
+    EXPECT_EQ(Cents(-21474836.48), std::optional<qint32>(-2147483647 - 1));
+    for (double refused : {21474836.48, -21474836.49, 1e300, -1e300, std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_FALSE(Cents(refused).has_value()) << refused;
     const std::pair<qint32, const char *> shown[] = {{100, "1"}, {1250, "12.5"}, {1, "0.01"}, {0, "0"}, {-50, "-0.5"}};
     for (const auto &[cents, text] : shown)
         EXPECT_EQ(CentsText(cents), QLatin1String(text)) << cents;
@@ -121,6 +132,10 @@ TEST_F(QXKVUCards, MarkedBlankCardIsThisInstallationsCardInUse)
     EXPECT_EQ(ReadUID(), QStringLiteral("12345678"));
     EXPECT_EQ(SimulatedReader::beeps(), 0);
 
+    Session::CardUID = 100000;
+    EXPECT_EQ(ReadUID(), QStringLiteral("12345678")) << "a CardUID beyond the serial takes the whole serial";
+    Session::CardUID = 4;
+
     SimulatedReader::takeAway(folder);
     EXPECT_EQ(ReadUID(), QString());
     EXPECT_EQ(WriteDogID(), QString());
@@ -130,7 +145,7 @@ TEST_F(QXKVUCards, MarkedBlankCardIsThisInstallationsCardInUse)
 TEST_F(QXKVUCards, MemberCardRoundTrip)
 {
     const QString path = layIssued();
-    WriteMemberCard(sampleMember());
+    EXPECT_EQ(WriteMemberCard(sampleMember()), QList<int>());
     const MemberCardData card = ReadMemberCard();
     EXPECT_EQ(card.activeDate, QStringLiteral("2024/03/01"));
     EXPECT_EQ(card.validDate, QStringLiteral("2026/02/28"));
@@ -143,16 +158,27 @@ TEST_F(QXKVUCards, MemberCardRoundTrip)
     EXPECT_EQ(card.times, 5);
     EXPECT_EQ(card.balance, 1250);
 
-    // The password is on the card, but not in the clear.
-    const QByteArray block6 = dump(path).block(MemberCard::Password);
-    EXPECT_FALSE(block6.contains("4321"));
-    EXPECT_NE(block6, QByteArray(16, '\0'));
+    // The password is plain text, as every terminal reading these cards expects.
+    EXPECT_EQ(dump(path).block(MemberCard::Password), QByteArray("4321").leftJustified(16, '\0'));
 
     MemberCardContent without = sampleMember();
     without.password.clear();
     WriteMemberCard(without);
     EXPECT_EQ(dump(path).block(MemberCard::Password), QByteArray(16, '\0'));
     EXPECT_EQ(ReadMemberCard().password, QString());
+}
+
+TEST_F(QXKVUCards, PasswordWrittenByAnotherTerminalReadsBack)
+{
+    const QString path = layIssued();
+    WriteMemberCard(sampleMember());
+    edit(path, [](MifareCard &c) { c.setBlock(MemberCard::Password, "1234"); });
+    EXPECT_EQ(ReadMemberCard().password, QStringLiteral("1234"));
+    ASSERT_TRUE(Authenticate(SectorOf(MemberCard::Password)));
+    EXPECT_EQ(ReadPassword(), QStringLiteral("1234"));
+    ASSERT_TRUE(WritePassword(QString()));
+    EXPECT_EQ(dump(path).block(MemberCard::Password), QByteArray(16, '\0'));
+    EXPECT_EQ(ReadPassword(), QString());
 }
 
 TEST_F(QXKVUCards, SectorWithForeignKeysIsSkipped)
@@ -163,7 +189,7 @@ TEST_F(QXKVUCards, SectorWithForeignKeysIsSkipped)
     MemberCardContent changed = sampleMember();
     changed.name = QStringLiteral("李四");
     changed.level = QStringLiteral("银卡");
-    WriteMemberCard(changed);
+    EXPECT_EQ(WriteMemberCard(changed), QList<int>{3}) << "the sector that did not open is reported";
 
     const MemberCardData card = ReadMemberCard();
     EXPECT_FALSE(card.name.has_value());
@@ -171,6 +197,9 @@ TEST_F(QXKVUCards, SectorWithForeignKeysIsSkipped)
     EXPECT_EQ(card.level, QStringLiteral("银卡")) << "the next sectors are still written";
     EXPECT_EQ(card.balance, 1250);
     EXPECT_EQ(BlockText(dump(path).block(MemberCard::Name)), QStringLiteral("张三"));
+
+    SimulatedReader::takeAway(folder);
+    EXPECT_EQ(WriteMemberCard(changed), QList<int>({1, 3, 5, 12})) << "no card, nothing written";
 }
 
 TEST_F(QXKVUCards, CancelledCardIsBlankAgainAndStoppedCardKeepsItsData)
@@ -209,7 +238,8 @@ TEST_F(QXKVUCards, StaffLoginCard)
     const StaffCardData staff = ReadStaffCard();
     EXPECT_EQ(staff.userName, QStringLiteral("小王"));
     EXPECT_EQ(staff.password, QStringLiteral("580917"));
-    EXPECT_FALSE(dump(path).block(StaffCard::Password).contains("580917"));
+    EXPECT_EQ(dump(path).block(StaffCard::UserName), TextCodec::toGbk(QStringLiteral("小王")).leftJustified(16, '\0'));
+    EXPECT_EQ(dump(path).block(StaffCard::Password), QByteArray("580917").leftJustified(16, '\0'));
 
     // Read as a member card it shows its texts and no values.
     const MemberCardData card = ReadMemberCard();

@@ -62,9 +62,11 @@ TEST_F(ProgramTest, OpenRefusesWhatIsNotADatabaseOfThisSystem)
     EXPECT_TRUE(Db::open(program.file("DataBase/SoftBase.db")));
 }
 
-TEST_F(ProgramTest, DatabaseFileIsReadableByItsOwnerOnly)
+TEST_F(ProgramTest, DatabaseAndSettingsFilesAreReadableByTheirOwnerOnly)
 {
-    const auto perms = QFile::permissions(program.file("DataBase/SoftBase.db"));
-    EXPECT_TRUE(perms & QFile::ReadOwner);
-    EXPECT_FALSE(perms & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther));
+    for (const char *file : {"DataBase/SoftBase.db", "Sysconfig.ini"}) {
+        const auto perms = QFile::permissions(program.file(QString::fromLatin1(file)));
+        EXPECT_TRUE(perms & QFile::ReadOwner) << file;
+        EXPECT_FALSE(perms & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)) << file;
+    }
 }

@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -52,6 +59,66 @@ TEST(KeyFilter, WorksOnARealEditBox)
     edit.setCursorPosition(edit.text().size());
     QTest::keyClick(&edit, Qt::Key_Backspace);
     EXPECT_EQ(edit.text(), QStringLiteral("12.3"));
+}
+
+TEST(KeyFilter, TextArrivingOtherwiseThanByKeysFollowsTheSameRules)
+{
+    struct Case { const char *before, *arriving, *after; };
+    const Case cases[] = {
+        {"", "abc-1.2.3", ""},
+        {"", "一二abc", ""},
+        {"12", ".5", "12.5"},
+        {"12.5", "7", "12.57"},
+        {"12.57", "1", "12.57"}, // no third decimal
+        {"1.5", ".", "1.5"},     // no second point
+        {"", "88.25", "88.25"},
+    };
+    // The three ways text reaches a box without key presses.
+    const std::function<void(QLineEdit &, const QString &)> ways[] = {
+        [](QLineEdit &edit, const QString &text) {
+            QGuiApplication::clipboard()->setText(text);
+            edit.paste();
+        },
+        [](QLineEdit &edit, const QString &text) {
+            QInputMethodEvent preedit(text, {});
+            QApplication::sendEvent(&edit, &preedit);
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(&edit, &commit);
+        },
+        [](QLineEdit &edit, const QString &text) {
+            QMimeData mime;
+            mime.setText(text);
+            const QPoint at(edit.width() - 1, edit.height() / 2);
+            QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&edit, &enter);
+            QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&edit, &drop);
+        },
+    };
+    for (int way = 0; way < 3; ++way) {
+        for (const Case &c : cases) {
+            QLineEdit edit;
+            edit.show();
+            edit.setText(QString::fromUtf8(c.before));
+            FunctionLibrary::AttachNumericFilter(&edit, 2);
+            edit.setCursorPosition(edit.text().size());
+            ways[way](edit, QString::fromUtf8(c.arriving));
+            EXPECT_EQ(edit.text(), QString::fromUtf8(c.after)) << "way " << way << ": " << c.before << " + " << c.arriving;
+        }
+    }
+}
+
+TEST(KeyFilter, TextSetByTheProgramStaysAndEnterStillWorks)
+{
+    QLineEdit edit;
+    FunctionLibrary::AttachNumericFilter(&edit, 1);
+    int entered = 0;
+    QObject::connect(&edit, &QLineEdit::returnPressed, [&entered] { ++entered; });
+    edit.setText(QStringLiteral("12.35"));
+    EXPECT_EQ(edit.text(), QStringLiteral("12.35"));
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_EQ(entered, 1);
 }
 
 TEST(MobileNumber, ElevenCharactersBeginningWithOne)

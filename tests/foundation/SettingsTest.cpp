@@ -92,3 +92,29 @@ TEST_F(IniFixture, RefusedWriteIsAnErrorOfTheOperation)
     EXPECT_FALSE(ini.WriteString("A", "B", "2"));
     EXPECT_EQ(ini.ReadString("A", "B", "default"), "default");
 }
+
+TEST_F(IniFixture, FileIsReadableByItsOwnerOnly)
+{
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    SysconfigFile ini(fileName());
+    ASSERT_TRUE(ini.WriteString("SMS", "SMSP", "secret"));
+    EXPECT_EQ(QFile::permissions(fileName()) & others, QFile::Permissions()) << "created owner-only";
+
+    // A file laid down readable by all is made owner-only at its next write.
+    QFile::setPermissions(fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    ASSERT_TRUE(ini.WriteString("SMS", "SMSA", "shop"));
+    EXPECT_EQ(QFile::permissions(fileName()) & others, QFile::Permissions()) << "rewritten owner-only";
+    EXPECT_EQ(ini.ReadString("SMS", "SMSP", ""), "secret");
+}
+
+TEST_F(IniFixture, TextWithALineBreakIsRefusedAndInjectsNothing)
+{
+    SysconfigFile ini(fileName());
+    ASSERT_TRUE(ini.WriteBool("BasicConfiguration", "AutoBackup", true));
+    for (const char *value : {"尊敬的会员\n[BasicConfiguration]\nAutoBackup=0", "a\rAutoBackup=0", "a\r\nb"}) {
+        EXPECT_FALSE(ini.WriteString("SMS", "Template", QString::fromUtf8(value))) << value;
+        EXPECT_EQ(ini.ReadString("SMS", "Template", "none"), "none") << value;
+    }
+    EXPECT_FALSE(ini.WriteString("SMS\n[BasicConfiguration]", "AutoBackup", "0"));
+    EXPECT_TRUE(ini.ReadBool("BasicConfiguration", "AutoBackup", false));
+}

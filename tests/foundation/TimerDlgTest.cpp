@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -106,4 +108,51 @@ TEST_F(TimerDlgFixture, LongCaptionIsGivenBackCutTo500Characters)
     });
     Dialogs::information(nullptr, QStringLiteral("x"), longCaption);
     EXPECT_EQ(restored, longCaption.left(500));
+}
+
+TEST_F(TimerDlgFixture, CountdownThatNoNoteUsesDisarms)
+{
+    // Armed, then a question instead of a note.
+    TimerDlg::SetDlgAutoClose(300, true, false);
+    QTimer::singleShot(50, [] {
+        if (QMessageBox *box = visibleBox())
+            box->button(QMessageBox::No)->click();
+    });
+    EXPECT_FALSE(Dialogs::question(nullptr, QStringLiteral("打印"), QStringLiteral("提示")));
+    EXPECT_FALSE(TimerDlg::isArmed());
+
+    // Armed, and no box at all: the first tick disarms.
+    TimerDlg::SetDlgAutoClose(300, true, false);
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 250)
+        QApplication::processEvents();
+    EXPECT_FALSE(TimerDlg::isArmed());
+
+    // The next, unarmed note stays until it is closed.
+    QString caption;
+    bool stillThere = false;
+    QTimer::singleShot(800, [&] {
+        if (QMessageBox *box = visibleBox()) {
+            stillThere = true;
+            caption = box->windowTitle();
+            box->accept();
+        }
+    });
+    Dialogs::information(nullptr, QStringLiteral("对不起, 数据库自动备份失败, 请手动备份！"));
+    EXPECT_TRUE(stillThere);
+    EXPECT_EQ(caption, QStringLiteral("信息"));
+}
+
+TEST_F(TimerDlgFixture, QuestionShowsTheInformationIconWithYesAsDefault)
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(50, [&] {
+        if (QMessageBox *box = visibleBox()) {
+            icon = box->icon();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    EXPECT_TRUE(Dialogs::question(nullptr, QStringLiteral("是否发送短信?"), QStringLiteral("提示")));
+    EXPECT_EQ(icon, QMessageBox::Information);
 }

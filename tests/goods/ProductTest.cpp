@@ -287,6 +287,10 @@ TEST_F(ProductInfoASTest, TypingRules)
     EXPECT_FALSE(dialog->chk1->isChecked());
     EXPECT_EQ(dialog->cbb1->count(), 2) << "every category but the root";
     EXPECT_EQ(dialog->cbb2->count(), 2);
+    dialog->cbb1->addItem(QStringLiteral("Xtra"));
+    dialog->cbb1->setCurrentIndex(-1);
+    QTest::keyClicks(dialog->cbb1, QStringLiteral("x"));
+    EXPECT_EQ(dialog->cbb1->currentIndex(), -1) << "typing into a list is ignored";
     QTest::keyClicks(dialog->edt2, QStringLiteral("ab 12"));
     EXPECT_EQ(dialog->edt2->text(), "AB12");
     QTest::keyClick(dialog->edt2, Qt::Key_Return);

@@ -65,7 +65,41 @@ TEST_F(DepositTest, TypingShowsCreditAndPoints)
     EXPECT_EQ(w.edt2->text(), QStringLiteral("1.2"));
     w.edt2->clear();
     EXPECT_EQ(w.edt3->text(), QStringLiteral("1.2")) << "an emptied box leaves the credit shown";
+
+    // Enter deposits, unless the box holds "0".
+    Session::IsICCard = false;
+    w.edt2->setText(QStringLiteral("0"));
+    QTest::keyClick(w.edt2, Qt::Key_Return);
+    EXPECT_TRUE(program.dialogs.texts().isEmpty());
+    w.edt2->setText(QStringLiteral("5"));
+    QTest::keyClick(w.edt2, Qt::Key_Return);
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("对不起, 未查询到会员信息, 请核查后再操作!")});
     w.reject();
+}
+
+TEST_F(DepositTest, TextMessageGoesToTheMembersMobile)
+{
+    program.setting(QStringLiteral("SMS"), QStringLiteral("PrepaidSend"), QStringLiteral("1"));
+    program.setting(QStringLiteral("SMS"), QStringLiteral("PrepaidMode"), QStringLiteral("0"));
+    program.setting(QStringLiteral("SMS"), QStringLiteral("PrepaidInfo"), QStringLiteral("@存入&元,余额#元"));
+    // A gateway host, so that the question is asked; it is answered No, so
+    // nothing is posted.
+    program.setting(QStringLiteral("SMS"), QStringLiteral("SMSHost"), QStringLiteral("127.0.0.1:9"));
+    for (const char *mobile : {"13800000000", "0800000000"}) {
+        SCOPED_TRACE(mobile);
+        issue(QStringLiteral("member"), QByteArray::fromHex("12345678"), sampleMember(), QLatin1String(mobile));
+        auto w = open<MemberDeposit>();
+        program.dialogs.clear();
+        program.dialogs.answer(true);  // the deposit
+        if (QLatin1String(mobile).startsWith(QLatin1Char('1')))
+            program.dialogs.answer(false); // no message after all
+        type(*w, QStringLiteral("20"));
+        w->btn1->click();
+        EXPECT_EQ(member(number()).value(QStringLiteral("Balance")).toDouble(), 32.5);
+        EXPECT_EQ(program.dialogs.shown(QStringLiteral("是否发送短信?")), QLatin1String(mobile).startsWith(QLatin1Char('1')));
+        EXPECT_EQ(program.dialogs.pendingAnswers(), 0);
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+    }
 }
 
 TEST_F(DepositTest, DepositWritesCardThenRowsAndReceipt)
@@ -128,6 +162,7 @@ TEST_F(DepositTest, RefusalsWriteNothing)
         {"储值/折扣卡", "0.5", "对不起, 实收金额不能小于1, 请重新输入!", false},
         {"储值/折扣卡", ".", "对不起, 实收金额不能小于1, 请重新输入!", false},
         {"储值/折扣/计次卡", "0", "对不起, 实收金额不能小于1, 请重新输入!", false},
+        {"储值/折扣/计次卡", "9999999999", "对不起, 存款金额超出卡片可存范围, 请重新输入!", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.received);

@@ -2,6 +2,7 @@
 
 #include "prepaid/Withdrawal.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 
@@ -92,6 +93,22 @@ TEST_F(WithdrawalTest, CardPasswordIsAskedAndChecked)
     withdraw(*w, QStringLiteral("10"), QStringLiteral("4321"));
     EXPECT_EQ(value(path, 50), 9000);
     EXPECT_EQ(deposits(), QStringList{QStringLiteral("-10/0/0")});
+    w->reject();
+}
+
+TEST_F(WithdrawalTest, UnreadablePasswordSectorRefusesTheWithdrawal)
+{
+    // The first card has a password; the second's sector 1 does not open, so
+    // its password is unknown and the first card's must not stand for it.
+    const QString first = card(10000, QStringLiteral("4321"));
+    auto w = open<Withdrawal>();
+    edit(first, [](MifareCard &c) { c.setKeys(1, foreignKey(), foreignKey()); });
+    w->act1->trigger();
+    EXPECT_TRUE(w->edtValid->text().isEmpty());
+    withdraw(*w, QStringLiteral("10"), QStringLiteral("4321"));
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("对不起, 未能读取卡片密码, 请重新读卡后再操作!")});
+    EXPECT_EQ(value(first, 50), 10000);
+    EXPECT_TRUE(deposits().isEmpty());
     w->reject();
 }
 

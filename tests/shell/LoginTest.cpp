@@ -120,6 +120,16 @@ TEST_F(LoginTest, FirstStartRefusesTwoDifferentPasswords)
     EXPECT_EQ(program.dialogs.records()[0].countdownMs, 5000);
 }
 
+TEST_F(LoginTest, FirstStartRefusesABlankPassword)
+{
+    auto w = open();
+    type(*w, "   ", "   ");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(adminPasswordIsNull());
+    expectNobodyLoggedIn();
+    EXPECT_EQ(program.dialogs.texts(), QStringList({"对不起, 请先输入登录密码..."}));
+}
+
 TEST_F(LoginTest, FirstStartWithoutAnAdminRowGivesTheBuiltInUserItsRowBack)
 {
     Db::exec("delete from AdminInfo");
@@ -386,6 +396,22 @@ TEST_F(StaffCardLoginTest, CardLogsItsUserIn)
     EXPECT_EQ(Session::DeptName, "收银员");
     EXPECT_EQ(mainWindow.panelText(2), "小李");
     EXPECT_EQ(SimulatedReader::beeps(), 1);
+}
+
+TEST_F(StaffCardLoginTest, CardLaidOutByAnotherTerminalLogsItsUserIn)
+{
+    // User and password as plain text in blocks 32 and 33, written straight into the card.
+    const QString path = layStaffCard("admin", "x");
+    edit(path, [](MifareCard &c) {
+        c.setBlock(QXKVU::StaffCard::UserName, "Lily");
+        c.setBlock(QXKVU::StaffCard::Password, "pass1");
+    });
+    auto w = open();
+    w->act1->trigger(); // F2
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(Session::LoginUser, "Lily");
+    EXPECT_EQ(login::Verified, 1);
+    EXPECT_TRUE(program.dialogs.records().isEmpty());
 }
 
 TEST_F(StaffCardLoginTest, UnreadableUserSectorKeepsTheBoxesAndCountsTheAttempt)

@@ -5,12 +5,15 @@
 #include "foundation/Passwords.h"
 #include "reports/TradingPosition.h"
 #include "shell/ICSystem.h"
+#include "shell/HelpViewer.h"
 #include "shell/MainMenu.h"
 #include "foundation/Session.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QTextBrowser>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -155,9 +158,17 @@ TEST_F(MainMenuTest, GroupRightsDisableTheirItemsAndTheirShortcuts)
     QObject::connect(item("N61"), &QAction::triggered, [&] { ++deposit; });
     QObject::connect(item("N60"), &QAction::triggered, [&] { ++issue; });
     press(Qt::Key_F9);
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            opened = w->objectName();
+            w->close();
+        }
+    });
     press(Qt::Key_F8);
     EXPECT_EQ(deposit, 0);
     EXPECT_EQ(issue, 1);
+    EXPECT_EQ(opened, "AddMember");
 }
 
 TEST_F(MainMenuTest, GroupWithoutRowsKeepsEveryItemEnabled)
@@ -202,6 +213,70 @@ TEST_F(MainMenuTest, CounterToggleByItemAndByWelcomePicture)
     QApplication::sendEvent(window.imgShow, &release);
     EXPECT_TRUE(window.grpSIT->isVisible());
     EXPECT_EQ(item("N78")->text(), "欢迎界面");
+}
+
+TEST_F(MainMenuTest, ShortcutsReachTheMenuFromTheCountersEditBox)
+{
+    showActive();
+    item("N78")->trigger();
+    ASSERT_EQ(QApplication::focusWidget(), window.edtTIDORPHONE);
+    window.edtTIDORPHONE->insert("5201"); // something an undo could take back
+    int issue = 0;
+    QObject::connect(item("N60"), &QAction::triggered, [&] { ++issue; });
+    QTimer::singleShot(0, [] { // the card issue window opens modally
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    press(Qt::Key_F8);
+    EXPECT_EQ(issue, 1);
+    showActive();
+    window.edtTIDORPHONE->setFocus();
+
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(window.grpSIT->isVisible()) << "Ctrl+Z closes the counter from its own edit box";
+    EXPECT_EQ(item("N78")->text(), "前台收银");
+    EXPECT_EQ(window.edtTIDORPHONE->text(), "5201") << "not taken as undo";
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(window.grpSIT->isVisible());
+
+    // An item the rights disable leaves the key to the edit box.
+    item("N78")->setEnabled(false);
+    window.edtTIDORPHONE->setFocus();
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(window.grpSIT->isVisible());
+}
+
+TEST_F(MainMenuTest, RightsThatCannotBeReadDisableTheItems)
+{
+    Db::exec("drop table UserRights");
+    Session::DeptName = "收银员";
+    window.btnLoadMenuClick();
+    ASSERT_EQ(program.dialogs.records().size(), 1);
+    EXPECT_EQ(program.dialogs.records()[0].kind, Dialogs::Kind::Information);
+    EXPECT_TRUE(program.dialogs.records()[0].text.contains("权限"));
+    for (const char *name : {"N61", "N60", "N78", "N14", "N16", "N12"})
+        EXPECT_FALSE(item(name)->isEnabled()) << name;
+    EXPECT_TRUE(item("N68")->isEnabled()) << "leaving stays possible";
+}
+
+TEST_F(MainMenuTest, HelpWithoutABrowserShowsInAWindowOfTheProgram)
+{
+    DesktopShell::setOpener([](const QUrl &) { return false; });
+    item("N12")->trigger();
+    auto *viewer = window.findChild<HelpViewer *>();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->windowTitle(), "软件教程");
+    EXPECT_FALSE(viewer->txtHelp->toPlainText().trimmed().isEmpty());
+    viewer->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window.findChild<HelpViewer *>(), nullptr);
+
+    QFile::remove(MainMenu::helpFile());
+    item("N12")->trigger();
+    EXPECT_EQ(window.findChild<HelpViewer *>(), nullptr);
+    ASSERT_EQ(program.dialogs.records().size(), 1);
+    EXPECT_TRUE(program.dialogs.records()[0].text.contains("软件帮助.html"));
 }
 
 TEST_F(MainMenuTest, UnattendedTerminalAsksFirstAndHelpOpensTheShippedFile)
@@ -304,6 +379,15 @@ TEST_F(OwnPasswordTest, CancelOrEmptyAnswerChangesNothing)
         EXPECT_EQ(storedPassword(), Passwords::Encipher("old")) << c.name;
         EXPECT_EQ(program.dialogs.pendingAnswers(), 0) << c.name;
     }
+}
+
+TEST_F(OwnPasswordTest, BlankPasswordIsRefusedAndAskedAgain)
+{
+    for (const QVariant &a : {QVariant(QString("  ")), QVariant(QString("  ")), QVariant()})
+        program.dialogs.answer(a);
+    item("N16")->trigger();
+    EXPECT_EQ(prompts(), QStringList({first, again, "对不起, 请先输入登录密码...", first}));
+    EXPECT_EQ(storedPassword(), Passwords::Encipher("old"));
 }
 
 TEST_F(OwnPasswordTest, DifferentAnswersRepeatBothPrompts)

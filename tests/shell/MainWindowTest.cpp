@@ -8,12 +8,17 @@
 #include "TestProgram.h"
 #include "foundation/Session.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QAction>
 #include <QLockFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTranslator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -52,6 +57,82 @@ TEST_F(MainWindowTest, FirstStartTimeIsWrittenOnceAndFormatsSavedEveryStart)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("好运超市 - 悦卡通(悦卡连锁版)"));
     EXPECT_EQ(Session::SDID, program.setting("BasicConfiguration", "SDID"));
     EXPECT_EQ(Session::SDID.size(), 32);
+}
+
+TEST_F(MainWindowTest, IssuerIdIsReadWithoutCaseAndAWrongOneEndsTheStartBeforeTheLogin)
+{
+    int logins = 0;
+    ICSystem::LoginOverride = [&logins] { return ++logins > 0; };
+    program.setting("BasicConfiguration", "SDID", "0123456789abcdef0123456789ABCDEF");
+    {
+        ICSystem w;
+        ASSERT_TRUE(w.FormCreate());
+        EXPECT_EQ(Session::SDID, "0123456789ABCDEF0123456789ABCDEF");
+    }
+    for (const char *wrong : {"0123456789ABCDEF0123456789ABCDE", "0123456789ABCDEF0123456789ABCDEF0",
+                              "0123456789ABCDEF0123456789ABCDEG", "0123456789ABCDEF 123456789ABCDEF"}) {
+        SCOPED_TRACE(wrong);
+        program.setting("BasicConfiguration", "SDID", QString::fromLatin1(wrong));
+        program.dialogs.clear();
+        logins = 0;
+        ICSystem w;
+        EXPECT_FALSE(w.FormCreate());
+        EXPECT_EQ(logins, 0) << "no login, so no reader and no card";
+        ASSERT_EQ(program.dialogs.records().size(), 1);
+        EXPECT_TRUE(program.dialogs.records()[0].text.contains("[BasicConfiguration] SDID"));
+        EXPECT_EQ(program.setting("BasicConfiguration", "SDID"), QString::fromLatin1(wrong)) << "kept as found";
+    }
+}
+
+TEST_F(MainWindowTest, SettingsFileThatCannotBeWrittenIsReportedAndWithoutAnIdTheStartEnds)
+{
+    // A folder in the settings file's place: nothing can be read or written.
+    QFile::remove(program.file("Sysconfig.ini"));
+    ASSERT_TRUE(QDir(program.path()).mkdir("Sysconfig.ini"));
+    int logins = 0;
+    ICSystem::LoginOverride = [&logins] { return ++logins > 0; };
+    for (int start = 0; start < 2; ++start) {
+        program.dialogs.clear();
+        ICSystem w;
+        EXPECT_FALSE(w.FormCreate());
+        const QStringList texts = program.dialogs.texts();
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_TRUE(texts[0].contains("[GetDateTimeFormat] GPrevShortDate"));
+        EXPECT_TRUE(texts[0].contains("[UserConfiguration] StartTime"));
+        EXPECT_TRUE(texts[1].contains("[BasicConfiguration] SDID"));
+    }
+    EXPECT_EQ(logins, 0);
+}
+
+TEST_F(MainWindowTest, OpensCentredAndRestoresToTheWorkingSize)
+{
+    ICSystem w;
+    ASSERT_TRUE(w.FormCreate());
+    w.show();
+    const QRect desktop = w.screen()->availableGeometry();
+    EXPECT_LE((w.frameGeometry().center() - desktop.center()).manhattanLength(), 2);
+    for (Qt::WindowState from : {Qt::WindowMaximized, Qt::WindowMinimized}) {
+        w.resize(640, 480);
+        w.setWindowState(from);
+        w.setWindowState(Qt::WindowNoState);
+        EXPECT_EQ(w.size(), QSize(1000, 770)) << from;
+    }
+}
+
+TEST_F(MainWindowTest, StandardButtonsReadInChinese)
+{
+    QTranslator *translator = ICProject::InstallQtTranslations();
+    ASSERT_NE(translator, nullptr) << "Qt's translations (qt6-translations-l10n) are installed";
+    QMessageBox box(QMessageBox::Information, "信息", "x", QMessageBox::Ok | QMessageBox::Cancel);
+    QMessageBox question(QMessageBox::Information, "提示", "x", QMessageBox::Yes | QMessageBox::No);
+    const QStringList texts = {box.button(QMessageBox::Ok)->text(), box.button(QMessageBox::Cancel)->text(),
+                               question.button(QMessageBox::Yes)->text(), question.button(QMessageBox::No)->text()};
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    QStringList plain;
+    for (const QString &t : texts)
+        plain << QString(t).remove('&').section('(', 0, 0);
+    EXPECT_EQ(plain, QStringList({"确定", "取消", "是", "否"}));
 }
 
 TEST_F(MainWindowTest, CancelledLoginEndsTheStart)

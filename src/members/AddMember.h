@@ -1,0 +1,81 @@
+#pragma once
+#include <QDialog>
+#include <QImage>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Card issue: the member's data, card type, level, password, validity, card
+// fee and photo, written onto a blank card bound to this installation and
+// into the member row, with the issue history, the fee, the receipt and the
+// text message.
+class AddMember : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit AddMember(QWidget *parent = nullptr);
+
+    // The member number of the card being issued (empty after a cancelled
+    // card dialog).
+    static QString IssuanceID;
+
+    // Starts a command line and waits for it to end; its exit code, or -1
+    // when it cannot be started. `visible` is kept for callers that show the
+    // program's window; the desktop decides here.
+    static int WinExecAndWait32(const QString &commandLine, bool visible);
+
+    // The screen-capture command: [BasicConfiguration] ScreenCapture, or the
+    // program "PrintScreen" in the program folder when the key is missing.
+    static QString ScreenCaptureCommand();
+
+    QLineEdit *edtUserName;
+    QComboBox *cbbSex;
+    QLineEdit *edtTEL;
+    QLineEdit *edtEMail;
+    QDateEdit *dtpBDate;
+    QLineEdit *edtUID;
+    QLineEdit *edtAdd;
+    QLineEdit *edtNote;
+    QLabel *img1;
+    QPushButton *btn1, *btn2;
+    QComboBox *cbb1;
+    QComboBox *cbbLevels;
+    QComboBox *cbbDiscount;
+    QLineEdit *edtPW;
+    QDateEdit *dtpActiveCardDate;
+    QDateEdit *dtpValid;
+    QLineEdit *edt2;
+    QPushButton *btn5, *btn3, *btn4;
+    QCheckBox *chk1;
+
+    // The photo in img1 (a null image when there is none).
+    QImage photo() const { return m_photo; }
+    void setPhoto(const QImage &picture);
+
+public slots:
+    void FormShow();
+    void btn3Click();
+    void btn5Click();
+    void btn1Click();
+    void btn2Click();
+    void img1Click();
+    void cbbLevelsChange(int index);
+    void edt2Change();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void done(int result) override;
+
+private:
+    // Writes the member row, history, fee and photo in one transaction.
+    void recordMember(const QByteArray &jpeg, double fee);
+    void printAndSend();
+
+    QImage m_photo;
+    bool m_shown = false;
+};

@@ -1,0 +1,246 @@
+#include "DateRangeList.h"
+
+#include "cards/QXKVU.h"
+#include "cards/ReadCard.h"
+#include "foundation/Clock.h"
+#include "foundation/Database.h"
+#include "foundation/Dialogs.h"
+#include "foundation/Session.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QFont>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+DateRangeList::DateRangeList(const Description &description, QWidget *parent)
+    : QDialog(parent), m_description(description)
+{
+    const Description &d = m_description;
+    setObjectName(d.unit);
+    setWindowTitle(d.caption);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    resize(960, 600);
+
+    auto *header = new QGroupBox(this);
+    lblTitle = new QLabel(d.caption, header);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    QFont font = lblTitle->font();
+    font.setPixelSize(40);
+    font.setBold(true);
+    lblTitle->setFont(font);
+    lblTitle->setAlignment(Qt::AlignCenter);
+    (new QVBoxLayout(header))->addWidget(lblTitle);
+
+    grpFilter = new QGroupBox(d.filterGroup, this);
+    grpFilter->setObjectName(QStringLiteral("grpFilter"));
+    m_filterRow = new QHBoxLayout(grpFilter);
+    if (!d.memberColumn.isEmpty()) {
+        m_filterRow->addWidget(new QLabel(d.memberLabel, grpFilter));
+        edt1 = new QLineEdit(grpFilter);
+        edt1->setObjectName(QStringLiteral("edt1"));
+        edt1->setToolTip(d.memberHint);
+        edt1->installEventFilter(this);
+        m_filterRow->addWidget(edt1);
+    }
+    m_filterRow->addWidget(new QLabel(d.dateLabel, grpFilter));
+    dtp1 = new QDateEdit(grpFilter);
+    dtp1->setObjectName(QStringLiteral("dtp1"));
+    m_filterRow->addWidget(dtp1);
+    m_filterRow->addWidget(new QLabel(QStringLiteral("至"), grpFilter));
+    dtp2 = new QDateEdit(grpFilter);
+    dtp2->setObjectName(QStringLiteral("dtp2"));
+    m_filterRow->addWidget(dtp2);
+    for (QDateEdit *picker : {dtp1, dtp2}) {
+        picker->setDisplayFormat(Clock::ShortDateFormat);
+        picker->setCalendarPopup(true);
+    }
+    if (d.readCard) {
+        btnReadCard = new QPushButton(QStringLiteral("读IC卡(F2)"), grpFilter);
+        btnReadCard->setObjectName(QStringLiteral("btnReadCard"));
+        btnReadCard->setAutoDefault(false);
+        connect(btnReadCard, &QPushButton::clicked, this, &DateRangeList::btnReadCardClick);
+        m_filterRow->addWidget(btnReadCard);
+        act1 = new QAction(this);
+        act1->setObjectName(QStringLiteral("act1"));
+        act1->setShortcut(Qt::Key_F2);
+        act1->setShortcutContext(Qt::WindowShortcut);
+        connect(act1, &QAction::triggered, this, &DateRangeList::act1Execute);
+        addAction(act1);
+    }
+    btn1 = new QPushButton(d.queryButton, grpFilter);
+    btn1->setObjectName(QStringLiteral("btn1"));
+    btn1->setDefault(true);
+    connect(btn1, &QPushButton::clicked, this, &DateRangeList::btn1Click);
+    m_filterRow->addWidget(btn1);
+    btnClose = new QPushButton(d.closeButton, grpFilter);
+    btnClose->setObjectName(d.closeName);
+    btnClose->setAutoDefault(false);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    m_filterRow->addWidget(btnClose);
+    m_filterRow->addStretch();
+
+    grpList = new QGroupBox(d.listGroup, this);
+    grpList->setObjectName(QStringLiteral("grpList"));
+    DBGridEh1 = new DataGrid(grpList);
+    DBGridEh1->setColumns(d.columns);
+    DBGridEh1->setSortingByTitle(d.sortByTitle);
+    (new QVBoxLayout(grpList))->addWidget(DBGridEh1);
+    if (d.exportable) {
+        E1 = new QAction(QStringLiteral("导出到EXCEL"), DBGridEh1);
+        E1->setObjectName(QStringLiteral("E1"));
+        connect(E1, &QAction::triggered, this, &DateRangeList::E1Click);
+        DBGridEh1->view()->addAction(E1);
+        DBGridEh1->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(header);
+    layout->addWidget(grpFilter);
+    layout->addWidget(grpList, 1);
+
+    if (d.setUp)
+        d.setUp(*this);
+}
+
+void DateRangeList::showModal(const Description &description)
+{
+    DateRangeList window(description, Session::MainWindow);
+    window.exec();
+}
+
+QDate DateRangeList::rangeStart(const QDate &today)
+{
+    // QDate::addMonths keeps the day where the month has it, else the month's last day.
+    return today.addMonths(-3);
+}
+
+QString DateRangeList::statement(const Description &d, const QString &member, const QDate &from, const QDate &to,
+                                 QVariantList &values, const QStringList &extraConditions)
+{
+    QStringList conditions;
+    values.clear();
+    if (!d.filter.isEmpty()) {
+        conditions << d.filter;
+        values << d.filterValues;
+    }
+    if (!d.memberColumn.isEmpty() && !member.isEmpty()) {
+        if (d.memberMatch == Contains) {
+            conditions << d.memberColumn + QStringLiteral(" like ?");
+            values << QVariant(QLatin1Char('%') + member + QLatin1Char('%'));
+        } else {
+            conditions << d.memberColumn + QStringLiteral("=?");
+            values << member;
+        }
+    }
+    conditions << d.dateColumn + QStringLiteral(" between ? and ?");
+    values << Clock::dateText(from) << Clock::dateText(to);
+    conditions << extraConditions;
+
+    QString sql = QStringLiteral("select %1 from %2 where %3").arg(d.fields, d.table, conditions.join(QStringLiteral(" and ")));
+    if (!d.orderBy.isEmpty())
+        sql += QStringLiteral(" order by ") + d.orderBy;
+    return sql;
+}
+
+void DateRangeList::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void DateRangeList::FormShow()
+{
+    const QDate today = Clock::today();
+    dtp2->setDate(today);
+    dtp1->setDate(rangeStart(today));
+    if (m_description.queryOnShow)
+        btn1Click();
+    if (edt1)
+        edt1->setFocus();
+    else
+        DBGridEh1->view()->setFocus();
+}
+
+void DateRangeList::btn1Click()
+{
+    QStringList extra;
+    QVariantList extraValues;
+    if (m_description.extraFilter)
+        m_description.extraFilter(*this, extra, extraValues);
+    QVariantList values;
+    const QString sql =
+        statement(m_description, edt1 ? edt1->text() : QString(), dtp1->date(), dtp2->date(), values, extra);
+    values << extraValues;
+    try {
+        DBGridEh1->load(sql, values);
+    } catch (const Db::Error &error) {
+        DBGridEh1->clear();
+        Dialogs::note(this, QStringLiteral("对不起, 查询失败! ") + QString::fromUtf8(error.what()));
+    }
+    DBGridEh1->view()->setFocus();
+    emit queried();
+}
+
+void DateRangeList::btnReadCardClick()
+{
+    if (!Session::IsICCard || !edt1)
+        return;
+    ReadCard dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    edt1->setText(ReadCard::ICUID);
+    QXKVU::Beep();
+    btn1Click();
+}
+
+void DateRangeList::act1Execute()
+{
+    if (Session::IsICCard)
+        btnReadCardClick();
+    else if (edt1)
+        edt1->setFocus();
+}
+
+void DateRangeList::E1Click()
+{
+    QString file = Dialogs::saveFile(this, QStringLiteral("导出到EXCEL"), m_description.caption + QStringLiteral(".xlsx"),
+                                     QStringLiteral("EXCEL文档 (*.xlsx)"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".xlsx");
+    QString error;
+    if (!DBGridEh1->exportTo(file, &error))
+        Dialogs::note(this, QStringLiteral("对不起, 导出失败! ") + error);
+}
+
+bool DateRangeList::eventFilter(QObject *watched, QEvent *event)
+{
+    // The member box: blanks are dropped, a to z become capitals, Enter queries.
+    if (watched == edt1 && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            btn1Click();
+            return true;
+        }
+        const QString text = key->text();
+        if (text == QLatin1String(" "))
+            return true;
+        if (text.size() == 1 && text.at(0) >= QLatin1Char('a') && text.at(0) <= QLatin1Char('z')) {
+            edt1->insert(text.toUpper());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
