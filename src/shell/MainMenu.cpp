@@ -2,6 +2,7 @@
 
 #include "HelpViewer.h"
 #include "ICSystem.h"
+#include "cashier/AutomationConsumption.h"
 #include "cashier/Shift.h"
 #include "foundation/Database.h"
 #include "foundation/DesktopShell.h"
@@ -13,8 +14,10 @@
 #include "reports/MemberReminder.h"
 #include "goods/Product.h"
 #include "reports/MemberHistoryLists.h"
+#include "reports/ShiftQuery.h"
 #include "reports/TradingPosition.h"
 #include "admin/DataDictionary.h"
+#include "admin/SystemUser.h"
 #include "goods/CommodityWarehousing.h"
 #include "goods/Suppliers.h"
 #include "staff/AttendanceList.h"
@@ -219,6 +222,8 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N45"), &StaffAttendance::showTerminal},
         {QStringLiteral("N46"), [] { DateRangeList::showModal(AttendanceList::description()); }},
         {QStringLiteral("N79"), &modal<Shift>},
+        {QStringLiteral("N104"), &modal<AutomationConsumption>},
+        {QStringLiteral("N80"), [] { DateRangeList::showModal(ShiftQuery::description()); }},
         {QStringLiteral("N71"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipOpenCardList()); }},
         {QStringLiteral("N74"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipKillCardList()); }},
         {QStringLiteral("N72"), [] { DateRangeList::showModal(MemberHistoryLists::MemberPrepaidList()); }},
@@ -228,6 +233,7 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N76"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipRenewalList()); }},
         {QStringLiteral("N77"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipInfoSetList()); }},
         {QStringLiteral("N15"), &modal<DataDictionary>},
+        {QStringLiteral("N14"), &modal<SystemUser>},
         {QStringLiteral("N22"), &modal<Suppliers>},
         {QStringLiteral("N32"), &modal<CommodityWarehousing>},
     };
