@@ -11,6 +11,11 @@
 #include "foundation/TextCodec.h"
 #include "foundation/TreeviewVCL.h"
 #include "shell/login.h"
+#include "shell/ICSystem.h"
+#include "shell/MainMenu.h"
+
+#include <QAction>
+#include <QTimer>
 
 #include <QApplication>
 #include <QComboBox>
@@ -325,14 +330,36 @@ TEST_F(SystemUserTest, FailedSectorIsReported)
     EXPECT_EQ(program.dialogs.texts().value(1), "对不起, IC卡写入失败 (扇区 8), 该卡片不能用于系统登录, 请重新写卡!");
     EXPECT_EQ(SimulatedReader::beeps(), 0);
 
-    // A user whose password cannot be put on a card.
+    // Users whose password cannot be put on a card: none, or longer than a block.
     Db::exec("insert into AdminInfo(UserName,PW,DeptName,EmployeeName) values('Max',NULL,'收银员','马')");
+    Db::exec("insert into AdminInfo(UserName,PW,DeptName,EmployeeName) values(?,?,'收银员','长')",
+             {"Long", Passwords::Encipher("12345678901234567")});
     w->DBGridEh1->load("select rowid, * from AdminInfo");
-    select(*w, "Max");
-    program.dialogs.clear();
-    program.dialogs.answer(true);
-    w->btn14->click();
-    EXPECT_EQ(program.dialogs.texts().value(1), "对不起, 用户 Max 的密码无法读取, 请先为其设置密码后再写卡!");
+    const std::pair<const char *, const char *> cases[] = {
+        {"Max", "对不起, 用户 Max 的密码无法读取, 请先为其设置密码后再写卡!"},
+        {"Long", "对不起, 用户名或密码超过16个字节, 无法写入IC卡!"}};
+    for (const auto &[user, note] : cases) {
+        select(*w, user);
+        program.dialogs.clear();
+        program.dialogs.answer(true);
+        w->btn14->click();
+        EXPECT_EQ(program.dialogs.texts().value(1), QString::fromUtf8(note));
+    }
+    EXPECT_EQ(SimulatedReader::beeps(), 0);
+}
+
+TEST_F(SystemUserTest, MenuOpensIt)
+{
+    ICSystem window;
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (auto *w = qobject_cast<SystemUser *>(QApplication::activeModalWidget())) {
+            opened = w->windowTitle();
+            w->reject();
+        }
+    });
+    window.mainMenu->item("N14")->trigger();
+    EXPECT_EQ(opened, "系统用户管理");
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 #include "cashier/AutomationConsumption.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
+#include "shell/ICSystem.h"
+#include "shell/MainMenu.h"
+
+#include <QAction>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -194,6 +198,21 @@ TEST_F(AutomationConsumptionTest, PollsEveryThreeSecondsAndClosesByDoubleClickOr
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&second, &esc);
     EXPECT_FALSE(second.isVisible());
+}
+
+TEST_F(AutomationConsumptionTest, MenuOpensItAfterTheQuestion)
+{
+    ICSystem window;
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (auto *w = qobject_cast<AutomationConsumption *>(QApplication::activeModalWidget())) {
+            opened = w->windowTitle();
+            w->reject();
+        }
+    });
+    program.dialogs.answer(true);
+    window.mainMenu->item("N104")->trigger();
+    EXPECT_EQ(opened, "计次消费(自动化)");
 }
 
 } // namespace

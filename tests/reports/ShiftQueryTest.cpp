@@ -6,6 +6,12 @@
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "reports/ShiftQuery.h"
+#include "shell/ICSystem.h"
+#include "shell/MainMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -90,6 +96,20 @@ TEST_F(ShiftQueryTest, SerialMatchesWholeAndWithinTheRange)
         w.btn1->click();
         EXPECT_EQ(serials(w), c.found);
     }
+}
+
+TEST_F(ShiftQueryTest, MenuOpensIt)
+{
+    ICSystem window;
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (auto *w = qobject_cast<DateRangeList *>(QApplication::activeModalWidget())) {
+            opened = w->objectName();
+            w->reject();
+        }
+    });
+    window.mainMenu->item("N80")->trigger();
+    EXPECT_EQ(opened, "ShiftQuery");
 }
 
 } // namespace
