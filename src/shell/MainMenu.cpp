@@ -3,6 +3,7 @@
 #include "HelpViewer.h"
 #include "ICSystem.h"
 #include "cashier/CashierCounter.h"
+#include "cashier/AutomationConsumption.h"
 #include "cashier/Shift.h"
 #include "AboutSoftware.h"
 #include "ICSystem.h"
@@ -26,8 +27,10 @@
 #include "prepaid/MemberMTDeposit.h"
 #include "prepaid/MemberTimeRechargeWay.h"
 #include "prepaid/Withdrawal.h"
+#include "reports/ShiftQuery.h"
 #include "reports/TradingPosition.h"
 #include "admin/DataDictionary.h"
+#include "admin/SystemUser.h"
 #include "goods/CommodityWarehousing.h"
 #include "goods/Suppliers.h"
 #include "staff/AttendanceList.h"
@@ -232,6 +235,8 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N45"), &StaffAttendance::showTerminal},
         {QStringLiteral("N46"), [] { DateRangeList::showModal(AttendanceList::description()); }},
         {QStringLiteral("N79"), &modal<Shift>},
+        {QStringLiteral("N104"), &modal<AutomationConsumption>},
+        {QStringLiteral("N80"), [] { DateRangeList::showModal(ShiftQuery::description()); }},
         {QStringLiteral("N71"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipOpenCardList()); }},
         {QStringLiteral("N74"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipKillCardList()); }},
         {QStringLiteral("N72"), [] { DateRangeList::showModal(MemberHistoryLists::MemberPrepaidList()); }},
@@ -241,6 +246,7 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N76"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipRenewalList()); }},
         {QStringLiteral("N77"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipInfoSetList()); }},
         {QStringLiteral("N15"), &modal<DataDictionary>},
+        {QStringLiteral("N14"), &modal<SystemUser>},
         {QStringLiteral("N22"), &modal<Suppliers>},
         {QStringLiteral("N32"), &modal<CommodityWarehousing>},
         {QStringLiteral("N61"), &modal<MemberDeposit>},
