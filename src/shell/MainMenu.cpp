@@ -16,6 +16,10 @@
 #include "reports/TradingPosition.h"
 #include "admin/DataDictionary.h"
 #include "goods/CommodityWarehousing.h"
+#include "goods/CommodityOutOfLibrary.h"
+#include "goods/CustomerReturn.h"
+#include "goods/InventoryQuery.h"
+#include "goods/StockSummaries.h"
 #include "goods/Suppliers.h"
 #include "staff/AttendanceList.h"
 #include "staff/AttendanceSet.h"
@@ -230,6 +234,13 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N15"), &modal<DataDictionary>},
         {QStringLiteral("N22"), &modal<Suppliers>},
         {QStringLiteral("N32"), &modal<CommodityWarehousing>},
+        {QStringLiteral("N33"), &modal<CommodityOutOfLibrary>},
+        {QStringLiteral("N34"), &modal<CustomerReturn>},
+        {QStringLiteral("N36"), &modal<InventoryQuery>},
+        {QStringLiteral("N38"), [] { DateRangeList::showModal(StockSummaries::CommodityWarehousing_CommodityMode()); }},
+        {QStringLiteral("N39"), [] { DateRangeList::showModal(StockSummaries::CommodityWarehousing_WarehousingMode()); }},
+        {QStringLiteral("N40"), [] { DateRangeList::showModal(StockSummaries::CommodityOutOfLibrary_CommodityMode()); }},
+        {QStringLiteral("N41"), [] { DateRangeList::showModal(StockSummaries::CommodityOutOfLibrary_OutOfLibraryMode()); }},
     };
     return table;
 }
