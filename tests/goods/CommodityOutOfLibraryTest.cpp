@@ -149,7 +149,7 @@ TEST_F(CommodityOutOfLibraryTest, LineQuantityIsLimitedByTheStock)
     EXPECT_EQ(w->DBGridEh2->rowCount(), 1);
 }
 
-TEST_F(CommodityOutOfLibraryTest, QuantityBoxDropsALeadingZero)
+TEST_F(CommodityOutOfLibraryTest, QuantityBoxDropsALeadingZeroAndSupplierKeysMoveOn)
 {
     auto w = open();
     addDocument(*w);
@@ -165,6 +165,11 @@ TEST_F(CommodityOutOfLibraryTest, QuantityBoxDropsALeadingZero)
         d.edtQ->end(false);
         QTest::keyClicks(d.edtQ, "0");
         EXPECT_EQ(d.edtQ->text(), "50");
+        // any key in the supplier list moves on to the production date
+        d.cbbS->setFocus();
+        QTest::keyClick(d.cbbS, Qt::Key_J);
+        QApplication::processEvents();
+        EXPECT_TRUE(d.dtpD->hasFocus());
     });
 }
 
