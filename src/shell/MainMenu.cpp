@@ -32,6 +32,10 @@
 #include "admin/DataDictionary.h"
 #include "admin/SystemUser.h"
 #include "goods/CommodityWarehousing.h"
+#include "goods/CommodityOutOfLibrary.h"
+#include "goods/CustomerReturn.h"
+#include "goods/InventoryQuery.h"
+#include "goods/StockSummaries.h"
 #include "goods/Suppliers.h"
 #include "staff/AttendanceList.h"
 #include "staff/AttendanceSet.h"
@@ -260,6 +264,13 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N21"), &modal<UnitName>},
         {QStringLiteral("N11"), &modal<AboutSoftware>},
         {QStringLiteral("N13"), &modal<OperationGuide>},
+        {QStringLiteral("N33"), &modal<CommodityOutOfLibrary>},
+        {QStringLiteral("N34"), &modal<CustomerReturn>},
+        {QStringLiteral("N36"), &modal<InventoryQuery>},
+        {QStringLiteral("N38"), [] { DateRangeList::showModal(StockSummaries::CommodityWarehousing_CommodityMode()); }},
+        {QStringLiteral("N39"), [] { DateRangeList::showModal(StockSummaries::CommodityWarehousing_WarehousingMode()); }},
+        {QStringLiteral("N40"), [] { DateRangeList::showModal(StockSummaries::CommodityOutOfLibrary_CommodityMode()); }},
+        {QStringLiteral("N41"), [] { DateRangeList::showModal(StockSummaries::CommodityOutOfLibrary_OutOfLibraryMode()); }},
     };
     return table;
 }
