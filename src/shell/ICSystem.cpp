@@ -3,6 +3,7 @@
 #include "MainMenu.h"
 #include "login.h"
 #include "cards/QXKVU.h"
+#include "cashier/CashierCounter.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
@@ -55,19 +56,14 @@ ICSystem::ICSystem(QWidget *parent) : QMainWindow(parent)
     imgShow->setAlignment(Qt::AlignCenter);
     imgShow->setScaledContents(true);
 
-    // The cashier counter lives in this group box; hidden until it is asked for.
-    grpSIT = new QGroupBox(central);
-    grpSIT->setObjectName(QStringLiteral("grpSIT"));
-    grpSIT->resize(900, 640);
+    // The cashier counter; hidden until it is asked for.
+    counter = new CashierCounter(central);
+    grpSIT = counter;
     grpSIT->hide();
-    edt11 = new QLineEdit(grpSIT);
-    edt11->setObjectName(QStringLiteral("edt11"));
-    edt12 = new QLineEdit(grpSIT);
-    edt12->setObjectName(QStringLiteral("edt12"));
-    edt13 = new QLineEdit(grpSIT);
-    edt13->setObjectName(QStringLiteral("edt13"));
-    edtTIDORPHONE = new QLineEdit(grpSIT);
-    edtTIDORPHONE->setObjectName(QStringLiteral("edtTIDORPHONE"));
+    edt11 = counter->edt11;
+    edt12 = counter->edt12;
+    edt13 = counter->edt13;
+    edtTIDORPHONE = counter->edtTIDORPHONE;
 
     static const int widths[PanelCount] = {50, 53, 120, 50, 67, 150, 50, 50, 53, 50, 0};
     for (int i = 0; i < PanelCount; ++i) {
