@@ -18,6 +18,13 @@
 #include "prepaid/MemberMTDeposit.h"
 #include "prepaid/MemberTimeRechargeWay.h"
 #include "prepaid/Withdrawal.h"
+#include "points/MemberPoints.h"
+#include "points/PointBackTime.h"
+#include "points/PointCashing.h"
+#include "points/PointCashingQuery.h"
+#include "points/PointConvert.h"
+#include "points/PointProSet.h"
+#include "points/PointSet.h"
 #include "reports/TradingPosition.h"
 #include "admin/DataDictionary.h"
 #include "goods/CommodityWarehousing.h"
@@ -240,6 +247,13 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N95"), &modal<MemberMTDeposit>},
         {QStringLiteral("N98"), &modal<MemberTimeRechargeWay>},
         {QStringLiteral("N62"), &modal<Withdrawal>},
+        {QStringLiteral("N25"), &modal<MemberPoints>},
+        {QStringLiteral("N96"), &modal<PointProSet>},
+        {QStringLiteral("N26"), &modal<PointCashing>},
+        {QStringLiteral("N101"), &modal<PointBackTime>},
+        {QStringLiteral("N102"), &modal<PointConvert>},
+        {QStringLiteral("N30"), &modal<PointSet>},
+        {QStringLiteral("N27"), &modal<PointCashingQuery>},
     };
     return table;
 }
