@@ -1,4 +1,5 @@
 #include "../cards/CardFixture.h"
+#include "TestGateway.h"
 
 #include "cashier/CashierCounter.h"
 #include "cashier/ConsumerTimes.h"
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -127,6 +129,24 @@ TEST_F(ConsumerTimesTest, MemberUseTakesTimesOffCardAndRowAndWritesTheHistory)
     ASSERT_EQ(receipts.jobs.size(), 1);
     EXPECT_EQ(receipts.jobs.at(0).templateName, QStringLiteral("TMConsumer.html"));
     EXPECT_TRUE(receipts.jobs.at(0).document.contains(QStringLiteral("TCP20240506102030")));
+}
+
+TEST_F(ConsumerTimesTest, MemberUseSendsTheCountedTimesMessageWithTheRemainingTimes)
+{
+    Gateway gateway;
+    program.setting("SMS", "SMSHost", gateway.host());
+    program.setting("SMS", "SpendingSend", "1");
+    program.setting("SMS", "SpendingMode", "1");
+    program.setting("SMS", "TimeSpendingInfo", QStringLiteral("@-用&次,余#次"));
+    memberCard(5);
+    ConsumerTimes w(member(5));
+    w.show();
+    w.edt1->setText(QStringLiteral("2"));
+    confirm(w);
+    ASSERT_EQ(gateway.requests().size(), 1);
+    const QString body = QUrl::fromPercentEncoding(gateway.requests().at(0).body);
+    EXPECT_TRUE(body.contains(QStringLiteral("m=13800000000"))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("c=") + kMember + QStringLiteral("张三用2次,余3次"))) << body.toStdString();
 }
 
 TEST_F(ConsumerTimesTest, MemberRefusalsWriteNothing)
