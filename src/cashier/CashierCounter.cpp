@@ -231,9 +231,13 @@ void CashierCounter::btn7Click()
         if (dialog.exec() != QDialog::Accepted)
             return;
     }
+    showMember(ReadCard::ICUID);
+}
+
+void CashierCounter::showMember(const QString &number)
+{
     // A new member: nothing of the previous one stays on the panel.
     btnClearMemberClick();
-    const QString number = ReadCard::ICUID;
     edtMTID->setText(number);
     edtMTID->setStyleSheet(QString());
     edtTIDORPHONE->setText(number);

@@ -51,6 +51,9 @@ public:
 
 public slots:
     void btn7Click();          // read the member card (F2)
+    // The member of the card on the reader (accepted by the read-card dialog
+    // with this number) onto the panel, with the refusals of the counter.
+    void showMember(const QString &number);
     void btn3Click();          // delete the selected cart line (Delete)
     void btn4Click();          // the product picker
     void btn6Click();          // counted-times consumption (F6)

@@ -2,6 +2,7 @@
 
 #include "HelpViewer.h"
 #include "ICSystem.h"
+#include "cashier/CashierCounter.h"
 #include "cashier/Shift.h"
 #include "foundation/Database.h"
 #include "foundation/DesktopShell.h"
@@ -388,8 +389,16 @@ QString MainMenu::helpFile()
 
 void MainMenu::openWindow(const QString &name)
 {
-    if (auto open = windows().value(name))
-        open();
+    auto open = windows().value(name);
+    if (!open)
+        return;
+    open();
+    // The member windows leave the counter without a member: what it showed
+    // may have changed on the card.
+    static const QStringList clearsMember = {QStringLiteral("N57"), QStringLiteral("N61"), QStringLiteral("N95"),
+                                             QStringLiteral("N62"), QStringLiteral("N66"), QStringLiteral("N69")};
+    if (clearsMember.contains(name) && m_window->counter)
+        m_window->counter->btnClearMemberClick();
 }
 
 void MainMenu::N78Click()

@@ -11,6 +11,9 @@
 #include "foundation/ReceiptPrinting.h"
 #include "foundation/Session.h"
 #include "shell/ICSystem.h"
+#include "shell/MainMenu.h"
+
+#include <QAction>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -406,6 +409,32 @@ TEST_F(CounterTest, BarcodeAddsOneLinePerProductAtTheModesPrice)
     counter->edtBarcodeEnter();
     EXPECT_TRUE(program.dialogs.shown(QStringLiteral("该商品已添加, 不能重复添加!")));
     EXPECT_EQ(counter->DBGridEh1->rowCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CounterTest, MemberWindowsOfTheMenuLeaveTheCounterWithoutAMember)
+{
+    delete counter;
+    counter = nullptr;
+    ICSystem::LoginOverride = [] { return true; };
+    ICSystem window;
+    window.showCounter(true);
+    window.counter->edtMTID->setText(kMember);
+    window.counter->edtMoney->setText(QStringLiteral("10"));
+    Db::exec(QStringLiteral("insert into ConsumerTempTable(ProCode,ProName,Qs,UnitPrice) values('P1','A',1,2)"));
+    window.counter->refreshCart();
+    QTimer::singleShot(0, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    window.mainMenu->item(QStringLiteral("N61"))->trigger(); // deposits
+    EXPECT_TRUE(window.counter->edtMTID->text().isEmpty());
+    EXPECT_TRUE(window.counter->edtMoney->text().isEmpty());
+    EXPECT_EQ(window.counter->DBGridEh1->rowCount(), 1) << "the cart stays";
+    ICSystem::LoginOverride = nullptr;
 }
 
 } // namespace
