@@ -1,5 +1,6 @@
 #include "CashierCounter.h"
 
+#include "ConsumerTimes.h"
 #include "GiveChangeWindow.h"
 #include "SelectProduct.h"
 #include "SelectProductInfo.h"
@@ -708,4 +709,18 @@ void CashierCounter::openPicker()
     picker.exec();
 }
 
-void CashierCounter::openTimesWindow() {}
+void CashierCounter::openTimesWindow()
+{
+    // Member mode with a member on the counter uses the member's times;
+    // otherwise single uses are sold to a walk-in customer.
+    ConsumerTimes::Customer customer;
+    if (rb1->isChecked()) {
+        customer.number = edtMTID->text();
+        customer.name = edtMName->text();
+        customer.times = edtTimes->text();
+        customer.cardType = edtCcardType->text();
+        customer.phone = edtPhone->text();
+    }
+    ConsumerTimes window(customer, this->window());
+    window.exec();
+}

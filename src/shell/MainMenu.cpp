@@ -28,6 +28,13 @@
 #include "prepaid/MemberTimeRechargeWay.h"
 #include "prepaid/Withdrawal.h"
 #include "reports/ShiftQuery.h"
+#include "points/MemberPoints.h"
+#include "points/PointBackTime.h"
+#include "points/PointCashing.h"
+#include "points/PointCashingQuery.h"
+#include "points/PointConvert.h"
+#include "points/PointProSet.h"
+#include "points/PointSet.h"
 #include "reports/TradingPosition.h"
 #include "admin/DataDictionary.h"
 #include "admin/SystemUser.h"
@@ -271,6 +278,13 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N39"), [] { DateRangeList::showModal(StockSummaries::CommodityWarehousing_WarehousingMode()); }},
         {QStringLiteral("N40"), [] { DateRangeList::showModal(StockSummaries::CommodityOutOfLibrary_CommodityMode()); }},
         {QStringLiteral("N41"), [] { DateRangeList::showModal(StockSummaries::CommodityOutOfLibrary_OutOfLibraryMode()); }},
+        {QStringLiteral("N25"), &modal<MemberPoints>},
+        {QStringLiteral("N96"), &modal<PointProSet>},
+        {QStringLiteral("N26"), &modal<PointCashing>},
+        {QStringLiteral("N101"), &modal<PointBackTime>},
+        {QStringLiteral("N102"), &modal<PointConvert>},
+        {QStringLiteral("N30"), &modal<PointSet>},
+        {QStringLiteral("N27"), &modal<PointCashingQuery>},
     };
     return table;
 }
@@ -412,7 +426,9 @@ void MainMenu::openWindow(const QString &name)
     // The member windows leave the counter without a member: what it showed
     // may have changed on the card.
     static const QStringList clearsMember = {QStringLiteral("N57"), QStringLiteral("N61"), QStringLiteral("N95"),
-                                             QStringLiteral("N62"), QStringLiteral("N66"), QStringLiteral("N69")};
+                                             QStringLiteral("N62"), QStringLiteral("N66"), QStringLiteral("N69"),
+                                             QStringLiteral("N26"), QStringLiteral("N101"), QStringLiteral("N102"),
+                                             QStringLiteral("N30")};
     if (clearsMember.contains(name) && m_window->counter)
         m_window->counter->btnClearMemberClick();
 }

@@ -1,0 +1,367 @@
+#include "../cards/CardFixture.h"
+#include "TestGateway.h"
+
+#include "cashier/CashierCounter.h"
+#include "cashier/ConsumerTimes.h"
+#include "foundation/Clock.h"
+#include "foundation/Database.h"
+#include "foundation/ReceiptPrinting.h"
+#include "foundation/Session.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QString kMember = QStringLiteral("305419896"); // serial 12345678
+
+class ConsumerTimesTest : public CardTest
+{
+protected:
+    class Receipts : public ReceiptPrinting::Sink
+    {
+    public:
+        bool print(const ReceiptPrinting::Job &job, QString &) override
+        {
+            jobs.append(job);
+            return true;
+        }
+        QList<ReceiptPrinting::Job> jobs;
+    };
+
+    void SetUp() override
+    {
+        CardTest::SetUp();
+        Clock::setNow(QDateTime(QDate(2024, 5, 6), QTime(10, 20, 30)));
+        Session::LoginUser = QStringLiteral("lily");
+        ReceiptPrinting::setSink(&receipts);
+        program.setting("Printer", "IsPrint", "1");
+        program.setting("Printer", "Spending", "1");
+    }
+    void TearDown() override
+    {
+        ReceiptPrinting::setSink(nullptr);
+        Clock::reset();
+        CardTest::TearDown();
+    }
+    // A counted-times member with `times` on the card and in the row.
+    QString memberCard(qint32 times, const QByteArray &serial = QByteArray::fromHex("12345678"),
+                       const QString &name = QStringLiteral("card"))
+    {
+        const QString path = layIssued(name, serial);
+        auto content = sampleMember();
+        content.cardType = QStringLiteral("计次卡");
+        content.times = times;
+        EXPECT_TRUE(QXKVU::WriteMemberCard(content).isEmpty());
+        Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CName1,Budget1,TEL1) values(?,?,?,?)"),
+                 {QXKVU::MemberNumber(serial), content.name, QString::number(times), QStringLiteral("13800000000")});
+        return path;
+    }
+    static ConsumerTimes::Customer member(qint32 times)
+    {
+        return {kMember, QStringLiteral("张三"), QString::number(times), QStringLiteral("计次卡"),
+                QStringLiteral("13800000000")};
+    }
+    static qint32 value(const QString &path, int block)
+    {
+        return MifareCard::valueOf(dump(path).block(block)).value_or(-999999);
+    }
+    static QString budget()
+    {
+        return Db::scalar(QStringLiteral("select Budget1 from CustomerInfo where CardsName1=?"), {kMember}).toString();
+    }
+    static QList<QVariantMap> uses() { return Db::rows(QStringLiteral("select * from ConsumerTimeRecord")); }
+    static QList<QVariantMap> sales() { return Db::rows(QStringLiteral("select * from ConsumerRecord")); }
+    void confirm(ConsumerTimes &w, bool answer = true)
+    {
+        program.dialogs.clear();
+        if (answer)
+            program.dialogs.answer(true);
+        w.btn1->click();
+    }
+
+    Receipts receipts;
+};
+
+TEST_F(ConsumerTimesTest, MemberUseTakesTimesOffCardAndRowAndWritesTheHistory)
+{
+    const QString path = memberCard(5);
+    ConsumerTimes w(member(5));
+    w.show();
+    EXPECT_TRUE(w.grpM->isVisible());
+    EXPECT_FALSE(w.grpC->isVisible());
+    EXPECT_EQ(w.Label4->text(), kMember);
+    EXPECT_EQ(w.Label6->text(), QStringLiteral("5"));
+    EXPECT_EQ(w.edt1->text(), QStringLiteral("1"));
+
+    w.edt1->setText(QStringLiteral("6"));
+    confirm(w, false);
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("对不起! 余次不足, 请充值后再进行消费!")});
+    EXPECT_EQ(value(path, 49), 5);
+
+    w.edt1->setText(QStringLiteral("5")); // all that is left
+    SimulatedReader::resetBeeps();
+    confirm(w);
+    EXPECT_EQ(program.dialogs.records().at(0).caption, QStringLiteral("计次消费确认"));
+    EXPECT_EQ(program.dialogs.texts().at(0), QStringLiteral("正在进行计次消费, 是否继续?"));
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(value(path, 49), 0);
+    EXPECT_EQ(SimulatedReader::beeps(), 1);
+    EXPECT_EQ(budget(), QStringLiteral("0"));
+    ASSERT_EQ(uses().size(), 1);
+    const QVariantMap use = uses().at(0);
+    EXPECT_EQ(use.value(QStringLiteral("SerialNO")).toString(), QStringLiteral("TCP20240506102030"));
+    EXPECT_EQ(use.value(QStringLiteral("CardName1")).toString(), kMember);
+    EXPECT_EQ(use.value(QStringLiteral("MemberName")).toString(), QStringLiteral("张三"));
+    EXPECT_EQ(use.value(QStringLiteral("CardType")).toString(), QStringLiteral("计次卡"));
+    EXPECT_EQ(use.value(QStringLiteral("CTimes")).toString(), QStringLiteral("5"));
+    EXPECT_EQ(use.value(QStringLiteral("Operator1")).toString(), QStringLiteral("lily"));
+    EXPECT_EQ(use.value(QStringLiteral("QueryDate")).toString(), QStringLiteral("2024/05/06"));
+    EXPECT_EQ(use.value(QStringLiteral("AddDateTime")).toString(), QStringLiteral("20240506102030"));
+    EXPECT_TRUE(sales().isEmpty()) << "no sale row for a member's use";
+    ASSERT_EQ(receipts.jobs.size(), 1);
+    EXPECT_EQ(receipts.jobs.at(0).templateName, QStringLiteral("TMConsumer.html"));
+    EXPECT_TRUE(receipts.jobs.at(0).document.contains(QStringLiteral("TCP20240506102030")));
+}
+
+TEST_F(ConsumerTimesTest, MemberUseSendsTheCountedTimesMessageWithTheRemainingTimes)
+{
+    Gateway gateway;
+    program.setting("SMS", "SMSHost", gateway.host());
+    program.setting("SMS", "SpendingSend", "1");
+    program.setting("SMS", "SpendingMode", "1");
+    program.setting("SMS", "TimeSpendingInfo", QStringLiteral("@-用&次,余#次"));
+    memberCard(5);
+    ConsumerTimes w(member(5));
+    w.show();
+    w.edt1->setText(QStringLiteral("2"));
+    confirm(w);
+    ASSERT_EQ(gateway.requests().size(), 1);
+    const QString body = QUrl::fromPercentEncoding(gateway.requests().at(0).body);
+    EXPECT_TRUE(body.contains(QStringLiteral("m=13800000000"))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("c=") + kMember + QStringLiteral("张三用2次,余3次"))) << body.toStdString();
+}
+
+TEST_F(ConsumerTimesTest, MemberRefusalsWriteNothing)
+{
+    const QString path = memberCard(5);
+    const struct
+    {
+        const char *times;
+        const char *remaining;
+        const char *text;
+    } cases[] = {
+        {"", "5", "对不起! 输入错误!"},
+        {"0", "5", "对不起! 输入错误!"},
+        {"1", "", "对不起, 未能读取卡片余次, 请重新读卡后再进行消费!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.times);
+        auto customer = member(5);
+        customer.times = QString::fromUtf8(c.remaining);
+        ConsumerTimes w(customer);
+        w.show();
+        w.edt1->setText(QString::fromUtf8(c.times));
+        confirm(w, false);
+        EXPECT_EQ(program.dialogs.texts(), QStringList{QString::fromUtf8(c.text)});
+        EXPECT_TRUE(w.isVisible());
+        w.reject();
+    }
+    EXPECT_EQ(value(path, 49), 5);
+    EXPECT_TRUE(uses().isEmpty());
+}
+
+TEST_F(ConsumerTimesTest, AnotherCardAtTheWriteWarnsAndWritesNothing)
+{
+    const QString a = memberCard(5);
+    const QString b = memberCard(7, QByteArray::fromHex("0000BBBB"), QStringLiteral("b"));
+    lay(b);
+    ConsumerTimes w(member(5));
+    w.show();
+    SimulatedReader::resetBeeps();
+    confirm(w);
+    EXPECT_EQ(program.dialogs.records().last().caption, QStringLiteral("警告"));
+    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("对不起, 消费失败, 读取会员编号不符, 请检查后重新读卡！"));
+    EXPECT_EQ(SimulatedReader::beeps(), 1);
+    EXPECT_EQ(value(a, 49), 5);
+    EXPECT_EQ(value(b, 49), 7);
+    EXPECT_TRUE(uses().isEmpty());
+    EXPECT_TRUE(w.isVisible());
+    w.reject();
+}
+
+TEST_F(ConsumerTimesTest, CardThatCannotBeWrittenOrDatabaseFailureIsSaid)
+{
+    const QString path = memberCard(5);
+    edit(path, [](MifareCard &card) { card.setKeys(12, foreignKey(), foreignKey()); });
+    {
+        ConsumerTimes w(member(5));
+        w.show();
+        confirm(w);
+        EXPECT_EQ(program.dialogs.texts().last(),
+                  QStringLiteral("对不起, 写卡失败, 本次消费未记录, 请重新读卡后再进行消费!"));
+        EXPECT_EQ(budget(), QStringLiteral("5"));
+        EXPECT_TRUE(uses().isEmpty());
+        w.reject();
+    }
+    Db::exec(QStringLiteral("delete from CustomerInfo"));
+    const QString fresh = memberCard(5);
+    Db::exec(QStringLiteral("create trigger no_use before insert on ConsumerTimeRecord begin select raise(abort, 'full'); end"));
+    ConsumerTimes w(member(5));
+    w.show();
+    confirm(w);
+    const QString said = program.dialogs.texts().last();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("对不起! 消费失败!")));
+    EXPECT_TRUE(said.contains(kMember));
+    EXPECT_TRUE(said.contains(QStringLiteral("卡片余次: 4")));
+    EXPECT_EQ(value(fresh, 49), 4);
+    EXPECT_EQ(budget(), QStringLiteral("5")) << "the row update was rolled back with the history";
+    EXPECT_FALSE(w.isVisible()) << "closed: the same use is not charged twice";
+}
+
+TEST_F(ConsumerTimesTest, WalkInSaleWritesTheSaleAndTheUse)
+{
+    ConsumerTimes w(ConsumerTimes::Customer{});
+    w.show();
+    EXPECT_FALSE(w.grpM->isVisible());
+    EXPECT_TRUE(w.grpC->isVisible());
+    w.edt2->setText(QStringLiteral("12"));
+    EXPECT_EQ(w.edt4->text(), QStringLiteral("12")) << "cash takes the amount due";
+    w.edt5->setText(QStringLiteral("2"));
+    EXPECT_EQ(w.edt4->text(), QStringLiteral("10")) << "cash = due - bank";
+    w.edt3->setText(QStringLiteral("3"));
+    confirm(w);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    ASSERT_EQ(uses().size(), 1);
+    const QVariantMap use = uses().at(0);
+    EXPECT_EQ(use.value(QStringLiteral("SerialNO")).toString(), QStringLiteral("TCP20240506102030"));
+    EXPECT_EQ(use.value(QStringLiteral("CardName1")).toString(), QStringLiteral("-"));
+    EXPECT_EQ(use.value(QStringLiteral("MemberName")).toString(), QStringLiteral("非会员制"));
+    EXPECT_EQ(use.value(QStringLiteral("CardType")).toString(), QStringLiteral("计次卡"));
+    EXPECT_EQ(use.value(QStringLiteral("CTimes")).toString(), QStringLiteral("3"));
+    ASSERT_EQ(sales().size(), 1);
+    const QVariantMap sale = sales().at(0);
+    const std::pair<const char *, const char *> expected[] = {
+        {"SerialNO", "TCP20240506102030"}, {"MemberCode", "-"},  {"MemberName", "计次消费"}, {"SumMoney", "0"},
+        {"FavorableMoney", "0"},           {"PaidMoney", "12"},  {"Points", "3"},            {"CashPay", "10"},
+        {"MCardPay", "0"},                 {"CreditCardPay", "2"}, {"Cashier", "lily"},      {"QueryDate", "2024/05/06"},
+        {"AddDatetime", "20240506102030"}};
+    for (const auto &[column, text] : expected)
+        EXPECT_EQ(sale.value(QLatin1String(column)).toString(), QString::fromUtf8(text)) << column;
+    ASSERT_EQ(receipts.jobs.size(), 1);
+    EXPECT_EQ(receipts.jobs.at(0).templateName, QStringLiteral("TCConsumer.html"));
+    EXPECT_TRUE(receipts.jobs.at(0).document.contains(QStringLiteral("TCP20240506102030")));
+}
+
+TEST_F(ConsumerTimesTest, WalkInRefusals)
+{
+    const struct
+    {
+        const char *due, *times, *cash, *bank, *text;
+    } cases[] = {
+        {"12.5", "1", "12.5", "0", "对不起! 输入错误!"},
+        {"0", "1", "0", "0", "应收金额不能为0!"},
+        {"12", "1", "10", "", "对不起! 输入错误!"},
+        {"12", "", "12", "0", "对不起! 输入错误!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        ConsumerTimes w(ConsumerTimes::Customer{});
+        w.show();
+        w.edt2->setText(QString::fromUtf8(c.due));
+        w.edt3->setText(QString::fromUtf8(c.times));
+        w.edt5->setText(QString::fromUtf8(c.bank));
+        w.edt4->setText(QString::fromUtf8(c.cash));
+        confirm(w, false);
+        EXPECT_EQ(program.dialogs.texts(), QStringList{QString::fromUtf8(c.text)});
+        EXPECT_TRUE(w.isVisible());
+        w.reject();
+    }
+    EXPECT_TRUE(uses().isEmpty());
+    EXPECT_TRUE(sales().isEmpty());
+}
+
+TEST_F(ConsumerTimesTest, TenderBoxesSettleAndKeysAreFiltered)
+{
+    ConsumerTimes w(ConsumerTimes::Customer{});
+    w.show();
+    w.edt2->setText(QStringLiteral("12"));
+    w.edt5->setText(QStringLiteral("13"));
+    EXPECT_TRUE(w.edt5->text().isEmpty()) << "a bank amount above the due empties the box";
+    w.edt3->clear();
+    QTest::keyClicks(w.edt3, QStringLiteral("0a.2"));
+    EXPECT_EQ(w.edt3->text(), QStringLiteral("2"));
+    w.edt3->clear();
+    QFocusEvent leave(QEvent::FocusOut);
+    QApplication::sendEvent(w.edt3, &leave);
+    EXPECT_EQ(w.edt3->text(), QStringLiteral("1")) << "an emptied box becomes 1 when left";
+    w.reject();
+
+    ConsumerTimes m(member(5));
+    m.show();
+    m.edt1->clear();
+    QTest::keyClicks(m.edt1, QStringLiteral("0"));
+    EXPECT_EQ(m.edt1->text(), QString()) << "no 0 into an empty box";
+    m.edt1->setText(QStringLiteral("0"));
+    m.edt1->deselect();
+    m.edt1->setCursorPosition(1);
+    QTest::keyClicks(m.edt1, QStringLiteral("3"));
+    EXPECT_EQ(m.edt1->text(), QStringLiteral("0"));
+    m.reject();
+}
+
+// F6 at the counter: walk-in mode without a member, the counter cleared after.
+TEST_F(ConsumerTimesTest, CounterOpensTheWindowAndClearsItselfAfter)
+{
+    Session::ShowWindows = false;
+    Session::CardPW = false;
+    CashierCounter counter;
+    counter.show();
+    counter.rb2->setChecked(true);
+    bool walkIn = false;
+    QTimer::singleShot(0, [&] {
+        auto *w = qobject_cast<ConsumerTimes *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(w);
+        walkIn = !w->memberMode();
+        w->edt2->setText(QStringLiteral("8"));
+        program.dialogs.answer(true);
+        w->btn1->click();
+    });
+    counter.btn6Click();
+    EXPECT_TRUE(walkIn);
+    ASSERT_EQ(sales().size(), 1);
+    EXPECT_EQ(sales().at(0).value(QStringLiteral("PaidMoney")).toString(), QStringLiteral("8"));
+    EXPECT_EQ(counter.edt11->text(), QStringLiteral("0"));
+
+    // A member on the counter in member mode: the member's times; the member
+    // panel is cleared whatever the window returned.
+    counter.rb1->setChecked(true);
+    counter.edtMTID->setText(kMember);
+    counter.edtMName->setText(QStringLiteral("张三"));
+    counter.edtTimes->setText(QStringLiteral("5"));
+    counter.edtCcardType->setText(QStringLiteral("计次卡"));
+    ConsumerTimes::Customer seen;
+    bool memberMode = false;
+    QTimer::singleShot(0, [&] {
+        auto *w = qobject_cast<ConsumerTimes *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(w);
+        memberMode = w->memberMode();
+        seen.number = w->Label4->text();
+        seen.times = w->Label6->text();
+        w->reject();
+    });
+    counter.btn6Click();
+    EXPECT_TRUE(memberMode);
+    EXPECT_EQ(seen.number, kMember);
+    EXPECT_EQ(seen.times, QStringLiteral("5"));
+    EXPECT_TRUE(counter.edtMTID->text().isEmpty());
+}
+
+} // namespace
