@@ -13,6 +13,11 @@
 #include "reports/MemberReminder.h"
 #include "goods/Product.h"
 #include "reports/MemberHistoryLists.h"
+#include "prepaid/DepositMethod.h"
+#include "prepaid/MemberDeposit.h"
+#include "prepaid/MemberMTDeposit.h"
+#include "prepaid/MemberTimeRechargeWay.h"
+#include "prepaid/Withdrawal.h"
 #include "reports/TradingPosition.h"
 #include "admin/DataDictionary.h"
 #include "goods/CommodityWarehousing.h"
@@ -230,6 +235,11 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N15"), &modal<DataDictionary>},
         {QStringLiteral("N22"), &modal<Suppliers>},
         {QStringLiteral("N32"), &modal<CommodityWarehousing>},
+        {QStringLiteral("N61"), &modal<MemberDeposit>},
+        {QStringLiteral("N43"), &modal<DepositMethod>},
+        {QStringLiteral("N95"), &modal<MemberMTDeposit>},
+        {QStringLiteral("N98"), &modal<MemberTimeRechargeWay>},
+        {QStringLiteral("N62"), &modal<Withdrawal>},
     };
     return table;
 }
