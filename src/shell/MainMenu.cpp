@@ -9,6 +9,11 @@
 #include "foundation/Passwords.h"
 #include "foundation/ProgramFolder.h"
 #include "members/AddMember.h"
+#include "members/MemberCardSet.h"
+#include "members/MemberInfoSet.h"
+#include "members/MemberPWSet.h"
+#include "members/MemberValidSet.h"
+#include "members/MembershipPinCard.h"
 #include "members/MemberLevelSetting.h"
 #include "reports/MemberReminder.h"
 #include "goods/Product.h"
@@ -240,6 +245,11 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N95"), &modal<MemberMTDeposit>},
         {QStringLiteral("N98"), &modal<MemberTimeRechargeWay>},
         {QStringLiteral("N62"), &modal<Withdrawal>},
+        {QStringLiteral("N63"), &modal<MemberPWSet>},
+        {QStringLiteral("N64"), &modal<MembershipPinCard>},
+        {QStringLiteral("N65"), &modal<MemberValidSet>},
+        {QStringLiteral("N66"), &modal<MemberCardSet>},
+        {QStringLiteral("N69"), &modal<MemberInfoSet>},
     };
     return table;
 }
