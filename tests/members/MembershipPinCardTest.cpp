@@ -8,7 +8,10 @@
 #include "prepaid/MemberDeposit.h"
 #include "prepaid/MemberMTDeposit.h"
 #include "prepaid/Withdrawal.h"
+#include "shell/ICSystem.h"
+#include "shell/MainMenu.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -168,6 +171,28 @@ TEST_F(MembershipPinCardTest, StopMarksOnlyBlockTwoAndEveryMemberWindowRefusesTh
         EXPECT_TRUE(waited);
         EXPECT_TRUE(w->edtTID->text().isEmpty());
         w->reject();
+    }
+}
+
+TEST_F(MembershipPinCardTest, MainMenuItemsOpenTheUpkeepWindows)
+{
+    Session::IsICCard = false;
+    Session::DeptName = QStringLiteral("超级用户");
+    ICSystem window;
+    const std::pair<const char *, const char *> items[] = {
+        {"N63", "MemberPWSet"},   {"N64", "MembershipPinCard"}, {"N65", "MemberValidSet"},
+        {"N66", "MemberCardSet"}, {"N69", "MemberInfoSet"},
+    };
+    for (const auto &[item, windowName] : items) {
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                opened = w->objectName();
+                w->close();
+            }
+        });
+        window.mainMenu->item(QString::fromLatin1(item))->trigger();
+        EXPECT_EQ(opened, QString::fromLatin1(windowName)) << item;
     }
 }
 
