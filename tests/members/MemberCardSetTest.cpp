@@ -198,6 +198,48 @@ TEST_F(MemberCardSetTest, NewNumberThatAlreadyHasAMemberIsRefusedWithNothingWrit
     EXPECT_EQ(count(QStringLiteral("ChangingCardRecord")), 0);
 }
 
+TEST_F(MemberCardSetTest, NewCardThatCannotTakeTheValuesRecordsNothing)
+{
+    edit(newCard, [](MifareCard &c) { c.setKeys(12, foreignKey(), foreignKey()); });
+    stop(oldCard);
+    stopCardSetting(true);
+    MemberCardSet w;
+    w.show();
+    w.btnReadCard->click();
+    layNewCardAt(QStringLiteral("您正在为会员"));
+    program.dialogs.answer(true);
+    w.btn1->click();
+    const Dialogs::Record last = program.dialogs.records().last();
+    EXPECT_EQ(last.kind, Dialogs::Kind::Warning);
+    for (const QString &part : {QStringLiteral("扇区 12"), number(), newNumber(), QStringLiteral("25.1")})
+        EXPECT_TRUE(last.text.contains(part)) << part.toStdString();
+    EXPECT_EQ(column(QStringLiteral("select CardsName1 from CustomerInfo")), number());
+    EXPECT_EQ(count(QStringLiteral("ChangingCardRecord")), 0);
+}
+
+TEST_F(MemberCardSetTest, FailingHistoryRowLeavesNoHalfRenumberingAndIsReported)
+{
+    Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash) values('1',?,'100')"), {number()});
+    Db::exec(QStringLiteral(
+        "create trigger NoHistory before insert on ChangingCardRecord begin select raise(abort, 'full'); end"));
+    stop(oldCard);
+    stopCardSetting(true);
+    MemberCardSet w;
+    w.show();
+    w.btnReadCard->click();
+    layNewCardAt(QStringLiteral("您正在为会员"));
+    program.dialogs.answer(true);
+    w.btn1->click();
+    const Dialogs::Record last = program.dialogs.records().last();
+    EXPECT_EQ(last.kind, Dialogs::Kind::Warning);
+    for (const QString &part : {number(), newNumber(), QStringLiteral("25.1")})
+        EXPECT_TRUE(last.text.contains(part)) << part.toStdString();
+    EXPECT_FALSE(program.dialogs.shown(QStringLiteral("恭喜您! 会员换卡成功!")));
+    EXPECT_EQ(value(newCard, 50), 2510) << "the new card was written";
+    EXPECT_EQ(column(QStringLiteral("select CardsName1 from CustomerInfo")), number());
+    EXPECT_EQ(column(QStringLiteral("select MemberNO from Deposit")), number());
+}
+
 TEST_F(MemberCardSetTest, ReadRefusesMissingUnboundAndForeignCardsAndAnIncompleteRead)
 {
     MemberCardSet w;
