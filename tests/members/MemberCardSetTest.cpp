@@ -41,6 +41,18 @@ protected:
     {
         edit(path, [](MifareCard &c) { c.setBlock(2, QXKVU::TextBlock(QStringLiteral("False"))); });
     }
+    // A replacement of the stopped old card with the setting on: no stop
+    // step, the new card laid down after the first question.
+    void replaceStopped(MemberCardSet &w)
+    {
+        stop(oldCard);
+        stopCardSetting(true);
+        w.show();
+        w.btnReadCard->click();
+        layNewCardAt(QStringLiteral("您正在为会员"));
+        program.dialogs.answer(true);
+        w.btn1->click();
+    }
     static QString blockText(const QString &path, int block) { return QXKVU::BlockText(dump(path).block(block)); }
     static QString column(const QString &sql) { return Db::scalar(sql).toString(); }
 
@@ -179,14 +191,8 @@ TEST_F(MemberCardSetTest, CancellingTheNewCardAfterTheStopSaysHowToFinish)
 TEST_F(MemberCardSetTest, NewNumberThatAlreadyHasAMemberIsRefusedWithNothingWritten)
 {
     Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CName1) values(?,'李四')"), {newNumber()});
-    stop(oldCard);
-    stopCardSetting(true);
     MemberCardSet w;
-    w.show();
-    w.btnReadCard->click();
-    layNewCardAt(QStringLiteral("您正在为会员"));
-    program.dialogs.answer(true);
-    w.btn1->click();
+    replaceStopped(w);
     const Dialogs::Record last = program.dialogs.records().last();
     EXPECT_EQ(last.kind, Dialogs::Kind::Warning);
     EXPECT_TRUE(last.text.contains(newNumber())) << last.text.toStdString();
@@ -201,14 +207,8 @@ TEST_F(MemberCardSetTest, NewNumberThatAlreadyHasAMemberIsRefusedWithNothingWrit
 TEST_F(MemberCardSetTest, NewCardThatCannotTakeTheValuesRecordsNothing)
 {
     edit(newCard, [](MifareCard &c) { c.setKeys(12, foreignKey(), foreignKey()); });
-    stop(oldCard);
-    stopCardSetting(true);
     MemberCardSet w;
-    w.show();
-    w.btnReadCard->click();
-    layNewCardAt(QStringLiteral("您正在为会员"));
-    program.dialogs.answer(true);
-    w.btn1->click();
+    replaceStopped(w);
     const Dialogs::Record last = program.dialogs.records().last();
     EXPECT_EQ(last.kind, Dialogs::Kind::Warning);
     for (const QString &part : {QStringLiteral("扇区 12"), number(), newNumber(), QStringLiteral("25.1")})
@@ -222,14 +222,8 @@ TEST_F(MemberCardSetTest, FailingHistoryRowLeavesNoHalfRenumberingAndIsReported)
     Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash) values('1',?,'100')"), {number()});
     Db::exec(QStringLiteral(
         "create trigger NoHistory before insert on ChangingCardRecord begin select raise(abort, 'full'); end"));
-    stop(oldCard);
-    stopCardSetting(true);
     MemberCardSet w;
-    w.show();
-    w.btnReadCard->click();
-    layNewCardAt(QStringLiteral("您正在为会员"));
-    program.dialogs.answer(true);
-    w.btn1->click();
+    replaceStopped(w);
     const Dialogs::Record last = program.dialogs.records().last();
     EXPECT_EQ(last.kind, Dialogs::Kind::Warning);
     for (const QString &part : {number(), newNumber(), QStringLiteral("25.1")})
