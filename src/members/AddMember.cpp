@@ -1,4 +1,5 @@
 #include "AddMember.h"
+#include "MemberPhoto.h"
 
 #include "cards/QXKVU.h"
 #include "cards/WriteCard.h"
@@ -7,21 +8,16 @@
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
-#include "foundation/Image.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProgramFolder.h"
 #include "foundation/ReceiptPrinting.h"
 #include "foundation/Session.h"
 #include "foundation/TextMessage.h"
 
-#include <QApplication>
-#include <QBuffer>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,7 +26,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QTimer>
 #include <QVBoxLayout>
 
 QString AddMember::IssuanceID;
@@ -44,8 +39,6 @@ const QString kDefaultType = QStringLiteral("储值/折扣卡");
 // pass1 only marks that the card has a password: the enciphered form of this
 // fixed text, the same for every such card. Nothing reads it back.
 const QString kPasswordMarker = QStringLiteral("111");
-// A photo box of 120 x 170.
-const QSize kPhotoSize(120, 170);
 
 QLineEdit *edit(QWidget *parent, const char *name, int maxLength)
 {
@@ -87,14 +80,6 @@ QLabel *redLabel(const QString &text, QWidget *parent)
     return l;
 }
 
-// Waits `ms` milliseconds while the windows keep painting.
-void pause(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 QString sectorList(const QList<int> &sectors)
 {
     QStringList out;
@@ -131,7 +116,7 @@ AddMember::AddMember(QWidget *parent) : QDialog(parent)
 
     img1 = new QLabel(basic);
     img1->setObjectName(QStringLiteral("img1"));
-    img1->setFixedSize(kPhotoSize);
+    img1->setFixedSize(MemberPhoto::boxSize());
     img1->setAlignment(Qt::AlignCenter);
     img1->setFrameShape(QFrame::Box);
     img1->setToolTip(QStringLiteral("提示: 无图像时, 截图后点击图像区域可自动粘贴进来."));
@@ -299,24 +284,15 @@ void AddMember::btn5Click()
 void AddMember::setPhoto(const QImage &picture)
 {
     m_photo = picture;
-    if (picture.isNull())
-        img1->clear();
-    else
-        img1->setPixmap(QPixmap::fromImage(picture.scaled(kPhotoSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    MemberPhoto::show(img1, picture);
 }
 
 void AddMember::btn1Click()
 {
-    const QString file =
-        Dialogs::openFile(this, QStringLiteral("加载肖像图片"), QStringLiteral("JPEG图像 (*.jpg);;BMP图像 (*.bmp)"));
-    if (file.isEmpty())
-        return;
-    const QImage picture(file);
-    if (picture.isNull()) {
-        Dialogs::note(this, QStringLiteral("对不起, 所选文件不是可读取的图片!"));
-        return;
-    }
-    setPhoto(picture);
+    const QImage picture = MemberPhoto::fromFile(this, QStringLiteral("加载肖像图片"),
+                                                 QStringLiteral("JPEG图像 (*.jpg);;BMP图像 (*.bmp)"));
+    if (!picture.isNull())
+        setPhoto(picture);
 }
 
 void AddMember::btn2Click()
@@ -336,9 +312,7 @@ bool AddMember::eventFilter(QObject *watched, QEvent *event)
 void AddMember::img1Click()
 {
     if (!m_photo.isNull()) {
-        Image viewer(this);
-        viewer.setPicture(QPixmap::fromImage(m_photo));
-        viewer.exec();
+        MemberPhoto::view(this, m_photo);
         return;
     }
     if (!Dialogs::question(this, QStringLiteral(" 是否需要截图? 点击 ''是(Y)'' 后请等待1秒进入截图!"),
@@ -350,16 +324,13 @@ void AddMember::img1Click()
     showMinimized();
     if (main)
         main->showMinimized();
-    pause(700);
-    const int exitCode = WinExecAndWait32(ScreenCaptureCommand(), true);
+    MemberPhoto::pause(700);
+    const QImage picture = MemberPhoto::fromScreenCapture(0);
     if (main)
         main->showNormal();
     showNormal();
-    if (exitCode == 0) {
-        const QImage picture = QApplication::clipboard()->image();
-        if (!picture.isNull())
-            setPhoto(picture);
-    }
+    if (!picture.isNull())
+        setPhoto(picture);
 }
 
 int AddMember::WinExecAndWait32(const QString &commandLine, bool visible)
@@ -381,6 +352,11 @@ QString AddMember::ScreenCaptureCommand()
 {
     const QString beside = QStringLiteral("\"") + ProgramFolder::file(QStringLiteral("PrintScreen")) + QStringLiteral("\"");
     return FunctionLibrary::SysconfigRun()->ReadString(kBasic, QStringLiteral("ScreenCapture"), beside);
+}
+
+QString AddMember::PasswordMark(const QString &cardPassword)
+{
+    return cardPassword.isEmpty() ? QString() : Passwords::Encipher(kPasswordMarker);
 }
 
 void AddMember::btn3Click()
@@ -413,9 +389,7 @@ void AddMember::btn3Click()
     // Everything that can fail before the card is touched.
     QByteArray jpeg;
     if (!m_photo.isNull()) {
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        if (!m_photo.save(&buffer, "JPG")) {
+        if (!MemberPhoto::toJpeg(m_photo, jpeg)) {
             Dialogs::note(this, QStringLiteral("对不起, 会员照片无法保存, 请重新加载照片!"));
             return;
         }
@@ -470,7 +444,7 @@ void AddMember::btn3Click()
 void AddMember::recordMember(const QByteArray &jpeg, double fee)
 {
     const QString number = IssuanceID;
-    const QString pass1 = edtPW->text().isEmpty() ? QString() : Passwords::Encipher(kPasswordMarker);
+    const QString pass1 = PasswordMark(edtPW->text());
     // Every column but the key, in the order of the member row.
     const QVariantList values{pass1,
                               cbb1->currentText(),

@@ -32,6 +32,11 @@ public:
     // program "PrintScreen" in the program folder when the key is missing.
     static QString ScreenCaptureCommand();
 
+    // What CustomerInfo.pass1 holds for a card's consumption password: a
+    // marker (the same enciphered text for every card) when the card has one,
+    // the empty text when it has none.
+    static QString PasswordMark(const QString &cardPassword);
+
     QLineEdit *edtUserName;
     QComboBox *cbbSex;
     QLineEdit *edtTEL;

@@ -18,6 +18,11 @@
 #include "foundation/Passwords.h"
 #include "foundation/ProgramFolder.h"
 #include "members/AddMember.h"
+#include "members/MemberCardSet.h"
+#include "members/MemberInfoSet.h"
+#include "members/MemberPWSet.h"
+#include "members/MemberValidSet.h"
+#include "members/MembershipPinCard.h"
 #include "members/MemberLevelSetting.h"
 #include "reports/MemberReminder.h"
 #include "goods/Product.h"
@@ -285,6 +290,11 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N102"), &modal<PointConvert>},
         {QStringLiteral("N30"), &modal<PointSet>},
         {QStringLiteral("N27"), &modal<PointCashingQuery>},
+        {QStringLiteral("N63"), &modal<MemberPWSet>},
+        {QStringLiteral("N64"), &modal<MembershipPinCard>},
+        {QStringLiteral("N65"), &modal<MemberValidSet>},
+        {QStringLiteral("N66"), &modal<MemberCardSet>},
+        {QStringLiteral("N69"), &modal<MemberInfoSet>},
     };
     return table;
 }

@@ -1,0 +1,106 @@
+#include "MembershipPinCard.h"
+
+#include "cards/KillCard.h"
+#include "cards/ReaderLibrary.h"
+#include "foundation/Clock.h"
+#include "foundation/Database.h"
+#include "foundation/Session.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+MemberCardWindow::Setup setup()
+{
+    MemberCardWindow::Setup s;
+    s.title = QStringLiteral("会员销卡");
+    s.autoCloseKey = QStringLiteral("MePinCard");
+    return s;
+}
+
+const QString kNoMember = QStringLiteral("对不起, 未发现会员信息, 请先读卡!");
+
+// Sector 0 of the card was granted by the cancel-card dialog's check and
+// is still granted after the wipe: the card counts as cancelled once its
+// issuer id and in-use marker read back as zeros.
+bool wiped()
+{
+    for (int block : {QXKVU::MemberCard::IssuerId, QXKVU::MemberCard::InUse}) {
+        QByteArray data;
+        if (!QXKVU::Authenticate(0) || rf_read(QXKVU::icdev, static_cast<quint8>(block), data) != 0
+            || data != QByteArray(16, '\0'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+MembershipPinCard::MembershipPinCard(QWidget *parent) : MemberCardWindow(parent, setup())
+{
+    setObjectName(QStringLiteral("MembershipPinCard"));
+    grpInput->hide();
+    btn1 = addOperationButton(QStringLiteral("btn1"), QStringLiteral("会员销卡 (&K)"));
+    btn3 = addOperationButton(QStringLiteral("btn3"), QStringLiteral("会员停用 (&P)"));
+    connect(btn1, &QPushButton::clicked, this, &MembershipPinCard::btn1Click);
+    connect(btn3, &QPushButton::clicked, this, &MembershipPinCard::btn3Click);
+}
+
+bool MembershipPinCard::waitForCard(QString &number)
+{
+    KillCard dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    number = KillCard::Kill_ICUID;
+    return true;
+}
+
+void MembershipPinCard::btn1Click()
+{
+    if (!hasMember())
+        return refuse(kNoMember);
+    // The card's own balance and times decide, not the member row's.
+    if (!requireValues(Money | Times))
+        return;
+    if (number(edtMoney) != 0)
+        return refuse(QStringLiteral("对不起, 卡片余额不为 0 , 不允许进行销卡!"));
+    if (number(edtTimes) != 0)
+        return refuse(QStringLiteral("对不起, 卡片余次不为 0 , 不允许进行销卡!"));
+
+    const QString member = edtTID->text();
+    Operation op;
+    op.question = QStringLiteral("您正在将会员 ''") + member + QStringLiteral("'' 进行销卡, 是否继续?");
+    op.questionCaption = QStringLiteral("销卡确认");
+    op.mismatch = QStringLiteral("对不起, 销卡失败, 读取会员编号不符, 请检查后重新读卡！");
+    op.sector = 0;
+    op.writeCard = [] {
+        QXKVU::BlankCard();
+        return wiped();
+    };
+    op.statements = [&] {
+        Db::exec(QStringLiteral("delete from CustomerInfo where CardsName1=?"), {member});
+        Db::exec(QStringLiteral("insert into MemberAddAndDelRecords(CardNO,Behavior,Operator,ADDDate,Datetimes) "
+                                "values(?,?,?,?,?)"),
+                 {member, QStringLiteral("销卡"), Session::LoginUser, Clock::todayText(), Clock::nowText()});
+    };
+    op.databaseFailure = QStringLiteral("对不起, 卡片已销卡, 但会员资料未能删除, 销卡记录未能保存!\n会员编号: ")
+                         + member + QStringLiteral("\n请记下会员编号并联系管理员.");
+    run(op);
+}
+
+void MembershipPinCard::btn3Click()
+{
+    if (!hasMember())
+        return refuse(kNoMember);
+    const QString member = edtTID->text();
+    Operation op;
+    op.question = QStringLiteral("您准备将会员 ''") + member + QStringLiteral("'' 进行永久停用, 是否继续?");
+    op.questionCaption = QStringLiteral("永久停用");
+    op.mismatch = QStringLiteral("对不起, 会员停用失败, 读取会员编号不符, 请检查后重新读卡！");
+    op.sector = 0;
+    // A stop records nothing in the database.
+    op.writeCard = [] { return QXKVU::StopCard(); };
+    run(op);
+}

@@ -1,0 +1,270 @@
+#include "../prepaid/MemberWindowFixture.h"
+
+#include "cards/WriteCard.h"
+#include "members/MemberCardSet.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+class MemberCardSetTest : public MemberWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MemberWindowTest::SetUp();
+        auto content = sampleMember();
+        content.balance = 2510;
+        content.times = 3;
+        content.points = 120;
+        oldCard = issue(content);
+        newCard = make(QStringLiteral("new"), QByteArray::fromHex("0000BBBB"));
+        lay(oldCard);
+    }
+    static QString newNumber() { return QStringLiteral("48059"); }
+    void stopCardSetting(bool on)
+    {
+        program.setting(QStringLiteral("UserConfiguration"), QStringLiteral("StopCard"), on ? "1" : "0");
+    }
+    // Lays the new card down when the box with `text` shows.
+    void layNewCardAt(const QString &text)
+    {
+        program.dialogs.onShow = [this, text](const Dialogs::Record &r) {
+            if (r.text.startsWith(text))
+                lay(newCard);
+        };
+    }
+    void stop(const QString &path)
+    {
+        edit(path, [](MifareCard &c) { c.setBlock(2, QXKVU::TextBlock(QStringLiteral("False"))); });
+    }
+    // A replacement of the stopped old card with the setting on: no stop
+    // step, the new card laid down after the first question.
+    void replaceStopped(MemberCardSet &w)
+    {
+        stop(oldCard);
+        stopCardSetting(true);
+        w.show();
+        w.btnReadCard->click();
+        layNewCardAt(QStringLiteral("您正在为会员"));
+        program.dialogs.answer(true);
+        w.btn1->click();
+    }
+    static QString blockText(const QString &path, int block) { return QXKVU::BlockText(dump(path).block(block)); }
+    static QString column(const QString &sql) { return Db::scalar(sql).toString(); }
+
+    QString oldCard, newCard;
+};
+
+TEST_F(MemberCardSetTest, CardInUseMovesWithItsValuesAndTheMembersRowsIncludingTheBlacklist)
+{
+    const QString old = number();
+    const QVariantList member{old};
+    Db::exec(QStringLiteral("insert into ConsumerRecord(SerialNO,MemberCode) values('CP1',?)"), member);
+    Db::exec(QStringLiteral("insert into ConsumerTimeRecord(SerialNO,CardName1) values('TCP1',?)"), member);
+    Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash) values('1',?,'100')"), member);
+    Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash) values('2',?,'10')"),
+             {old + QStringLiteral("开卡费用")});
+    Db::exec(QStringLiteral("insert into Prepaid(SerialNO1,MemberNo1) values('3',?)"), member);
+    Db::exec(QStringLiteral("insert into MBlackList(CardNo,MName) values(?,'张三')"), member);
+    Db::exec(QStringLiteral("insert into PointCashback(MemberTID,Behavior) values(?,'积分返现')"), member);
+    Db::exec(QStringLiteral("insert into MembershipRenewalList(MemberNO) values(?)"), member);
+
+    MemberCardSet w;
+    w.show();
+    w.btnReadCard->click();
+    EXPECT_EQ(w.edtTID->text(), old);
+    EXPECT_EQ(w.edtNote->text(), QStringLiteral("使用中"));
+    EXPECT_EQ(w.edtMoney->text(), QStringLiteral("25.1"));
+    EXPECT_EQ(w.edtPW->text(), QStringLiteral("有"));
+    layNewCardAt(QStringLiteral("停用成功"));
+    for (int i = 0; i < 2; ++i)
+        program.dialogs.answer(true);
+    w.btn1->click();
+
+    EXPECT_EQ(program.dialogs.texts(),
+              (QStringList{QStringLiteral("您正在为会员: ''") + old + QStringLiteral("'' 更换新卡, 确定更换吗?"),
+                           QStringLiteral("准备进行换卡, 请准备好新卡。本操作流程不能中断, 请按提示操作！\n现在请放入原卡：")
+                               + old + QStringLiteral(" 进行停用..."),
+                           QStringLiteral("停用成功, 请现在放入新卡以完成操作流程！"),
+                           QStringLiteral("恭喜您! 会员换卡成功!")}));
+    EXPECT_EQ(MemberCardSet::NewCardID, newNumber());
+    // The new card: bound, in use, with the old card's data and values.
+    EXPECT_EQ(blockText(newCard, 2), QStringLiteral("True"));
+    EXPECT_EQ(value(newCard, 50), 2510);
+    EXPECT_EQ(value(newCard, 49), 3);
+    EXPECT_EQ(value(newCard, 48), 120);
+    for (int block : {4, 5, 6, 12, 13, 21, 22})
+        EXPECT_EQ(blockText(newCard, block), blockText(oldCard, block)) << block;
+    // The old card: stopped, its values kept.
+    EXPECT_EQ(blockText(oldCard, 2), QStringLiteral("False"));
+    EXPECT_EQ(value(oldCard, 50), 2510);
+    EXPECT_EQ(value(oldCard, 49), 3);
+
+    const std::pair<const char *, QString> renumbered[] = {
+        {"select CardsName1 from CustomerInfo", newNumber()},
+        {"select MemberCode from ConsumerRecord", newNumber()},
+        {"select CardName1 from ConsumerTimeRecord", newNumber()},
+        {"select MemberNO from Deposit where SerialNO='1'", newNumber()},
+        {"select MemberNo1 from Prepaid", newNumber()},
+        {"select CardNo from MBlackList", newNumber()},
+        {"select MemberNO from Deposit where SerialNO='2'", old + QStringLiteral("开卡费用")},
+        {"select MemberTID from PointCashback", old},
+        {"select MemberNO from MembershipRenewalList", old},
+    };
+    for (const auto &[sql, expected] : renumbered)
+        EXPECT_EQ(column(QString::fromLatin1(sql)), expected) << sql;
+    const auto history = Db::row(QStringLiteral("select * from ChangingCardRecord"));
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->value(QStringLiteral("OriginalCard")).toString(), old);
+    EXPECT_EQ(history->value(QStringLiteral("NewCard")).toString(), newNumber());
+    EXPECT_EQ(history->value(QStringLiteral("Operator")).toString(), QStringLiteral("admin"));
+    EXPECT_EQ(history->value(QStringLiteral("QueryDate")).toString(), QStringLiteral("2024/05/06"));
+    EXPECT_EQ(history->value(QStringLiteral("SETDate")).toString(), QStringLiteral("2024/05/06 10:20:30"));
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MemberCardSetTest, StoppedCardIsRefusedWithTheSettingOffAndReplacedWithoutAStopWithItOn)
+{
+    stop(oldCard);
+    stopCardSetting(false);
+    MemberCardSet w;
+    w.show();
+    w.chk1->setChecked(false);
+    w.btnReadCard->click();
+    EXPECT_EQ(w.edtNote->text(), QStringLiteral("注意！已停用。"));
+    program.dialogs.clear();
+    w.btn1->click();
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("对不起, 该卡片已停用, 不能进行换卡！")});
+    EXPECT_EQ(program.dialogs.records().first().countdownMs, 5000);
+    EXPECT_EQ(count(QStringLiteral("ChangingCardRecord")), 0);
+
+    stopCardSetting(true);
+    program.dialogs.clear();
+    layNewCardAt(QStringLiteral("您正在为会员"));
+    program.dialogs.answer(true);
+    w.btn1->click();
+    EXPECT_EQ(program.dialogs.records().size(), 2) << program.dialogs.texts().join(" | ").toStdString();
+    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("恭喜您! 会员换卡成功!"));
+    EXPECT_EQ(value(newCard, 50), 2510);
+    EXPECT_EQ(column(QStringLiteral("select CardsName1 from CustomerInfo")), newNumber());
+    EXPECT_TRUE(w.edtTID->text().isEmpty()) << "cleared";
+}
+
+TEST_F(MemberCardSetTest, CancellingTheNewCardAfterTheStopSaysHowToFinish)
+{
+    MemberCardSet w;
+    w.show();
+    w.btnReadCard->click();
+    program.dialogs.onShow = [](const Dialogs::Record &r) {
+        if (r.text.startsWith(QStringLiteral("停用成功")))
+            QTimer::singleShot(700, [] {
+                if (auto *d = qobject_cast<WriteCard *>(QApplication::activeModalWidget()))
+                    d->reject();
+            });
+    };
+    program.dialogs.answer(true);
+    program.dialogs.answer(true);
+    w.btn1->click();
+    const Dialogs::Record last = program.dialogs.records().last();
+    EXPECT_EQ(last.kind, Dialogs::Kind::Warning);
+    EXPECT_TRUE(last.text.contains(QStringLiteral("已停用"))) << last.text.toStdString();
+    EXPECT_TRUE(last.text.contains(QStringLiteral("允许停用卡片换卡")));
+    EXPECT_EQ(blockText(oldCard, 2), QStringLiteral("False"));
+    EXPECT_EQ(column(QStringLiteral("select CardsName1 from CustomerInfo")), number());
+    EXPECT_EQ(count(QStringLiteral("ChangingCardRecord")), 0);
+
+    // A second run with the setting on finishes the replacement.
+    stopCardSetting(true);
+    w.btnReadCard->click();
+    program.dialogs.onShow = nullptr;
+    layNewCardAt(QStringLiteral("您正在为会员"));
+    program.dialogs.answer(true);
+    w.btn1->click();
+    EXPECT_EQ(column(QStringLiteral("select CardsName1 from CustomerInfo")), newNumber());
+    EXPECT_EQ(value(newCard, 50), 2510);
+}
+
+TEST_F(MemberCardSetTest, NewNumberThatAlreadyHasAMemberIsRefusedWithNothingWritten)
+{
+    Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CName1) values(?,'李四')"), {newNumber()});
+    MemberCardSet w;
+    replaceStopped(w);
+    const Dialogs::Record last = program.dialogs.records().last();
+    EXPECT_EQ(last.kind, Dialogs::Kind::Warning);
+    EXPECT_TRUE(last.text.contains(newNumber())) << last.text.toStdString();
+    EXPECT_EQ(dump(newCard).block(1), QByteArray(16, '\0')) << "the new card is blank again";
+    EXPECT_EQ(dump(newCard).block(2), QByteArray(16, '\0'));
+    EXPECT_EQ(value(newCard, 50), -999999) << "no values written";
+    EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from CustomerInfo where CardsName1=?"), {number()}).toInt(), 1);
+    EXPECT_EQ(column(QStringLiteral("select CName1 from CustomerInfo where CardsName1='48059'")), QStringLiteral("李四"));
+    EXPECT_EQ(count(QStringLiteral("ChangingCardRecord")), 0);
+}
+
+TEST_F(MemberCardSetTest, NewCardThatCannotTakeTheValuesRecordsNothing)
+{
+    edit(newCard, [](MifareCard &c) { c.setKeys(12, foreignKey(), foreignKey()); });
+    MemberCardSet w;
+    replaceStopped(w);
+    const Dialogs::Record last = program.dialogs.records().last();
+    EXPECT_EQ(last.kind, Dialogs::Kind::Warning);
+    for (const QString &part : {QStringLiteral("扇区 12"), number(), newNumber(), QStringLiteral("25.1")})
+        EXPECT_TRUE(last.text.contains(part)) << part.toStdString();
+    EXPECT_EQ(column(QStringLiteral("select CardsName1 from CustomerInfo")), number());
+    EXPECT_EQ(count(QStringLiteral("ChangingCardRecord")), 0);
+}
+
+TEST_F(MemberCardSetTest, FailingHistoryRowLeavesNoHalfRenumberingAndIsReported)
+{
+    Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash) values('1',?,'100')"), {number()});
+    Db::exec(QStringLiteral(
+        "create trigger NoHistory before insert on ChangingCardRecord begin select raise(abort, 'full'); end"));
+    MemberCardSet w;
+    replaceStopped(w);
+    const Dialogs::Record last = program.dialogs.records().last();
+    EXPECT_EQ(last.kind, Dialogs::Kind::Warning);
+    for (const QString &part : {number(), newNumber(), QStringLiteral("25.1")})
+        EXPECT_TRUE(last.text.contains(part)) << part.toStdString();
+    EXPECT_FALSE(program.dialogs.shown(QStringLiteral("恭喜您! 会员换卡成功!")));
+    EXPECT_EQ(value(newCard, 50), 2510) << "the new card was written";
+    EXPECT_EQ(column(QStringLiteral("select CardsName1 from CustomerInfo")), number());
+    EXPECT_EQ(column(QStringLiteral("select MemberNO from Deposit")), number());
+}
+
+TEST_F(MemberCardSetTest, ReadRefusesMissingUnboundAndForeignCardsAndAnIncompleteRead)
+{
+    MemberCardSet w;
+    w.show();
+    const QString foreign = layIssued(QStringLiteral("foreign"), QByteArray::fromHex("0000CCCC"));
+    edit(foreign, [](MifareCard &c) { c.setBlock(1, QByteArray(16, '\x5A')); });
+    const std::pair<std::function<void()>, QString> cases[] = {
+        {[&] { SimulatedReader::takeAway(folder); }, QStringLiteral("未检测到卡片！")},
+        {[&] { lay(newCard); }, QStringLiteral("卡片未经发卡！")},
+        {[&] { lay(foreign); }, QStringLiteral("卡片异常！")},
+    };
+    for (const auto &[place, message] : cases) {
+        place();
+        program.dialogs.clear();
+        w.btnReadCard->click();
+        EXPECT_EQ(program.dialogs.texts(), QStringList{message});
+        EXPECT_EQ(program.dialogs.records().first().kind, Dialogs::Kind::Plain);
+        program.dialogs.clear();
+        w.btn1->click();
+        EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("对不起, 未查询到原会员信息, 请核查后再操作!")});
+    }
+
+    // The values of the old card cannot be read: no replacement from empty boxes.
+    lockValues(oldCard);
+    lay(oldCard);
+    w.btnReadCard->click();
+    EXPECT_TRUE(w.edtMoney->text().isEmpty());
+    program.dialogs.clear();
+    w.btn1->click();
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("对不起, 原卡信息未能完整读取, 不能进行换卡, 请重新读卡!")});
+    EXPECT_EQ(blockText(oldCard, 2), QStringLiteral("True"));
+}
+
+} // namespace
