@@ -1,4 +1,5 @@
 #include "TestProgram.h"
+#include "WindowProbe.h"
 
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
@@ -140,15 +141,7 @@ TEST_F(ConsumerQueriesTest, MenuItemsOpenTheQueries)
     ICSystem window;
     for (const auto &[menu, caption] : QList<std::pair<QString, QString>>{{"N82", "会员消费查询明细表"},
                                                                           {"N90", "会员计次消费查询明细表"}}) {
-        QString opened;
-        QTimer::singleShot(0, [&] {
-            auto *w = qobject_cast<DateRangeList *>(QApplication::activeModalWidget());
-            ASSERT_NE(w, nullptr);
-            opened = w->windowTitle();
-            w->reject();
-        });
-        window.mainMenu->item(menu)->trigger();
-        EXPECT_EQ(opened, caption);
+        EXPECT_EQ(captionOpenedBy(window, menu), caption);
     }
 }
 

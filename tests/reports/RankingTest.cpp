@@ -1,4 +1,5 @@
 #include "TestProgram.h"
+#include "WindowProbe.h"
 
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
@@ -34,17 +35,6 @@ protected:
     {
         Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CName1) values(?,?)"), {number, name});
     }
-    static QStringList rows(const DataGrid *grid)
-    {
-        QStringList out;
-        for (int r = 0; r < grid->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < grid->columns().size(); ++c)
-                cells << grid->cellText(r, c);
-            out << cells.join('|');
-        }
-        return out;
-    }
     static int count(const char *table)
     {
         return Db::scalar(QStringLiteral("select count(*) from ") + QString::fromLatin1(table)).toInt();
@@ -72,14 +62,14 @@ TEST_F(RankingTest, MembersBySalesInTheRange)
     EXPECT_EQ(w.dtp1->date(), QDate(2026, 2, 28));
     EXPECT_EQ(w.DBGridEh1->rowCount(), 0) << "nothing is computed at opening";
     w.btn1->click();
-    EXPECT_EQ(rows(w.DBGridEh1), QStringList({"200|李四|70.00", "100|张三|60.50"}))
+    EXPECT_EQ(gridRows(w.DBGridEh1), QStringList({"200|李四|70.00", "100|张三|60.50"}))
         << "walk-ins and sales after the range left out; the name of the first sale";
     EXPECT_EQ(w.DBGridEh1->footerText(1), "2");
     EXPECT_EQ(w.DBGridEh1->footerText(2), "130.50");
     EXPECT_EQ(count("MemberConsumerRanking"), 2);
 
     run(w, QDate(2026, 6, 1), QDate(2026, 6, 30));
-    EXPECT_EQ(rows(w.DBGridEh1), QStringList({"300|王五|999.00"})) << "a rerun replaces the rows";
+    EXPECT_EQ(gridRows(w.DBGridEh1), QStringList({"300|王五|999.00"})) << "a rerun replaces the rows";
     EXPECT_EQ(count("MemberConsumerRanking"), 1);
 
     w.reject();
@@ -100,7 +90,7 @@ TEST_F(RankingTest, DepositsOfMembersOnFileOnly)
     Ranking w(Ranking::MemberDepositRanking());
     w.show();
     w.btn1->click();
-    EXPECT_EQ(rows(w.DBGridEh1), QStringList({"200|李四|70.50", "100|张三|50.00"}));
+    EXPECT_EQ(gridRows(w.DBGridEh1), QStringList({"200|李四|70.50", "100|张三|50.00"}));
     w.btn2->click();
     EXPECT_EQ(count("DepositRanking"), 0);
 }
@@ -117,7 +107,7 @@ TEST_F(RankingTest, GoodsBySalesKeepTheFirstName)
     Ranking w(Ranking::ProductSalesRanking());
     w.show();
     w.btn1->click();
-    EXPECT_EQ(rows(w.DBGridEh1), QStringList({"P1|可乐|瓶|5|14.00", "P2|面包|个|1|8.00"}));
+    EXPECT_EQ(gridRows(w.DBGridEh1), QStringList({"P1|可乐|瓶|5|14.00", "P2|面包|个|1|8.00"}));
     EXPECT_EQ(w.DBGridEh1->footerText(3), "6");
     EXPECT_EQ(w.DBGridEh1->footerText(4), "22.00");
     w.close();
@@ -130,15 +120,7 @@ TEST_F(RankingTest, MenuItemsOpenTheRankings)
     ICSystem window;
     for (const auto &[menu, caption] : QList<std::pair<QString, QString>>{
              {"N87", "会员消费排行榜"}, {"N88", "会员存款排行榜"}, {"N84", "商品销售排行榜"}}) {
-        QString opened;
-        QTimer::singleShot(0, [&] {
-            auto *w = qobject_cast<Ranking *>(QApplication::activeModalWidget());
-            ASSERT_NE(w, nullptr);
-            opened = w->windowTitle();
-            w->reject();
-        });
-        window.mainMenu->item(menu)->trigger();
-        EXPECT_EQ(opened, caption);
+        EXPECT_EQ(captionOpenedBy(window, menu), caption);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "TestProgram.h"
+#include "WindowProbe.h"
 
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
@@ -127,15 +128,7 @@ TEST_F(YearReportTest, MenuItemsOpenTheReports)
     ICSystem window;
     for (const auto &[menu, caption] : QList<std::pair<QString, QString>>{
              {"N85", "营业年消费明细表"}, {"N91", "营业年计次消费明细表"}, {"N89", "收支项目年报表"}}) {
-        QString opened;
-        QTimer::singleShot(0, [&] {
-            auto *w = qobject_cast<YearReport *>(QApplication::activeModalWidget());
-            ASSERT_NE(w, nullptr);
-            opened = w->windowTitle();
-            w->reject();
-        });
-        window.mainMenu->item(menu)->trigger();
-        EXPECT_EQ(opened, caption);
+        EXPECT_EQ(captionOpenedBy(window, menu), caption);
     }
 }
 

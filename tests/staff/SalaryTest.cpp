@@ -1,4 +1,5 @@
 #include "TestProgram.h"
+#include "WindowProbe.h"
 
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
@@ -54,17 +55,6 @@ protected:
         entry("A01", "A", "奖励", "999", "2024/06/01");
         entry("A01", "A", "奖励", "999", "2024/04/30");
     }
-    static QStringList rows(const DataGrid *grid)
-    {
-        QStringList out;
-        for (int r = 0; r < grid->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < grid->columns().size(); ++c)
-                cells << grid->cellText(r, c);
-            out << cells.join('|');
-        }
-        return out;
-    }
     static QStringList footers(const DataGrid *grid)
     {
         QStringList out;
@@ -85,7 +75,7 @@ TEST_F(SalaryTest, SheetAddsRewardsAndPunishmentsOfTheMonth)
     EXPECT_EQ(w.DBGridEh1->rowCount(), 0);
     w.btn7->click();
     EXPECT_EQ(w.grpList->title(), " 2024年5月 ");
-    EXPECT_EQ(rows(w.DBGridEh1), QStringList({"A|2024年5月|3000|200|-50|3150", "B|2024年5月|2500|0|-20|2480"}))
+    EXPECT_EQ(gridRows(w.DBGridEh1), QStringList({"A|2024年5月|3000|200|-50|3150", "B|2024年5月|2500|0|-20|2480"}))
         << "a staff member who has left gets no row";
     EXPECT_EQ(footers(w.DBGridEh1), QStringList({"", "总计(元):", "5500", "200", "-70", "5630"}));
     EXPECT_EQ(w.DBGridEh1->value(0, "Dates").toString(), "2024/05/10");
@@ -97,7 +87,7 @@ TEST_F(SalaryTest, SheetAddsRewardsAndPunishmentsOfTheMonth)
     w.chooser.btn6->click();
     w.chooser.cbb1->setCurrentIndex(5);
     w.btn7->click();
-    EXPECT_EQ(rows(w.DBGridEh1), QStringList({"A|2024年6月|3000|999|0|3999", "B|2024年6月|2500|0|0|2500"}));
+    EXPECT_EQ(gridRows(w.DBGridEh1), QStringList({"A|2024年6月|3000|999|0|3999", "B|2024年6月|2500|0|0|2500"}));
     EXPECT_TRUE(program.dialogs.records().isEmpty());
 }
 
@@ -267,15 +257,7 @@ TEST_F(SalaryTest, MenuItemsOpenTheStaffMoneyWindows)
     ICSystem window;
     for (const auto &[menu, caption] : QList<std::pair<QString, QString>>{
              {"N48", "员工奖罚"}, {"N49", "奖罚明细"}, {"N51", "月薪核算"}, {"N29", "收支登记"}, {"N31", "收支项目明细表"}}) {
-        QString opened;
-        QTimer::singleShot(0, [&] {
-            QWidget *w = QApplication::activeModalWidget();
-            ASSERT_NE(w, nullptr);
-            opened = w->windowTitle();
-            qobject_cast<QDialog *>(w)->reject();
-        });
-        window.mainMenu->item(menu)->trigger();
-        EXPECT_EQ(opened, caption);
+        EXPECT_EQ(captionOpenedBy(window, menu), caption);
     }
 }
 
