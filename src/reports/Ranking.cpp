@@ -2,7 +2,6 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
-#include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
 #include "foundation/Session.h"
 #include "reports/DateRangeList.h"
@@ -12,9 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -26,15 +22,6 @@ DataGrid::Column col(const char *title, const char *field, DataGrid::Footer foot
     return {QString::fromUtf8(title), QString::fromUtf8(field), footer, QString::fromUtf8(text), decimals};
 }
 
-// A sum as the scratch table keeps it: money as its decimal text, a count of
-// pieces as a whole number.
-QVariant stored(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::Double)
-        return Decimal::text(value.toDouble());
-    return value;
-}
-
 } // namespace
 
 // The key's carried values come from the first of its rows in the range (the
@@ -44,9 +31,10 @@ const Ranking::Description &Ranking::MemberConsumerRanking()
 {
     static const Description d{
         QStringLiteral("MemberConsumerRanking"), QStringLiteral("会员消费排行榜"), QStringLiteral("MemberConsumerRanking"),
-        QStringLiteral("select MemberCode, MemberName, total(PaidMoney), min(rowid) as FirstRow from ConsumerRecord "
-                       "where MemberCode <> '-' and QueryDate between ? and ? group by MemberCode order by FirstRow"),
-        QStringLiteral("insert into MemberConsumerRanking(MemberCode,MemberName,PaidMoney) values(?,?,?)"),
+        QStringLiteral("MemberCode,MemberName,PaidMoney"),
+        QStringLiteral("select MemberCode, MemberName, total(PaidMoney) as PaidMoney, min(rowid) as FirstRow "
+                       "from ConsumerRecord where MemberCode <> '-' and QueryDate between ? and ? "
+                       "group by MemberCode order by FirstRow"),
         {col("会员编号", "MemberCode", DataGrid::Text, "记录数:"), col("顾客姓名", "MemberName", DataGrid::Count),
          col("消费金额", "PaidMoney", DataGrid::Sum, "", 2)},
         QStringLiteral("PaidMoney")};
@@ -58,12 +46,13 @@ const Ranking::Description &Ranking::MemberDepositRanking()
 {
     static const Description d{
         QStringLiteral("MemberDepositRanking"), QStringLiteral("会员存款排行榜"), QStringLiteral("DepositRanking"),
-        QStringLiteral("select d.MemberNO, (select CName1 from CustomerInfo where CardsName1 = d.MemberNO limit 1), "
-                       "total(d.Cash), min(d.rowid) as FirstRow from Deposit d "
+        QStringLiteral("MemberNO,MemberName,Cash"),
+        QStringLiteral("select d.MemberNO as MemberNO, "
+                       "(select CName1 from CustomerInfo where CardsName1 = d.MemberNO limit 1) as MemberName, "
+                       "total(d.Cash) as Cash, min(d.rowid) as FirstRow from Deposit d "
                        "where d.Cash > 0 and d.querydate between ? and ? "
                        "and exists (select 1 from CustomerInfo c where c.CardsName1 = d.MemberNO) "
                        "group by d.MemberNO order by FirstRow"),
-        QStringLiteral("insert into DepositRanking(MemberNO,MemberName,Cash) values(?,?,?)"),
         {col("会员编号", "MemberNO", DataGrid::Text, "记录数:"), col("顾客姓名", "MemberName", DataGrid::Count),
          col("存款金额", "Cash", DataGrid::Sum, "", 2)},
         QStringLiteral("Cash")};
@@ -75,15 +64,20 @@ const Ranking::Description &Ranking::ProductSalesRanking()
 {
     static const Description d{
         QStringLiteral("ProductSalesRanking"), QStringLiteral("商品销售排行榜"), QStringLiteral("ProductSaleRanking"),
-        QStringLiteral("select ProCode, ProName, MeasurementUnit, sum(cast(round(Qs) as integer)), "
-                       "total(Qs * UnitPrice), min(rowid) as FirstRow from ConsumerRecordList "
+        QStringLiteral("ProCode,ProName,MeasurementUnit,Qs,Aggregate"),
+        QStringLiteral("select ProCode, ProName, MeasurementUnit, sum(cast(round(Qs) as integer)) as Qs, "
+                       "total(Qs * UnitPrice) as Aggregate, min(rowid) as FirstRow from ConsumerRecordList "
                        "where QueryDate between ? and ? group by ProCode order by FirstRow"),
-        QStringLiteral("insert into ProductSaleRanking(ProCode,ProName,MeasurementUnit,Qs,Aggregate) values(?,?,?,?,?)"),
         {col("商品编号", "ProCode", DataGrid::Text, "记录数:"), col("商品名称", "ProName", DataGrid::Count),
          col("单位", "MeasurementUnit", DataGrid::Text, "总计:"), col("数量", "Qs", DataGrid::Sum),
          col("总计(元)", "Aggregate", DataGrid::Sum, "", 2)},
         QStringLiteral("Aggregate")};
     return d;
+}
+
+QString Ranking::Description::insert() const
+{
+    return QStringLiteral("insert into %1(%2) select %2 from (%3)").arg(scratchTable, fields, source);
 }
 
 Ranking::Ranking(const Description &description, QWidget *parent) : QDialog(parent), m_description(description)
@@ -162,17 +156,7 @@ void Ranking::btn1Click()
     try {
         Db::Transaction transaction;
         Db::exec(QStringLiteral("delete from ") + m_description.scratchTable);
-        QSqlQuery source = Db::exec(m_description.source,
-                                    {Clock::dateText(dtp1->date()), Clock::dateText(dtp2->date())});
-        const int values = static_cast<int>(m_description.insert.count(QLatin1Char('?')));
-        QSqlQuery insert(Db::connection());
-        insert.prepare(m_description.insert);
-        while (source.next()) {
-            for (int i = 0; i < values; ++i)
-                insert.bindValue(i, stored(source.value(i)));
-            if (!insert.exec())
-                throw Db::Error(insert.lastError().text());
-        }
+        Db::exec(m_description.insert(), {Clock::dateText(dtp1->date()), Clock::dateText(dtp2->date())});
         transaction.commit();
         DBGridEh1->load(QStringLiteral("select * from %1 order by %2 desc")
                             .arg(m_description.scratchTable, m_description.shownOrder));

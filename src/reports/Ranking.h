@@ -25,13 +25,15 @@ public:
         QString unit;
         QString caption;
         QString scratchTable;
-        // One row per key in the order the keys are first met, the date range
-        // bound twice as its "?": the key, its carried values, then the sums,
-        // in the order of `insert`'s columns.
+        // The scratch table's columns, and the select of one row per key in the
+        // order the keys are first met, with a column of each of these names;
+        // its two "?" are the first and last day.
+        QString fields;
         QString source;
-        QString insert;
         QList<DataGrid::Column> columns;
         QString shownOrder; // the sum column the grid is ordered by, descending
+        // The statement that fills the scratch table.
+        QString insert() const;
     };
 
     static const Description &MemberConsumerRanking();

@@ -2,7 +2,15 @@
 
 #include "HelpViewer.h"
 #include "ICSystem.h"
+#include "cashier/CashierCounter.h"
 #include "cashier/Shift.h"
+#include "AboutSoftware.h"
+#include "ICSystem.h"
+#include "OperationGuide.h"
+#include "admin/DatabaseManager.h"
+#include "admin/SystemConfiguration.h"
+#include "admin/UnitName.h"
+#include "admin/UserConfiguration.h"
 #include "foundation/Database.h"
 #include "foundation/DesktopShell.h"
 #include "foundation/Dialogs.h"
@@ -13,6 +21,11 @@
 #include "reports/MemberReminder.h"
 #include "goods/Product.h"
 #include "reports/MemberHistoryLists.h"
+#include "prepaid/DepositMethod.h"
+#include "prepaid/MemberDeposit.h"
+#include "prepaid/MemberMTDeposit.h"
+#include "prepaid/MemberTimeRechargeWay.h"
+#include "prepaid/Withdrawal.h"
 #include "reports/TradingPosition.h"
 #include "admin/DataDictionary.h"
 #include "goods/CommodityWarehousing.h"
@@ -251,6 +264,17 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N48"), &modal<StaffRewardsAndPunishment>},
         {QStringLiteral("N49"), [] { DateRangeList::showModal(RewardsAndPunishmentList::description()); }},
         {QStringLiteral("N51"), &modal<MonthlySalaryCalculation>},
+        {QStringLiteral("N61"), &modal<MemberDeposit>},
+        {QStringLiteral("N43"), &modal<DepositMethod>},
+        {QStringLiteral("N95"), &modal<MemberMTDeposit>},
+        {QStringLiteral("N98"), &modal<MemberTimeRechargeWay>},
+        {QStringLiteral("N62"), &modal<Withdrawal>},
+        {QStringLiteral("N94"), &modal<UserConfiguration>},
+        {QStringLiteral("N19"), &modal<SystemConfiguration>},
+        {QStringLiteral("N17"), &modal<DatabaseManager>},
+        {QStringLiteral("N21"), &modal<UnitName>},
+        {QStringLiteral("N11"), &modal<AboutSoftware>},
+        {QStringLiteral("N13"), &modal<OperationGuide>},
     };
     return table;
 }
@@ -385,8 +409,16 @@ QString MainMenu::helpFile()
 
 void MainMenu::openWindow(const QString &name)
 {
-    if (auto open = windows().value(name))
-        open();
+    auto open = windows().value(name);
+    if (!open)
+        return;
+    open();
+    // The member windows leave the counter without a member: what it showed
+    // may have changed on the card.
+    static const QStringList clearsMember = {QStringLiteral("N57"), QStringLiteral("N61"), QStringLiteral("N95"),
+                                             QStringLiteral("N62"), QStringLiteral("N66"), QStringLiteral("N69")};
+    if (clearsMember.contains(name) && m_window->counter)
+        m_window->counter->btnClearMemberClick();
 }
 
 void MainMenu::N78Click()
