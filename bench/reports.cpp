@@ -177,6 +177,21 @@ int main(int argc, char **argv)
         const double theirs = best([&] { shell(file, script); });
         report("year report of money taken, one year", ours, theirs, window.DBGridEh1->rowCount());
     }
+    {
+        // Opening the sales query lists every sale ever made (not a target of
+        // the issue; shown for the size of what the window holds).
+        const DateRangeList::Description &d = ConsumerQueries::MemberConsumerQuery();
+        int rows = 0;
+        const double ours = best([&] {
+            DateRangeList window(d);
+            rows = window.DBGridEh1->rowCount();
+        });
+        const double theirs = best([&] {
+            shell(file, quiet + QStringLiteral("select * from ConsumerRecord where MemberName <> '计次消费' "
+                                               "order by ID desc;\n"));
+        });
+        report("sales query opened: every sale", ours, theirs, rows);
+    }
     Db::close();
     return 0;
 }
