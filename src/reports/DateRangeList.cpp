@@ -29,15 +29,7 @@ DateRangeList::DateRangeList(const Description &description, QWidget *parent)
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     resize(960, 600);
 
-    auto *header = new QGroupBox(this);
-    lblTitle = new QLabel(d.caption, header);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    QFont font = lblTitle->font();
-    font.setPixelSize(40);
-    font.setBold(true);
-    lblTitle->setFont(font);
-    lblTitle->setAlignment(Qt::AlignCenter);
-    (new QVBoxLayout(header))->addWidget(lblTitle);
+    QGroupBox *header = captionHeader(this, d.caption, lblTitle);
 
     grpFilter = new QGroupBox(d.filterGroup, this);
     grpFilter->setObjectName(QStringLiteral("grpFilter"));
@@ -110,6 +102,20 @@ DateRangeList::DateRangeList(const Description &description, QWidget *parent)
         d.setUp(*this);
 }
 
+QGroupBox *DateRangeList::captionHeader(QWidget *parent, const QString &caption, QLabel *&title)
+{
+    auto *header = new QGroupBox(parent);
+    title = new QLabel(caption, header);
+    title->setObjectName(QStringLiteral("lblTitle"));
+    QFont font = title->font();
+    font.setPixelSize(40);
+    font.setBold(true);
+    title->setFont(font);
+    title->setAlignment(Qt::AlignCenter);
+    (new QVBoxLayout(header))->addWidget(title);
+    return header;
+}
+
 void DateRangeList::showModal(const Description &description)
 {
     DateRangeList window(description, Session::MainWindow);
@@ -133,8 +139,13 @@ QString DateRangeList::statement(const Description &d, const QString &member, co
     }
     if (!d.memberColumn.isEmpty() && !member.isEmpty()) {
         if (d.memberMatch == Contains) {
-            conditions << d.memberColumn + QStringLiteral(" like ?");
-            values << QVariant(QLatin1Char('%') + member + QLatin1Char('%'));
+            // A typed "%" or "_" stands for itself, not for a wildcard.
+            QString escaped = member;
+            escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+                .replace(QLatin1Char('%'), QLatin1String("\\%"))
+                .replace(QLatin1Char('_'), QLatin1String("\\_"));
+            conditions << d.memberColumn + QStringLiteral(" like ? escape '\\'");
+            values << QVariant(QLatin1Char('%') + escaped + QLatin1Char('%'));
         } else {
             conditions << d.memberColumn + QStringLiteral("=?");
             values << member;

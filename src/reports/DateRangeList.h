@@ -93,6 +93,10 @@ public:
     static QString statement(const Description &description, const QString &member, const QDate &from,
                              const QDate &to, QVariantList &values, const QStringList &extraConditions = {});
 
+    // The header of a report window: its caption centred in a large font
+    // (40 pixels), as the label `lblTitle`.
+    static QGroupBox *captionHeader(QWidget *parent, const QString &caption, QLabel *&title);
+
     // From three calendar months before `today` (the last day of that month
     // when it is shorter) to `today`.
     static QDate rangeStart(const QDate &today);

@@ -53,6 +53,14 @@
 #include "staff/AttendanceSet.h"
 #include "staff/StaffAttendance.h"
 #include "staff/StaffManagement.h"
+#include "reports/ConsumerQueries.h"
+#include "reports/Ranking.h"
+#include "reports/YearReport.h"
+#include "staff/IncomeAndExpenseItemsList.h"
+#include "staff/MonthlySalaryCalculation.h"
+#include "staff/OperatingIncomeReconciliationList.h"
+#include "staff/RewardsAndPunishmentList.h"
+#include "staff/StaffRewardsAndPunishment.h"
 #include "foundation/Session.h"
 
 #include <QAction>
@@ -265,6 +273,19 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N14"), &modal<SystemUser>},
         {QStringLiteral("N22"), &modal<Suppliers>},
         {QStringLiteral("N32"), &modal<CommodityWarehousing>},
+        {QStringLiteral("N82"), [] { DateRangeList::showModal(ConsumerQueries::MemberConsumerQuery()); }},
+        {QStringLiteral("N90"), [] { DateRangeList::showModal(ConsumerQueries::MemberTimeConsumerQuery()); }},
+        {QStringLiteral("N87"), [] { Ranking::showModal(Ranking::MemberConsumerRanking()); }},
+        {QStringLiteral("N88"), [] { Ranking::showModal(Ranking::MemberDepositRanking()); }},
+        {QStringLiteral("N84"), [] { Ranking::showModal(Ranking::ProductSalesRanking()); }},
+        {QStringLiteral("N85"), [] { YearReport::showModal(YearReport::SalesMonthList()); }},
+        {QStringLiteral("N91"), [] { YearReport::showModal(YearReport::TimeSalesMonthList()); }},
+        {QStringLiteral("N89"), [] { YearReport::showModal(YearReport::IncomeAndExpenseItemsSet()); }},
+        {QStringLiteral("N29"), &modal<OperatingIncomeReconciliationList>},
+        {QStringLiteral("N31"), [] { DateRangeList::showModal(IncomeAndExpenseItemsList::description()); }},
+        {QStringLiteral("N48"), &modal<StaffRewardsAndPunishment>},
+        {QStringLiteral("N49"), [] { DateRangeList::showModal(RewardsAndPunishmentList::description()); }},
+        {QStringLiteral("N51"), &modal<MonthlySalaryCalculation>},
         {QStringLiteral("N61"), &modal<MemberDeposit>},
         {QStringLiteral("N43"), &modal<DepositMethod>},
         {QStringLiteral("N95"), &modal<MemberMTDeposit>},

@@ -19,7 +19,8 @@ DataGrid::Column col(const char *title, const char *field, DataGrid::Footer foot
     return {QString::fromUtf8(title), QString::fromUtf8(field), footer, QString::fromUtf8(text)};
 }
 
-// The staff name box after the dates: free text, listing the staff on duty.
+} // namespace
+
 void addNameBox(DateRangeList &list)
 {
     auto *cbb1 = new QComboBox(list.grpFilter);
@@ -48,8 +49,6 @@ void byName(const DateRangeList &list, QStringList &conditions, QVariantList &va
     conditions << QStringLiteral("SName=?");
     values << name;
 }
-
-} // namespace
 
 const DateRangeList::Description &description()
 {

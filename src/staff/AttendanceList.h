@@ -8,4 +8,10 @@ namespace AttendanceList {
 
 const DateRangeList::Description &description();
 
+// The staff name box after the dates ("员工姓名：" `cbb1`, free text, listing
+// the staff on duty), for the lists of staff rows, and the condition it adds
+// to their query (SName, when a name is given).
+void addNameBox(DateRangeList &list);
+void byName(const DateRangeList &list, QStringList &conditions, QVariantList &values);
+
 } // namespace AttendanceList

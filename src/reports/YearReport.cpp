@@ -1,0 +1,241 @@
+#include "YearReport.h"
+
+#include "foundation/Clock.h"
+#include "foundation/Database.h"
+#include "foundation/Decimal.h"
+#include "foundation/Dialogs.h"
+#include "foundation/Session.h"
+#include "reports/DateRangeList.h"
+
+#include <QDate>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+YearReport::Total money(const char *field, const char *title, const char *sum)
+{
+    return {QString::fromUtf8(field), QString::fromUtf8(title), QString::fromUtf8(sum), false};
+}
+
+YearReport::Total count(const char *field, const char *title, const char *sum)
+{
+    return {QString::fromUtf8(field), QString::fromUtf8(title), QString::fromUtf8(sum), true};
+}
+
+} // namespace
+
+const YearReport::Description &YearReport::SalesMonthList()
+{
+    static const Description d{
+        QStringLiteral("SalesMonthList"),
+        QStringLiteral("营业年消费明细表"),
+        QStringLiteral("SalesYearList"),
+        {money("MemberDeposit", "会员存款", "select total(Cash) from Deposit where Cash > 0 and querydate between ? and ?"),
+         money("MemberTDeposit", "计次充值金额", "select total(Amounts1) from Prepaid where QueryDate between ? and ?"),
+         money("TimeMoney", "非会员计次消费金额",
+               "select total(PaidMoney) from ConsumerRecord where MemberCode='-' and MemberName='计次消费' "
+               "and QueryDate between ? and ?"),
+         money("MConsumerMoney", "会员消费金额",
+               "select total(PaidMoney) from ConsumerRecord where MemberCode<>'-' and MemberName<>'非会员制' "
+               "and QueryDate between ? and ?"),
+         money("ConsumerMoney", "非会员消费金额",
+               "select total(PaidMoney) from ConsumerRecord where MemberCode='-' and MemberName='非会员制' "
+               "and QueryDate between ? and ?")},
+        QStringLiteral("总计(元):"),
+        QStringLiteral("btn1"),
+        QStringLiteral("btn2"),
+        QStringLiteral("btn3"),
+        true};
+    return d;
+}
+
+const YearReport::Description &YearReport::TimeSalesMonthList()
+{
+    static const Description d{
+        QStringLiteral("TimeSalesMonthList"),
+        QStringLiteral("营业年计次消费明细表"),
+        QStringLiteral("TimeSalesYearList"),
+        {count("MemberPTime", "会员充值次数",
+               "select sum(cast(Times1 as integer)) from Prepaid where QueryDate between ? and ?"),
+         count("MemberCTime", "会员消费次数",
+               "select sum(cast(CTimes as integer)) from ConsumerTimeRecord where CardName1<>'-' "
+               "and QueryDate between ? and ?"),
+         count("CTime", "非会员消费次数",
+               "select sum(cast(CTimes as integer)) from ConsumerTimeRecord where CardName1='-' "
+               "and QueryDate between ? and ?")},
+        QStringLiteral("总计:"),
+        QStringLiteral("btn1"),
+        QStringLiteral("btn2"),
+        QStringLiteral("btn3"),
+        true};
+    return d;
+}
+
+// Its last run's rows stay in the scratch table after closing.
+const YearReport::Description &YearReport::IncomeAndExpenseItemsSet()
+{
+    static const Description d{
+        QStringLiteral("IncomeAndExpenseItemsSet"),
+        QStringLiteral("收支项目年报表"),
+        QStringLiteral("IncomeAndExpenseItemsYearReport"),
+        {money("Income", "收入",
+               "select total(Moneys) from IncomeAndExpenseItems where IEType='收入' and AddDate between ? and ?"),
+         money("Expense", "支出",
+               "select total(Moneys) from IncomeAndExpenseItems where IEType='支出' and AddDate between ? and ?")},
+        QStringLiteral("总计(元):"),
+        QStringLiteral("btn5"),
+        QStringLiteral("btn6"),
+        QStringLiteral("btn7"),
+        false};
+    return d;
+}
+
+YearReport::YearReport(const Description &description, QWidget *parent)
+    : QDialog(parent), m_description(description)
+{
+    setObjectName(description.unit);
+    setWindowTitle(description.caption);
+    resize(860, 600);
+
+    QGroupBox *header = DateRangeList::captionHeader(this, description.caption, lblTitle);
+
+    auto *filter = new QGroupBox(this);
+    auto *row = new QHBoxLayout(filter);
+    edt1 = new QLineEdit(filter);
+    edt1->setObjectName(QStringLiteral("edt1"));
+    edt1->setReadOnly(true);
+    edt1->setMaxLength(4);
+    edt1->setFixedWidth(60);
+    auto button = [filter, row](const QString &text, const QString &name) {
+        auto *b = new QPushButton(text, filter);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        row->addWidget(b);
+        return b;
+    };
+    row->addWidget(new QLabel(QStringLiteral("年份："), filter));
+    row->addWidget(edt1);
+    btnPrevious = button(QStringLiteral("上一年"), description.previousName);
+    btnNext = button(QStringLiteral("下一年"), description.nextName);
+    btnQuery = button(QStringLiteral("查  询(&Q)"), description.queryName);
+    btnQuery->setDefault(true);
+    btn4 = button(QStringLiteral("退  出(&E)"), QStringLiteral("btn4"));
+    btnClear = button(QString(), QStringLiteral("btnClear"));
+    btnClear->setEnabled(false);
+    btnClear->hide();
+    row->addStretch();
+
+    grpList = new QGroupBox(this);
+    grpList->setObjectName(QStringLiteral("grpList"));
+    DBGridEh1 = new DataGrid(grpList);
+    QList<DataGrid::Column> columns = {
+        {QStringLiteral("月份"), QStringLiteral("Months"), DataGrid::Text, description.totalText}};
+    for (const Total &total : description.totals)
+        columns.append({total.title, total.field, DataGrid::Sum});
+    DBGridEh1->setColumns(columns);
+    DBGridEh1->setSortingByTitle(false);
+    (new QVBoxLayout(grpList))->addWidget(DBGridEh1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(header);
+    layout->addWidget(filter);
+    layout->addWidget(grpList, 1);
+
+    connect(btnPrevious, &QPushButton::clicked, this, &YearReport::previousYear);
+    connect(btnNext, &QPushButton::clicked, this, &YearReport::nextYear);
+    connect(btnQuery, &QPushButton::clicked, this, &YearReport::query);
+    connect(btn4, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnClear, &QPushButton::clicked, this, &YearReport::btnClearClick);
+}
+
+void YearReport::showModal(const Description &description)
+{
+    YearReport window(description, Session::MainWindow);
+    window.exec();
+}
+
+void YearReport::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void YearReport::FormShow()
+{
+    edt1->setText(QString::number(Clock::today().year()));
+    grpList->setTitle(QStringLiteral(" %1年 ").arg(edt1->text()));
+    DBGridEh1->view()->setFocus();
+}
+
+void YearReport::previousYear()
+{
+    edt1->setText(QString::number(edt1->text().toInt() - 1));
+    query();
+}
+
+void YearReport::nextYear()
+{
+    edt1->setText(QString::number(edt1->text().toInt() + 1));
+    query();
+}
+
+void YearReport::query()
+{
+    const int year = edt1->text().toInt();
+    grpList->setTitle(QStringLiteral(" %1年 ").arg(edt1->text()));
+    DBGridEh1->clear();
+    try {
+        Db::Transaction transaction;
+        Db::exec(QStringLiteral("delete from ") + m_description.scratchTable);
+        QStringList fields{QStringLiteral("Months")};
+        for (const Total &total : m_description.totals)
+            fields << total.field;
+        const QString insert = QStringLiteral("insert into %1(%2) values(?%3)")
+                                   .arg(m_description.scratchTable, fields.join(QLatin1Char(',')),
+                                        QStringLiteral(",?").repeated(fields.size() - 1));
+        for (int month = 1; month <= 12; ++month) {
+            const QDate first(year, month, 1);
+            const QVariantList range{Clock::dateText(first), Clock::dateText(first.addMonths(1).addDays(-1))};
+            QVariantList row{QStringLiteral("%1月份").arg(month)};
+            for (const Total &total : m_description.totals) {
+                const QVariant sum = Db::scalar(total.sum, range);
+                row << (total.count ? QString::number(sum.toLongLong()) : Decimal::text(sum.toDouble()));
+            }
+            try {
+                Db::exec(insert, row);
+            } catch (const Db::Error &) {
+                // a month that cannot be written is left out; the next follows
+            }
+        }
+        transaction.commit();
+        DBGridEh1->load(QStringLiteral("select * from ") + m_description.scratchTable);
+    } catch (const Db::Error &error) {
+        DBGridEh1->clear();
+        Dialogs::note(this, QStringLiteral("对不起, 查询失败! ") + QString::fromUtf8(error.what()));
+    }
+    DBGridEh1->view()->setFocus();
+}
+
+void YearReport::btnClearClick()
+{
+    try {
+        Db::exec(QStringLiteral("delete from ") + m_description.scratchTable);
+    } catch (const Db::Error &) {
+    }
+}
+
+void YearReport::done(int result)
+{
+    if (m_description.emptiedOnClose)
+        btnClearClick();
+    QDialog::done(result);
+}

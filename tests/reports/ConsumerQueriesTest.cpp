@@ -1,0 +1,148 @@
+#include "TestProgram.h"
+#include "WindowProbe.h"
+
+#include "foundation/Clock.h"
+#include "foundation/Database.h"
+#include "foundation/Session.h"
+#include "reports/ConsumerQueries.h"
+#include "shell/ICSystem.h"
+#include "shell/MainMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+class ConsumerQueriesTest : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        Clock::setNow(QDateTime(QDate(2026, 5, 31), QTime(15, 0, 0)));
+        Session::IsICCard = false;
+    }
+
+    static void sale(const QString &serial, const QString &member, const QString &name, const QString &paid,
+                     const QString &date)
+    {
+        Db::exec(QStringLiteral("insert into ConsumerRecord(SerialNO,MemberCode,MemberName,SumMoney,PaidMoney,QueryDate) "
+                                "values(?,?,?,?,?,?)"),
+                 {serial, member, name, paid, paid, date});
+    }
+    static void use(const QString &serial, const QString &member, const QString &times, const QString &date)
+    {
+        Db::exec(QStringLiteral("insert into ConsumerTimeRecord(SerialNO,CardName1,MemberName,CTimes,QueryDate) "
+                                "values(?,?,?,?,?)"),
+                 {serial, member, member == "-" ? "非会员" : "会员" + member, times, date});
+    }
+    static QStringList column(const DataGrid *grid, const QString &field)
+    {
+        QStringList out;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            out << grid->value(r, field).toString();
+        return out;
+    }
+    static void query(DateRangeList &w, const QString &member)
+    {
+        w.edt1->setText(member);
+        w.btn1->click();
+    }
+};
+
+TEST_F(ConsumerQueriesTest, SalesListMatchesMemberAsPartAndNeverListsWalkInTimes)
+{
+    sale("S1", "77", "甲", "10", "2026/05/01");
+    sale("S2", "770", "乙", "20.5", "2026/05/02");
+    sale("S3", "177", "丙", "30", "2026/05/03");
+    sale("S4", "78", "丁", "5", "2026/05/04");
+    sale("S5", "-", "非会员制", "8", "2026/05/05");
+    sale("S6", "-", "计次消费", "15", "2026/05/06");
+    sale("S7", "77", "甲", "1", "2025/01/01"); // long before the preset dates
+    sale("S8", "7%7", "戊", "2", "2026/05/07");
+    sale("S9", "7_7", "己", "3", "2026/05/08");
+
+    DateRangeList w(ConsumerQueries::MemberConsumerQuery());
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "会员消费查询明细表");
+    EXPECT_EQ(w.edt1->toolTip(), "提示: 支持模糊查询");
+    EXPECT_EQ(column(w.DBGridEh1, "SerialNO"), QStringList({"S9", "S8", "S7", "S5", "S4", "S3", "S2", "S1"}))
+        << "every sale at opening, newest first, without walk-in counted-times sales";
+
+    query(w, "77");
+    EXPECT_EQ(column(w.DBGridEh1, "SerialNO"), QStringList({"S3", "S2", "S1"}));
+    EXPECT_EQ(w.DBGridEh1->footerText(1), "3");
+    EXPECT_EQ(w.DBGridEh1->footerText(5), "60.50");
+    query(w, "");
+    EXPECT_EQ(column(w.DBGridEh1, "SerialNO"), QStringList({"S9", "S8", "S5", "S4", "S3", "S2", "S1"}));
+    query(w, "-");
+    EXPECT_EQ(column(w.DBGridEh1, "MemberName"), QStringList({"非会员制"}));
+    query(w, "%");
+    EXPECT_EQ(column(w.DBGridEh1, "SerialNO"), QStringList({"S8"})) << "a typed % stands for itself";
+    query(w, "7_");
+    EXPECT_EQ(column(w.DBGridEh1, "SerialNO"), QStringList({"S9"}));
+    query(w, "1'7");
+    EXPECT_EQ(w.DBGridEh1->rowCount(), 0);
+    EXPECT_TRUE(program.dialogs.records().isEmpty());
+}
+
+TEST_F(ConsumerQueriesTest, SelectedSaleShowsItsGoodsLines)
+{
+    sale("S1", "77", "甲", "25", "2026/05/01");
+    sale("S2", "78", "乙", "3", "2026/05/02");
+    const QString lines = QStringLiteral("insert into ConsumerRecordList(SerialNO,ProCode,ProName,MeasurementUnit,Qs,"
+                                         "UnitPrice,QueryDate) values(?,?,?,?,?,?,?)");
+    Db::exec(lines, {"S1", "P1", "可乐", "瓶", 2, 2.5, "2026/05/01"});
+    Db::exec(lines, {"S1", "P2", "面包", "个", 4, 5, "2026/05/01"});
+    Db::exec(lines, {"S2", "P1", "可乐", "瓶", 1, 3, "2026/05/02"});
+
+    DateRangeList w(ConsumerQueries::MemberConsumerQuery());
+    w.show();
+    auto *lineGrid = w.findChild<DataGrid *>("DBGridEh2");
+    ASSERT_NE(lineGrid, nullptr);
+    EXPECT_EQ(column(lineGrid, "ProCode"), QStringList({"P1"})) << "the newest sale is selected";
+    w.DBGridEh1->setCurrentRow(1);
+    EXPECT_EQ(column(lineGrid, "SAM"), QStringList({"5", "20"}));
+    EXPECT_EQ(lineGrid->footerText(1), "2");
+    EXPECT_EQ(lineGrid->footerText(3), "6");
+    EXPECT_EQ(lineGrid->footerText(5), "25.00");
+    EXPECT_EQ(lineGrid->cellText(0, 4), "2.50");
+
+    query(w, "999");
+    EXPECT_EQ(lineGrid->rowCount(), 0) << "no sale, no lines";
+}
+
+TEST_F(ConsumerQueriesTest, UsesListMatchesMemberExactly)
+{
+    use("T1", "77", "1", "2026/05/01");
+    use("T2", "770", "2", "2026/05/02");
+    use("T3", "177", "1", "2026/05/03");
+    use("T4", "-", "3", "2026/05/04");
+    use("T5", "77", "4", "2025/01/04");
+
+    DateRangeList w(ConsumerQueries::MemberTimeConsumerQuery());
+    w.show();
+    EXPECT_EQ(w.DBGridEh1->rowCount(), 0) << "nothing before the first query";
+    query(w, "77");
+    EXPECT_EQ(column(w.DBGridEh1, "SerialNO"), QStringList({"T1"}));
+    query(w, "-");
+    EXPECT_EQ(column(w.DBGridEh1, "SerialNO"), QStringList({"T4"}));
+    query(w, "");
+    EXPECT_EQ(w.DBGridEh1->rowCount(), 4);
+    EXPECT_EQ(w.DBGridEh1->footerText(4), "7");
+}
+
+TEST_F(ConsumerQueriesTest, MenuItemsOpenTheQueries)
+{
+    Session::LoginUser = QStringLiteral("admin");
+    ICSystem window;
+    for (const auto &[menu, caption] : QList<std::pair<QString, QString>>{{"N82", "会员消费查询明细表"},
+                                                                          {"N90", "会员计次消费查询明细表"}}) {
+        EXPECT_EQ(captionOpenedBy(window, menu), caption);
+    }
+}
+
+} // namespace
