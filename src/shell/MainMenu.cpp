@@ -9,6 +9,10 @@
 #include "foundation/Passwords.h"
 #include "foundation/ProgramFolder.h"
 #include "members/AddMember.h"
+#include "members/BatchADMember.h"
+#include "members/MBlackList.h"
+#include "members/MemberATQuery.h"
+#include "members/MemberManagement2014.h"
 #include "members/MemberLevelSetting.h"
 #include "reports/MemberReminder.h"
 #include "goods/Product.h"
@@ -208,6 +212,10 @@ const QHash<QString, void (*)()> &windows()
     static const QHash<QString, void (*)()> table = {
         {QStringLiteral("N93"), &modal<TradingPosition>},
         {QStringLiteral("N60"), &modal<AddMember>},
+        {QStringLiteral("N105"), &modal<MBlackList>},
+        {QStringLiteral("N59"), &modal<MemberATQuery>},
+        {QStringLiteral("N67"), &modal<BatchADMember>},
+        {QStringLiteral("N57"), &modal<MemberManagement2014>},
         {QStringLiteral("N24"), &modal<MemberLevelSetting>},
         {QStringLiteral("N53"), &modal<MemberBirthdayReminder>},
         {QStringLiteral("N54"), &modal<MemberBalanceReminder>},
