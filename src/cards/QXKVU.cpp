@@ -308,39 +308,61 @@ bool StopCard()
     return WriteText(MemberCard::InUse, StoppedText);
 }
 
-StaffCardWrite WriteStaffCard(const QString &userName, const QString &password)
+StaffCardWrite WriteStaffCard(const QString &userName, const QString &password, QList<int> *failedSectors)
 {
     using namespace MemberCard;
     if (rf_card(icdev, 0, sWriteData) != 0)
         return StaffCardWrite::NoCard;
     if (!Authenticate(0))
         return StaffCardWrite::NotIssued;
+    if (rf_read(icdev, IssuerId, sWriteData) != 0)
+        return StaffCardWrite::NotBlank;
+    const QString issuer = hex_asc(sWriteData, 16);
+    if (issuer != kBlankId) {
+        // Ours, and a staff card already: its name block says so and its
+        // value blocks hold no value.
+        const bool staffCard = issuer == Session::SDID && Authenticate(SectorOf(Name))
+                               && ReadText(Name) == StaffCardName
+                               && !(Authenticate(SectorOf(Balance)) && ReadValue(Balance).has_value());
+        if (!staffCard)
+            return StaffCardWrite::NotBlank;
+        if (!Authenticate(0))
+            return StaffCardWrite::NotIssued;
+    }
+
+    QList<int> failed;
     sdata = Session::SDID;
     sWriteData2 = asc_hex(sdata, 32);
-    if (rf_write(icdev, IssuerId, sWriteData2) == 0)
-        WriteText(InUse, InUseText);
-    if (Authenticate(SectorOf(ActiveDate))) {
-        WriteText(ActiveDate, NotForUse);
-        WriteText(ValidDate, NotForUse);
-        WriteText(MemberCard::Password, QString(32, QLatin1Char('0')));
+    if (rf_write(icdev, IssuerId, sWriteData2) != 0 || !WriteText(InUse, InUseText)) {
+        failed << 0;
+        if (failedSectors)
+            *failedSectors = failed;
+        return StaffCardWrite::Failed;
     }
-    if (Authenticate(SectorOf(Name))) {
-        WriteText(Name, StaffCardName);
-        WriteText(Sex, NotForUse);
-    }
-    if (Authenticate(SectorOf(CardType))) {
-        WriteText(CardType, NotForUse);
-        WriteText(Level, NotForUse);
-    }
-    if (Authenticate(SectorOf(Points))) {
-        for (int block : {Points, Times, Balance})
-            WriteText(block, NotForUse);
-    }
-    if (!Authenticate(SectorOf(StaffCard::UserName)))
+    // Each sector that opens; one whose writes fail is reported.
+    auto sector = [&failed](int block, const std::function<bool()> &writes) {
+        if (Authenticate(SectorOf(block)) && !writes())
+            failed << SectorOf(block);
+    };
+    sector(ActiveDate, [] {
+        return WriteText(ActiveDate, NotForUse) & WriteText(ValidDate, NotForUse)
+               & WriteText(MemberCard::Password, QString(32, QLatin1Char('0')));
+    });
+    sector(Name, [] { return WriteText(Name, StaffCardName) & WriteText(Sex, NotForUse); });
+    sector(CardType, [] { return WriteText(CardType, NotForUse) & WriteText(Level, NotForUse); });
+    sector(Points, [] {
+        return WriteText(Points, NotForUse) & WriteText(Times, NotForUse) & WriteText(Balance, NotForUse);
+    });
+    if (!Authenticate(SectorOf(StaffCard::UserName))) {
+        if (failedSectors)
+            *failedSectors = failed << SectorOf(StaffCard::UserName);
         return StaffCardWrite::NoUserSector;
-    WriteText(StaffCard::UserName, userName);
-    WriteText(StaffCard::Password, password);
-    return StaffCardWrite::Written;
+    }
+    if (!(WriteText(StaffCard::UserName, userName) & WriteText(StaffCard::Password, password)))
+        failed << SectorOf(StaffCard::UserName);
+    if (failedSectors)
+        *failedSectors = failed;
+    return failed.isEmpty() ? StaffCardWrite::Written : StaffCardWrite::Failed;
 }
 
 StaffCardData ReadStaffCard()

@@ -149,11 +149,14 @@ void BlankCard();
 // Stops the card checked just before: "False" in block 2, nothing else.
 bool StopCard();
 
-enum class StaffCardWrite { NoCard, NotIssued, NoUserSector, Written };
+enum class StaffCardWrite { NoCard, NotIssued, NotBlank, NoUserSector, Failed, Written };
 // Makes the card on the reader a staff login card for the user: issuer id
-// and "True" in sector 0 (whatever the card was), the fixed texts in the
-// member blocks, user name and password in sector 8.
-StaffCardWrite WriteStaffCard(const QString &userName, const QString &password);
+// and "True" in sector 0, the fixed texts in the member blocks (each sector
+// that opens), user name and password in sector 8. Only a blank card or a
+// staff login card of this installation is written: any other card (a member
+// card above all) is left as it is (NotBlank). Failed when a write failed;
+// `failedSectors` then receives the sectors concerned.
+StaffCardWrite WriteStaffCard(const QString &userName, const QString &password, QList<int> *failedSectors = nullptr);
 
 struct StaffCardData
 {

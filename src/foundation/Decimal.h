@@ -14,6 +14,9 @@ QString text(double value);
 double round(double value, int places);
 inline double round2(double value) { return round(value, 2); }
 inline double round1(double value) { return round(value, 1); }
+// A sum or difference of amounts without the binary error of the operation
+// (rounded at 9 decimals): 99.99 - 95 is 4.99, not 4.98999999999999.
+inline double exact(double value) { return round(value, 9); }
 
 // The number in a text such as "12.5" or " 3 "; 0 and ok=false for anything
 // that is not a number.

@@ -4,9 +4,7 @@ bool CommodityWarehousingReceipt::IsSet = false;
 
 CommodityWarehousingReceipt::CommodityWarehousingReceipt(QWidget *parent)
     : StockDocument::HeaderDialog(StockDocument::StockIn(),
-                                  {QStringLiteral("商品入库单据"), QStringLiteral("入库单据："),
-                                   QStringLiteral("入库方式："), QStringLiteral("入库日期："),
-                                   QStringLiteral("采购员："), QStringLiteral("入库备注：")},
+                                  StockDocument::goodsHeaderTexts(QStringLiteral("入库"), QStringLiteral("采购员：")),
                                   IsSet, parent)
 {
     setObjectName(QStringLiteral("CommodityWarehousingReceipt"));

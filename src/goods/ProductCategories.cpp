@@ -199,7 +199,7 @@ void ProductFilter::categoryClick()
     if (!node)
         return;
     m_proType = node->text(0);
-    m_typeSql = QStringLiteral("select rowid as RowKey, * from ProductInfo");
+    m_typeSql = QStringLiteral("select %1 from ProductInfo").arg(m_fields);
     m_typeParams.clear();
     if (m_proType != rootName()) {
         m_typeSql += QStringLiteral(" where ProType=?");

@@ -59,6 +59,9 @@ public:
     // Loads the tree, selects its root and runs the category click. A failing
     // read leaves the tree or the list empty.
     void load();
+    // What the product select lists (by default every column and the row's
+    // key); set before load().
+    void setFields(const QString &fields) { m_fields = fields; }
     // The category last clicked ("" before the first click).
     QString ProType() const { return m_proType; }
     // Reopens the list with the current category and filter; the first row
@@ -82,6 +85,7 @@ private:
     DataGrid *m_grid;
     QLineEdit *m_filterBox;
     QString m_proType;
+    QString m_fields = QStringLiteral("rowid as RowKey, *");
     // The category's product select (TypeSql) and its bound values.
     QString m_typeSql;
     QVariantList m_typeParams;

@@ -48,6 +48,9 @@ const Kind &StockOut()
         k.prefix = QStringLiteral("CK");
         k.stockSign = -1;
         k.stockLimited = true;
+        k.noLeadingZero = true;
+        k.supplierKeyMovesOn = true;
+        k.pickerBackgroundReloads = false;
         k.pickedPriceField = QStringLiteral("Cost");
         k.modeCategory = QStringLiteral("出库方式");
         k.quantityTooSmall = QStringLiteral("出库数量不能小于1!");
@@ -82,6 +85,8 @@ const Kind &CustomerReturns()
         k.writesTotal = false;
         k.pickedPriceField = QStringLiteral("Price");
         k.priceDecimals = 1;
+        k.noLeadingZero = true;
+        k.pickerBackgroundReloads = false;
         k.quantityTooSmall = QStringLiteral("退货数量不能小于1!");
         k.priceTooSmall = QStringLiteral("退货单价不能小于0!");
         k.pickedTwice = QStringLiteral("该商品已存在, 不能重复添加!");
@@ -164,6 +169,8 @@ Result move(const Kind &kind, const QString &number, bool auditing)
             const auto quantity = wholeNumber(line.value(QStringLiteral("Inventory")));
             if (!stock || !quantity)
                 return {Outcome::Failed, {}};
+            if (auditing && kind.stockLimited && *quantity > *stock)
+                return {Outcome::StockShort, {}, line.value(QStringLiteral("ProName")).toString()};
             Db::exec(QStringLiteral("update ProductInfo set Inventory=? where ProCode=?"),
                      {QString::number(*stock + sign * *quantity), code});
         }
@@ -206,6 +213,27 @@ void updateHeader(const Kind &kind, const Header &h)
 {
     Db::exec(QStringLiteral("update %1 set RKMode=?,RKTate=?,Notes=?,Buyers=? where RKCode=?").arg(kind.headerTable),
              {h.mode, h.date, h.notes, h.buyer, h.number});
+}
+
+QString insertReturn(const ReturnHeader &h, const QString &operatorName)
+{
+    const Kind &kind = CustomerReturns();
+    Db::Transaction transaction;
+    QString number = h.number;
+    if (number.isEmpty() || numberTaken(kind, number))
+        number = newNumber(kind);
+    Db::exec(QStringLiteral("insert into CustomerReturn(THCode,MCode,CName,RefundAmount,THdate,THDateTimt,Audit,"
+                            "Operator,Notes) values(?,?,?,?,?,?,?,?,?)"),
+             {number, h.member, h.name, h.refund, h.date, Clock::nowText(),
+              Unaudited, operatorName, h.notes});
+    transaction.commit();
+    return number;
+}
+
+void updateReturn(const ReturnHeader &h)
+{
+    Db::exec(QStringLiteral("update CustomerReturn set MCode=?,CName=?,RefundAmount=?,THdate=?,Notes=? where THCode=?"),
+             {h.member, h.name, h.refund, h.date, h.notes, h.number});
 }
 
 std::optional<QVariantMap> header(const Kind &kind, const QString &number)

@@ -30,6 +30,9 @@ struct Kind
     QString pickedPriceField;  // the product column a picked line's price starts from ("" = "1")
     int priceDecimals = 2;
     QString modeCategory;      // dictionary category of the header's mode list
+    bool noLeadingZero = false;      // the line dialog drops a "0" typed first into the quantity
+    bool supplierKeyMovesOn = false; // any key in the supplier list moves on to the production date
+    bool pickerBackgroundReloads = true; // a click on the picker's background shows the category again
 
     // the texts of the family
     QString quantityTooSmall;  // 采购数量不能小于1!
@@ -75,6 +78,23 @@ struct Header
 // Throws Db::Error.
 QString insertHeader(const Kind &kind, const Header &header);
 void updateHeader(const Kind &kind, const Header &header);
+
+// The header of a customer return.
+struct ReturnHeader
+{
+    QString number;
+    QString member;
+    QString name;
+    QString refund;
+    QString date; // the refund date, yyyy/MM/dd
+    QString notes;
+};
+// Inserts an unaudited return entered now by `operatorName`; a number taken
+// meanwhile is replaced by a new one, which is returned. Throws Db::Error.
+QString insertReturn(const ReturnHeader &header, const QString &operatorName);
+// Changes a return's member, refund, date and note; its entry time and
+// operator stay. Throws Db::Error.
+void updateReturn(const ReturnHeader &header);
 
 std::optional<QVariantMap> header(const Kind &kind, const QString &number);
 bool isAudited(const Kind &kind, const QString &number);
@@ -136,14 +156,18 @@ enum class Outcome {
     NotApplicable,  // no such document, or not in the state the step needs
     ProductMissing, // a line's product is gone: nothing changed
     Failed,         // a value that is no number or a database failure: nothing changed
+    StockShort,     // a stock-out line takes more than its product's stock: nothing changed
 };
 struct Result
 {
     Outcome outcome;
-    QString total; // the audited sum (stock-in and stock-out)
+    QString total;   // the audited sum (stock-in and stock-out)
+    QString product; // StockShort: the name of the product short of stock
 };
 // Audit and its cancel: every product's stock and the header change together
-// in one transaction, or nothing changes.
+// in one transaction, or nothing changes. The audit of a family whose lines
+// are limited by the stock refuses a line above the product's stock at that
+// moment, so stock never goes below zero through documents.
 Result audit(const Kind &kind, const QString &number);
 Result cancelAudit(const Kind &kind, const QString &number);
 

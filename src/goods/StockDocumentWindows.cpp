@@ -60,6 +60,37 @@ QString text(const QVariantMap &row, const char *field)
 
 } // namespace
 
+ListTexts goodsListTexts(const QString &word, const QString &buyerTitle, const QString &quantityTitle,
+                         const QString &priceTitle)
+{
+    using C = DataGrid::Column;
+    return {QStringLiteral("商品") + word,
+            word + QStringLiteral("单号："),
+            QStringLiteral(" 历史单据 "),
+            QStringLiteral(" %1明细 ").arg(word),
+            {C{word + QStringLiteral("单据"), QStringLiteral("RKCode"), DataGrid::Text, QStringLiteral("记录数：")},
+             C{word + QStringLiteral("方式"), QStringLiteral("RKMode"), DataGrid::Count},
+             C{word + QStringLiteral("日期"), QStringLiteral("RKTate")},
+             C{word + QStringLiteral("备注"), QStringLiteral("Notes")},
+             C{word + QStringLiteral("审核"), QStringLiteral("Audit")},
+             C{buyerTitle, QStringLiteral("Buyers")}},
+            {C{QStringLiteral("商品编号"), QStringLiteral("ProCode"), DataGrid::Text, QStringLiteral("记录数：")},
+             C{QStringLiteral("商品名称"), QStringLiteral("ProName"), DataGrid::Count},
+             C{QStringLiteral("商品类别"), QStringLiteral("ProType")},
+             C{QStringLiteral("计量单位"), QStringLiteral("MeasurementUnit"), DataGrid::Text, QStringLiteral("数量总计：")},
+             C{quantityTitle, QStringLiteral("Inventory"), DataGrid::Sum},
+             C{priceTitle, QStringLiteral("Cost"), DataGrid::Text, QStringLiteral("金额总计：")},
+             C{QStringLiteral("金额小计"), QStringLiteral("SAM"), DataGrid::Sum},
+             C{QStringLiteral("供应商"), QStringLiteral("VendorName")},
+             C{QStringLiteral("生产日期"), QStringLiteral("ProductionDate")}}};
+}
+
+HeaderTexts goodsHeaderTexts(const QString &word, const QString &buyerLabel)
+{
+    return {QStringLiteral("商品%1单据").arg(word), word + QStringLiteral("单据："), word + QStringLiteral("方式："),
+            word + QStringLiteral("日期："), buyerLabel, word + QStringLiteral("备注：")};
+}
+
 // ---- List window ----------------------------------------------------------------
 
 ListWindow::ListWindow(const Kind &kind, const ListTexts &texts, QString &current, QWidget *parent)
@@ -343,6 +374,9 @@ void ListWindow::step(bool auditing)
     case Outcome::Failed:
         Dialogs::note(this, auditing ? QStringLiteral("审核失败!") : QStringLiteral("取消失败!"));
         break;
+    case Outcome::StockShort:
+        Dialogs::note(this, QStringLiteral("对不起, 商品\"%1\"的库存数量不足, 不能审核!").arg(result.product));
+        break;
     case Outcome::NotApplicable:
         break;
     }
@@ -490,6 +524,8 @@ LineDialog::LineDialog(const Kind &kind, const LineTexts &texts, const QString &
     edtQ = lineEdit(this, "edtQ", 10);
     edtQ->setText(QStringLiteral("1"));
     FunctionLibrary::AttachDigitsFilter(edtQ);
+    if (kind.noLeadingZero)
+        edtQ->installEventFilter(this);
     edtP = lineEdit(this, "edtP", 12);
     edtP->setText(QStringLiteral("1"));
     FunctionLibrary::AttachNumericFilter(edtP, kind.priceDecimals);
@@ -520,7 +556,15 @@ LineDialog::LineDialog(const Kind &kind, const LineTexts &texts, const QString &
         dtpD->hide();
     }
     cbbS->setCurrentIndex(-1);
+    if (kind.supplierKeyMovesOn)
+        cbbS->installEventFilter(this);
     form->addRow(lblMax);
+    if (!texts.note.isEmpty()) {
+        auto *note = new QLabel(texts.note, this);
+        note->setObjectName(QStringLiteral("lblNote"));
+        note->setWordWrap(true);
+        form->addRow(note);
+    }
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btn1);
@@ -533,6 +577,23 @@ LineDialog::LineDialog(const Kind &kind, const LineTexts &texts, const QString &
     connect(btn1, &QPushButton::clicked, this, &LineDialog::btn1Click);
     connect(btn2, &QPushButton::clicked, this, &QDialog::reject);
     edtQ->setFocus();
+}
+
+bool LineDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // no leading zero: a "0" that would become the quantity's first character is dropped
+        if (watched == edtQ && key->text() == QLatin1String("0")) {
+            const int from = edtQ->hasSelectedText() ? edtQ->selectionStart() : edtQ->cursorPosition();
+            if (from == 0)
+                return true;
+        }
+        // the key does its work in the list, then the production date is next
+        if (watched == cbbS && !key->text().isEmpty())
+            QMetaObject::invokeMethod(dtpD, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void LineDialog::showProduct(const QVariantMap &product, const QString &price, const QString &stock)
@@ -657,7 +718,8 @@ void PickerWindow::mousePressEvent(QMouseEvent *event)
 {
     // a click on the window's background shows the category's whole list again
     QDialog::mousePressEvent(event);
-    m_filter->categoryClick();
+    if (m_kind.pickerBackgroundReloads)
+        m_filter->categoryClick();
 }
 
 bool PickerWindow::eventFilter(QObject *watched, QEvent *event)

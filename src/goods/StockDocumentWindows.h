@@ -35,6 +35,12 @@ struct ListTexts
     QList<DataGrid::Column> lineColumns;
 };
 
+// The list texts of the goods documents (stock-in, stock-out): `word` is
+// "入库" or "出库"; the buyer column's title and the line grid's quantity and
+// price titles differ between them.
+ListTexts goodsListTexts(const QString &word, const QString &buyerTitle, const QString &quantityTitle,
+                         const QString &priceTitle);
+
 // The document list: search by number and date range, headers with their
 // lines, add, change and delete while unaudited, lines by picker or barcode,
 // audit and its cancel.
@@ -115,6 +121,9 @@ struct HeaderTexts
     QString notesLabel;   // 入库备注：
 };
 
+// The header dialog texts of the goods documents: `word` is "入库" or "出库".
+HeaderTexts goodsHeaderTexts(const QString &word, const QString &buyerLabel);
+
 // The header dialog of stock-in and stock-out documents; `isSet` is the
 // family's unit-level mode (false adds, true changes the document shown).
 class HeaderDialog : public QDialog
@@ -152,6 +161,7 @@ struct LineTexts
     QString caption;       // 商品入库明细(选择商品)
     QString quantityLabel; // 采购数量：
     QString priceLabel;    // 采购单价：
+    QString note = {};     // a note below the boxes ("" = none)
 };
 
 // The line dialog: one product on the document `current`.
@@ -180,6 +190,9 @@ public:
 
 public slots:
     void btn1Click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     const Kind &m_kind;

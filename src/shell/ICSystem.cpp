@@ -1,8 +1,10 @@
 #include "ICSystem.h"
 
 #include "MainMenu.h"
+#include "OperationGuide.h"
 #include "login.h"
 #include "cards/QXKVU.h"
+#include "cashier/CashierCounter.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
@@ -55,19 +57,14 @@ ICSystem::ICSystem(QWidget *parent) : QMainWindow(parent)
     imgShow->setAlignment(Qt::AlignCenter);
     imgShow->setScaledContents(true);
 
-    // The cashier counter lives in this group box; hidden until it is asked for.
-    grpSIT = new QGroupBox(central);
-    grpSIT->setObjectName(QStringLiteral("grpSIT"));
-    grpSIT->resize(900, 640);
+    // The cashier counter; hidden until it is asked for.
+    counter = new CashierCounter(central);
+    grpSIT = counter;
     grpSIT->hide();
-    edt11 = new QLineEdit(grpSIT);
-    edt11->setObjectName(QStringLiteral("edt11"));
-    edt12 = new QLineEdit(grpSIT);
-    edt12->setObjectName(QStringLiteral("edt12"));
-    edt13 = new QLineEdit(grpSIT);
-    edt13->setObjectName(QStringLiteral("edt13"));
-    edtTIDORPHONE = new QLineEdit(grpSIT);
-    edtTIDORPHONE->setObjectName(QStringLiteral("edtTIDORPHONE"));
+    edt11 = counter->edt11;
+    edt12 = counter->edt12;
+    edt13 = counter->edt13;
+    edtTIDORPHONE = counter->edtTIDORPHONE;
 
     static const int widths[PanelCount] = {50, 53, 120, 50, 67, 150, 50, 50, 53, 50, 0};
     for (int i = 0; i < PanelCount; ++i) {
@@ -191,6 +188,12 @@ void ICSystem::FormShow()
     tmrshowtimeTimer(); // the clock shows at once, not after its first second
     btnLoadClick();
     btnLoadMenuClick();
+    // The operation guide, when the settings ask for it, half a second after
+    // the main window is shown.
+    if (!FunctionLibrary::SysconfigRun()->ReadBool(QStringLiteral("FormAutoClose"), QStringLiteral("operationguide"), true)) {
+        setWindowOpacity(0);
+        QTimer::singleShot(500, this, [this] { OperationGuide::UmCheckFirstRun(this); });
+    }
 }
 
 void ICSystem::btnLoadClick()

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class CashierCounter;
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -42,6 +43,7 @@ public:
     QMenuBar *mm1;
     MainMenu *mainMenu; // the items of mm1 and their handlers
     QLabel *imgShow;
+    CashierCounter *counter; // the cashier counter, shown in place of the picture
     QGroupBox *grpSIT;
     QLineEdit *edt11;
     QLineEdit *edt12;

@@ -2,7 +2,16 @@
 
 #include "HelpViewer.h"
 #include "ICSystem.h"
+#include "cashier/CashierCounter.h"
+#include "cashier/AutomationConsumption.h"
 #include "cashier/Shift.h"
+#include "AboutSoftware.h"
+#include "ICSystem.h"
+#include "OperationGuide.h"
+#include "admin/DatabaseManager.h"
+#include "admin/SystemConfiguration.h"
+#include "admin/UnitName.h"
+#include "admin/UserConfiguration.h"
 #include "foundation/Database.h"
 #include "foundation/DesktopShell.h"
 #include "foundation/Dialogs.h"
@@ -17,9 +26,20 @@
 #include "reports/MemberReminder.h"
 #include "goods/Product.h"
 #include "reports/MemberHistoryLists.h"
+#include "prepaid/DepositMethod.h"
+#include "prepaid/MemberDeposit.h"
+#include "prepaid/MemberMTDeposit.h"
+#include "prepaid/MemberTimeRechargeWay.h"
+#include "prepaid/Withdrawal.h"
+#include "reports/ShiftQuery.h"
 #include "reports/TradingPosition.h"
 #include "admin/DataDictionary.h"
+#include "admin/SystemUser.h"
 #include "goods/CommodityWarehousing.h"
+#include "goods/CommodityOutOfLibrary.h"
+#include "goods/CustomerReturn.h"
+#include "goods/InventoryQuery.h"
+#include "goods/StockSummaries.h"
 #include "goods/Suppliers.h"
 #include "staff/AttendanceList.h"
 #include "staff/AttendanceSet.h"
@@ -227,6 +247,8 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N45"), &StaffAttendance::showTerminal},
         {QStringLiteral("N46"), [] { DateRangeList::showModal(AttendanceList::description()); }},
         {QStringLiteral("N79"), &modal<Shift>},
+        {QStringLiteral("N104"), &modal<AutomationConsumption>},
+        {QStringLiteral("N80"), [] { DateRangeList::showModal(ShiftQuery::description()); }},
         {QStringLiteral("N71"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipOpenCardList()); }},
         {QStringLiteral("N74"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipKillCardList()); }},
         {QStringLiteral("N72"), [] { DateRangeList::showModal(MemberHistoryLists::MemberPrepaidList()); }},
@@ -236,8 +258,27 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N76"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipRenewalList()); }},
         {QStringLiteral("N77"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipInfoSetList()); }},
         {QStringLiteral("N15"), &modal<DataDictionary>},
+        {QStringLiteral("N14"), &modal<SystemUser>},
         {QStringLiteral("N22"), &modal<Suppliers>},
         {QStringLiteral("N32"), &modal<CommodityWarehousing>},
+        {QStringLiteral("N61"), &modal<MemberDeposit>},
+        {QStringLiteral("N43"), &modal<DepositMethod>},
+        {QStringLiteral("N95"), &modal<MemberMTDeposit>},
+        {QStringLiteral("N98"), &modal<MemberTimeRechargeWay>},
+        {QStringLiteral("N62"), &modal<Withdrawal>},
+        {QStringLiteral("N94"), &modal<UserConfiguration>},
+        {QStringLiteral("N19"), &modal<SystemConfiguration>},
+        {QStringLiteral("N17"), &modal<DatabaseManager>},
+        {QStringLiteral("N21"), &modal<UnitName>},
+        {QStringLiteral("N11"), &modal<AboutSoftware>},
+        {QStringLiteral("N13"), &modal<OperationGuide>},
+        {QStringLiteral("N33"), &modal<CommodityOutOfLibrary>},
+        {QStringLiteral("N34"), &modal<CustomerReturn>},
+        {QStringLiteral("N36"), &modal<InventoryQuery>},
+        {QStringLiteral("N38"), [] { DateRangeList::showModal(StockSummaries::CommodityWarehousing_CommodityMode()); }},
+        {QStringLiteral("N39"), [] { DateRangeList::showModal(StockSummaries::CommodityWarehousing_WarehousingMode()); }},
+        {QStringLiteral("N40"), [] { DateRangeList::showModal(StockSummaries::CommodityOutOfLibrary_CommodityMode()); }},
+        {QStringLiteral("N41"), [] { DateRangeList::showModal(StockSummaries::CommodityOutOfLibrary_OutOfLibraryMode()); }},
     };
     return table;
 }
@@ -372,8 +413,16 @@ QString MainMenu::helpFile()
 
 void MainMenu::openWindow(const QString &name)
 {
-    if (auto open = windows().value(name))
-        open();
+    auto open = windows().value(name);
+    if (!open)
+        return;
+    open();
+    // The member windows leave the counter without a member: what it showed
+    // may have changed on the card.
+    static const QStringList clearsMember = {QStringLiteral("N57"), QStringLiteral("N61"), QStringLiteral("N95"),
+                                             QStringLiteral("N62"), QStringLiteral("N66"), QStringLiteral("N69")};
+    if (clearsMember.contains(name) && m_window->counter)
+        m_window->counter->btnClearMemberClick();
 }
 
 void MainMenu::N78Click()

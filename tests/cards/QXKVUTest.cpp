@@ -230,8 +230,18 @@ TEST_F(QXKVUCards, CancelledCardIsBlankAgainAndStoppedCardKeepsItsData)
 TEST_F(QXKVUCards, StaffLoginCard)
 {
     EXPECT_EQ(WriteStaffCard(QStringLiteral("小王"), QStringLiteral("580917")), StaffCardWrite::NoCard);
-    const QString path = layIssued();
+    // A member card is left as it is; so is another installation's card.
+    const QString member = layIssued(QStringLiteral("member"), QByteArray::fromHex("0A0B0C0D"));
     WriteMemberCard(sampleMember());
+    const QByteArray before = dump(member).bytes();
+    EXPECT_EQ(WriteStaffCard(QStringLiteral("小王"), QStringLiteral("580917")), StaffCardWrite::NotBlank);
+    EXPECT_EQ(dump(member).bytes(), before);
+    edit(member, [](MifareCard &c) { c.setBlock(1, QByteArray(16, '\x5A')); });
+    EXPECT_EQ(WriteStaffCard(QStringLiteral("小王"), QStringLiteral("580917")), StaffCardWrite::NotBlank);
+
+    const QString path = layBlank();
+    ASSERT_EQ(WriteStaffCard(QStringLiteral("小王"), QStringLiteral("580917")), StaffCardWrite::Written);
+    // A staff card of ours can be written again, for another user.
     ASSERT_EQ(WriteStaffCard(QStringLiteral("小王"), QStringLiteral("580917")), StaffCardWrite::Written);
 
     EXPECT_EQ(ReadUID(), QStringLiteral("12345678")) << "passes the member-card check";
@@ -252,7 +262,9 @@ TEST_F(QXKVUCards, StaffLoginCard)
     EXPECT_EQ(BlockText(dump(path).block(MemberCard::Password)), QString(16, QLatin1Char('0')));
 
     edit(path, [](MifareCard &c) { c.setKeys(8, foreignKey(), foreignKey()); });
-    EXPECT_EQ(WriteStaffCard(QStringLiteral("小李"), QStringLiteral("1")), StaffCardWrite::NoUserSector);
+    QList<int> failed;
+    EXPECT_EQ(WriteStaffCard(QStringLiteral("小李"), QStringLiteral("1"), &failed), StaffCardWrite::NoUserSector);
+    EXPECT_EQ(failed, QList<int>({8}));
     EXPECT_FALSE(ReadStaffCard().userName.has_value());
     edit(path, [](MifareCard &c) { c.setKeys(0, foreignKey(), foreignKey()); });
     EXPECT_EQ(WriteStaffCard(QStringLiteral("小李"), QStringLiteral("1")), StaffCardWrite::NotIssued);

@@ -62,7 +62,7 @@ TEST_F(StockDocumentTest, AuditMovesEveryProductsStockAndCancelRestoresItExactly
         SCOPED_TRACE(kind.headerTable.toStdString());
         Db::exec("delete from ProductInfo");
         addProduct("P1", 5);
-        addProduct("P2", 0);
+        addProduct("P2", 4); // a stock-out may take the whole stock, no more
         const QString number = addDocument(kind);
         addLine(kind, number, "P1", "3", "2.5");
         addLine(kind, number, "P2", "4", "1");
@@ -70,7 +70,7 @@ TEST_F(StockDocumentTest, AuditMovesEveryProductsStockAndCancelRestoresItExactly
         const Result audited = audit(kind, number);
         ASSERT_EQ(audited.outcome, Outcome::Done);
         EXPECT_EQ(stock("P1"), QString::number(5 + f.sign * 3));
-        EXPECT_EQ(stock("P2"), QString::number(0 + f.sign * 4));
+        EXPECT_EQ(stock("P2"), QString::number(4 + f.sign * 4));
         EXPECT_EQ(field(kind, number, "Audit"), "已审核");
         EXPECT_EQ(audited.total, "11.5");
         if (f.total)
@@ -78,7 +78,7 @@ TEST_F(StockDocumentTest, AuditMovesEveryProductsStockAndCancelRestoresItExactly
 
         ASSERT_EQ(cancelAudit(kind, number).outcome, Outcome::Done);
         EXPECT_EQ(stock("P1"), "5");
-        EXPECT_EQ(stock("P2"), "0");
+        EXPECT_EQ(stock("P2"), "4");
         EXPECT_EQ(field(kind, number, "Audit"), "未审核");
         if (f.total)
             EXPECT_EQ(field(kind, number, "PurchaseMoney"), "11.5");
@@ -155,6 +155,25 @@ TEST_F(StockDocumentTest, AMissingProductChangesNothingAndASecondAuditCountsOnce
         EXPECT_EQ(stock("P1"), QString::number(10 + f.sign));
         EXPECT_EQ(field(kind, number, "Audit"), "已审核");
     }
+}
+
+TEST_F(StockDocumentTest, AStockOutLineAboveTheStockRefusesTheWholeAudit)
+{
+    addProduct("P1", 10);
+    addProduct("P2", 2);
+    const QString number = addDocument(StockOut());
+    addLine(StockOut(), number, "P1", "1", "1");
+    addLine(StockOut(), number, "P2", "3", "1");
+    const Result refused = audit(StockOut(), number);
+    EXPECT_EQ(refused.outcome, Outcome::StockShort);
+    EXPECT_EQ(refused.product, "商品P2");
+    EXPECT_EQ(stock("P1"), "10");
+    EXPECT_EQ(stock("P2"), "2");
+    EXPECT_EQ(field(StockOut(), number, "Audit"), "未审核");
+
+    Db::exec("update ProductInfo set Inventory=3 where ProCode='P2'");
+    EXPECT_EQ(audit(StockOut(), number).outcome, Outcome::Done);
+    EXPECT_EQ(stock("P2"), "0");
 }
 
 TEST_F(StockDocumentTest, AStockThatIsNoNumberFailsTheAuditWithoutChanges)

@@ -1,0 +1,151 @@
+// The counter's speed on a shop database grown for years: the member read,
+// a barcode typed until its cart line shows, and the checkout until the card
+// is written and the rows are committed, each on a database with 100 sales
+// and on one with 100,000 members, 20,000 products and 1,000,000 sales.
+// Usage: counter [samples]   (runs headless)
+#include "ShopGenerator.h"
+
+#include "cards/CardDialog.h"
+#include "cards/MifareCard.h"
+#include "cards/QXKVU.h"
+#include "cards/SimulatedReader.h"
+#include "cashier/CashierCounter.h"
+#include "cashier/SelectProductInfo.h"
+#include "foundation/DataGrid.h"
+#include "foundation/ReceiptPrinting.h"
+#include "foundation/Session.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <random>
+
+namespace {
+
+class NoPrinter : public ReceiptPrinting::Sink
+{
+public:
+    bool print(const ReceiptPrinting::Job &, QString &) override { return true; }
+};
+
+struct Result
+{
+    ShopGenerator::Figures read, barcode, checkout;
+};
+
+// Acts on the modal window the next step opens, as soon as it is shown.
+void onModal(const std::function<void(QWidget *)> &act)
+{
+    QTimer::singleShot(0, [act] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            act(modal);
+    });
+}
+
+Result run(const ShopGenerator::Size &size, int samples)
+{
+    QTemporaryDir dir;
+    Result result;
+    if (!ShopGenerator::make(dir, size))
+        return result;
+    Session::SDID = ProgramFolder::issuerId();
+    Session::CardUID = 4;
+    Session::IsICCard = true;
+    Session::LoginUser = QStringLiteral("admin");
+    Session::ShowWindows = false;
+    if (!QXKVU::OpenDvr()) {
+        std::fprintf(stderr, "cannot open the simulated reader\n");
+        return result;
+    }
+    // The card of a member in the middle of the list.
+    const quint32 number = 100000000u + quint32(size.members / 2);
+    QByteArray serial(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        serial[i] = char((number >> (24 - 8 * i)) & 0xFF);
+    const QString folder = SimulatedReader::cardFolder();
+    const QString card = SimulatedReader::cardFile(folder, QStringLiteral("bench"));
+    MifareCard::blank(serial).save(card);
+    SimulatedReader::layDown(folder, card);
+    QXKVU::WriteDogID();
+    QXKVU::MemberCardContent content;
+    content.activeDate = QStringLiteral("2020/01/01");
+    content.validDate = QStringLiteral("2099/12/31");
+    content.name = QStringLiteral("会员");
+    content.cardType = QStringLiteral("储值/折扣/计次卡");
+    content.balance = 200000000; // two million yuan
+    QXKVU::WriteMemberCard(content);
+
+    CashierCounter counter;
+    counter.show();
+    const QString member = QString::number(number);
+    std::mt19937 random(7);
+    std::vector<double> read, barcode, checkout;
+    QElapsedTimer timer;
+    for (int i = 0; i < samples; ++i) {
+        timer.start();
+        counter.showMember(member);
+        read.push_back(timer.nsecsElapsed() / 1e6);
+
+        counter.edtBarcode->setText(ShopGenerator::barcode(int(random() % quint32(size.products))));
+        onModal([](QWidget *modal) {
+            if (auto *quantity = qobject_cast<SelectProductInfo *>(modal)) {
+                quantity->edtQ->setText(QStringLiteral("1"));
+                quantity->btn1Click();
+            }
+        });
+        timer.start();
+        counter.edtBarcodeEnter();
+        barcode.push_back(timer.nsecsElapsed() / 1e6);
+
+        // The write-wait dialog finds the card at once instead of at its first 300 ms poll.
+        onModal([](QWidget *modal) {
+            if (auto *dialog = qobject_cast<CardDialog *>(modal))
+                dialog->tmr1->start(0);
+        });
+        timer.start();
+        counter.btn8Click();
+        checkout.push_back(timer.nsecsElapsed() / 1e6);
+        if (!counter.edtMTID->text().isEmpty() || counter.DBGridEh1->rowCount() != 0)
+            std::fprintf(stderr, "checkout %d did not complete\n", i);
+    }
+    QXKVU::CloseDvr();
+    Db::close();
+    ProgramFolder::setPath(QString());
+    result.read = ShopGenerator::figures(read);
+    result.barcode = ShopGenerator::figures(barcode);
+    result.checkout = ShopGenerator::figures(checkout);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int samples = argc > 1 ? std::max(5, atoi(argv[1])) : 100;
+    ShopGenerator::YesHook hook;
+    Dialogs::setHook(&hook);
+    NoPrinter printer;
+    ReceiptPrinting::setSink(&printer);
+
+    const Result small = run({100, 200, 100}, samples);
+    const Result big = run({100000, 20000, 1000000}, samples);
+    std::printf("%-28s %22s %22s %8s\n", "operation (ms)", "100 sales: median/p95", "1M sales: median/p95",
+                "ratio");
+    const auto line = [](const char *name, const ShopGenerator::Figures &a, const ShopGenerator::Figures &b) {
+        std::printf("%-28s %10.2f / %9.2f %10.2f / %9.2f %8.2f\n", name, a.median, a.p95, b.median, b.p95,
+                    a.median > 0 ? b.median / a.median : 0.0);
+    };
+    line("member read", small.read, big.read);
+    line("barcode to cart line", small.barcode, big.barcode);
+    line("checkout (card + rows)", small.checkout, big.checkout);
+    Dialogs::setHook(nullptr);
+    ReceiptPrinting::setSink(nullptr);
+    return 0;
+}

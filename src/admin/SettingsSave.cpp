@@ -1,0 +1,53 @@
+#include "SettingsSave.h"
+
+#include "foundation/FunctionLibrary.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace SettingsSave {
+
+namespace {
+
+// Puts the file back as it was: its old bytes, or no file when there was none.
+void restore(const QString &fileName, bool existed, const QByteArray &bytes)
+{
+    if (!existed) {
+        QFile::remove(fileName);
+        return;
+    }
+    QSaveFile f(fileName);
+    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
+        f.commit();
+}
+
+} // namespace
+
+bool WriteAll(const QList<Entry> &entries)
+{
+    auto ini = FunctionLibrary::SysconfigRun();
+    const QString fileName = ini->fileName();
+    QFile original(fileName);
+    const bool existed = original.exists();
+    QByteArray bytes;
+    if (existed) {
+        if (!original.open(QIODevice::ReadOnly))
+            return false;
+        bytes = original.readAll();
+        original.close();
+    }
+    for (const Entry &e : entries) {
+        if (!ini->WriteString(e.section, e.key, e.value)) {
+            restore(fileName, existed, bytes);
+            return false;
+        }
+    }
+    return true;
+}
+
+QString FailureText()
+{
+    return QStringLiteral("对不起, 无法写入系统配置文件 Sysconfig.ini, 设置未保存!");
+}
+
+} // namespace SettingsSave

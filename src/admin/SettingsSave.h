@@ -1,0 +1,36 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+// Saving a settings window: every key of the save reaches "Sysconfig.ini", or
+// none does. When one write fails (a read-only file or folder), the file is
+// put back as it was before the save.
+namespace SettingsSave {
+
+struct Entry
+{
+    QString section;
+    QString key;
+    QString value; // Booleans as "1"/"0", integers as their decimal text
+};
+
+inline Entry Bool(const QString &section, const QString &key, bool value)
+{
+    return {section, key, value ? QStringLiteral("1") : QStringLiteral("0")};
+}
+inline Entry Int(const QString &section, const QString &key, int value)
+{
+    return {section, key, QString::number(value)};
+}
+inline Entry Text(const QString &section, const QString &key, const QString &value)
+{
+    return {section, key, value};
+}
+
+// False when the file could not be written; it is then unchanged.
+bool WriteAll(const QList<Entry> &entries);
+
+// The refusal shown when a save could not be written.
+QString FailureText();
+
+} // namespace SettingsSave

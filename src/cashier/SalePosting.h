@@ -1,0 +1,45 @@
+#pragma once
+#include <QString>
+
+class QWidget;
+
+// Posting one sale of the counter's cart, shared by the counter's own
+// checkout and the payment window. A member sale writes the card first
+// (points added, balance taken off), checks that the write happened, then
+// records the member row, the sale and its lines in one transaction. A walk-in
+// sale records the sale and its lines in one transaction.
+namespace SalePosting {
+
+struct Sale
+{
+    QString memberNo;   // empty for a walk-in sale
+    QString memberName;
+    QString total, favourable, paid; // the counter's three amount boxes
+    QString points;                  // points the sale earns (member sale)
+    QString cash, bankCard, memberCard; // tenders as recorded
+    QString cardBalance, cardPoints;    // the card's balance and points as last read
+};
+
+enum class Result {
+    Posted,         // card (if any) and database written
+    Cancelled,      // the card dialog was cancelled: nothing written
+    Mismatch,       // another card was presented: warned, nothing written
+    CardFailed,     // the card could not be written: said, nothing recorded
+    DatabaseFailed  // the database refused the rows (a member's card was written: said)
+};
+
+// The sale's serial: "CP" + yyyymmddhhmmss of now.
+QString newSerial();
+
+// The member's stored balance after the sale: the card balance read minus
+// the member-card tender, as decimal text.
+QString newBalance(const Sale &sale);
+
+// Posts the sale with the serial (14 digits, without "CP"). For a member sale
+// it first waits for the member's card in the write-wait dialog. A walk-in
+// sale whose database write fails shows nothing itself (the caller has its
+// own text); a member sale that fails after the card write shows a plain
+// failure naming the member, the amount and the card's new values.
+Result Post(QWidget *parent, const Sale &sale, const QString &serial);
+
+} // namespace SalePosting

@@ -1,0 +1,182 @@
+#pragma once
+#include "cards/QXKVU.h"
+
+#include <QDialog>
+#include <QFlags>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QCheckBox;
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+// The skeleton of the member card windows (deposit, counted-times recharge,
+// withdrawal, password change, cancel and stop, member data change, validity
+// renewal, points correction and the three points redemptions). The operator
+// reads the member card; the window shows what the card (and the member's
+// CustomerInfo row) holds, takes the operation's input, and on confirmation
+// writes the card first and the database after.
+//
+// What the skeleton does for every window:
+//  - the group " 会员查询 " (member-number box, "读IC卡(F2)" btnReadCard,
+//    "清空信息 &C" btn6), the group " 会员基本信息 " with the member boxes,
+//    the bottom row with chk1 "自动关闭窗口" and the return button btn2;
+//  - tmr1: one card read about 500 ms after opening, when the reader is in
+//    use; act1 (F2): read again, or focus the member-number box without reader;
+//  - the card read: empties the member boxes, fills each box whose block was
+//    read, reads the member row when the window asks for it, beeps;
+//  - the clear action (btn6) and the auto-close flag [FormAutoClose], read on
+//    opening and written whichever way the window closes;
+//  - run(): the write sequence of an operation (question, write-wait dialog,
+//    member-number comparison, card, statements in one transaction, outputs,
+//    close or clear).
+//
+// How a window uses it:
+//  1. Derive and hand a Setup to the constructor (title, [FormAutoClose] key,
+//     its member boxes, whether it reads the member row).
+//  2. Put its controls into grpInput / inputLayout and its operation buttons
+//     with addOperationButton(). Rename a member box or its caption where the
+//     window differs (setCaption(), setObjectName()).
+//  3. Override what it needs: loadLists() (lists filled on opening, before the
+//     first clear), resetInputs() (its part of the clear action), cardRead()
+//     (extra use of the card just read, e.g. block 6) and inputBox() (where the
+//     focus goes after a read).
+//  4. Its operation handler runs its own checks, refusing with refuse(); uses
+//     requireValues() before computing from the value boxes; then fills an
+//     Operation and calls run().
+class MemberCardWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    enum Box {
+        UserName = 0x1,
+        Sex = 0x2,
+        Levels = 0x4,
+        CardType = 0x8,
+        Active = 0x10,
+        Valid = 0x20,
+        Points = 0x40,
+        Times = 0x80,
+        Money = 0x100,
+        Note = 0x200,
+    };
+    Q_DECLARE_FLAGS(Boxes, Box)
+    static constexpr Boxes CardBoxes{0x1FF}; // everything the common blocks fill
+
+    struct Setup
+    {
+        QString title;
+        QString autoCloseKey;                        // key under [FormAutoClose]
+        QString memberBoxName = QStringLiteral("edt1"); // "edt2" in some windows
+        Boxes boxes = CardBoxes | Note;
+        bool readsMemberRow = true; // select * from CustomerInfo at the card read
+        bool memberBoxEditable = false;
+    };
+
+    // The steps of an operation after the window's own checks.
+    struct Operation
+    {
+        QString question, questionCaption;
+        QString mismatch;             // warning when another card is on the reader
+        bool finishOnMismatch = false; // close or clear after the mismatch (points windows)
+        int sector = 12;              // the sector the card steps change
+        // The card steps, run once the sector opened; true when all succeeded.
+        // Nothing is recorded when they fail.
+        std::function<bool()> writeCard;
+        // The statements, run in one transaction (a Db::Error rolls them back).
+        std::function<void()> statements;
+        // The failure note when the statements fail after the card was written:
+        // names the member number, the amount and the card's new value.
+        QString databaseFailure;
+        // Receipt and text message, after the statements were committed.
+        std::function<void()> outputs;
+    };
+    enum class Outcome { Declined, Cancelled, Mismatch, CardFailed, DatabaseFailed, Done };
+
+    // A value block changed by an amount (a negative amount subtracts).
+    struct ValueChange
+    {
+        int block;
+        qint32 amount;
+    };
+    // Runs the changes in order; when one fails, the ones before it are undone
+    // and the result is false.
+    static bool ChangeValues(const QList<ValueChange> &changes);
+
+    QGroupBox *grpQuery;
+    QLineEdit *edtMember; // object name from Setup::memberBoxName
+    QPushButton *btnReadCard;
+    QPushButton *btn6;
+    QGroupBox *grpInfo;
+    QLineEdit *edtTID;
+    QLineEdit *edtUserName = nullptr, *edtSex = nullptr, *edtLevels = nullptr, *edtCardType = nullptr,
+              *edtActive = nullptr, *edtValid = nullptr, *edtPoints = nullptr, *edtTimes = nullptr,
+              *edtMoney = nullptr, *edtNote = nullptr;
+    QGroupBox *grpInput;
+    QGridLayout *inputLayout;
+    QPushButton *btn2;
+    QCheckBox *chk1;
+    QTimer *tmr1;
+    QAction *act1;
+
+public slots:
+    void tmr1Timer();
+    void act1Execute();
+    void btnReadCardClick();
+    void btn6Click();
+
+protected:
+    MemberCardWindow(QWidget *parent, const Setup &setup);
+
+    virtual void loadLists() {}
+    virtual void resetInputs() {}
+    virtual void cardRead(const QXKVU::MemberCardData &card) { Q_UNUSED(card); }
+    virtual QWidget *inputBox() { return nullptr; }
+    // The write-wait dialog; true with the member number of the card presented.
+    virtual bool waitForCard(QString &number);
+
+    QPushButton *addOperationButton(const QString &name, const QString &text);
+    void setCaption(QLineEdit *box, const QString &caption);
+
+    bool hasMember() const;
+    // The self-closing refusal ("信息", 5 s), then the focus into `focus`.
+    void refuse(const QString &text, QWidget *focus = nullptr);
+    // Refuses (and gives false) when one of the value boxes was not filled by
+    // the last card read, so no new value is computed from nothing.
+    bool requireValues(Boxes boxes);
+    // A box's text as a number (0 for an empty box).
+    static double number(const QLineEdit *box);
+    // The member row read with the card (windows that read it).
+    const std::optional<QVariantMap> &memberRow() const { return m_memberRow; }
+
+    Outcome run(const Operation &operation);
+    // Closes the window when chk1 is ticked, otherwise clears it.
+    void finish();
+
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+
+private:
+    QLineEdit *addBox(QGridLayout *grid, Box box, const QString &name, const QString &caption, int maxLength = 0);
+    void qry1AfterOpen();
+    void emptyMemberBoxes();
+
+    Setup m_setup;
+    QHash<QLineEdit *, QLabel *> m_captions;
+    QHBoxLayout *m_buttons;
+    std::optional<QVariantMap> m_memberRow;
+    bool m_shown = false;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(MemberCardWindow::Boxes)

@@ -1,0 +1,53 @@
+#include "PointsRule.h"
+
+#include "foundation/FunctionLibrary.h"
+
+#include <QString>
+
+#include <cmath>
+
+namespace PointsRule {
+
+namespace {
+
+const QString kPoints = QStringLiteral("Points");
+
+Rule read(bool onRecharge, int yuanDefault)
+{
+    const auto ini = FunctionLibrary::SysconfigRun();
+    Rule rule;
+    const bool start = ini->ReadBool(kPoints, QStringLiteral("Start"), false);
+    const bool recordMode = ini->ReadBool(kPoints, QStringLiteral("RecordMode"), false);
+    rule.on = start && recordMode == onRecharge;
+    rule.yuanPerStep = ini->ReadInteger(kPoints, QStringLiteral("RecordYuan"), yuanDefault);
+    rule.pointsPerStep = ini->ReadInteger(kPoints, QStringLiteral("RecordPoint"), 1);
+    return rule;
+}
+
+} // namespace
+
+Rule OnRecharge()
+{
+    return read(true, 1000);
+}
+
+Rule OnSale()
+{
+    return read(false, 1);
+}
+
+qint64 Points(double yuan, const Rule &rule)
+{
+    if (!rule.on || !std::isfinite(yuan))
+        return 0;
+    return PerStep(static_cast<qint64>(std::trunc(yuan)), rule.yuanPerStep, rule.pointsPerStep);
+}
+
+qint64 PerStep(qint64 whole, qint64 per, qint64 give)
+{
+    if (per < 1)
+        return 0;
+    return whole / per * give;
+}
+
+} // namespace PointsRule

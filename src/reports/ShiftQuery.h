@@ -1,0 +1,11 @@
+#pragma once
+#include "DateRangeList.h"
+
+// The shift list ("班次查询"): the stored shift hand-overs by hand-over date,
+// of one whole hand-over serial when one is typed, with the row count and the
+// sums in the footer. Read-only. Opened with DateRangeList::showModal.
+namespace ShiftQuery {
+
+const DateRangeList::Description &description();
+
+} // namespace ShiftQuery

@@ -1,0 +1,463 @@
+// Database maintenance: backup names, restore and its refusals, compaction,
+// initialisation, clearing by dates and by member, the card read and the
+// automatic backup settings kept on closing.
+
+#include "../cards/CardFixture.h"
+
+#include "admin/DatabaseManager.h"
+#include "foundation/Clock.h"
+#include "foundation/Database.h"
+#include "foundation/ProgramFolder.h"
+#include "foundation/Session.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+int count(const QString &table, const QString &where = QString(), const QVariantList &params = {})
+{
+    return Db::scalar(QStringLiteral("select count(*) from ") + table
+                          + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where),
+                      params)
+        .toInt();
+}
+
+class DatabaseManagerTest : public CardTest
+{
+protected:
+    void SetUp() override
+    {
+        CardTest::SetUp();
+        Session::LoginUser = QStringLiteral("admin");
+        Session::IsICCard = false;
+        Clock::setNow(QDateTime(QDate(2026, 5, 31), QTime(9, 0, 0)));
+        ended = 0;
+        endProgram = DatabaseManager::EndProgram;
+        DatabaseManager::EndProgram = [this] { ++ended; };
+    }
+    void TearDown() override
+    {
+        if (window && window->isVisible()) {
+            window->chk1->setChecked(false);
+            window->close();
+        }
+        window.reset();
+        DatabaseManager::EndProgram = endProgram;
+        Session::IsICCard = false;
+        CardTest::TearDown();
+    }
+    void open()
+    {
+        window = std::make_unique<DatabaseManager>();
+        window->show();
+    }
+    std::unique_ptr<DatabaseManager> window;
+    int ended = 0;
+    std::function<void()> endProgram;
+    QTemporaryDir outside;
+};
+
+} // namespace
+
+TEST_F(DatabaseManagerTest, OpensWithThreeMonthsAndTheAutomaticBackupSettings)
+{
+    open();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("数据库管理"));
+    EXPECT_EQ(window->dtp2->date(), QDate(2026, 5, 31));
+    EXPECT_EQ(window->dtp1->date(), QDate(2026, 2, 28));
+    EXPECT_EQ(window->edt3->text(), QStringLiteral("Backup")); // the shipped file
+    EXPECT_TRUE(window->chk1->isChecked());
+    window->close();
+
+    Clock::setNow(QDateTime(QDate(2024, 5, 31), QTime(9, 0, 0)));
+    program.setting(QStringLiteral("BasicConfiguration"), QStringLiteral("AutoBackup"), QStringLiteral("x"));
+    open();
+    EXPECT_EQ(window->dtp1->date(), QDate(2024, 2, 29));
+    EXPECT_FALSE(window->chk1->isChecked());
+}
+
+TEST_F(DatabaseManagerTest, BackupNamesAndTheFolderRemembered)
+{
+    Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('1')"));
+    const QString folder = outside.path() + QLatin1Char('/');
+    for (const auto &[chosen, written] : {std::pair{QStringLiteral("x"), QStringLiteral("x.bak")},
+                                          std::pair{QStringLiteral("x.bak"), QStringLiteral("x.bak.bak")}}) {
+        open();
+        program.dialogs.clear();
+        program.dialogs.answer(folder + chosen);
+        window->btn13->click();
+        EXPECT_EQ(window->edt1->text(), folder + written);
+        EXPECT_TRUE(window->edt1->isReadOnly());
+        window->btn1->click();
+        EXPECT_TRUE(program.dialogs.shown(QStringLiteral("数据库备份成功！")));
+        EXPECT_TRUE(Db::isSystemDatabase(folder + written));
+        EXPECT_EQ(program.setting(QStringLiteral("BasicConfiguration"), QStringLiteral("AutoBackupPath")), folder);
+        window->chk1->setChecked(false);
+        window->close();
+    }
+}
+
+TEST_F(DatabaseManagerTest, BackupIntoAFolderThatCannotBeWrittenFails)
+{
+    open();
+    program.dialogs.answer(outside.path() + QStringLiteral("/missing/x"));
+    window->btn13->click();
+    window->btn1->click();
+    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("对不起, 数据库备份失败, 请检查后重试！"));
+    EXPECT_FALSE(QFile::exists(outside.path() + QStringLiteral("/missing/x.bak")));
+    EXPECT_EQ(program.setting(QStringLiteral("BasicConfiguration"), QStringLiteral("AutoBackupPath")),
+              QStringLiteral("Backup"));
+}
+
+TEST_F(DatabaseManagerTest, RestoreRefusesWhatIsNotADatabaseOfThisSystem)
+{
+    Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('1')"));
+    QFile text(outside.filePath(QStringLiteral("notes.bak")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("SQLite format 3 but not really");
+    text.close();
+    struct Case
+    {
+        QString file;
+        QString refusal;
+    };
+    for (const Case &c : {Case{text.fileName(), QStringLiteral("对不起, 所选文件不是本系统的数据库, 无法恢复!")},
+                          Case{outside.filePath(QStringLiteral("gone.bak")), QStringLiteral("对不起, 恢复失败, 请检查后重试!")}}) {
+        open();
+        program.dialogs.clear();
+        program.dialogs.answer(c.file);
+        window->btn18->click();
+        EXPECT_TRUE(window->edt2->isReadOnly());
+        program.dialogs.answer(true);
+        window->btn2->click();
+        EXPECT_EQ(program.dialogs.texts().last(), c.refusal);
+        EXPECT_EQ(ended, 0);
+        EXPECT_EQ(count(QStringLiteral("CustomerInfo")), 1); // still usable
+        window->chk1->setChecked(false);
+        window->close();
+    }
+}
+
+TEST_F(DatabaseManagerTest, RestoreReplacesTheDatabaseKeepsTheOldOneAndEndsTheProgram)
+{
+    Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('before')"));
+    const QString backup = outside.filePath(QStringLiteral("b.bak"));
+    ASSERT_TRUE(Db::snapshot(backup));
+    Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('after')"));
+
+    // Only the super user, and only after the question.
+    Session::LoginUser = QStringLiteral("cashier");
+    open();
+    window->edt2->setText(backup);
+    window->btn2->click();
+    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("对不起, 只有\"Admin\"用户有此数据库还原权限!"));
+    Session::LoginUser = QStringLiteral("admin");
+    program.dialogs.answer(false);
+    window->btn2->click();
+    EXPECT_EQ(count(QStringLiteral("CustomerInfo")), 2);
+    EXPECT_EQ(ended, 0);
+
+    program.dialogs.answer(true);
+    window->btn2->click();
+    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("成功恢复数据！"));
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(Db::isOpen());
+
+    ASSERT_TRUE(Db::open(program.file(QStringLiteral("DataBase/SoftBase.db"))));
+    EXPECT_EQ(count(QStringLiteral("CustomerInfo")), 1);
+    EXPECT_EQ(count(QStringLiteral("CustomerInfo"), QStringLiteral("CardsName1='before'")), 1);
+    const QString kept = program.file(QStringLiteral("DataBase/SoftBase_20260531090000.bak"));
+    ASSERT_TRUE(Db::isSystemDatabase(kept));
+    Db::close();
+    ASSERT_TRUE(Db::open(kept));
+    EXPECT_EQ(count(QStringLiteral("CustomerInfo")), 2);
+    Db::close();
+    ASSERT_TRUE(Db::open(program.file(QStringLiteral("DataBase/SoftBase.db"))));
+}
+
+TEST_F(DatabaseManagerTest, CompactionKeepsEveryRow)
+{
+    Db::Transaction rows;
+    for (int i = 0; i < 300; ++i) {
+        Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CName1) values(?,?)"),
+                 {QString::number(i), QString(200, QLatin1Char('x'))});
+        Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash) values(?,?,?)"), {i, i, i * 0.5});
+    }
+    Db::exec(QStringLiteral("delete from CustomerInfo where CardsName1 >= '2'"));
+    rows.commit();
+    const int members = count(QStringLiteral("CustomerInfo"));
+    const int deposits = count(QStringLiteral("Deposit"));
+    const int rights = count(QStringLiteral("UserRights"));
+    open();
+    program.dialogs.answer(false);
+    window->btn21->click();
+    EXPECT_EQ(program.dialogs.records().size(), 1);
+    program.dialogs.answer(true);
+    window->btn21->click();
+    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("数据库压缩/修复成功!"));
+    EXPECT_EQ(count(QStringLiteral("CustomerInfo")), members);
+    EXPECT_EQ(count(QStringLiteral("Deposit")), deposits);
+    EXPECT_EQ(count(QStringLiteral("UserRights")), rights);
+    EXPECT_DOUBLE_EQ(Db::scalar(QStringLiteral("select Cash from Deposit where SerialNO='299'")).toDouble(), 149.5);
+}
+
+TEST_F(DatabaseManagerTest, InitialisationIsForAdminOnlyAndEmptiesItsTables)
+{
+    const QStringList kept = {QStringLiteral("AdminInfo"),        QStringLiteral("UserRights"),
+                              QStringLiteral("ProductType"),      QStringLiteral("MeasurementType"),
+                              QStringLiteral("UnitOfMeasurement"), QStringLiteral("MembershipLevel"),
+                              QStringLiteral("MBlackList"),       QStringLiteral("DepositMethod"),
+                              QStringLiteral("RechargeWay"),      QStringLiteral("AttendanceSet"),
+                              QStringLiteral("ConsumerTempTable")};
+    ASSERT_EQ(DatabaseManager::InitialisedTables().size(), 34);
+    for (const QString &table : DatabaseManager::InitialisedTables() + kept)
+        Db::exec(QStringLiteral("insert into ") + table + QStringLiteral(" default values"));
+
+    // A user of a group with the menu right is still refused.
+    Session::LoginUser = QStringLiteral("boss");
+    open();
+    window->btn5->click();
+    ASSERT_EQ(program.dialogs.records().size(), 1);
+    EXPECT_EQ(program.dialogs.records()[0].text, QStringLiteral("对不起, 只有\"Admin\"用户有此数据库初始化权限!"));
+    EXPECT_EQ(program.dialogs.records()[0].countdownMs, 5000);
+    EXPECT_EQ(count(QStringLiteral("CustomerInfo")), 1);
+
+    Session::LoginUser = QStringLiteral("admin");
+    program.dialogs.answer(false);
+    window->btn5->click();
+    EXPECT_EQ(count(QStringLiteral("CustomerInfo")), 1);
+    program.dialogs.answer(true);
+    window->btn5->click();
+    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("数据库初始化成功!"));
+    for (const QString &table : DatabaseManager::InitialisedTables())
+        EXPECT_EQ(count(table), 0) << table.toStdString();
+    for (const QString &table : kept)
+        EXPECT_GE(count(table), 1) << table.toStdString();
+}
+
+TEST_F(DatabaseManagerTest, ClearingByDatesTakesBothWholeDaysAndTheReturnLines)
+{
+    const QList<QPair<QString, QString>> tables = {
+        {QStringLiteral("ChangingCardRecord"), QStringLiteral("QueryDate")},
+        {QStringLiteral("ConsumerRecord"), QStringLiteral("QueryDate")},
+        {QStringLiteral("ConsumerRecordList"), QStringLiteral("QueryDate")},
+        {QStringLiteral("ConsumerTimeRecord"), QStringLiteral("QueryDate")},
+        {QStringLiteral("CustomerReturn"), QStringLiteral("THdate")},
+        {QStringLiteral("Deposit"), QStringLiteral("querydate")},
+        {QStringLiteral("DetailsOfRewardAndPunishment"), QStringLiteral("QueryDate")},
+        {QStringLiteral("Including"), QStringLiteral("QueryDate")},
+        {QStringLiteral("IncomeAndExpenseItems"), QStringLiteral("AddDate")},
+        {QStringLiteral("MemberAddAndDelRecords"), QStringLiteral("ADDDate")},
+        {QStringLiteral("MembershipInfoSetList"), QStringLiteral("QueryDate")},
+        {QStringLiteral("MembershipRenewalList"), QStringLiteral("QueryDate")},
+        {QStringLiteral("PointCashback"), QStringLiteral("QueryDate")},
+        {QStringLiteral("PointSetRecord"), QStringLiteral("OperatorTime")},
+        {QStringLiteral("Prepaid"), QStringLiteral("QueryDate")},
+        {QStringLiteral("RewardsAndPunishmentList"), QStringLiteral("AddDate")},
+    };
+    const QStringList inside = {QStringLiteral("2026/03/01"), QStringLiteral("2026/03/15"),
+                                QStringLiteral("2026/03/31 23:59:59")};
+    const QStringList outsideRange = {QStringLiteral("2026/02/28 23:59:59"), QStringLiteral("2026/04/01")};
+    Db::Transaction rows;
+    for (const auto &[table, column] : tables)
+        for (const QString &date : inside + outsideRange)
+            Db::exec(QStringLiteral("insert into %1(%2) values(?)").arg(table, column), {date});
+    Db::exec(QStringLiteral("update CustomerReturn set THCode='TH'||rowid"));
+    for (const QVariantMap &r : Db::rows(QStringLiteral("select THCode from CustomerReturn")))
+        Db::exec(QStringLiteral("insert into CustomerReturnList(THCode) values(?)"), {r.value(QStringLiteral("THCode"))});
+    rows.commit();
+
+    open();
+    window->dtp1->setDate(QDate(2026, 3, 1));
+    window->dtp2->setDate(QDate(2026, 3, 31));
+    program.dialogs.answer(false);
+    window->btn4->click();
+    EXPECT_EQ(count(QStringLiteral("Deposit")), 5);
+    program.dialogs.answer(true);
+    window->btn4->click();
+    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("数据清空成功!"));
+    for (const auto &[table, column] : tables) {
+        EXPECT_EQ(count(table), 2) << table.toStdString();
+        EXPECT_EQ(count(table, QStringLiteral("substr(%1,1,7)='2026/03'").arg(column)), 0) << table.toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("CustomerReturnList")), 2);
+    EXPECT_EQ(count(QStringLiteral("CustomerReturnList"),
+                    QStringLiteral("THCode not in (select THCode from CustomerReturn)")),
+              0);
+
+    // A from-date after the to-date deletes nothing.
+    window->dtp1->setDate(QDate(2026, 4, 2));
+    window->dtp2->setDate(QDate(2026, 2, 1));
+    program.dialogs.answer(true);
+    window->btn4->click();
+    EXPECT_EQ(count(QStringLiteral("Deposit")), 2);
+}
+
+namespace {
+
+class ClearingByMemberTest : public DatabaseManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseManagerTest::SetUp();
+        for (const QString &member : {QStringLiteral("305419896"), QStringLiteral("111")}) {
+            for (const auto &[table, column] : memberTables)
+                Db::exec(QStringLiteral("insert into %1(%2) values(?)").arg(table, column), {member});
+            Db::exec(QStringLiteral("update ConsumerRecord set SerialNO='CP'||MemberCode where MemberCode=?"), {member});
+            Db::exec(QStringLiteral("insert into ConsumerRecordList(SerialNO) values(?)"), {QStringLiteral("CP") + member});
+            Db::exec(QStringLiteral("update CustomerReturn set THCode='TH'||MCode where MCode=?"), {member});
+            Db::exec(QStringLiteral("insert into CustomerReturnList(THCode) values(?)"), {QStringLiteral("TH") + member});
+        }
+        Db::exec(QStringLiteral("insert into Deposit(MemberNO) values('305419896开卡费用')"));
+        Db::exec(QStringLiteral("insert into MBlackList default values"));
+    }
+    // Rows of every member table, the lines and the card fee.
+    int everything() const
+    {
+        int n = count(QStringLiteral("ConsumerRecordList")) + count(QStringLiteral("CustomerReturnList"));
+        for (const auto &[table, column] : memberTables)
+            n += count(table);
+        return n;
+    }
+    void expectOnly111Left()
+    {
+        for (const auto &[table, column] : memberTables) {
+            EXPECT_EQ(count(table, column + QStringLiteral("='305419896'")), 0) << table.toStdString();
+            EXPECT_EQ(count(table, column + QStringLiteral("='111'")), 1) << table.toStdString();
+        }
+        EXPECT_EQ(count(QStringLiteral("ConsumerRecordList")), 1);
+        EXPECT_EQ(count(QStringLiteral("CustomerReturnList")), 1);
+        EXPECT_EQ(count(QStringLiteral("Deposit"), QStringLiteral("MemberNO='305419896开卡费用'")), 1);
+    }
+    const QList<QPair<QString, QString>> memberTables = {
+        {QStringLiteral("CustomerInfo"), QStringLiteral("CardsName1")},
+        {QStringLiteral("ChangingCardRecord"), QStringLiteral("NewCard")},
+        {QStringLiteral("ConsumerRecord"), QStringLiteral("MemberCode")},
+        {QStringLiteral("ConsumerTimeRecord"), QStringLiteral("CardName1")},
+        {QStringLiteral("CustomerReturn"), QStringLiteral("MCode")},
+        {QStringLiteral("Deposit"), QStringLiteral("MemberNO")},
+        {QStringLiteral("DepositRanking"), QStringLiteral("MemberNO")},
+        {QStringLiteral("MemberAddAndDelRecords"), QStringLiteral("CardNO")},
+        {QStringLiteral("MemberBirthdayReminder"), QStringLiteral("CardsName1")},
+        {QStringLiteral("MemberConsumerRanking"), QStringLiteral("MemberCode")},
+        {QStringLiteral("MembershipInfoSetList"), QStringLiteral("MemberNO")},
+        {QStringLiteral("MembershipRenewalList"), QStringLiteral("MemberNO")},
+        {QStringLiteral("PointCashback"), QStringLiteral("MemberTID")},
+        {QStringLiteral("PointsAdd"), QStringLiteral("TID")},
+        {QStringLiteral("PointSetRecord"), QStringLiteral("TID")},
+        {QStringLiteral("Prepaid"), QStringLiteral("MemberNo1")},
+    };
+};
+
+} // namespace
+
+TEST_F(ClearingByMemberTest, TypedNumberClearsThatMemberOnly)
+{
+    open();
+    window->btn6->click();
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("会员编号不允许为空!")});
+
+    // F2 without a card reader: the member number box.
+    window->activateWindow();
+    QApplication::processEvents();
+    window->btn4->setFocus();
+    window->act1->trigger();
+    EXPECT_TRUE(window->edtMCODE->hasFocus());
+
+    QTest::keyClicks(window->edtMCODE, QStringLiteral("3054 19896"));
+    EXPECT_EQ(window->edtMCODE->text(), QStringLiteral("305419896"));
+    program.dialogs.answer(false);
+    QTest::keyClick(window->edtMCODE, Qt::Key_Return);
+    EXPECT_EQ(count(QStringLiteral("CustomerInfo")), 2);
+
+    program.dialogs.answer(true);
+    QTest::keyClick(window->edtMCODE, Qt::Key_Return);
+    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("数据清空成功!"));
+    EXPECT_EQ(window->edtMCODE->text(), QStringLiteral("305419896"));
+    expectOnly111Left();
+    EXPECT_EQ(count(QStringLiteral("MBlackList")), 1);
+}
+
+TEST_F(ClearingByMemberTest, InjectionTextDeletesNothing)
+{
+    open();
+    const int before = everything();
+    for (const QString &text : {QStringLiteral("'or'1'='1"), QStringLiteral("1' OR '1'='1"), QStringLiteral("%")}) {
+        window->edtMCODE->setText(text);
+        program.dialogs.answer(true);
+        window->btn6->click();
+        EXPECT_EQ(everything(), before) << text.toStdString();
+    }
+    QTest::keyClicks(window->edtMCODE, QStringLiteral("abc"));
+    EXPECT_TRUE(window->edtMCODE->text().endsWith(QStringLiteral("ABC")));
+}
+
+TEST_F(ClearingByMemberTest, AFailingStatementDeletesNothing)
+{
+    Db::exec(QStringLiteral("drop table PointsAdd"));
+    open();
+    window->edtMCODE->setText(QStringLiteral("305419896"));
+    program.dialogs.answer(true);
+    window->btn6->click();
+    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("对不起, 数据清空失败!"));
+    EXPECT_EQ(count(QStringLiteral("CustomerInfo")), 2);
+    EXPECT_EQ(count(QStringLiteral("ConsumerRecordList")), 2);
+}
+
+TEST_F(ClearingByMemberTest, MemberReadFromTheCard)
+{
+    Session::IsICCard = true;
+    layIssued();
+    open();
+    program.dialogs.answer(true);
+    const int beeps = SimulatedReader::beeps();
+    window->btnReadCard->click();
+    EXPECT_EQ(window->edtMCODE->text(), QStringLiteral("305419896"));
+    EXPECT_GT(SimulatedReader::beeps(), beeps);
+    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("数据清空成功!"));
+    expectOnly111Left();
+}
+
+TEST_F(DatabaseManagerTest, ClosingKeepsTheAutomaticBackupSettings)
+{
+    // Ticked without a folder: asked for one; cancelled, the window stays.
+    program.setting(QStringLiteral("BasicConfiguration"), QStringLiteral("AutoBackupPath"), QString());
+    open();
+    EXPECT_EQ(window->edt3->text(), QString());
+    program.dialogs.answer(QVariant()); // folder picker cancelled
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->chk1->isChecked());
+    EXPECT_EQ(program.setting(QStringLiteral("BasicConfiguration"), QStringLiteral("AutoBackup")), QStringLiteral("0"));
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+
+    // Ticking the box without a folder is refused.
+    open();
+    window->chk1->click();
+    EXPECT_FALSE(window->chk1->isChecked());
+    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("当前数据库自动备份路径不存在, 请先选择路径！"));
+
+    // A folder that cannot be written is refused; a good one is kept.
+    program.dialogs.answer(outside.path() + QStringLiteral("/missing"));
+    window->btn3->click();
+    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("对不起, 该目录无法写入, 请重新选择!"));
+    EXPECT_EQ(window->edt3->text(), QString());
+    program.dialogs.answer(outside.path());
+    window->btn3->click();
+    window->chk1->click();
+    EXPECT_TRUE(window->chk1->isChecked());
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(program.setting(QStringLiteral("BasicConfiguration"), QStringLiteral("AutoBackup")), QStringLiteral("1"));
+    EXPECT_EQ(program.setting(QStringLiteral("BasicConfiguration"), QStringLiteral("AutoBackupPath")), outside.path());
+}

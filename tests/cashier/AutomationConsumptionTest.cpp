@@ -1,0 +1,218 @@
+// The unattended counted-times terminal: which cards it refuses without a
+// trace, what one charge writes, one charge per tap, and how it closes.
+
+#include "../cards/CardFixture.h"
+
+#include "cashier/AutomationConsumption.h"
+#include "foundation/Clock.h"
+#include "foundation/Database.h"
+#include "shell/ICSystem.h"
+#include "shell/MainMenu.h"
+
+#include <QAction>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+
+namespace {
+
+const QString kNumber = QStringLiteral("305419896"); // serial 12 34 56 78
+
+class AutomationConsumptionTest : public CardTest
+{
+protected:
+    void SetUp() override
+    {
+        CardTest::SetUp();
+        Clock::setNow(QDateTime(QDate(2025, 6, 1), QTime(10, 0, 0)));
+        Session::LoginUser = QStringLiteral("小王");
+        Db::exec("insert into CustomerInfo(CardsName1,CName1,CardsType1,Budget1) values(?,?,?,?)",
+                 {kNumber, "张三", "计次卡", 5});
+    }
+
+    // A member card with `times` counted times left, on the reader.
+    QString layMember(qint32 times, const QString &validDate = QStringLiteral("2026/02/28"))
+    {
+        const QString path = layIssued();
+        QXKVU::MemberCardContent m = sampleMember();
+        m.times = times;
+        m.validDate = validDate;
+        EXPECT_TRUE(QXKVU::WriteMemberCard(m).isEmpty());
+        SimulatedReader::resetBeeps();
+        return path;
+    }
+    qint32 cardTimes(const QString &path)
+    {
+        return MifareCard::valueOf(dump(path).block(QXKVU::MemberCard::Times)).value_or(-1);
+    }
+    static int rows() { return Db::scalar("select count(*) from ConsumerTimeRecord").toInt(); }
+    static QString budget() { return Db::scalar("select Budget1 from CustomerInfo where CardsName1=?", {kNumber}).toString(); }
+
+    AutomationConsumption terminal;
+};
+
+TEST_F(AutomationConsumptionTest, RefusedCardsLeaveNoTrace)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(const QString &path)> spoil;
+        qint32 times;
+    };
+    const Case cases[] = {
+        {"no times left", [](const QString &) {}, 0},
+        {"stopped", [](const QString &path) { edit(path, [](MifareCard &c) { c.setBlock(2, QXKVU::TextBlock("False")); }); }, 3},
+        {"another installation's",
+         [](const QString &path) { edit(path, [](MifareCard &c) { c.setBlock(1, QByteArray::fromHex("0102030405060708090A0B0C0D0E0F10")); }); },
+         3},
+        {"valid until today",
+         [](const QString &path) { edit(path, [](MifareCard &c) { c.setBlock(5, QXKVU::TextBlock("2025/06/01")); }); }, 3},
+        {"valid until yesterday",
+         [](const QString &path) { edit(path, [](MifareCard &c) { c.setBlock(5, QXKVU::TextBlock("2025/05/31")); }); }, 3},
+        {"blacklisted", [](const QString &) { Db::exec("insert into MBlackList(CardNo) values(?)", {kNumber}); }, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = layMember(c.times);
+        c.spoil(path);
+        terminal.tmr1Timer();
+        terminal.tmr1Timer();
+        EXPECT_EQ(cardTimes(path), c.times);
+        EXPECT_EQ(rows(), 0);
+        EXPECT_EQ(budget(), "5");
+        EXPECT_EQ(SimulatedReader::beeps(), 0);
+        Db::exec("delete from MBlackList");
+    }
+
+    const QString blank = layBlank(QStringLiteral("blank"));
+    terminal.tmr1Timer();
+    SimulatedReader::takeAway(folder);
+    terminal.tmr1Timer(); // and no card at all
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(SimulatedReader::beeps(), 0);
+    EXPECT_TRUE(program.dialogs.records().isEmpty());
+}
+
+TEST_F(AutomationConsumptionTest, LastTimeIsChargedOnceWithItsRow)
+{
+    const QString path = layMember(1);
+    terminal.tmr1Timer();
+    EXPECT_EQ(cardTimes(path), 0);
+    EXPECT_EQ(budget(), "0");
+    EXPECT_EQ(SimulatedReader::beeps(), 1);
+    const auto all = Db::rows("select * from ConsumerTimeRecord");
+    ASSERT_EQ(all.size(), 1);
+    const QVariantMap row = all.first();
+    EXPECT_EQ(row.value("SerialNO").toString(), "TCP20250601100000");
+    EXPECT_EQ(row.value("CardName1").toString(), kNumber);
+    EXPECT_EQ(row.value("MemberName").toString(), "张三");
+    EXPECT_EQ(row.value("CardType").toString(), "储值/折扣/计次卡");
+    EXPECT_EQ(row.value("CTimes").toString(), "1");
+    EXPECT_EQ(row.value("Operator1").toString(), "小王");
+    EXPECT_EQ(row.value("QueryDate").toString(), "2025/06/01");
+    EXPECT_EQ(row.value("AddDateTime").toString(), "20250601100000");
+
+    // Taken away and laid down again: refused now, it has no time left.
+    SimulatedReader::takeAway(folder);
+    terminal.tmr1Timer();
+    lay(path);
+    terminal.tmr1Timer();
+    EXPECT_EQ(cardTimes(path), 0);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_TRUE(program.dialogs.records().isEmpty());
+}
+
+TEST_F(AutomationConsumptionTest, OneChargePerTap)
+{
+    const QString path = layMember(5);
+    terminal.tmr1Timer();
+    Clock::advance(3);
+    terminal.tmr1Timer(); // still lying there
+    EXPECT_EQ(cardTimes(path), 4);
+    EXPECT_EQ(rows(), 1);
+
+    SimulatedReader::takeAway(folder);
+    Clock::advance(3);
+    terminal.tmr1Timer();
+    lay(path);
+    Clock::advance(3);
+    terminal.tmr1Timer();
+    EXPECT_EQ(cardTimes(path), 3);
+    EXPECT_EQ(budget(), "3");
+    EXPECT_EQ(rows(), 2);
+
+    // Another card between two taps of the first also counts as taking it away.
+    const QString other = make(QStringLiteral("other"), QByteArray::fromHex("0A0B0C0D"));
+    lay(other);
+    terminal.tmr1Timer();
+    lay(path);
+    terminal.tmr1Timer();
+    EXPECT_EQ(cardTimes(path), 2);
+    EXPECT_EQ(rows(), 3);
+}
+
+TEST_F(AutomationConsumptionTest, UnreadableNameAndUnknownMemberAreStillCharged)
+{
+    Db::exec("delete from CustomerInfo");
+    const QString path = layMember(2);
+    edit(path, [](MifareCard &c) { c.setKeys(3, foreignKey(), foreignKey()); });
+    terminal.tmr1Timer();
+    EXPECT_EQ(cardTimes(path), 1);
+    const QVariantMap row = Db::rows("select * from ConsumerTimeRecord").value(0);
+    EXPECT_EQ(row.value("MemberName").toString(), "");
+    EXPECT_EQ(row.value("CardType").toString(), "储值/折扣/计次卡");
+}
+
+TEST_F(AutomationConsumptionTest, DatabaseFailureAfterTheCardIsSaidPlainly)
+{
+    const QString path = layMember(3);
+    Db::exec("alter table ConsumerTimeRecord rename to Gone");
+    terminal.tmr1Timer();
+    EXPECT_EQ(cardTimes(path), 2);
+    EXPECT_EQ(budget(), "5") << "nothing half-written";
+    ASSERT_EQ(program.dialogs.records().size(), 1);
+    EXPECT_TRUE(program.dialogs.texts().first().contains(kNumber));
+    EXPECT_TRUE(program.dialogs.texts().first().contains(QStringLiteral("剩余 2 次")));
+    EXPECT_TRUE(terminal.tmr1->isActive());
+}
+
+TEST_F(AutomationConsumptionTest, PollsEveryThreeSecondsAndClosesByDoubleClickOrEsc)
+{
+    EXPECT_TRUE(terminal.tmr1->isActive());
+    EXPECT_EQ(terminal.tmr1->interval(), 3000);
+    EXPECT_EQ(terminal.size(), QSize(300, 150));
+    EXPECT_TRUE(terminal.windowFlags() & Qt::FramelessWindowHint);
+
+    terminal.show();
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(terminal.img1, &dbl);
+    EXPECT_FALSE(terminal.isVisible());
+    EXPECT_EQ(terminal.result(), QDialog::Rejected);
+
+    AutomationConsumption second;
+    second.show();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&second, &esc);
+    EXPECT_FALSE(second.isVisible());
+}
+
+TEST_F(AutomationConsumptionTest, MenuOpensItAfterTheQuestion)
+{
+    ICSystem window;
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (auto *w = qobject_cast<AutomationConsumption *>(QApplication::activeModalWidget())) {
+            opened = w->windowTitle();
+            w->reject();
+        }
+    });
+    program.dialogs.answer(true);
+    window.mainMenu->item("N104")->trigger();
+    EXPECT_EQ(opened, "计次消费(自动化)");
+}
+
+} // namespace

@@ -1,0 +1,440 @@
+#include "../cards/CardFixture.h"
+
+#include "cashier/CashierCounter.h"
+#include "cashier/GiveChangeWindow.h"
+#include "cashier/SelectProductInfo.h"
+#include "cashier/VerifyPassword.h"
+#include "foundation/Clock.h"
+#include "foundation/DataGrid.h"
+#include "foundation/Database.h"
+#include "foundation/Decimal.h"
+#include "foundation/ReceiptPrinting.h"
+#include "foundation/Session.h"
+#include "shell/ICSystem.h"
+#include "shell/MainMenu.h"
+
+#include <QAction>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+
+namespace {
+
+const QString kMember = QStringLiteral("305419896"); // serial 12345678, four bytes
+
+class Sink : public ReceiptPrinting::Sink
+{
+public:
+    bool print(const ReceiptPrinting::Job &job, QString &) override
+    {
+        QTextDocument doc;
+        doc.setHtml(job.document);
+        texts << doc.toPlainText();
+        return true;
+    }
+    QStringList texts;
+};
+
+class CounterTest : public CardTest
+{
+protected:
+    void SetUp() override
+    {
+        CardTest::SetUp();
+        Clock::setNow(QDateTime(QDate(2025, 6, 10), QTime(10, 0, 0)));
+        Session::LoginUser = QStringLiteral("lily");
+        Session::ShowWindows = false;
+        Session::CardPW = false;
+        Session::PWStr.clear();
+        ReceiptPrinting::setSink(&sink);
+        program.setting("Printer", "IsPrint", "1");
+        program.setting("Printer", "Spending", "1");
+        counter = new CashierCounter;
+        counter->show();
+    }
+    void TearDown() override
+    {
+        delete counter;
+        ReceiptPrinting::setSink(nullptr);
+        Clock::reset();
+        CardTest::TearDown();
+    }
+    // An issued member card with the given balance on the reader, and its row.
+    QString memberCard(double balance, const QString &valid = QStringLiteral("2026/06/10"),
+                       const QString &password = QString(), const QString &type = QStringLiteral("储值/折扣卡"))
+    {
+        const QString path = layIssued();
+        QXKVU::MemberCardContent m = sampleMember();
+        m.validDate = valid;
+        m.password = password;
+        m.cardType = type;
+        m.points = 100;
+        m.balance = *QXKVU::Cents(balance);
+        EXPECT_TRUE(QXKVU::WriteMemberCard(m).isEmpty());
+        Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CName1,Balance,Points1,Discount,TEL1) "
+                                "values(?,?,?,?,?,?)"),
+                 {kMember, QStringLiteral("张三"), balance, QStringLiteral("100"), QStringLiteral("1"), QString()});
+        return path;
+    }
+    void cart(const QList<std::pair<QString, double>> &lines)
+    {
+        int n = 0;
+        for (const auto &[name, price] : lines)
+            Db::exec(QStringLiteral("insert into ConsumerTempTable(ProCode,ProName,Barcode,MeasurementUnit,Qs,UnitPrice) "
+                                    "values(?,?,?,?,?,?)"),
+                     {QStringLiteral("P%1").arg(++n), name, QStringLiteral("69%1").arg(n), QStringLiteral("瓶"), 1,
+                      price});
+        counter->refreshCart();
+    }
+    qint32 cardBalance(const QString &path)
+    {
+        lay(path);
+        QXKVU::ReadUID();
+        return QXKVU::ReadMemberCard().balance.value_or(-1);
+    }
+    QVariantMap lastSale() { return Db::row(QStringLiteral("select * from ConsumerRecord order by ID desc")).value_or(QVariantMap()); }
+    int count(const char *table) { return Db::scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt(); }
+
+    Sink sink;
+    CashierCounter *counter = nullptr;
+};
+
+TEST_F(CounterTest, AmountsFollowTotalDiscountFavourableAndPaid)
+{
+    struct Case
+    {
+        const char *discount;
+        double price;
+        const char *favourable; // typed afterwards, or null
+        const char *paid, *favourableShown;
+    };
+    const Case cases[] = {{"0.88", 100, nullptr, "88", "12"},
+                          {"0.95", 99.99, nullptr, "95", "4.99"},
+                          {"1", 100, "120", "", ""},
+                          {"1", 100, "30.5", "69.5", "30.5"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.price);
+        counter->btnClearClick();
+        counter->edtDiscount->setText(QLatin1String(c.discount));
+        cart({{QStringLiteral("可乐"), c.price}});
+        if (c.favourable)
+            counter->edt12->setText(QLatin1String(c.favourable));
+        EXPECT_EQ(counter->edt13->text(), QLatin1String(c.paid));
+        EXPECT_EQ(counter->edt12->text(), QLatin1String(c.favourableShown));
+    }
+}
+
+TEST_F(CounterTest, PointsOfTheSaleFollowTheAmountToPay)
+{
+    program.setting("Points", "Start", "1");
+    program.setting("Points", "RecordMode", "0");
+    program.setting("Points", "RecordYuan", "10");
+    program.setting("Points", "RecordPoint", "3");
+    counter->edtDiscount->setText(QStringLiteral("1"));
+    cart({{QStringLiteral("可乐"), 100}});
+    counter->edt13->setText(QStringLiteral("88.5"));
+    EXPECT_EQ(Session::Points, "24");
+    program.setting("Points", "RecordMode", "1");
+    counter->edt13->setText(QStringLiteral("88"));
+    EXPECT_EQ(Session::Points, "0") << "points on deposits only";
+}
+
+TEST_F(CounterTest, CardReadFillsThePanelAndRefusesExpiredBlacklistedAndForeignMembers)
+{
+    memberCard(100.3, QStringLiteral("2025/06/11"));
+    counter->btn7Click();
+    EXPECT_EQ(counter->edtMTID->text(), kMember);
+    EXPECT_EQ(counter->edtMoney->text(), "100.3");
+    EXPECT_EQ(counter->edtMName->text(), "张三");
+    EXPECT_EQ(counter->edtDiscount->text(), "1");
+    EXPECT_TRUE(counter->edtTIDORPHONE->text().isEmpty()) << "emptied when the member row is found";
+
+    // valid until today: refused from the first moment of that day
+    Clock::setNow(QDateTime(QDate(2025, 6, 11), QTime(0, 0, 1)));
+    counter->btn7Click();
+    EXPECT_TRUE(program.dialogs.shown(QStringLiteral("会员已过期, 本会员将无法正常使用!")));
+    EXPECT_TRUE(counter->edtMTID->text().isEmpty());
+
+    Clock::setNow(QDateTime(QDate(2025, 6, 10), QTime(10, 0, 0)));
+    Db::exec(QStringLiteral("insert into MBlackList(CardNo) values(?)"), {kMember});
+    cart({{QStringLiteral("可乐"), 3}});
+    counter->btn7Click();
+    EXPECT_EQ(program.dialogs.records().last().kind, Dialogs::Kind::Warning);
+    EXPECT_TRUE(counter->edtMTID->text().isEmpty());
+    EXPECT_EQ(count("ConsumerTempTable"), 0) << "the blacklisted card clears the counter";
+
+    Db::exec(QStringLiteral("delete from MBlackList"));
+    Db::exec(QStringLiteral("delete from CustomerInfo"));
+    counter->btn7Click();
+    EXPECT_EQ(counter->edtMTID->text(), kMember + QStringLiteral(" (异卡)"));
+}
+
+TEST_F(CounterTest, MemberSaleWritesCardThenRecordsInOneGo)
+{
+    const QString path = memberCard(100.3);
+    counter->btn7Click();
+    cart({{QStringLiteral("O'Brien 饼干"), 20.1}});
+    ASSERT_EQ(counter->edt13->text(), "20.1");
+    program.dialogs.answer(true); // 准备进行结算
+    counter->btn8Click();
+
+    EXPECT_EQ(Db::scalar(QStringLiteral("select Balance from CustomerInfo where CardsName1=?"), {kMember}).toString(),
+              "80.2");
+    const QVariantMap sale = lastSale();
+    EXPECT_EQ(sale.value("MemberCode").toString(), kMember);
+    EXPECT_EQ(sale.value("MCardPay").toString(), "20.1");
+    EXPECT_EQ(sale.value("CashPay").toString(), "0");
+    EXPECT_EQ(sale.value("SerialNO").toString(), "CP20250610100000");
+    EXPECT_EQ(count("ConsumerRecordList"), 1);
+    EXPECT_EQ(Db::scalar(QStringLiteral("select ProName from ConsumerRecordList")).toString(), "O'Brien 饼干");
+    ASSERT_EQ(sink.texts.size(), 1);
+    EXPECT_TRUE(sink.texts[0].contains(QStringLiteral("O'Brien 饼干"))) << "the receipt lists the cart lines";
+    EXPECT_EQ(count("ConsumerTempTable"), 0);
+    EXPECT_TRUE(counter->edtMTID->text().isEmpty());
+    EXPECT_EQ(cardBalance(path), 8020);
+}
+
+TEST_F(CounterTest, MemberSaleRefusalsWriteNothing)
+{
+    memberCard(50);
+    counter->btn7Click();
+    cart({{QStringLiteral("A"), 50.1}});
+    counter->btn8Click();
+    EXPECT_TRUE(program.dialogs.shown(QStringLiteral("会员卡余额不足, 请先充值后消费!")));
+
+    // another member's card at the write
+    counter->btnClearClick();
+    counter->btn7Click();
+    cart({{QStringLiteral("A"), 50}});
+    const QString other = make(QStringLiteral("other"), QByteArray::fromHex("0A0B0C0D"));
+    lay(other);
+    ASSERT_FALSE(QXKVU::WriteDogID().isEmpty());
+    program.dialogs.answer(true);
+    counter->btn8Click();
+    EXPECT_TRUE(program.dialogs.shown(QStringLiteral("对不起, 结算失败, 读取会员编号不符, 请检查后重新读卡！")));
+    EXPECT_EQ(count("ConsumerRecord"), 0);
+    EXPECT_EQ(counter->edtMTID->text(), kMember) << "the counter keeps the sale";
+    EXPECT_EQ(count("ConsumerTempTable"), 1);
+}
+
+TEST_F(CounterTest, CardWriteFailureOrDatabaseFailureIsSaidPlainly)
+{
+    const QString path = memberCard(100);
+    counter->btn7Click();
+    cart({{QStringLiteral("A"), 10}});
+    // the value sector no longer opens with the shop's key
+    edit(path, [](MifareCard &card) { card.setKeys(12, foreignKey(), foreignKey()); });
+    program.dialogs.answer(true);
+    counter->btn8Click();
+    EXPECT_EQ(count("ConsumerRecord"), 0);
+    EXPECT_EQ(counter->edtMTID->text(), kMember);
+
+    edit(path, [](MifareCard &card) { card.setKeys(12, QByteArray::fromHex("FFFFFFFFFFFF"), QByteArray::fromHex("FFFFFFFFFFFF")); });
+    Db::exec(QStringLiteral("create trigger refuse before insert on ConsumerRecord begin select raise(fail,'disk full'); end"));
+    program.dialogs.clear();
+    program.dialogs.answer(true);
+    counter->btn8Click();
+    EXPECT_EQ(Db::scalar(QStringLiteral("select Balance from CustomerInfo")).toDouble(), 100) << "rolled back";
+    ASSERT_FALSE(program.dialogs.records().isEmpty());
+    EXPECT_TRUE(program.dialogs.records().last().text.contains(kMember));
+    EXPECT_EQ(cardBalance(path), 9000) << "the card was written before the database failed";
+}
+
+TEST_F(CounterTest, WalkInSaleIsRecordedWithTheWalkInMarkers)
+{
+    counter->rb2->setChecked(true);
+    cart({{QStringLiteral("A"), 12.5}});
+    program.dialogs.answer(true);
+    counter->btn8Click();
+    const QVariantMap sale = lastSale();
+    EXPECT_EQ(sale.value("MemberCode").toString(), "-");
+    EXPECT_EQ(sale.value("MemberName").toString(), "非会员制");
+    EXPECT_EQ(sale.value("CashPay").toString(), "12.5");
+    EXPECT_EQ(sale.value("MCardPay").toString(), "0");
+    EXPECT_EQ(sale.value("Points").toString(), "0");
+    EXPECT_TRUE(program.dialogs.shown(QStringLiteral("结算成功!")));
+}
+
+TEST_F(CounterTest, PasswordIsCheckedExactlyAndClearedWithTheMember)
+{
+    Session::PWStr = QStringLiteral("Ab12");
+    VerifyPassword dialog;
+    dialog.edt1->setText(QStringLiteral("ab12"));
+    dialog.btn1Click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(dialog.edt1->selectedText(), "ab12") << "ready to be typed over";
+    dialog.edt1->setText(QStringLiteral("Ab12"));
+    dialog.btn1Click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    memberCard(10, QStringLiteral("2026/06/10"), QStringLiteral("9999"));
+    counter->btn7Click();
+    EXPECT_TRUE(Session::CardPW);
+    EXPECT_EQ(Session::PWStr, "9999");
+    counter->btnClearClick();
+    EXPECT_FALSE(Session::CardPW);
+}
+
+// The payment window, driven as the operator would.
+class PaymentTest : public CounterTest
+{
+protected:
+    void pay(double due, const char *cash, const char *bank, const char *card, bool combined)
+    {
+        program.setting("UserConfiguration", "FederationMode", combined ? "1" : "0");
+        GiveChangeWindow window(counter);
+        window.edtPaid->setText(Decimal::text(due));
+        if (counter->edtMTID->text().isEmpty())
+            window.edtCard->setEnabled(false);
+        window.edtCash->setText(QLatin1String(cash));
+        window.edtCredit->setText(QLatin1String(bank));
+        window.edtCard->setText(QLatin1String(card));
+        if (!combined) {
+            // the box typed last holds the tender; the window keeps the others at 0
+        }
+        window.btn2Click();
+        result = window.result();
+        change = window.edtGive->text();
+    }
+    int result = -1;
+    QString change;
+};
+
+TEST_F(PaymentTest, TendersChangeAndRecordedCash)
+{
+    counter->rb2->setChecked(true);
+    cart({{QStringLiteral("A"), 88}});
+    pay(88, "100", "0", "0", false);
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(change, "12");
+    EXPECT_EQ(lastSale().value("CashPay").toString(), "88");
+    EXPECT_TRUE(program.dialogs.shown(QStringLiteral("现金找零：12 元。")));
+}
+
+TEST_F(PaymentTest, MemberTendersOnTheCard)
+{
+    const QString path = memberCard(100);
+    counter->btn7Click();
+    cart({{QStringLiteral("A"), 88}});
+
+    pay(88, "0", "0", "50", false);
+    EXPECT_NE(result, QDialog::Accepted);
+    EXPECT_TRUE(program.dialogs.shown(QStringLiteral("支付金额不正确, 请重新输入!")));
+
+    pay(88, "20", "20", "50", true);
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(change, "2");
+    QVariantMap sale = lastSale();
+    EXPECT_EQ(sale.value("CashPay").toString(), "18");
+    EXPECT_EQ(sale.value("MCardPay").toString(), "50");
+    EXPECT_EQ(sale.value("CreditCardPay").toString(), "20");
+    EXPECT_EQ(cardBalance(path), 5000);
+}
+
+TEST_F(PaymentTest, CardTenderLimitedByBalanceAndCombinedCardMoneyNeverBecomesChange)
+{
+    memberCard(50);
+    counter->btn7Click();
+    cart({{QStringLiteral("A"), 88}});
+    Db::exec(QStringLiteral("update CustomerInfo set Balance=100"));
+    counter->edtMoney->setText(QStringLiteral("50"));
+    pay(88, "28", "0", "60", true);
+    EXPECT_TRUE(program.dialogs.shown(QStringLiteral("会员卡余额不足, 请先充值后消费!")));
+    program.dialogs.clear();
+    pay(88, "0", "50", "45", true);
+    EXPECT_TRUE(program.dialogs.shown(QStringLiteral("支付金额不正确, 请重新输入!")));
+    EXPECT_EQ(count("ConsumerRecord"), 0);
+}
+
+TEST_F(CounterTest, HotKeysActInsideEditBoxesOfTheMainWindow)
+{
+    delete counter;
+    counter = nullptr;
+    ICSystem::LoginOverride = [] { return true; };
+    ICSystem window;
+    window.show();
+    window.showCounter(true);
+    QApplication::setActiveWindow(&window);
+    CashierCounter *c = window.counter;
+    c->rb2->setChecked(true);
+    Db::exec(QStringLiteral("insert into ConsumerTempTable(ProCode,ProName,Qs,UnitPrice) values('P1','A',1,2),('P2','B',1,3)"));
+    c->refreshCart();
+    ASSERT_EQ(c->edt11->text(), "5");
+    c->DBGridEh1->setCurrentRow(0);
+    c->edt12->setFocus();
+    QTest::keyClick(c->edt12, Qt::Key_Delete);
+    EXPECT_EQ(c->DBGridEh1->rowCount(), 1);
+    EXPECT_EQ(c->edt11->text(), "3");
+    QTest::keyClick(c->edt12, Qt::Key_F3);
+    EXPECT_EQ(QApplication::focusWidget(), c->edtBarcode);
+    QTest::keyClick(c->edtBarcode, Qt::Key_Escape);
+    EXPECT_EQ(c->DBGridEh1->rowCount(), 0);
+    window.close();
+    ICSystem::LoginOverride = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CounterTest, BarcodeAddsOneLinePerProductAtTheModesPrice)
+{
+    Db::exec(QStringLiteral("insert into ProductInfo(ProCode,ProName,Barcode,ProType,Inventory,MeasurementUnit,Price,"
+                            "MemberPrice) values('P1','可乐','6901',?,10,'瓶','3.5','3')"),
+             {QStringLiteral("饮料")});
+    counter->rb2->setChecked(true);
+    counter->edtBarcode->setText(QStringLiteral("0000"));
+    counter->edtBarcodeEnter();
+    EXPECT_TRUE(program.dialogs.shown(QStringLiteral("该商品信息不存在!")));
+
+    // the quantity dialog opens modally: type 2 and confirm
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<SelectProductInfo *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->edtQ->setText(QStringLiteral("2"));
+        dialog->btn1Click();
+    });
+    counter->edtBarcode->setText(QStringLiteral("6901"));
+    counter->edtBarcodeEnter();
+    ASSERT_EQ(counter->DBGridEh1->rowCount(), 1);
+    EXPECT_EQ(counter->edt11->text(), "7") << "walk-in price 3.5 x 2";
+    EXPECT_TRUE(counter->edtBarcode->text().isEmpty());
+
+    counter->edtBarcode->setText(QStringLiteral("6901"));
+    counter->edtBarcodeEnter();
+    EXPECT_TRUE(program.dialogs.shown(QStringLiteral("该商品已添加, 不能重复添加!")));
+    EXPECT_EQ(counter->DBGridEh1->rowCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CounterTest, MemberWindowsOfTheMenuLeaveTheCounterWithoutAMember)
+{
+    delete counter;
+    counter = nullptr;
+    ICSystem::LoginOverride = [] { return true; };
+    ICSystem window;
+    window.showCounter(true);
+    window.counter->edtMTID->setText(kMember);
+    window.counter->edtMoney->setText(QStringLiteral("10"));
+    Db::exec(QStringLiteral("insert into ConsumerTempTable(ProCode,ProName,Qs,UnitPrice) values('P1','A',1,2)"));
+    window.counter->refreshCart();
+    QTimer::singleShot(0, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    window.mainMenu->item(QStringLiteral("N61"))->trigger(); // deposits
+    EXPECT_TRUE(window.counter->edtMTID->text().isEmpty());
+    EXPECT_TRUE(window.counter->edtMoney->text().isEmpty());
+    EXPECT_EQ(window.counter->DBGridEh1->rowCount(), 1) << "the cart stays";
+    ICSystem::LoginOverride = nullptr;
+}
+
+} // namespace

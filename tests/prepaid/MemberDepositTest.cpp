@@ -1,0 +1,200 @@
+#include "MemberWindowFixture.h"
+
+#include "prepaid/MemberDeposit.h"
+
+#include <QPushButton>
+
+namespace {
+
+class DepositTest : public MemberWindowTest
+{
+protected:
+    void rules() { addRule(500, 60), addRule(100, 10); }
+    void addRule(int threshold, int bonus)
+    {
+        Db::exec(QStringLiteral("insert into DepositMethod(Moneys,Account) values(?,?)"),
+                 {QString::number(threshold), QString::number(bonus)});
+    }
+    void pointsOnDeposits(const QString &yuan, const QString &points)
+    {
+        program.setting(QStringLiteral("Points"), QStringLiteral("Start"), QStringLiteral("1"));
+        program.setting(QStringLiteral("Points"), QStringLiteral("RecordMode"), QStringLiteral("1"));
+        program.setting(QStringLiteral("Points"), QStringLiteral("RecordYuan"), yuan);
+        program.setting(QStringLiteral("Points"), QStringLiteral("RecordPoint"), points);
+    }
+    // Types the amount received key by key, as the operator does.
+    static void type(MemberDeposit &w, const QString &keys)
+    {
+        w.edt2->clear();
+        w.edt2->setFocus();
+        QTest::keyClicks(w.edt2, keys);
+    }
+    // Deposits `received` on the card on the reader, answering Yes.
+    void deposit(MemberDeposit &w, const QString &received)
+    {
+        type(w, received);
+        program.dialogs.answer(true);
+        w.btn1->click();
+    }
+};
+
+TEST_F(DepositTest, BonusOfTheHighestRuleNotAboveTheAmount)
+{
+    rules();
+    const char *cases[][2] = {{"1000", "1120"}, {"499.99", "539.99"}, {"80", "80"},     {"500", "560"},
+                              {"1000.75", "1120.75"}, {"999", "1059"}, {"100", "110"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(MemberDeposit::Credited(QLatin1String(c[0])), QLatin1String(c[1])) << c[0];
+    Db::exec(QStringLiteral("delete from DepositMethod"));
+    EXPECT_EQ(MemberDeposit::Credited(QStringLiteral("1000")), QStringLiteral("1000")) << "no rule";
+}
+
+TEST_F(DepositTest, TypingShowsCreditAndPoints)
+{
+    rules();
+    pointsOnDeposits(QStringLiteral("100"), QStringLiteral("1"));
+    issue();
+    MemberDeposit w;
+    w.show();
+    type(w, QStringLiteral("499.99"));
+    EXPECT_EQ(w.edt3->text(), QStringLiteral("539.99"));
+    EXPECT_EQ(w.edt7->text(), QStringLiteral("4"));
+    type(w, QStringLiteral("0a-1.255.3"));
+    EXPECT_EQ(w.edt2->text(), QStringLiteral("1.25")) << "no leading 0, no letter, one point, two decimals";
+    QTest::keyClick(w.edt2, Qt::Key_Backspace);
+    EXPECT_EQ(w.edt2->text(), QStringLiteral("1.2"));
+    w.edt2->clear();
+    EXPECT_EQ(w.edt3->text(), QStringLiteral("1.2")) << "an emptied box leaves the credit shown";
+
+    // Enter deposits, unless the box holds "0".
+    Session::IsICCard = false;
+    w.edt2->setText(QStringLiteral("0"));
+    QTest::keyClick(w.edt2, Qt::Key_Return);
+    EXPECT_TRUE(program.dialogs.texts().isEmpty());
+    w.edt2->setText(QStringLiteral("5"));
+    QTest::keyClick(w.edt2, Qt::Key_Return);
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("对不起, 未查询到会员信息, 请核查后再操作!")});
+    w.reject();
+}
+
+TEST_F(DepositTest, TextMessageGoesToTheMembersMobile)
+{
+    program.setting(QStringLiteral("SMS"), QStringLiteral("PrepaidSend"), QStringLiteral("1"));
+    program.setting(QStringLiteral("SMS"), QStringLiteral("PrepaidMode"), QStringLiteral("0"));
+    program.setting(QStringLiteral("SMS"), QStringLiteral("PrepaidInfo"), QStringLiteral("@存入&元,余额#元"));
+    // A gateway host, so that the question is asked; it is answered No, so
+    // nothing is posted.
+    program.setting(QStringLiteral("SMS"), QStringLiteral("SMSHost"), QStringLiteral("127.0.0.1:9"));
+    for (const char *mobile : {"13800000000", "0800000000"}) {
+        SCOPED_TRACE(mobile);
+        issue(QStringLiteral("member"), QByteArray::fromHex("12345678"), sampleMember(), QLatin1String(mobile));
+        auto w = open<MemberDeposit>();
+        program.dialogs.clear();
+        program.dialogs.answer(true);  // the deposit
+        if (QLatin1String(mobile).startsWith(QLatin1Char('1')))
+            program.dialogs.answer(false); // no message after all
+        type(*w, QStringLiteral("20"));
+        w->btn1->click();
+        EXPECT_EQ(member(number()).value(QStringLiteral("Balance")).toDouble(), 32.5);
+        EXPECT_EQ(program.dialogs.shown(QStringLiteral("是否发送短信?")), QLatin1String(mobile).startsWith(QLatin1Char('1')));
+        EXPECT_EQ(program.dialogs.pendingAnswers(), 0);
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+    }
+}
+
+TEST_F(DepositTest, DepositWritesCardThenRowsAndReceipt)
+{
+    rules();
+    pointsOnDeposits(QStringLiteral("100"), QStringLiteral("2"));
+    program.setting(QStringLiteral("Printer"), QStringLiteral("Prepaid"), QStringLiteral("1"));
+    program.setting(QStringLiteral("Printer"), QStringLiteral("IsPrint"), QStringLiteral("1"));
+    program.setting(QStringLiteral("FormAutoClose"), QStringLiteral("MemberDeposit"), QStringLiteral("0"));
+    const QString card = issue();
+    auto w = open<MemberDeposit>();
+    EXPECT_EQ(w->edtMoney->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(w->edtNote->text(), QStringLiteral("老顾客"));
+    EXPECT_EQ(w->focusWidget(), w->edt2);
+
+    deposit(*w, QStringLiteral("1000"));
+    EXPECT_TRUE(program.dialogs.shown(QStringLiteral("您正在为会员 ''305419896'' 进行存款，是否继续?")));
+    EXPECT_EQ(value(card, 50), 1250 + 112000);
+    EXPECT_EQ(value(card, 48), 120 + 20);
+    const QVariantMap row = member(number());
+    EXPECT_EQ(row.value(QStringLiteral("Balance")).toDouble(), 1132.5);
+    EXPECT_EQ(row.value(QStringLiteral("Points1")).toString(), QStringLiteral("140"));
+    const auto dep = Db::row(QStringLiteral("select * from Deposit")).value_or(QVariantMap());
+    EXPECT_EQ(dep.value(QStringLiteral("SerialNO")).toString(), QStringLiteral("20240506102030"));
+    EXPECT_EQ(dep.value(QStringLiteral("MemberNO")).toString(), number());
+    EXPECT_EQ(dep.value(QStringLiteral("Cash")).toDouble(), 1000.0);
+    EXPECT_EQ(dep.value(QStringLiteral("AmountCash")).toString(), QStringLiteral("1120"));
+    EXPECT_EQ(dep.value(QStringLiteral("Points")).toString(), QStringLiteral("20"));
+    EXPECT_EQ(dep.value(QStringLiteral("Operator")).toString(), QStringLiteral("admin"));
+    EXPECT_EQ(dep.value(QStringLiteral("querydate")).toString(), QStringLiteral("2024/05/06"));
+    EXPECT_EQ(dep.value(QStringLiteral("adddatetime")).toString(), QStringLiteral("2024/05/06 10:20:30"));
+    ASSERT_EQ(receipts.jobs.size(), 1);
+    EXPECT_EQ(receipts.jobs[0].templateName, QStringLiteral("Deposit.html"));
+    for (const char *shown : {"1132.5", "1120", "140", "张三"})
+        EXPECT_TRUE(receipts.jobs[0].document.contains(QString::fromUtf8(shown))) << shown;
+    // Auto-close off: the window is emptied for the next member.
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->edtTID->text().isEmpty());
+    EXPECT_EQ(w->edt2->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->edt3->text(), QStringLiteral("0"));
+
+    // The cents of a fraction are exact: 1.10 adds 110 cents, not 109.
+    w->btnReadCardClick();
+    deposit(*w, QStringLiteral("1.10"));
+    EXPECT_EQ(value(card, 50), 1250 + 112000 + 110);
+    EXPECT_EQ(member(number()).value(QStringLiteral("Balance")).toDouble(), 1133.6);
+    w->reject();
+}
+
+TEST_F(DepositTest, RefusalsWriteNothing)
+{
+    struct Case
+    {
+        const char *cardType, *received, *refusal;
+        bool clears;
+    };
+    const Case cases[] = {
+        {"计次卡", "100", "对不起, 计次卡无存款功能!", true},
+        {"储值/折扣卡", "", "对不起, 您还未输入实收金额, 请输入!", false},
+        {"储值/折扣卡", "0.5", "对不起, 实收金额不能小于1, 请重新输入!", false},
+        {"储值/折扣卡", ".", "对不起, 实收金额不能小于1, 请重新输入!", false},
+        {"储值/折扣/计次卡", "0", "对不起, 实收金额不能小于1, 请重新输入!", false},
+        {"储值/折扣/计次卡", "9999999999", "对不起, 存款金额超出卡片可存范围, 请重新输入!", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.received);
+        auto content = sampleMember();
+        content.cardType = QString::fromUtf8(c.cardType);
+        const QString card = issue(content);
+        auto w = open<MemberDeposit>();
+        w->edt2->setText(QString::fromUtf8(c.received));
+        program.dialogs.clear();
+        w->btn1->click();
+        EXPECT_EQ(program.dialogs.texts(), QStringList{QString::fromUtf8(c.refusal)});
+        EXPECT_EQ(program.dialogs.records().value(0).countdownMs, 5000);
+        EXPECT_EQ(w->edtTID->text().isEmpty(), c.clears);
+        EXPECT_EQ(value(card, 50), 1250);
+        EXPECT_EQ(count(QStringLiteral("Deposit")), 0);
+        w->reject();
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+    }
+}
+
+TEST_F(DepositTest, WithoutReaderNoMemberAndTheDepositIsRefused)
+{
+    Session::IsICCard = false;
+    issue();
+    MemberDeposit w;
+    w.show();
+    QTest::qWait(800);
+    EXPECT_TRUE(w.edtTID->text().isEmpty());
+    w.edt2->setText(QStringLiteral("100"));
+    w.btn1->click();
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("对不起, 未查询到会员信息, 请核查后再操作!")});
+    w.reject();
+}
+
+} // namespace
