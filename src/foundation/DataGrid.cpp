@@ -274,6 +274,13 @@ DataGrid::DataGrid(QWidget *parent, const QString &objectName) : QWidget(parent)
     setFocusProxy(m_view);
 }
 
+DataGrid::~DataGrid()
+{
+    // The view goes first: hidden while the grid is destroyed, it would still
+    // ask the model for titles of columns already gone.
+    delete m_view;
+}
+
 void DataGrid::setColumns(const QList<Column> &columns)
 {
     m_columns = columns;

@@ -36,6 +36,7 @@ public:
     };
 
     explicit DataGrid(QWidget *parent = nullptr, const QString &objectName = QStringLiteral("DBGridEh1"));
+    ~DataGrid() override;
 
     void setColumns(const QList<Column> &columns);
     const QList<Column> &columns() const { return m_columns; }

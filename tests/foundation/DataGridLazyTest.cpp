@@ -85,3 +85,4 @@ TEST_F(DataGridLazyTest, SortingFindingAndExportSeeEveryRow)
     ASSERT_EQ(sheet.size(), kRows + 1);
     EXPECT_EQ(sheet.last().value(0), QStringLiteral("S449"));
 }
+

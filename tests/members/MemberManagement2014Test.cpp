@@ -10,6 +10,7 @@
 #include "foundation/Database.h"
 #include "members/AddMember.h"
 #include "members/MemberManagement2014.h"
+#include "prepaid/MemberDeposit.h"
 #include "shell/ICSystem.h"
 #include "shell/MainMenu.h"
 
@@ -54,14 +55,16 @@ protected:
     }
     DataGrid &grid() const { return *window->DBGridEh1; }
     QString current() const { return grid().currentValue(QStringLiteral("CardsName1")).toString(); }
-    // Runs `action` on the top-level window named `name` as soon as it shows.
+    // Runs `action` on the top-level window named `name` (or of class T) as
+    // soon as it shows.
+    template <class T = QDialog>
     static void whenShown(const QString &name, const std::function<void(QDialog *)> &action)
     {
         auto *poll = new QTimer;
         poll->setInterval(20);
         QObject::connect(poll, &QTimer::timeout, poll, [poll, name, action] {
             for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->objectName() == name && w->isVisible()) {
+                if ((name.isEmpty() ? qobject_cast<T *>(w) != nullptr : w->objectName() == name) && w->isVisible()) {
                     poll->stop();
                     poll->deleteLater();
                     action(static_cast<QDialog *>(w));
@@ -195,6 +198,16 @@ TEST_F(MemberManagement2014Test, LaunchesFollowTheMenuRightsAndReloadTheGrid)
     EXPECT_EQ(grid().value(4, QStringLiteral("CardsName1")).toString(), QStringLiteral("3000"));
     EXPECT_EQ(grid().value(4, QStringLiteral("CName1")).toString(), QStringLiteral("新会员"));
     EXPECT_EQ(grid().footerText(1), QStringLiteral("5"));
+
+    // The deposit window opens through its menu item too (F9).
+    bool deposit = false;
+    Session::IsICCard = false;
+    whenShown<MemberDeposit>(QString(), [&](QDialog *dialog) {
+        deposit = true;
+        dialog->reject();
+    });
+    window->act2->trigger();
+    EXPECT_TRUE(deposit);
 
     // Every launch button is refused when its item is disabled.
     for (QAction *item : main->mm1->findChildren<QAction *>())
