@@ -146,7 +146,7 @@ public:
     {
         if (!isLazy())
             return;
-        QSqlQuery query = Db::exec(lazySql, lazyParams);
+        QSqlQuery query = Db::readOnce(lazySql, lazyParams);
         for (int r = 0; query.next(); ++r) {
             if (r >= rows.size())
                 break;
@@ -304,7 +304,7 @@ void DataGrid::setFooterVisible(bool visible)
 void DataGrid::load(const QString &sql, const QVariantList &params)
 {
     clear();
-    QSqlQuery query = Db::exec(sql, params);
+    QSqlQuery query = Db::readOnce(sql, params);
     const QStringList fields = fieldNames(query);
     QList<QVariantList> rows;
     while (query.next())
