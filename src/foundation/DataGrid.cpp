@@ -60,6 +60,25 @@ int compare(const QVariant &a, const QVariant &b)
     return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
 }
 
+// One row of a select, its columns in order.
+QVariantList readRow(const QSqlQuery &query, int columns)
+{
+    QVariantList row;
+    row.reserve(columns);
+    for (int i = 0; i < columns; ++i)
+        row << query.value(i);
+    return row;
+}
+
+QStringList fieldNames(const QSqlQuery &query)
+{
+    const QSqlRecord record = query.record();
+    QStringList fields;
+    for (int i = 0; i < record.count(); ++i)
+        fields << record.fieldName(i);
+    return fields;
+}
+
 } // namespace
 
 class DataGrid::Model : public QAbstractTableModel
@@ -94,6 +113,7 @@ public:
         const int f = fieldIndex(field);
         if (row < 0 || row >= rows.size() || f < 0)
             return {};
+        fetchPageOf(row);
         return rows.at(row).value(f);
     }
     QVariant cell(int row, int column) const { return value(row, m_grid->m_columns.at(column).field); }
@@ -105,13 +125,43 @@ public:
         for (const QString &f : newFields)
             fields << f.toLower();
         rows = std::move(newRows);
+        lazySql.clear();
+        lazyParams.clear();
+        pages.clear();
         endResetModel();
+    }
+    // Rows of a select read a page at a time: `count` rows, the first page given.
+    void resetLazily(const QString &sql, const QVariantList &params, int count, const QStringList &newFields,
+                     const QList<QVariantList> &firstPage)
+    {
+        reset(newFields, QList<QVariantList>(count));
+        lazySql = sql;
+        lazyParams = params;
+        pages = QList<bool>((count + kPageRows - 1) / kPageRows, false);
+        storePage(0, firstPage);
+    }
+    bool isLazy() const { return !pages.isEmpty(); }
+    // Reads every row not read yet; the grid then holds all rows in memory.
+    void fetchAll() const
+    {
+        if (!isLazy())
+            return;
+        QSqlQuery query = Db::readOnce(lazySql, lazyParams);
+        for (int r = 0; query.next(); ++r) {
+            if (r >= rows.size())
+                break;
+            QVariantList &row = rows[r];
+            if (row.isEmpty())
+                row = readRow(query, int(fields.size()));
+        }
+        pages.clear();
     }
     void sortRows(const QString &field, Qt::SortOrder order)
     {
         const int f = fieldIndex(field);
         if (f < 0)
             return;
+        fetchAll();
         emit layoutAboutToBeChanged();
         std::stable_sort(rows.begin(), rows.end(), [f, order](const QVariantList &a, const QVariantList &b) {
             const int c = compare(a.value(f), b.value(f));
@@ -127,10 +177,45 @@ public:
     }
 
     QStringList fields;
-    QList<QVariantList> rows;
+    // In lazy mode a row not read yet is an empty list.
+    mutable QList<QVariantList> rows;
+
+    static constexpr int kPageRows = 200;
 
 private:
+
+    void storePage(int page, const QList<QVariantList> &pageRows) const
+    {
+        for (int i = 0; i < pageRows.size(); ++i) {
+            const int r = page * kPageRows + i;
+            if (r < rows.size())
+                rows[r] = pageRows.at(i);
+        }
+        pages[page] = true;
+    }
+    // Reads the page that holds a row, when it is not read yet. Each page is
+    // a statement of its own, finished at once.
+    void fetchPageOf(int row) const
+    {
+        const int page = row / kPageRows;
+        if (page >= pages.size() || pages.at(page))
+            return;
+        QList<QVariantList> pageRows;
+        try {
+            QSqlQuery query = Db::exec(QStringLiteral("select * from (") + lazySql + QStringLiteral(") limit ? offset ?"),
+                                       lazyParams + QVariantList{kPageRows, page * kPageRows});
+            while (query.next())
+                pageRows << readRow(query, int(fields.size()));
+        } catch (const Db::Error &) {
+            // The rows of a page that cannot be read show empty.
+        }
+        storePage(page, pageRows);
+    }
+
     DataGrid *m_grid;
+    QString lazySql;
+    QVariantList lazyParams;
+    mutable QList<bool> pages; // lazy mode: which pages are read
 };
 
 DataGrid::DataGrid(QWidget *parent, const QString &objectName) : QWidget(parent), m_model(new Model(this))
@@ -189,6 +274,13 @@ DataGrid::DataGrid(QWidget *parent, const QString &objectName) : QWidget(parent)
     setFocusProxy(m_view);
 }
 
+DataGrid::~DataGrid()
+{
+    // The view goes first: hidden while the grid is destroyed, it would still
+    // ask the model for titles of columns already gone.
+    delete m_view;
+}
+
 void DataGrid::setColumns(const QList<Column> &columns)
 {
     m_columns = columns;
@@ -212,21 +304,48 @@ void DataGrid::setFooterVisible(bool visible)
 void DataGrid::load(const QString &sql, const QVariantList &params)
 {
     clear();
-    QSqlQuery query = Db::exec(sql, params);
-    const QSqlRecord record = query.record();
-    QStringList fields;
-    for (int i = 0; i < record.count(); ++i)
-        fields << record.fieldName(i);
+    QSqlQuery query = Db::readOnce(sql, params);
+    const QStringList fields = fieldNames(query);
     QList<QVariantList> rows;
-    while (query.next()) {
-        QVariantList row;
-        row.reserve(fields.size());
-        for (int i = 0; i < fields.size(); ++i)
-            row << query.value(i);
-        rows << row;
-    }
+    while (query.next())
+        rows << readRow(query, int(fields.size()));
     m_model->reset(fields, std::move(rows));
     refreshFooter();
+}
+
+void DataGrid::loadLazily(const QString &sql, const QVariantList &params)
+{
+    clear();
+    // The row count and the footers' sums over the whole select.
+    QString totals = QStringLiteral("select count(*)");
+    for (const Column &c : std::as_const(m_columns))
+        if (c.footer == Sum)
+            totals += QStringLiteral(", total(\"") + c.field + QStringLiteral("\")");
+    QSqlQuery counted = Db::exec(totals + QStringLiteral(" from (") + sql + QStringLiteral(")"), params);
+    QList<double> sums;
+    int count = 0;
+    if (counted.first()) {
+        count = counted.value(0).toInt();
+        for (int i = 1; i < counted.record().count(); ++i)
+            sums << counted.value(i).toDouble();
+    }
+    QSqlQuery query = Db::exec(QStringLiteral("select * from (") + sql + QStringLiteral(") limit ?"),
+                               params + QVariantList{Model::kPageRows});
+    const QStringList fields = fieldNames(query);
+    QList<QVariantList> firstPage;
+    while (query.next())
+        firstPage << readRow(query, int(fields.size()));
+    m_model->resetLazily(sql, params, count, fields, firstPage);
+    m_lazySums.clear();
+    int next = 0;
+    for (const Column &c : std::as_const(m_columns))
+        m_lazySums << (c.footer == Sum ? sums.value(next++) : 0.0);
+    refreshFooter();
+}
+
+void DataGrid::fetchAll()
+{
+    m_model->fetchAll();
 }
 
 void DataGrid::setRows(const QList<QVariantMap> &rows)
@@ -323,6 +442,7 @@ bool DataGrid::findNext(const QString &text)
 {
     if (text.isEmpty() || rowCount() == 0)
         return false;
+    m_model->fetchAll();
     const int start = currentRow();
     for (int step = 1; step <= rowCount(); ++step) {
         const int row = (start + step + rowCount()) % rowCount();
@@ -357,6 +477,7 @@ bool DataGrid::exportTo(const QString &fileName, QString *error) const
         return false;
     }
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    m_model->fetchAll();
     // Columns in the order shown (the operator may have moved them).
     const QHeaderView *header = m_view->horizontalHeader();
     QList<int> order;
@@ -388,6 +509,19 @@ bool DataGrid::exportTo(const QString &fileName, QString *error) const
     return true;
 }
 
+void DataGrid::exportAsked(const QString &suggestedName)
+{
+    QString file = Dialogs::saveFile(window(), QStringLiteral("导出到EXCEL"), suggestedName,
+                                     QStringLiteral("EXCEL文档 (*.xlsx)"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".xlsx");
+    QString error;
+    if (!exportTo(file, &error))
+        Dialogs::note(window(), QStringLiteral("对不起, 导出失败! ") + error);
+}
+
 void DataGrid::refreshFooter()
 {
     for (int c = 0; c < m_columns.size(); ++c) {
@@ -404,8 +538,11 @@ void DataGrid::refreshFooter()
             break;
         case Sum: {
             double sum = 0;
-            for (int r = 0; r < rowCount(); ++r)
-                sum += Decimal::value(display(m_model->cell(r, c), -1));
+            if (m_model->isLazy())
+                sum = m_lazySums.value(c);
+            else
+                for (int r = 0; r < rowCount(); ++r)
+                    sum += Decimal::value(display(m_model->cell(r, c), -1));
             text = column.decimals >= 0 ? QString::number(Decimal::round(sum, column.decimals), 'f', column.decimals)
                                         : Decimal::text(Decimal::round(sum, 6));
             break;

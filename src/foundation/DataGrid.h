@@ -36,6 +36,7 @@ public:
     };
 
     explicit DataGrid(QWidget *parent = nullptr, const QString &objectName = QStringLiteral("DBGridEh1"));
+    ~DataGrid() override;
 
     void setColumns(const QList<Column> &columns);
     const QList<Column> &columns() const { return m_columns; }
@@ -44,6 +45,14 @@ public:
     // Runs the select (values bound in order) and shows its rows in the order
     // the database returns them; a failing select shows no rows and throws Db::Error.
     void load(const QString &sql, const QVariantList &params = {});
+    // The same for a select of many rows: the database counts the rows and
+    // sums the footers, and the rows are read a page at a time as they are
+    // shown or asked for, so the grid opens at once whatever the number of
+    // rows. Sorting, finding and exporting read all rows first. No statement
+    // stays open between pages.
+    void loadLazily(const QString &sql, const QVariantList &params = {});
+    // Reads now every row of a lazy load not read yet (before a scan of all rows).
+    void fetchAll();
     // Shows rows given as field -> value maps.
     void setRows(const QList<QVariantMap> &rows);
     void clear();
@@ -74,6 +83,9 @@ public:
     // Writes the titles and the rows as shown into an .xlsx file, numbers as
     // numbers; false with a reason when the file cannot be written.
     bool exportTo(const QString &fileName, QString *error = nullptr) const;
+    // The export as the list windows offer it: the save picker (.xlsx, the
+    // suggested name preset), then the file; a failure is noted.
+    void exportAsked(const QString &suggestedName = QString());
 
     QTableView *view() const { return m_view; }
 
@@ -98,4 +110,5 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_sortByTitle = true;
     QString m_lastFind;
+    QList<double> m_lazySums; // footers counted by the database, by column
 };

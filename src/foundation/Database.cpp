@@ -82,11 +82,14 @@ QSqlDatabase connection()
     return QSqlDatabase::database(QLatin1String(kConnection), false);
 }
 
-QSqlQuery exec(const QString &sql, const QVariantList &params)
+namespace {
+
+QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly)
 {
     if (!isOpen())
         throw Error(QStringLiteral("database not open"));
     QSqlQuery q(connection());
+    q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql))
         throw Error(q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']'));
     for (const QVariant &p : params)
@@ -94,6 +97,18 @@ QSqlQuery exec(const QString &sql, const QVariantList &params)
     if (!q.exec())
         throw Error(q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']'));
     return q;
+}
+
+} // namespace
+
+QSqlQuery exec(const QString &sql, const QVariantList &params)
+{
+    return run(sql, params, false);
+}
+
+QSqlQuery readOnce(const QString &sql, const QVariantList &params)
+{
+    return run(sql, params, true);
 }
 
 QList<QVariantMap> rows(const QString &sql, const QVariantList &params)

@@ -30,6 +30,9 @@ QSqlDatabase connection();
 
 // Runs one statement with its values bound in order ("?" placeholders).
 QSqlQuery exec(const QString &sql, const QVariantList &params = {});
+// The same for a select read once from its first row to its last: the
+// driver keeps no copy of the rows (next() only).
+QSqlQuery readOnce(const QString &sql, const QVariantList &params = {});
 // All rows of a select, each as column name -> value.
 QList<QVariantMap> rows(const QString &sql, const QVariantList &params = {});
 // The first row, if any.

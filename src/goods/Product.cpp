@@ -242,12 +242,5 @@ void Product::btn3Click()
 
 void Product::E1Click()
 {
-    QString file = Dialogs::saveFile(this, QStringLiteral("导出到EXCEL"), QString(), QStringLiteral("EXCEL文档 (*.xlsx)"));
-    if (file.isEmpty())
-        return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".xlsx");
-    QString error;
-    if (!DBGridEh1->exportTo(file, &error))
-        Dialogs::note(this, QStringLiteral("对不起, 导出失败! ") + error);
+    DBGridEh1->exportAsked();
 }

@@ -221,21 +221,26 @@ void AddMember::showEvent(QShowEvent *event)
     }
 }
 
-void AddMember::FormShow()
+void AddMember::LoadLevels(QComboBox *levels, QComboBox *discounts)
 {
-    cbbLevels->clear();
-    cbbDiscount->clear();
+    levels->clear();
+    discounts->clear();
     try {
         // The level added last comes first.
         for (const QVariantMap &level :
              Db::rows(QStringLiteral("select MLevel, Discount from MembershipLevel order by ID desc"))) {
-            cbbDiscount->addItem(level.value(QStringLiteral("Discount")).toString());
-            cbbLevels->addItem(level.value(QStringLiteral("MLevel")).toString());
+            discounts->addItem(level.value(QStringLiteral("Discount")).toString());
+            levels->addItem(level.value(QStringLiteral("MLevel")).toString());
         }
     } catch (const Db::Error &) {
     }
-    cbbLevels->setCurrentIndex(cbbLevels->count() > 0 ? 0 : -1);
-    cbbDiscount->setCurrentIndex(cbbDiscount->count() > 0 ? 0 : -1);
+    levels->setCurrentIndex(levels->count() > 0 ? 0 : -1);
+    discounts->setCurrentIndex(discounts->count() > 0 ? 0 : -1);
+}
+
+void AddMember::FormShow()
+{
+    LoadLevels(cbbLevels, cbbDiscount);
     dtpActiveCardDate->setDate(Clock::today());
 
     auto ini = FunctionLibrary::SysconfigRun();
@@ -445,39 +450,26 @@ void AddMember::recordMember(const QByteArray &jpeg, double fee)
 {
     const QString number = IssuanceID;
     const QString pass1 = PasswordMark(edtPW->text());
-    // Every column but the key, in the order of the member row.
-    const QVariantList values{pass1,
-                              cbb1->currentText(),
-                              cbbLevels->currentText(),
-                              edtUserName->text(),
-                              cbbSex->currentText(),
-                              Clock::dateText(dtpBDate->date()),
-                              edtUID->text(),
-                              edtTEL->text(),
-                              edtEMail->text(),
-                              edtAdd->text(),
-                              0,
-                              0,
-                              cbbDiscount->currentText(),
-                              QStringLiteral("0"),
-                              Clock::dateText(dtpActiveCardDate->date()),
-                              Clock::dateText(dtpValid->date()),
-                              Session::LoginUser,
-                              edtNote->text()};
-
     Db::Transaction transaction;
-    if (Db::exists(QStringLiteral("select CardsName1 from CustomerInfo where CardsName1=?"), {number})) {
-        // A row left by an earlier member of this number takes the new member.
-        Db::exec(QStringLiteral("update CustomerInfo set pass1=?,CardsType1=?,Levels=?,CName1=?,sex1=?,Birthday1=?,"
-                                "IDNumber1=?,TEL1=?,Email1=?,Add1=?,Balance=?,Budget1=?,Discount=?,Points1=?,"
-                                "ActivationDate1=?,Validity1=?,Operator1=?,Description1=? where CardsName1=?"),
-                 values + QVariantList{number});
-    } else {
-        Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,pass1,CardsType1,Levels,CName1,sex1,Birthday1,"
-                                "IDNumber1,TEL1,Email1,Add1,Balance,Budget1,Discount,Points1,ActivationDate1,"
-                                "Validity1,Operator1,Description1) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                 QVariantList{number} + values);
-    }
+    // Every column but the key, in the order of the member row.
+    SaveMemberRow(number, {{QStringLiteral("pass1"), pass1},
+                           {QStringLiteral("CardsType1"), cbb1->currentText()},
+                           {QStringLiteral("Levels"), cbbLevels->currentText()},
+                           {QStringLiteral("CName1"), edtUserName->text()},
+                           {QStringLiteral("sex1"), cbbSex->currentText()},
+                           {QStringLiteral("Birthday1"), Clock::dateText(dtpBDate->date())},
+                           {QStringLiteral("IDNumber1"), edtUID->text()},
+                           {QStringLiteral("TEL1"), edtTEL->text()},
+                           {QStringLiteral("Email1"), edtEMail->text()},
+                           {QStringLiteral("Add1"), edtAdd->text()},
+                           {QStringLiteral("Balance"), 0},
+                           {QStringLiteral("Budget1"), 0},
+                           {QStringLiteral("Discount"), cbbDiscount->currentText()},
+                           {QStringLiteral("Points1"), QStringLiteral("0")},
+                           {QStringLiteral("ActivationDate1"), Clock::dateText(dtpActiveCardDate->date())},
+                           {QStringLiteral("Validity1"), Clock::dateText(dtpValid->date())},
+                           {QStringLiteral("Operator1"), Session::LoginUser},
+                           {QStringLiteral("Description1"), edtNote->text()}});
     Db::exec(QStringLiteral("insert into MemberAddAndDelRecords(CardNO,Behavior,Operator,ADDDate,Datetimes) "
                             "values(?,?,?,?,?)"),
              {number, QStringLiteral("发卡"), Session::LoginUser, Clock::todayText(), Clock::nowText()});
@@ -493,6 +485,25 @@ void AddMember::recordMember(const QByteArray &jpeg, double fee)
                  {edtNote->text(), jpeg, number});
     }
     transaction.commit();
+}
+
+void AddMember::SaveMemberRow(const QString &number, const QList<QPair<QString, QVariant>> &columns)
+{
+    QStringList names;
+    QVariantList values;
+    for (const auto &[name, value] : columns) {
+        names << name;
+        values << value;
+    }
+    if (Db::exists(QStringLiteral("select CardsName1 from CustomerInfo where CardsName1=?"), {number})) {
+        Db::exec(QStringLiteral("update CustomerInfo set ") + names.join(QStringLiteral("=?,"))
+                     + QStringLiteral("=? where CardsName1=?"),
+                 values + QVariantList{number});
+    } else {
+        Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,") + names.join(QLatin1Char(','))
+                     + QStringLiteral(") values(?") + QStringLiteral(",?").repeated(names.size()) + QStringLiteral(")"),
+                 QVariantList{number} + values);
+    }
 }
 
 void AddMember::printAndSend()

@@ -36,6 +36,14 @@ public:
     // marker (the same enciphered text for every card) when the card has one,
     // the empty text when it has none.
     static QString PasswordMark(const QString &cardPassword);
+    // Fills a level list and its discount list from MembershipLevel, the
+    // level added last first, and selects the first entry of each.
+    static void LoadLevels(QComboBox *levels, QComboBox *discounts);
+
+    // Writes the member row of a number: a row left by an earlier member of
+    // that number takes the values, its other columns staying; otherwise a
+    // new row. Columns are (name, value) pairs in the row's order.
+    static void SaveMemberRow(const QString &number, const QList<QPair<QString, QVariant>> &columns);
 
     QLineEdit *edtUserName;
     QComboBox *cbbSex;

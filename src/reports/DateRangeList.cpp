@@ -225,15 +225,7 @@ void DateRangeList::act1Execute()
 
 void DateRangeList::E1Click()
 {
-    QString file = Dialogs::saveFile(this, QStringLiteral("导出到EXCEL"), m_description.caption + QStringLiteral(".xlsx"),
-                                     QStringLiteral("EXCEL文档 (*.xlsx)"));
-    if (file.isEmpty())
-        return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".xlsx");
-    QString error;
-    if (!DBGridEh1->exportTo(file, &error))
-        Dialogs::note(this, QStringLiteral("对不起, 导出失败! ") + error);
+    DBGridEh1->exportAsked(m_description.caption + QStringLiteral(".xlsx"));
 }
 
 bool DateRangeList::eventFilter(QObject *watched, QEvent *event)

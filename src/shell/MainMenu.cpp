@@ -23,6 +23,10 @@
 #include "members/MemberPWSet.h"
 #include "members/MemberValidSet.h"
 #include "members/MembershipPinCard.h"
+#include "members/BatchADMember.h"
+#include "members/MBlackList.h"
+#include "members/MemberATQuery.h"
+#include "members/MemberManagement2014.h"
 #include "members/MemberLevelSetting.h"
 #include "reports/MemberReminder.h"
 #include "goods/Product.h"
@@ -248,6 +252,10 @@ const QHash<QString, void (*)()> &windows()
     static const QHash<QString, void (*)()> table = {
         {QStringLiteral("N93"), &modal<TradingPosition>},
         {QStringLiteral("N60"), &modal<AddMember>},
+        {QStringLiteral("N105"), &modal<MBlackList>},
+        {QStringLiteral("N59"), &modal<MemberATQuery>},
+        {QStringLiteral("N67"), &modal<BatchADMember>},
+        {QStringLiteral("N57"), &modal<MemberManagement2014>},
         {QStringLiteral("N24"), &modal<MemberLevelSetting>},
         {QStringLiteral("N53"), &modal<MemberBirthdayReminder>},
         {QStringLiteral("N54"), &modal<MemberBalanceReminder>},

@@ -1,0 +1,104 @@
+// The member browser's speed: the time from opening the window until its
+// grid shows with the member count and the sums in the footers, on a shop
+// with 100 members and on one with 100,000; beside it the same grid loaded
+// with every row at once, a search for the last member and a jump to the
+// last row.
+// Usage: member_browser [samples]   (runs headless)
+#include "ShopGenerator.h"
+
+#include "foundation/DataGrid.h"
+#include "foundation/Session.h"
+#include "members/MemberManagement2014.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cstdio>
+
+namespace {
+
+struct Result
+{
+    ShopGenerator::Figures open, loadAll, search, last;
+    QString footers;
+};
+
+Result run(int members, int samples)
+{
+    QTemporaryDir dir;
+    Result result;
+    if (!ShopGenerator::make(dir, {members, 200, 100}))
+        return result;
+    Session::LoginUser = QStringLiteral("admin");
+    std::vector<double> open, loadAll, search, last;
+    QElapsedTimer timer;
+    for (int i = 0; i < samples; ++i) {
+        timer.start();
+        {
+            MemberManagement2014 window;
+            window.show();
+            QApplication::processEvents(); // painted, footers included
+            open.push_back(timer.nsecsElapsed() / 1e6);
+            if (i == 0) {
+                const DataGrid &grid = *window.DBGridEh1;
+                result.footers = grid.footerText(1) + QStringLiteral(" members, balance ") + grid.footerText(5)
+                                 + QStringLiteral(", times ") + grid.footerText(6);
+            }
+
+            timer.start();
+            window.btn4->click();
+            QApplication::processEvents();
+            last.push_back(timer.nsecsElapsed() / 1e6);
+
+            window.edt3->setText(ShopGenerator::memberNumber(members - 1));
+            timer.start();
+            window.btn1->click();
+            QApplication::processEvents();
+            search.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        // The same grid with every row read at once.
+        DataGrid grid;
+        grid.setColumns(MemberManagement2014().DBGridEh1->columns());
+        grid.show();
+        timer.start();
+        grid.load(QStringLiteral("select CardsName1, CName1, sex1, Levels, CardsType1, Balance, Budget1, Discount, "
+                                 "Points1, TEL1, Birthday1, IDNumber1, Email1, ActivationDate1, Validity1, Add1, "
+                                 "Description1, Operator1 from CustomerInfo"));
+        QApplication::processEvents();
+        loadAll.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    Db::close();
+    ProgramFolder::setPath(QString());
+    result.open = ShopGenerator::figures(open);
+    result.loadAll = ShopGenerator::figures(loadAll);
+    result.search = ShopGenerator::figures(search);
+    result.last = ShopGenerator::figures(last);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int samples = argc > 1 ? std::max(3, atoi(argv[1])) : 20;
+    ShopGenerator::YesHook hook;
+    Dialogs::setHook(&hook);
+
+    const Result small = run(100, samples);
+    const Result big = run(100000, samples);
+    std::printf("footers: %s | %s\n", qPrintable(small.footers), qPrintable(big.footers));
+    std::printf("%-36s %22s %22s %8s\n", "operation (ms)", "100 members: med/p95", "100,000: med/p95", "ratio");
+    const auto line = [](const char *name, const ShopGenerator::Figures &a, const ShopGenerator::Figures &b) {
+        std::printf("%-36s %10.2f / %9.2f %10.2f / %9.2f %8.2f\n", name, a.median, a.p95, b.median, b.p95,
+                    a.median > 0 ? b.median / a.median : 0.0);
+    };
+    line("open until grid and footers show", small.open, big.open);
+    line("jump to the last row", small.last, big.last);
+    line("search the last member (1st search)", small.search, big.search);
+    line("same grid, every row read at once", small.loadAll, big.loadAll);
+    Dialogs::setHook(nullptr);
+    return 0;
+}

@@ -1,0 +1,88 @@
+// The grid's lazy load: row count and footers from the database, rows read a
+// page at a time wherever they are asked for, and everything that needs all
+// rows (sorting, finding, export) still seeing all of them.
+
+#include "TestProgram.h"
+#include "XlsxReader.h"
+#include "foundation/DataGrid.h"
+#include "foundation/Database.h"
+
+#include <QTableView>
+
+namespace {
+
+class DataGridLazyTest : public ProgramTest
+{
+protected:
+    static constexpr int kRows = 450; // more than two pages
+
+    void SetUp() override
+    {
+        Db::Transaction transaction;
+        for (int i = 0; i < kRows; ++i)
+            Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash,AmountCash) values(?,?,?,?)"),
+                     {QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), i % 2 ? QStringLiteral("odd") : QStringLiteral("even"),
+                      i * 0.5, i == 7 ? QStringLiteral("x") : QString::number(i)});
+        transaction.commit();
+        grid.setColumns({{QStringLiteral("流水编号"), QStringLiteral("SerialNO"), DataGrid::Text, QStringLiteral("总计:")},
+                         {QStringLiteral("会员编号"), QStringLiteral("MemberNO"), DataGrid::Count},
+                         {QStringLiteral("实收金额"), QStringLiteral("Cash"), DataGrid::Sum},
+                         {QStringLiteral("充值金额"), QStringLiteral("AmountCash"), DataGrid::Sum}});
+    }
+    DataGrid grid;
+};
+
+} // namespace
+
+TEST_F(DataGridLazyTest, CountsAndSumsAllRowsAndReadsAnyRow)
+{
+    grid.loadLazily(QStringLiteral("select * from Deposit where MemberNO<>?"), {QStringLiteral("none")});
+    ASSERT_EQ(grid.rowCount(), kRows);
+    EXPECT_EQ(grid.footerText(0), QStringLiteral("总计:"));
+    EXPECT_EQ(grid.footerText(1), QStringLiteral("450"));
+    EXPECT_EQ(grid.footerText(2), QStringLiteral("50512.5")) << "0.5 * (0 + ... + 449)";
+    EXPECT_EQ(grid.footerText(3), QStringLiteral("101018")) << "text that is no number counts 0";
+    EXPECT_EQ(grid.view()->model()->rowCount(), kRows) << "the scroll bar covers every row";
+
+    // Rows of pages not read yet, last page first.
+    EXPECT_EQ(grid.value(449, QStringLiteral("serialno")).toString(), QStringLiteral("S449"));
+    EXPECT_EQ(grid.cellText(201, 2), QStringLiteral("100.5"));
+    EXPECT_EQ(grid.value(0, QStringLiteral("SerialNO")).toString(), QStringLiteral("S000"));
+    grid.setCurrentRow(430);
+    EXPECT_EQ(grid.currentValue(QStringLiteral("MemberNO")).toString(), QStringLiteral("even"));
+
+    // No statement stays open between pages (the database can be vacuumed).
+    EXPECT_NO_THROW(Db::exec(QStringLiteral("vacuum")));
+
+    // A filter by parameter.
+    grid.loadLazily(QStringLiteral("select * from Deposit where MemberNO=?"), {QStringLiteral("odd")});
+    EXPECT_EQ(grid.rowCount(), 225);
+    EXPECT_EQ(grid.value(224, QStringLiteral("SerialNO")).toString(), QStringLiteral("S449"));
+
+    // A failing select throws and shows nothing.
+    EXPECT_THROW(grid.loadLazily(QStringLiteral("select * from NoSuchTable")), Db::Error);
+    EXPECT_EQ(grid.rowCount(), 0);
+    EXPECT_EQ(grid.footerText(1), QStringLiteral("0"));
+}
+
+TEST_F(DataGridLazyTest, SortingFindingAndExportSeeEveryRow)
+{
+    grid.loadLazily(QStringLiteral("select * from Deposit"));
+    grid.titleClick(2); // descending by amount
+    EXPECT_EQ(grid.value(0, QStringLiteral("SerialNO")).toString(), QStringLiteral("S449"));
+    EXPECT_EQ(grid.value(449, QStringLiteral("SerialNO")).toString(), QStringLiteral("S000"));
+    EXPECT_EQ(grid.footerText(2), QStringLiteral("50512.5"));
+
+    grid.loadLazily(QStringLiteral("select * from Deposit"));
+    grid.setCurrentRow(0);
+    ASSERT_TRUE(grid.findNext(QStringLiteral("S333")));
+    EXPECT_EQ(grid.currentRow(), 333);
+
+    grid.loadLazily(QStringLiteral("select * from Deposit"));
+    const QString file = program.file(QStringLiteral("all.xlsx"));
+    ASSERT_TRUE(grid.exportTo(file));
+    const QList<QVariantList> sheet = readXlsxSheet(file);
+    ASSERT_EQ(sheet.size(), kRows + 1);
+    EXPECT_EQ(sheet.last().value(0), QStringLiteral("S449"));
+}
+

@@ -1,0 +1,222 @@
+// Member browser: the grid and its footers, the search as typed, moving
+// through the rows, the export for "admin" only, and the member windows
+// opened through their main-menu items, refused without the right and shown
+// again in the grid when they close.
+
+#include "../cards/CardFixture.h"
+#include "XlsxReader.h"
+
+#include "foundation/DataGrid.h"
+#include "foundation/Database.h"
+#include "members/AddMember.h"
+#include "members/MemberManagement2014.h"
+#include "prepaid/MemberDeposit.h"
+#include "shell/ICSystem.h"
+#include "shell/MainMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class MemberManagement2014Test : public CardTest
+{
+protected:
+    void SetUp() override
+    {
+        CardTest::SetUp();
+        Session::LoginUser = QStringLiteral("admin");
+        Session::IsICCard = true;
+        addMember(QStringLiteral("1001"), QStringLiteral("张三"), 12.5, 3, QStringLiteral("100"));
+        addMember(QStringLiteral("A7"), QStringLiteral("李四"), 0.1, 0, QStringLiteral("5"));
+        addMember(QStringLiteral("a7"), QStringLiteral("王五"), 0.2, 10, QStringLiteral("0"));
+        main = std::make_unique<ICSystem>();
+        window = std::make_unique<MemberManagement2014>();
+        window->show();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        main.reset();
+        Session::IsICCard = false;
+        CardTest::TearDown();
+    }
+    static void addMember(const QString &number, const QString &name, double balance, int times, const QString &points)
+    {
+        Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CName1,Balance,Budget1,Points1,MPhoto) "
+                                "values(?,?,?,?,?,?)"),
+                 {number, name, balance, times, points, QByteArray(2000, 'p')});
+    }
+    DataGrid &grid() const { return *window->DBGridEh1; }
+    QString current() const { return grid().currentValue(QStringLiteral("CardsName1")).toString(); }
+    // Runs `action` on the top-level window named `name` (or of class T) as
+    // soon as it shows.
+    template <class T = QDialog>
+    static void whenShown(const QString &name, const std::function<void(QDialog *)> &action)
+    {
+        auto *poll = new QTimer;
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, name, action] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if ((name.isEmpty() ? qobject_cast<T *>(w) != nullptr : w->objectName() == name) && w->isVisible()) {
+                    poll->stop();
+                    poll->deleteLater();
+                    action(static_cast<QDialog *>(w));
+                    return;
+                }
+        });
+        poll->start();
+    }
+
+    std::unique_ptr<ICSystem> main;
+    std::unique_ptr<MemberManagement2014> window;
+};
+
+} // namespace
+
+TEST_F(MemberManagement2014Test, GridShowsEveryMemberWithCountAndSums)
+{
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("会员管理"));
+    ASSERT_EQ(grid().rowCount(), 3);
+    EXPECT_EQ(grid().cellText(0, 0), QStringLiteral("1001"));
+    EXPECT_EQ(grid().cellText(0, 1), QStringLiteral("张三"));
+    EXPECT_EQ(grid().cellText(0, 5), QStringLiteral("12.5"));
+    EXPECT_EQ(grid().footerText(0), QStringLiteral("会员数："));
+    EXPECT_EQ(grid().footerText(1), QStringLiteral("3"));
+    EXPECT_EQ(grid().footerText(5), QStringLiteral("12.8"));
+    EXPECT_EQ(grid().footerText(6), QStringLiteral("13"));
+    EXPECT_EQ(grid().footerText(8), QStringLiteral("105"));
+    EXPECT_EQ(grid().columns().size(), 18);
+    EXPECT_EQ(grid().columns().last().title, QStringLiteral("操作员"));
+
+    // Sorting by a title keeps the footers.
+    grid().titleClick(5);
+    EXPECT_EQ(grid().cellText(0, 0), QStringLiteral("1001"));
+    EXPECT_EQ(grid().footerText(5), QStringLiteral("12.8"));
+}
+
+TEST_F(MemberManagement2014Test, SearchFindsTheNumberExactlyAsTyped)
+{
+    // Typed letters become capitals; Enter starts no search.
+    window->edt3->setFocus();
+    QTest::keyClicks(window->edt3, QStringLiteral("a7"));
+    EXPECT_EQ(window->edt3->text(), QStringLiteral("A7"));
+    QTest::keyClick(window->edt3, Qt::Key_Return);
+    EXPECT_EQ(current(), QStringLiteral("1001"));
+
+    window->btn1->click();
+    EXPECT_EQ(current(), QStringLiteral("A7"));
+    EXPECT_TRUE(program.dialogs.records().isEmpty());
+
+    // The lower-case number set from code is found as it stands.
+    window->edt3->setText(QStringLiteral("a7"));
+    window->btn1->click();
+    EXPECT_EQ(current(), QStringLiteral("a7"));
+
+    window->edt3->setText(QStringLiteral("1001 "));
+    window->btn1->click();
+    ASSERT_EQ(program.dialogs.records().size(), 1);
+    EXPECT_EQ(program.dialogs.records()[0].text, QStringLiteral("查询完毕! 没有符合的记录..."));
+    EXPECT_EQ(program.dialogs.records()[0].countdownMs, 5000);
+    EXPECT_EQ(current(), QStringLiteral("a7")) << "the last row";
+
+    // First, previous, next, last.
+    window->btn2->click();
+    EXPECT_EQ(current(), QStringLiteral("1001"));
+    window->btn3->click();
+    EXPECT_EQ(current(), QStringLiteral("1001"));
+    window->btn5->click();
+    EXPECT_EQ(current(), QStringLiteral("A7"));
+    window->btn4->click();
+    EXPECT_EQ(current(), QStringLiteral("a7"));
+
+    // A card read fills the box and searches.
+    layIssued(QStringLiteral("card"), QByteArray::fromHex("000003E9"));
+    window->btn14->click();
+    EXPECT_EQ(window->edt3->text(), QStringLiteral("1001"));
+    EXPECT_EQ(current(), QStringLiteral("1001"));
+}
+
+TEST_F(MemberManagement2014Test, OnlyAdminExports)
+{
+    Session::LoginUser = QStringLiteral("Admin");
+    window->E1->trigger();
+    ASSERT_EQ(program.dialogs.records().size(), 1);
+    EXPECT_EQ(program.dialogs.records()[0].text, QStringLiteral("对不起, 只有\"Admin\"用户有此导出权限!"));
+
+    Session::LoginUser = QStringLiteral("admin");
+    const QString file = program.file(QStringLiteral("members.xlsx"));
+    program.dialogs.answer(file);
+    window->E1->trigger();
+    const QList<QVariantList> sheet = readXlsxSheet(file);
+    ASSERT_EQ(sheet.size(), 4);
+    EXPECT_EQ(sheet[0].value(0), QStringLiteral("会员编号"));
+    EXPECT_EQ(sheet[0].size(), 18);
+    EXPECT_EQ(sheet[3].value(0), QStringLiteral("a7"));
+    EXPECT_EQ(sheet[1].value(5), QVariant(12.5));
+}
+
+TEST_F(MemberManagement2014Test, LaunchesFollowTheMenuRightsAndReloadTheGrid)
+{
+    Db::exec(QStringLiteral("update UserRights set Rights='0' where UserGroups='收银员' and MenuCaptions='会员换卡'"));
+    main->mainMenu->applyRights(QStringLiteral("收银员"));
+
+    window->btn11->click();
+    ASSERT_EQ(program.dialogs.records().size(), 1);
+    EXPECT_EQ(program.dialogs.records()[0].text, QStringLiteral("当前用户无此权限!"));
+    EXPECT_EQ(program.dialogs.records()[0].countdownMs, 5000);
+
+    // Another window opens, and the grid shows what changed while it was open.
+    bool opened = false;
+    whenShown(QStringLiteral("BatchADMember"), [&](QDialog *batch) {
+        opened = true;
+        addMember(QStringLiteral("2002"), QStringLiteral("赵六"), 1, 1, QStringLiteral("1"));
+        batch->reject();
+    });
+    window->btn18->click();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(grid().rowCount(), 4);
+    EXPECT_EQ(grid().footerText(5), QStringLiteral("13.8"));
+
+    // A card issued from here shows at once.
+    layBlank(QStringLiteral("new"), QByteArray::fromHex("00000BB8"));
+    whenShown(QStringLiteral("AddMember"), [&](QDialog *dialog) {
+        auto *issue = static_cast<AddMember *>(dialog);
+        issue->edtUserName->setText(QStringLiteral("新会员"));
+        program.dialogs.answer(true);
+        issue->btn3Click();
+    });
+    window->act1->trigger(); // F8
+    ASSERT_TRUE(AddMember::IssuanceID == QStringLiteral("3000"));
+    ASSERT_EQ(grid().rowCount(), 5);
+    EXPECT_EQ(grid().value(4, QStringLiteral("CardsName1")).toString(), QStringLiteral("3000"));
+    EXPECT_EQ(grid().value(4, QStringLiteral("CName1")).toString(), QStringLiteral("新会员"));
+    EXPECT_EQ(grid().footerText(1), QStringLiteral("5"));
+
+    // The deposit window opens through its menu item too (F9).
+    bool deposit = false;
+    Session::IsICCard = false;
+    whenShown<MemberDeposit>(QString(), [&](QDialog *dialog) {
+        deposit = true;
+        dialog->reject();
+    });
+    window->act2->trigger();
+    EXPECT_TRUE(deposit);
+
+    // Every launch button is refused when its item is disabled.
+    for (QAction *item : main->mm1->findChildren<QAction *>())
+        item->setEnabled(false);
+    for (QPushButton *b : {window->btn10, window->btn6, window->btn7, window->btn8, window->btn9, window->btn11,
+                           window->btn16, window->btn18, window->btn13}) {
+        program.dialogs.clear();
+        b->click();
+        EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("当前用户无此权限!")})
+            << b->objectName().toStdString();
+    }
+}
