@@ -6,6 +6,7 @@
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/ReceiptPrinting.h"
+#include "foundation/Widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,9 @@
 
 namespace {
 
+using Widgets::edit;
+using Widgets::list;
+
 const QString kPrinter = QStringLiteral("Printer");
 const QString kRemind = QStringLiteral("RemindContent");
 const QString kUser = QStringLiteral("UserConfiguration");
@@ -34,22 +38,6 @@ QCheckBox *box(QWidget *parent, const char *name, const QString &caption)
     auto *b = new QCheckBox(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
     return b;
-}
-
-QLineEdit *edit(QWidget *parent, const char *name, int maxLength)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
-    return e;
-}
-
-QComboBox *list(QWidget *parent, const char *name, const QStringList &entries)
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->addItems(entries);
-    return c;
 }
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption)

@@ -3,6 +3,7 @@
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/Widgets.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -13,15 +14,10 @@
 #include <QVBoxLayout>
 
 namespace {
+
+using Widgets::edit;
 constexpr int kAddressLimit = 255;
 
-QLineEdit *edit(QWidget *parent, const char *name, int maxLength)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
-    return e;
-}
 } // namespace
 
 UnitName::UnitName(QWidget *parent) : QDialog(parent)

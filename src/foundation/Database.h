@@ -39,6 +39,10 @@ QList<QVariantMap> rows(const QString &sql, const QVariantList &params = {});
 std::optional<QVariantMap> row(const QString &sql, const QVariantList &params = {});
 // The first column of the first row (an invalid QVariant when there is none).
 QVariant scalar(const QString &sql, const QVariantList &params = {});
+// A typed text for a LIKE with ESCAPE (write "like ? escape '\'"): "%",
+// "_" and the backslash stand for themselves, not for wildcards.
+QString likeText(const QString &text);
+
 // Whether the select returns at least one row.
 bool exists(const QString &sql, const QVariantList &params = {});
 

@@ -57,18 +57,6 @@ private:
     bool m_dropBlanks;
 };
 
-// Makes a text match itself in a LIKE with ESCAPE '\'.
-QString likeLiteral(const QString &text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out;
-}
-
 } // namespace
 
 QString rootName()
@@ -182,7 +170,7 @@ void ProductFilter::reload()
     if (!text.isEmpty()) {
         sql += m_proType == rootName() ? QStringLiteral(" where") : QStringLiteral(" and");
         sql += QStringLiteral(" PinyinCode like ? escape '\\'");
-        params << likeLiteral(text) + QLatin1Char('%');
+        params << Db::likeText(text) + QLatin1Char('%');
     }
     try {
         m_grid->load(sql, params);

@@ -249,11 +249,7 @@ bool isAudited(const Kind &kind, const QString &number)
 
 QString containsPattern(const QString &text)
 {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
+    return QLatin1Char('%') + Db::likeText(text) + QLatin1Char('%');
 }
 
 Query headerQuery(const Kind &kind, const QString &numberPart, std::optional<std::pair<QDate, QDate>> dates)

@@ -13,6 +13,7 @@
 #include "foundation/ReceiptPrinting.h"
 #include "foundation/Session.h"
 #include "foundation/TextMessage.h"
+#include "foundation/Widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,6 +33,10 @@ QString AddMember::IssuanceID;
 
 namespace {
 
+using Widgets::datePicker;
+using Widgets::edit;
+using Widgets::list;
+
 const QString kBasic = QStringLiteral("BasicConfiguration");
 const QString kAutoClose = QStringLiteral("FormAutoClose");
 const QString kAutoCloseKey = QStringLiteral("addmembers");
@@ -39,31 +44,6 @@ const QString kDefaultType = QStringLiteral("储值/折扣卡");
 // pass1 only marks that the card has a password: the enciphered form of this
 // fixed text, the same for every such card. Nothing reads it back.
 const QString kPasswordMarker = QStringLiteral("111");
-
-QLineEdit *edit(QWidget *parent, const char *name, int maxLength)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
-    return e;
-}
-
-QDateEdit *datePicker(QWidget *parent, const char *name, const QDate &date)
-{
-    auto *d = new QDateEdit(date, parent);
-    d->setObjectName(QString::fromLatin1(name));
-    d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    d->setCalendarPopup(true);
-    return d;
-}
-
-QComboBox *list(QWidget *parent, const char *name, const QStringList &items = {})
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->addItems(items);
-    return c;
-}
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption)
 {

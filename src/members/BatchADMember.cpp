@@ -10,6 +10,7 @@
 #include "foundation/Dialogs.h"
 #include "foundation/Passwords.h"
 #include "foundation/Session.h"
+#include "foundation/Widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,32 +29,11 @@
 
 namespace {
 
+using Widgets::datePicker;
+using Widgets::edit;
+using Widgets::list;
+
 const QString kDefaultType = QStringLiteral("储值/折扣卡");
-
-QComboBox *list(QWidget *parent, const char *name, const QStringList &items = {})
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->addItems(items);
-    return c;
-}
-
-QDateEdit *datePicker(QWidget *parent, const char *name, const QDate &date)
-{
-    auto *d = new QDateEdit(date, parent);
-    d->setObjectName(QString::fromLatin1(name));
-    d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    d->setCalendarPopup(true);
-    return d;
-}
-
-QLineEdit *edit(QWidget *parent, const char *name, int maxLength, const QString &text = QString())
-{
-    auto *e = new QLineEdit(text, parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
-    return e;
-}
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption)
 {

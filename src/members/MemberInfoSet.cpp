@@ -5,6 +5,7 @@
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/Session.h"
+#include "foundation/Widgets.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -21,6 +22,8 @@
 
 namespace {
 
+using Widgets::edit;
+
 MemberCardWindow::Setup setup()
 {
     MemberCardWindow::Setup s;
@@ -32,14 +35,6 @@ MemberCardWindow::Setup setup()
     s.boxes = {};
     s.readsMemberRow = false;
     return s;
-}
-
-QLineEdit *edit(QWidget *parent, const char *name, int maxLength)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
-    return e;
 }
 
 QDateEdit *datePicker(QWidget *parent, const char *name, bool enabled)

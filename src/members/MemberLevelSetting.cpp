@@ -4,6 +4,7 @@
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/Widgets.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -20,6 +21,8 @@
 bool MemberLevelSetting::isSet = false;
 
 namespace {
+
+using Widgets::edit;
 
 // A second "0" typed into a discount box that holds just "0" is dropped.
 class SecondZeroFilter : public QObject
@@ -44,14 +47,6 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption)
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     return b;
-}
-
-QLineEdit *edit(QWidget *parent, const char *name, int maxLength)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
-    return e;
 }
 
 // Codes and names hold no blanks; a code's letters a to z are upper case.

@@ -140,12 +140,8 @@ QString DateRangeList::statement(const Description &d, const QString &member, co
     if (!d.memberColumn.isEmpty() && !member.isEmpty()) {
         if (d.memberMatch == Contains) {
             // A typed "%" or "_" stands for itself, not for a wildcard.
-            QString escaped = member;
-            escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-                .replace(QLatin1Char('%'), QLatin1String("\\%"))
-                .replace(QLatin1Char('_'), QLatin1String("\\_"));
             conditions << d.memberColumn + QStringLiteral(" like ? escape '\\'");
-            values << QVariant(QLatin1Char('%') + escaped + QLatin1Char('%'));
+            values << QVariant(QLatin1Char('%') + Db::likeText(member) + QLatin1Char('%'));
         } else {
             conditions << d.memberColumn + QStringLiteral("=?");
             values << member;

@@ -1,0 +1,38 @@
+#pragma once
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QStringList>
+
+// Controls made with their object name, as every window names its
+// components for the code and the tests that find them.
+namespace Widgets {
+
+inline QLineEdit *edit(QWidget *parent, const char *name, int maxLength, const QString &text = QString())
+{
+    auto *e = new QLineEdit(text, parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setMaxLength(maxLength);
+    return e;
+}
+
+// A date picker in the program's date format, with its calendar.
+inline QDateEdit *datePicker(QWidget *parent, const char *name, const QDate &date)
+{
+    auto *d = new QDateEdit(date, parent);
+    d->setObjectName(QString::fromLatin1(name));
+    d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    d->setCalendarPopup(true);
+    return d;
+}
+
+inline QComboBox *list(QWidget *parent, const char *name, const QStringList &items = {})
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->addItems(items);
+    return c;
+}
+
+} // namespace Widgets
