@@ -11,7 +11,7 @@
 #include "foundation/Session.h"
 #include "foundation/TextMessage.h"
 #include "foundation/ZeroGuard.h"
-#include "points/WholeNumberBox.h"
+#include "foundation/WholeNumberBox.h"
 
 #include <QEvent>
 #include <QFont>

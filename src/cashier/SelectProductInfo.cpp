@@ -1,5 +1,6 @@
 #include "SelectProductInfo.h"
 
+#include "foundation/WholeNumberBox.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
@@ -43,7 +44,7 @@ SelectProductInfo::SelectProductInfo(QWidget *parent) : QDialog(parent)
     edtQ = new QLineEdit(QStringLiteral("1"), this);
     edtQ->setObjectName(QStringLiteral("edtQ"));
     edtQ->setMaxLength(10);
-    edtQ->installEventFilter(this);
+    AttachWholeNumberBox(edtQ); // a count: digits, never starting with 0
     Label7 = new QLabel(this);
     Label7->setObjectName(QStringLiteral("Label7"));
     btn1 = new QPushButton(QStringLiteral("确  定 (&O)"), this);
@@ -124,23 +125,6 @@ void SelectProductInfo::FormShow()
         Label7->setText(QStringLiteral("*最大销售数量：") + OutQuantity + QLatin1Char(' ') + edtUnit->text());
     }
     edtQ->setFocus();
-}
-
-bool SelectProductInfo::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == edtQ && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        const QString text = key->text();
-        if (key->key() == Qt::Key_Backspace || text.isEmpty() || !text.at(0).isPrint())
-            return false; // Backspace, Enter, navigation and short-cuts
-        const QChar c = text.at(0);
-        if (!c.isDigit() || c.unicode() > 127)
-            return true;
-        if (c == QLatin1Char('0') && edtQ->text().isEmpty())
-            return true;
-        return false;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void SelectProductInfo::refuse(const QString &text)

@@ -1,6 +1,6 @@
 #include "MemberPoints.h"
 
-#include "WholeNumberBox.h"
+#include "foundation/WholeNumberBox.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 

@@ -1,6 +1,6 @@
 #include "PointProSet.h"
 
-#include "WholeNumberBox.h"
+#include "foundation/WholeNumberBox.h"
 #include "foundation/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"

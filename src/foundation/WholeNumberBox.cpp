@@ -1,6 +1,6 @@
 #include "WholeNumberBox.h"
 
-#include "foundation/FunctionLibrary.h"
+#include "FunctionLibrary.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
