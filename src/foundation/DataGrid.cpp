@@ -5,12 +5,16 @@
 #include "Dialogs.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSqlRecord>
+#include <QStyle>
 #include <QTableView>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <xlsxwriter.h>
@@ -97,7 +101,9 @@ public:
             return {};
         const QVariant v = cell(index.row(), index.column());
         if (role == Qt::TextAlignmentRole)
-            return isNumber(v) ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+            return isNumber(v) || m_grid->m_columns.at(index.column()).footer == Sum
+                       ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                       : QVariant();
         return display(v, m_grid->m_columns.at(index.column()).decimals);
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -218,6 +224,72 @@ private:
     mutable QList<bool> pages; // lazy mode: which pages are read
 };
 
+// The footer row: one cell under each column, drawn where the column is shown.
+class DataGrid::FooterBar : public QWidget
+{
+public:
+    explicit FooterBar(DataGrid *grid) : QWidget(grid), m_grid(grid)
+    {
+        setFixedHeight(24);
+        setFocusPolicy(Qt::NoFocus);
+        setAutoFillBackground(true);
+    }
+
+    QStringList texts;
+    QList<Qt::Alignment> alignments;
+
+    // The cell of a column in this bar's coordinates.
+    QRect cellRect(int column) const
+    {
+        const QHeaderView *header = m_grid->m_view->horizontalHeader();
+        if (column < 0 || column >= header->count() || header->isSectionHidden(column))
+            return {};
+        const int left = m_grid->m_view->viewport()->mapTo(m_grid, QPoint(0, 0)).x() - x();
+        const bool frozen = header->visualIndex(column) < m_grid->m_frozenCount;
+        const int from = frozen ? header->sectionPosition(column) : header->sectionViewportPosition(column);
+        QRect cell(left + from, 0, header->sectionSize(column), height());
+        if (!frozen) {
+            // Scrolled columns pass under the frozen ones and end at the viewport's edge.
+            int frozenRight = left;
+            for (int v = 0; v < m_grid->m_frozenCount && v < header->count(); ++v)
+                frozenRight += header->sectionSize(header->logicalIndex(v));
+            const int right = left + m_grid->m_view->viewport()->width();
+            cell = cell.intersected(QRect(QPoint(frozenRight, 0), QPoint(right - 1, height() - 1)));
+        }
+        return cell;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QColor line = palette().color(QPalette::Mid);
+        painter.setPen(line);
+        painter.drawLine(0, 0, width(), 0);
+        const QHeaderView *header = m_grid->m_view->horizontalHeader();
+        for (int column = 0; column < texts.size() && column < header->count(); ++column) {
+            const QRect cell = cellRect(column);
+            if (cell.isEmpty())
+                continue;
+            // The full cell, so that a cell cut at the frozen edge keeps its text where it belongs.
+            const bool frozen = header->visualIndex(column) < m_grid->m_frozenCount;
+            const int left = m_grid->m_view->viewport()->mapTo(m_grid, QPoint(0, 0)).x() - x();
+            const QRect full(left + (frozen ? header->sectionPosition(column) : header->sectionViewportPosition(column)),
+                             0, header->sectionSize(column), height());
+            painter.save();
+            painter.setClipRect(cell);
+            painter.setPen(line);
+            painter.drawLine(full.right(), full.top(), full.right(), full.bottom());
+            painter.setPen(palette().color(QPalette::WindowText));
+            painter.drawText(full.adjusted(4, 0, -5, 0), int(alignments.value(column)), texts.at(column));
+            painter.restore();
+        }
+    }
+
+private:
+    DataGrid *m_grid;
+};
+
 DataGrid::DataGrid(QWidget *parent, const QString &objectName) : QWidget(parent), m_model(new Model(this))
 {
     setObjectName(objectName);
@@ -227,23 +299,18 @@ DataGrid::DataGrid(QWidget *parent, const QString &objectName) : QWidget(parent)
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setWordWrap(false);
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->horizontalHeader()->setSectionsMovable(true);
     m_view->horizontalHeader()->setSectionsClickable(true);
     m_view->horizontalHeader()->setSortIndicatorShown(true);
     m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_view->horizontalHeader()->setHighlightSections(false);
     m_view->verticalHeader()->setDefaultSectionSize(22);
+    m_view->verticalHeader()->hide();
 
-    m_footer = new QTableWidget(1, 0, this);
+    m_footer = new FooterBar(this);
     m_footer->setObjectName(objectName + QStringLiteral("Footer"));
-    m_footer->horizontalHeader()->hide();
-    m_footer->verticalHeader()->setFixedWidth(m_view->verticalHeader()->sizeHint().width());
-    m_footer->verticalHeader()->hide();
-    m_footer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_footer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_footer->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_footer->setFocusPolicy(Qt::NoFocus);
-    m_footer->setFixedHeight(24);
-    m_footer->setSelectionMode(QAbstractItemView::NoSelection);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -252,18 +319,22 @@ DataGrid::DataGrid(QWidget *parent, const QString &objectName) : QWidget(parent)
     layout->addWidget(m_footer);
     m_footer->hide();
 
-    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
+    QHeaderView *header = m_view->horizontalHeader();
+    connect(header, &QHeaderView::sectionClicked, this, [this](int logical) {
         if (m_sortByTitle)
             titleClick(logical);
     });
-    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { syncFooterWidths(); });
-    connect(m_view->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { syncFooterWidths(); });
-    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer->horizontalScrollBar(),
-            &QScrollBar::setValue);
+    connect(header, &QHeaderView::sectionResized, this,
+            [this](int logical, int, int newSize) { columnResized(logical, newSize); });
+    connect(header, &QHeaderView::sectionMoved, this,
+            [this](int logical, int from, int to) { columnMoved(logical, from, to); });
+    connect(header, &QHeaderView::geometriesChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
     connect(m_view, &QTableView::doubleClicked, this,
             [this](const QModelIndex &index) { emit rowDoubleClicked(index.row()); });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { emit currentRowChanged(current.isValid() ? current.row() : -1); });
+    m_view->viewport()->installEventFilter(this);
 
     auto *findAction = new QAction(this);
     findAction->setObjectName(objectName + QStringLiteral("Find"));
@@ -276,8 +347,11 @@ DataGrid::DataGrid(QWidget *parent, const QString &objectName) : QWidget(parent)
 
 DataGrid::~DataGrid()
 {
-    // The view goes first: hidden while the grid is destroyed, it would still
+    // The views go first: hidden while the grid is destroyed, they would still
     // ask the model for titles of columns already gone.
+    m_view->viewport()->removeEventFilter(this);
+    delete m_frozen;
+    m_frozen = nullptr;
     delete m_view;
 }
 
@@ -287,13 +361,16 @@ void DataGrid::setColumns(const QList<Column> &columns)
     m_model->columnsChanged();
     m_sortColumn = -1;
     m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    m_footer->setColumnCount(int(columns.size()));
     bool anyFooter = false;
     for (const Column &c : columns)
         anyFooter = anyFooter || c.footer != None;
     m_footer->setVisible(anyFooter);
+    m_fitted.clear();
+    m_sizedByHand = false;
+    if (m_frozen)
+        setFrozenColumns(m_frozenCount);
     refreshFooter();
-    syncFooterWidths();
+    fitColumns();
 }
 
 void DataGrid::setFooterVisible(bool visible)
@@ -311,6 +388,7 @@ void DataGrid::load(const QString &sql, const QVariantList &params)
         rows << readRow(query, int(fields.size()));
     m_model->reset(fields, std::move(rows));
     refreshFooter();
+    fitColumns();
 }
 
 void DataGrid::loadLazily(const QString &sql, const QVariantList &params)
@@ -341,6 +419,7 @@ void DataGrid::loadLazily(const QString &sql, const QVariantList &params)
     for (const Column &c : std::as_const(m_columns))
         m_lazySums << (c.footer == Sum ? sums.value(next++) : 0.0);
     refreshFooter();
+    fitColumns();
 }
 
 void DataGrid::fetchAll()
@@ -366,6 +445,7 @@ void DataGrid::setRows(const QList<QVariantMap> &rows)
     m_sortColumn = -1;
     m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     refreshFooter();
+    fitColumns();
 }
 
 void DataGrid::clear()
@@ -414,8 +494,15 @@ QVariant DataGrid::currentValue(const QString &field) const
 
 QString DataGrid::footerText(int column) const
 {
-    const QTableWidgetItem *item = m_footer->item(0, column);
-    return item ? item->text() : QString();
+    return m_footer->texts.value(column);
+}
+
+QRect DataGrid::footerRect(int column) const
+{
+    if (m_footer->isHidden())
+        return {};
+    const QRect cell = m_footer->cellRect(column);
+    return cell.isEmpty() ? QRect() : cell.translated(m_footer->pos());
 }
 
 void DataGrid::titleClick(int column)
@@ -436,6 +523,8 @@ void DataGrid::sortBy(int column, Qt::SortOrder order)
     m_sortOrder = order;
     m_model->sortRows(m_columns.at(column).field, order);
     m_view->horizontalHeader()->setSortIndicator(column, order);
+    if (m_frozen)
+        m_frozen->horizontalHeader()->setSortIndicator(column, order);
 }
 
 bool DataGrid::findNext(const QString &text)
@@ -493,7 +582,12 @@ bool DataGrid::exportTo(const QString &fileName, QString *error) const
             const QVariant v = m_model->cell(r, order.at(c));
             if (v.isNull() || !v.isValid())
                 continue;
-            if (isNumber(v))
+            // A summed column holds amounts, also where they are stored as text.
+            bool amount = false;
+            const double number = v.toString().trimmed().toDouble(&amount);
+            if (m_columns.at(order.at(c)).footer == Sum && !isNumber(v) && amount)
+                worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c), number, nullptr);
+            else if (isNumber(v))
                 worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c), v.toDouble(), nullptr);
             else
                 worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), v.toString().toUtf8().constData(),
@@ -524,6 +618,8 @@ void DataGrid::exportAsked(const QString &suggestedName)
 
 void DataGrid::refreshFooter()
 {
+    QStringList texts;
+    QList<Qt::Alignment> alignments;
     for (int c = 0; c < m_columns.size(); ++c) {
         const Column &column = m_columns.at(c);
         QString text;
@@ -548,28 +644,197 @@ void DataGrid::refreshFooter()
             break;
         }
         }
-        auto *item = m_footer->item(0, c);
-        if (!item) {
-            item = new QTableWidgetItem;
-            m_footer->setItem(0, c, item);
-        }
-        item->setText(text);
-        item->setTextAlignment(column.footer == Sum || column.footer == Count ? int(Qt::AlignRight | Qt::AlignVCenter)
-                                                                              : int(Qt::AlignLeft | Qt::AlignVCenter));
+        texts << text;
+        alignments << (column.footer == Sum || column.footer == Count ? Qt::AlignRight | Qt::AlignVCenter
+                                                                      : Qt::AlignLeft | Qt::AlignVCenter);
     }
+    m_footer->texts = texts;
+    m_footer->alignments = alignments;
+    m_footer->update();
 }
 
-void DataGrid::syncFooterWidths()
+void DataGrid::setFrozenColumns(int count)
 {
-    const QHeaderView *header = m_view->horizontalHeader();
-    for (int c = 0; c < m_columns.size() && c < m_footer->columnCount(); ++c)
-        m_footer->setColumnWidth(c, header->sectionSize(c));
-    // Follow the visual order of the grid's columns.
-    QHeaderView *footerHeader = m_footer->horizontalHeader();
-    for (int visual = 0; visual < m_columns.size(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        const int now = footerHeader->visualIndex(logical);
-        if (now != visual && now >= 0)
-            footerHeader->moveSection(now, visual);
+    m_frozenCount = qMax(0, count);
+    if (m_frozenCount == 0) {
+        delete m_frozen;
+        m_frozen = nullptr;
+        m_footer->update();
+        return;
     }
+    if (!m_frozen) {
+        // A second view over the same rows and selection, laid over the left of
+        // the grid's viewport and showing only the frozen columns.
+        m_frozen = new QTableView(m_view);
+        m_frozen->setObjectName(objectName() + QStringLiteral("Frozen"));
+        m_frozen->setModel(m_model);
+        m_frozen->setSelectionModel(m_view->selectionModel());
+        m_frozen->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_frozen->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_frozen->setWordWrap(false);
+        m_frozen->setFocusPolicy(Qt::NoFocus);
+        m_frozen->verticalHeader()->hide();
+        m_frozen->verticalHeader()->setDefaultSectionSize(m_view->verticalHeader()->defaultSectionSize());
+        m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setVerticalScrollMode(m_view->verticalScrollMode());
+        m_frozen->setFrameShape(QFrame::NoFrame);
+        m_frozen->horizontalHeader()->setSectionsMovable(false);
+        m_frozen->horizontalHeader()->setSectionsClickable(true);
+        m_frozen->horizontalHeader()->setSortIndicatorShown(true);
+        m_frozen->horizontalHeader()->setHighlightSections(false);
+        m_frozen->horizontalHeader()->setSortIndicator(m_view->horizontalHeader()->sortIndicatorSection(),
+                                                       m_view->horizontalHeader()->sortIndicatorOrder());
+        m_frozen->setStyleSheet(QStringLiteral("QTableView { border-right: 1px solid palette(mid); }"));
+        m_view->viewport()->stackUnder(m_frozen);
+        connect(m_frozen->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
+            if (m_sortByTitle)
+                titleClick(logical);
+        });
+        connect(m_frozen->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+            if (m_view->horizontalHeader()->sectionSize(logical) != size)
+                m_view->horizontalHeader()->resizeSection(logical, size);
+        });
+        connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, m_view->verticalScrollBar(),
+                &QScrollBar::setValue);
+        connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(),
+                &QScrollBar::setValue);
+        connect(m_view->horizontalHeader(), &QHeaderView::geometriesChanged, this, &DataGrid::layOutFrozen);
+        m_frozen->viewport()->installEventFilter(this);
+        m_frozen->show();
+    }
+    layOutFrozen();
+}
+
+void DataGrid::layOutFrozen()
+{
+    if (!m_frozen)
+        return;
+    const QHeaderView *header = m_view->horizontalHeader();
+    QHeaderView *frozenHeader = m_frozen->horizontalHeader();
+    int width = 0;
+    for (int logical = 0; logical < header->count(); ++logical) {
+        const bool frozen = header->visualIndex(logical) < m_frozenCount;
+        m_frozen->setColumnHidden(logical, !frozen || header->isSectionHidden(logical));
+        if (frozen) {
+            if (frozenHeader->sectionSize(logical) != header->sectionSize(logical))
+                frozenHeader->resizeSection(logical, header->sectionSize(logical));
+            width += header->sectionSize(logical);
+        }
+    }
+    frozenHeader->setFixedHeight(header->height());
+    const QRect viewport = m_view->viewport()->geometry();
+    m_frozen->setGeometry(viewport.left(), m_view->frameWidth(), qMin(width + 1, viewport.width()),
+                          viewport.bottom() + 1 - m_view->frameWidth());
+    m_frozen->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
+    m_footer->update();
+}
+
+void DataGrid::columnMoved(int logical, int from, int to)
+{
+    // Frozen columns keep their place, and no column moves in among them.
+    if (from < m_frozenCount || to < m_frozenCount) {
+        QHeaderView *header = m_view->horizontalHeader();
+        const QSignalBlocker block(header);
+        header->moveSection(header->visualIndex(logical), from);
+    }
+    layOutFrozen();
+    m_footer->update();
+}
+
+void DataGrid::columnResized(int logical, int newSize)
+{
+    if (!m_sizing && m_view->isVisible())
+        m_sizedByHand = true;
+    if (m_frozen && m_frozen->horizontalHeader()->sectionSize(logical) != newSize)
+        layOutFrozen();
+    m_footer->update();
+}
+
+void DataGrid::setSectionWidth(int column, int width)
+{
+    m_sizing = true;
+    m_view->horizontalHeader()->resizeSection(column, width);
+    m_sizing = false;
+}
+
+void DataGrid::fitColumns()
+{
+    if (m_sizedByHand)
+        return;
+    // Titles, the rows first shown and the footers, each with the cell's margins.
+    constexpr int kRowsMeasured = 50;
+    constexpr int kMostWidth = 360;
+    const QFontMetrics metrics(m_view->font());
+    const int margin = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1) + 12;
+    const QHeaderView *header = m_view->horizontalHeader();
+    const int rows = qMin(rowCount(), kRowsMeasured);
+    while (m_fitted.size() < m_columns.size())
+        m_fitted << 0;
+    for (int c = 0; c < m_columns.size(); ++c) {
+        int width = header->sectionSizeHint(c) + 8;
+        for (int r = 0; r < rows; ++r)
+            width = qMax(width, metrics.horizontalAdvance(cellText(r, c)) + margin);
+        width = qMax(width, metrics.horizontalAdvance(footerText(c)) + margin);
+        m_fitted[c] = qMax(m_fitted.at(c), qMin(width, kMostWidth));
+    }
+    spreadSpareWidth();
+}
+
+void DataGrid::spreadSpareWidth()
+{
+    if (m_sizedByHand || m_columns.isEmpty() || m_fitted.size() < m_columns.size())
+        return;
+    const QHeaderView *header = m_view->horizontalHeader();
+    int total = 0;
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (!header->isSectionHidden(c))
+            total += m_fitted.at(c);
+    const int spare = qMax(0, m_view->viewport()->width() - total);
+    // The spare width goes to the last column when it holds text, else to the
+    // widest column holding text, else to the last.
+    auto holdsText = [this](int c) {
+        return m_columns.at(c).footer != Sum && !(rowCount() > 0 && isNumber(m_model->cell(0, c)));
+    };
+    int last = -1, widestText = -1;
+    for (int v = 0; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
+        if (c < 0 || c >= m_columns.size() || header->isSectionHidden(c))
+            continue;
+        last = c;
+        if (holdsText(c) && (widestText < 0 || m_fitted.at(c) > m_fitted.at(widestText)))
+            widestText = c;
+    }
+    const int stretch = (last >= 0 && holdsText(last)) || widestText < 0 ? last : widestText;
+    for (int c = 0; c < m_columns.size(); ++c)
+        setSectionWidth(c, m_fitted.at(c) + (c == stretch ? spare : 0));
+    layOutFrozen();
+    m_footer->update();
+}
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
+        spreadSpareWidth();
+        layOutFrozen();
+    } else if (m_frozen && watched == m_frozen->viewport()) {
+        // Double-clicks and the context menu over the frozen columns are those of the grid.
+        if (event->type() == QEvent::ContextMenu) {
+            auto *menu = static_cast<QContextMenuEvent *>(event);
+            QContextMenuEvent forwarded(menu->reason(), m_view->viewport()->mapFromGlobal(menu->globalPos()),
+                                        menu->globalPos(), menu->modifiers());
+            QApplication::sendEvent(m_view->viewport(), &forwarded);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const QPointF at = m_view->viewport()->mapFromGlobal(mouse->globalPosition());
+            QMouseEvent forwarded(mouse->type(), at, mouse->globalPosition(), mouse->button(), mouse->buttons(),
+                                  mouse->modifiers());
+            QApplication::sendEvent(m_view->viewport(), &forwarded);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

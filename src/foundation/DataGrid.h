@@ -8,7 +8,6 @@
 #include <QWidget>
 
 class QTableView;
-class QTableWidget;
 
 // The list grid every list window shows: the rows of one select, columns
 // chosen by field name with their titles, an optional footer row (static text,
@@ -16,6 +15,14 @@ class QTableWidget;
 // click on a title sorts descending, the next ascending, alternating; another
 // title starts again with descending), a find prompt (Ctrl+F) and the export of
 // what is shown to a spreadsheet file.
+//
+// Each footer cell sits under its column, also after columns are resized,
+// moved or scrolled. The first columns can be frozen: they stay in place while
+// the others scroll sideways under them, and are not moved. Columns are sized
+// to their titles, the first rows and the footers when rows are loaded (they
+// only grow); the width the columns leave free goes to the last column
+// holding text (or the widest one when the last holds numbers). Once the
+// operator sizes a column by hand the grid keeps the widths.
 //
 // Use: give the columns, then load a select; read the current row by field.
 //     grid->setColumns({{"会员编号", "CardNO", DataGrid::Text, "记录数:"},
@@ -41,6 +48,9 @@ public:
     void setColumns(const QList<Column> &columns);
     const QList<Column> &columns() const { return m_columns; }
     void setFooterVisible(bool visible);
+    // Freezes the first `count` columns (0: none).
+    void setFrozenColumns(int count);
+    int frozenColumns() const { return m_frozenCount; }
 
     // Runs the select (values bound in order) and shows its rows in the order
     // the database returns them; a failing select shows no rows and throws Db::Error.
@@ -69,6 +79,9 @@ public:
     QVariant currentValue(const QString &field) const;
     // The footer of a shown column as shown ("" when none).
     QString footerText(int column) const;
+    // Where the footer of a column is drawn, in the grid's coordinates (an
+    // empty rectangle when the column is hidden or scrolled out of sight).
+    QRect footerRect(int column) const;
 
     // Sorts as a click on the title of a shown column does.
     void titleClick(int column);
@@ -88,6 +101,9 @@ public:
     void exportAsked(const QString &suggestedName = QString());
 
     QTableView *view() const { return m_view; }
+    // The view that shows the frozen columns over the left of view() (null
+    // while no column is frozen).
+    QTableView *frozenView() const { return m_frozen; }
 
 signals:
     void currentRowChanged(int row);
@@ -97,15 +113,29 @@ public slots:
     // The find prompt: asks for a text and selects the next row holding it.
     void find();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     class Model;
+    class FooterBar;
     void refreshFooter();
-    void syncFooterWidths();
+    void fitColumns();
+    void spreadSpareWidth();
+    void setSectionWidth(int column, int width);
+    void layOutFrozen();
+    void columnMoved(int logical, int from, int to);
+    void columnResized(int logical, int newSize);
 
     QList<Column> m_columns;
     Model *m_model;
     QTableView *m_view;
-    QTableWidget *m_footer;
+    FooterBar *m_footer;
+    QTableView *m_frozen = nullptr;
+    int m_frozenCount = 0;
+    QList<int> m_fitted;      // widths the contents ask for, by column
+    bool m_sizing = false;    // the grid itself is sizing columns
+    bool m_sizedByHand = false;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_sortByTitle = true;

@@ -3,7 +3,9 @@
 #include "foundation/DataGrid.h"
 #include "foundation/Database.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 
 namespace {
@@ -98,13 +100,150 @@ TEST_F(DataGridTest, ExportWritesTitlesAndRowsAsShownWithNumbersAsNumbers)
     const QList<QVariantList> rows = readXlsxSheet(file);
     ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows[0], QVariantList({"实收金额", "流水编号", "会员编号", "充值金额"}));
-    EXPECT_EQ(rows[1], QVariantList({50.0, "S1", "100", "10"}));
+    EXPECT_EQ(rows[1], QVariantList({50.0, "S1", "100", 10.0}))
+        << "a summed column is written as numbers, also where the amounts are stored as text";
     EXPECT_EQ(rows[4].value(0), QVariant(-20.0));
     EXPECT_EQ(rows[4].size(), 3) << "an empty text cell is not written";
 
     QString error;
     EXPECT_FALSE(grid.exportTo(program.file(QStringLiteral("no/such/folder/out.xlsx")), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// Where the title of a column is drawn, in the grid's coordinates: in the
+// frozen view when the column is frozen, else in the grid's own view.
+QRect titleRect(const DataGrid &grid, int column)
+{
+    const QTableView *view = grid.frozenView() && !grid.frozenView()->isColumnHidden(column) ? grid.frozenView()
+                                                                                             : grid.view();
+    const QHeaderView *header = view->horizontalHeader();
+    const QPoint at = header->viewport()->mapTo(&grid, QPoint(header->sectionViewportPosition(column), 0));
+    return QRect(at.x(), 0, header->sectionSize(column), 1);
+}
+
+class DataGridLayoutTest : public DataGridTest
+{
+protected:
+    void SetUp() override
+    {
+        DataGridTest::SetUp();
+        Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash,AmountCash,Operator,adddatetime) "
+                                "values('20260101120000','1234567890开卡费用',123456.75,'9','管理员张三','2026/01/01 12:00:00')"));
+        grid.setColumns({{QStringLiteral("流水编号"), QStringLiteral("SerialNO"), DataGrid::Text, QStringLiteral("总计:")},
+                         {QStringLiteral("会员编号"), QStringLiteral("MemberNO"), DataGrid::Count},
+                         {QStringLiteral("实收金额"), QStringLiteral("Cash"), DataGrid::Sum},
+                         {QStringLiteral("非会员计次消费金额"), QStringLiteral("AmountCash"), DataGrid::Sum},
+                         {QStringLiteral("操作员"), QStringLiteral("Operator")},
+                         {QStringLiteral("存款日期"), QStringLiteral("adddatetime")}});
+        grid.resize(520, 300);
+        grid.show();
+        grid.load(QStringLiteral("select * from Deposit"));
+    }
+    // Each footer cell covers its title's width, cut only where the column
+    // passes under the frozen columns or beyond the grid's right edge.
+    void expectFootersUnderTitles(const char *when)
+    {
+        const QWidget *viewport = grid.view()->viewport();
+        int scrollLeft = viewport->mapTo(&grid, QPoint(0, 0)).x();
+        const int scrollRight = scrollLeft + viewport->width();
+        for (int c = 0; c < grid.frozenColumns(); ++c)
+            scrollLeft += titleRect(grid, c).width();
+        for (int c = 0; c < grid.columns().size(); ++c) {
+            const bool frozen = grid.frozenView() && !grid.frozenView()->isColumnHidden(c);
+            const QRect title = titleRect(grid, c);
+            const int left = frozen ? title.left() : qMax(title.left(), scrollLeft);
+            const int right = frozen ? title.right() : qMin(title.right(), scrollRight - 1);
+            const QRect footer = grid.footerRect(c);
+            if (left > right) {
+                EXPECT_TRUE(footer.isEmpty()) << when << ", column " << c << " is out of sight";
+                continue;
+            }
+            EXPECT_EQ(footer.left(), left) << when << ", column " << c;
+            EXPECT_EQ(footer.right(), right) << when << ", column " << c;
+        }
+    }
+};
+
+TEST_F(DataGridLayoutTest, FooterCellsStayUnderTheirColumns)
+{
+    ASSERT_EQ(grid.rowCount(), 5);
+    const QHeaderView *header = grid.view()->horizontalHeader();
+    EXPECT_EQ(titleRect(grid, 0).left(), grid.footerRect(0).left());
+    expectFootersUnderTitles("rows shown");
+
+    grid.view()->horizontalHeader()->resizeSection(1, header->sectionSize(1) + 37);
+    expectFootersUnderTitles("after a resize");
+    grid.view()->horizontalHeader()->moveSection(2, 0);
+    expectFootersUnderTitles("after a move");
+    grid.view()->horizontalScrollBar()->setValue(60);
+    ASSERT_GT(grid.view()->horizontalScrollBar()->value(), 0) << "the columns are wider than the grid";
+    expectFootersUnderTitles("after a scroll");
+}
+
+TEST_F(DataGridLayoutTest, FrozenColumnsStayWhileTheOthersScroll)
+{
+    grid.resize(360, 300);
+    grid.setFrozenColumns(2);
+    ASSERT_NE(grid.frozenView(), nullptr);
+    EXPECT_FALSE(grid.frozenView()->isColumnHidden(1));
+    EXPECT_TRUE(grid.frozenView()->isColumnHidden(2));
+    const QRect first = titleRect(grid, 0), second = titleRect(grid, 1);
+    const int third = titleRect(grid, 2).left();
+
+    grid.view()->horizontalScrollBar()->setValue(80);
+    ASSERT_GT(grid.view()->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(titleRect(grid, 0), first) << "frozen columns do not scroll";
+    EXPECT_EQ(titleRect(grid, 1), second);
+    EXPECT_LT(titleRect(grid, 2).left(), third) << "the others scroll";
+    EXPECT_EQ(grid.footerRect(0).left(), first.left());
+    EXPECT_EQ(grid.footerRect(1).left() + grid.footerRect(1).width(), second.left() + second.width());
+    for (int c = 2; c < grid.columns().size(); ++c)
+        if (!grid.footerRect(c).isEmpty())
+            EXPECT_GE(grid.footerRect(c).left(), second.left() + second.width())
+                << "a scrolled footer passes under the frozen ones, column " << c;
+    expectFootersUnderTitles("frozen and scrolled");
+
+    // Frozen columns are not moved, and nothing moves in among them.
+    QHeaderView *header = grid.view()->horizontalHeader();
+    header->moveSection(4, 0);
+    EXPECT_EQ(header->logicalIndex(0), 0);
+    EXPECT_EQ(header->logicalIndex(1), 1);
+    header->moveSection(5, 2);
+    EXPECT_EQ(header->logicalIndex(2), 5) << "the scrolling columns still move among themselves";
+
+    // The frozen columns select the same rows as the grid.
+    grid.setCurrentRow(3);
+    EXPECT_EQ(grid.frozenView()->currentIndex().row(), 3);
+    grid.frozenView()->setCurrentIndex(grid.frozenView()->model()->index(1, 0));
+    EXPECT_EQ(grid.currentRow(), 1);
+}
+
+TEST_F(DataGridLayoutTest, ColumnsFitTitlesAndRowsAndTheLastTextColumnTakesTheSpareWidth)
+{
+    const QHeaderView *header = grid.view()->horizontalHeader();
+    const QFontMetrics metrics(grid.view()->font());
+    for (int c = 0; c < grid.columns().size(); ++c) {
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << "title of column " << c;
+        for (int r = 0; r < grid.rowCount(); ++r)
+            EXPECT_GT(header->sectionSize(c), metrics.horizontalAdvance(grid.cellText(r, c)) + 6)
+                << "row " << r << ", column " << c << ": " << grid.cellText(r, c).toStdString();
+    }
+
+    // Wide enough for all: the spare width goes to the last column, as it holds text.
+    grid.resize(2000, 300);
+    int total = 0;
+    for (int c = 0; c < grid.columns().size(); ++c)
+        total += header->sectionSize(c);
+    EXPECT_EQ(total, grid.view()->viewport()->width());
+    const int lastBefore = header->sectionSize(5);
+    grid.resize(2100, 300);
+    EXPECT_EQ(header->sectionSize(5), lastBefore + 100);
+
+    // A width set by hand is kept.
+    grid.view()->horizontalHeader()->resizeSection(0, 40);
+    grid.load(QStringLiteral("select * from Deposit"));
+    grid.resize(2000, 300);
+    EXPECT_EQ(header->sectionSize(0), 40);
 }
 
 } // namespace
