@@ -581,6 +581,14 @@ INSERT INTO UnitOfMeasurement (MTypes, Units) VALUES ('出库方式', '销售出
 INSERT INTO UnitOfMeasurement (MTypes, Units) VALUES ('出库方式', '盘损出库');
 INSERT INTO UnitOfMeasurement (MTypes, Units) VALUES ('出库方式', '供应商退货');
 
+-- A few common units of measure, so that a new shop can save its first
+-- product; the dictionary adds more and deletes any not in use.
+INSERT INTO UnitOfMeasurement (MTypes, Units) VALUES ('计量单位', '个');
+INSERT INTO UnitOfMeasurement (MTypes, Units) VALUES ('计量单位', '件');
+INSERT INTO UnitOfMeasurement (MTypes, Units) VALUES ('计量单位', '盒');
+INSERT INTO UnitOfMeasurement (MTypes, Units) VALUES ('计量单位', '袋');
+INSERT INTO UnitOfMeasurement (MTypes, Units) VALUES ('计量单位', '千克');
+
 -- Menu rights: every group starts with every second-level menu item allowed.
 
 INSERT INTO UserRights (UserGroups, MenuCaptions, Rights) VALUES ('管理员', '会员消费排行榜', '1');

@@ -40,7 +40,7 @@ DataDictionary::DataDictionary(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("DataDictionary"));
     setWindowTitle(QStringLiteral("数据字典管理"));
-    setFixedSize(586, 375);
+    setFixedSize(375, 586);
 
     lblTitle = new QLabel(QStringLiteral("数据字典管理"), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
@@ -52,7 +52,7 @@ DataDictionary::DataDictionary(QWidget *parent) : QDialog(parent)
     tv1 = new QTreeWidget(this);
     tv1->setObjectName(QStringLiteral("tv1"));
     tv1->setHeaderHidden(true);
-    tv1->setFixedWidth(180);
+    tv1->setFixedWidth(130);
 
     btn1 = new QPushButton(QStringLiteral("添 加 (&A)"), this);
     btn1->setObjectName(QStringLiteral("btn1"));

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -66,9 +67,13 @@ CardDialog::CardDialog(QWidget *parent, const QString &caption, const QString &p
 void CardDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    const QWidget *anchor = Session::MainWindow ? Session::MainWindow : parentWidget();
-    if (anchor)
-        move(anchor->frameGeometry().center() - rect().center());
+    // Over the main window once it is placed; before that (the staff card at
+    // login) in the middle of the screen.
+    const QWidget *main = Session::MainWindow;
+    if (main && main->isVisible())
+        move(main->frameGeometry().center() - rect().center());
+    else if (const QScreen *shown = screen())
+        move(shown->availableGeometry().center() - rect().center());
 }
 
 bool CardDialog::eventFilter(QObject *watched, QEvent *event)

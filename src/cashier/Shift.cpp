@@ -8,6 +8,7 @@
 #include "foundation/Passwords.h"
 #include "foundation/ReceiptPrinting.h"
 #include "foundation/Session.h"
+#include "foundation/Widgets.h"
 #include "shell/ICSystem.h"
 
 #include <QCheckBox>
@@ -135,6 +136,9 @@ Shift::Shift(QWidget *parent) : QDialog(parent)
     cbb1 = new QComboBox(info);
     cbb1->setObjectName(QStringLiteral("cbb1"));
     add(QStringLiteral("该班班次："), cbb1);
+    lblNoShifts = Widgets::setupNote(
+        info, "lblNoShifts", QStringLiteral("还没有班次: 请先在 系统配置 → 数据字典管理 的\"班次设置\"中添加班次名称."));
+    grid->addWidget(lblNoShifts, row++, 1);
     add(QStringLiteral("班次时段："), lbl4 = valueLabel(QStringLiteral("lbl4"), info));
     add(QStringLiteral("消费总额："), lbl15 = valueLabel(QStringLiteral("lbl15"), info));
     add(QStringLiteral("存款总额："), Label8 = valueLabel(QStringLiteral("Label8"), info));
@@ -151,6 +155,10 @@ Shift::Shift(QWidget *parent) : QDialog(parent)
     cbb2 = new QComboBox(info);
     cbb2->setObjectName(QStringLiteral("cbb2"));
     add(QStringLiteral("下一班操作员："), cbb2);
+    lblNoCashiers = Widgets::setupNote(
+        info, "lblNoCashiers",
+        QStringLiteral("还没有收银员: 请先在 系统配置 → 系统用户管理 中添加\"收银员\"组的用户."));
+    grid->addWidget(lblNoCashiers, row++, 1);
     edt2 = new QLineEdit(info);
     edt2->setObjectName(QStringLiteral("edt2"));
     edt2->setMaxLength(18);
@@ -220,6 +228,8 @@ void Shift::FormShow()
     }
     cbb1->setCurrentIndex(cbb1->count() > 0 ? 0 : -1);
     cbb2->setCurrentIndex(-1);
+    lblNoShifts->setVisible(cbb1->count() == 0);
+    lblNoCashiers->setVisible(cbb2->count() == 0);
     DATE1 = period.start;
     DATE2 = now;
 

@@ -74,6 +74,8 @@ public:
     QLabel *lbl18;  // cashier handing over
     QLineEdit *edt1; // note
     QComboBox *cbb2; // next cashier
+    QLabel *lblNoShifts;   // says where shift names are added, while there is none
+    QLabel *lblNoCashiers; // says where cashiers are added, while there is none
     QLineEdit *edt2; // password
     QLabel *lbl13;  // cash income
     QLabel *lbl14;  // bank-card income

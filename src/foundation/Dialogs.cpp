@@ -112,12 +112,16 @@ bool input(QWidget *parent, const QString &caption, const QString &prompt, QStri
     return ok;
 }
 
+// The file pickers are Qt's own, so that they speak the program's language
+// (Chinese) whatever the desktop's.
+const QFileDialog::Options OwnFileDialog = QFileDialog::DontUseNativeDialog;
+
 QString openFile(QWidget *parent, const QString &caption, const QString &filter)
 {
     QVariant answer;
     if (hooked(Kind::OpenFile, caption, filter, answer))
         return answer.toString();
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter, nullptr, OwnFileDialog);
 }
 
 QString saveFile(QWidget *parent, const QString &caption, const QString &suggested, const QString &filter)
@@ -125,7 +129,7 @@ QString saveFile(QWidget *parent, const QString &caption, const QString &suggest
     QVariant answer;
     if (hooked(Kind::SaveFile, caption, suggested, answer))
         return answer.toString();
-    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter, nullptr, OwnFileDialog);
 }
 
 QString folder(QWidget *parent, const QString &caption)
@@ -133,7 +137,7 @@ QString folder(QWidget *parent, const QString &caption)
     QVariant answer;
     if (hooked(Kind::Folder, caption, QString(), answer))
         return answer.toString();
-    return QFileDialog::getExistingDirectory(parent, caption);
+    return QFileDialog::getExistingDirectory(parent, caption, QString(), QFileDialog::ShowDirsOnly | OwnFileDialog);
 }
 
 } // namespace Dialogs

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QStringList>
 
+class QLabel;
+
 // Controls made with their object name, as every window names its
 // components for the code and the tests that find them.
 namespace Widgets {
@@ -34,5 +36,14 @@ inline QComboBox *list(QWidget *parent, const char *name, const QStringList &ite
     c->addItems(items);
     return c;
 }
+
+// Makes a drop-down list one that is only chosen from: typed characters do
+// not pick an entry, in the box or in its open list; the keys that open the
+// list and move in it still work.
+void chooseOnly(QComboBox *list);
+
+// A note that tells the operator what a window needs first (red, wrapped),
+// hidden until the window shows it.
+QLabel *setupNote(QWidget *parent, const char *name, const QString &text);
 
 } // namespace Widgets

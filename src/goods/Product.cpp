@@ -69,6 +69,7 @@ Product::Product(QWidget *parent) : QDialog(parent)
         {QStringLiteral("计量单位"), QStringLiteral("MeasurementUnit")},
         {QStringLiteral("商品备注"), QStringLiteral("Notes")},
     });
+    DBGridEh1->setFrozenColumns(4);
     E1 = new QAction(QStringLiteral("导出到EXCEL"), this);
     E1->setObjectName(QStringLiteral("E1"));
     DBGridEh1->view()->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -5,12 +5,14 @@
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/Widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -74,8 +76,9 @@ ProductInfoAS::ProductInfoAS(QWidget *parent) : QDialog(parent)
 
     ProductCategories::attachUpperCase(edt2, true);
     edt2->installEventFilter(this);
-    cbb1->installEventFilter(this);
-    cbb2->installEventFilter(this);
+    // The lists are chosen from, not typed into.
+    Widgets::chooseOnly(cbb1);
+    Widgets::chooseOnly(cbb2);
     FunctionLibrary::AttachNumericFilter(edt6, 3);
     FunctionLibrary::AttachNumericFilter(edt7, 2);
     FunctionLibrary::AttachNumericFilter(edt8, 2);
@@ -108,8 +111,15 @@ ProductInfoAS::ProductInfoAS(QWidget *parent) : QDialog(parent)
     buttons->addWidget(btn3);
     buttons->addWidget(btn1);
     buttons->addWidget(btn2);
+    lblNoTypes = Widgets::setupNote(
+        this, "lblNoTypes",
+        QStringLiteral("还没有商品类别: 请先在 基本配置 → 商品品种管理 中用左侧的\"添  加\"添加商品类别."));
+    lblNoUnits = Widgets::setupNote(
+        this, "lblNoUnits", QStringLiteral("还没有计量单位: 请先在 系统配置 → 数据字典管理 的\"计量单位\"中添加."));
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(lblNoTypes);
+    layout->addWidget(lblNoUnits);
     layout->addLayout(buttons);
 
     // The lists are there before an opener fills the boxes.
@@ -125,6 +135,8 @@ ProductInfoAS::ProductInfoAS(QWidget *parent) : QDialog(parent)
     }
     cbb1->setCurrentIndex(-1);
     cbb2->setCurrentIndex(-1);
+    lblNoTypes->setVisible(cbb1->count() == 0);
+    lblNoUnits->setVisible(cbb2->count() == 0);
 }
 
 void ProductInfoAS::fillFrom(const QVariantMap &product)
@@ -190,9 +202,6 @@ bool ProductInfoAS::eventFilter(QObject *watched, QEvent *event)
             edt3->setFocus();
             return true;
         }
-        // The lists are chosen from, not typed into.
-        if ((watched == cbb1 || watched == cbb2) && !key->text().isEmpty() && key->text().at(0).isPrint())
-            return true;
     }
     return QDialog::eventFilter(watched, event);
 }

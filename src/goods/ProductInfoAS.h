@@ -4,6 +4,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -32,6 +33,8 @@ public:
     QLineEdit *edt7;  // price
     QLineEdit *edt8;  // member price
     QComboBox *cbb2;  // unit
+    QLabel *lblNoTypes; // says where categories are added, while there is none
+    QLabel *lblNoUnits; // says where units are added, while there is none
     QLineEdit *edt10; // note
     QPushButton *btn3; // clear
     QPushButton *btn1; // confirm

@@ -5,6 +5,7 @@
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/Widgets.h"
 #include "goods/ProductCategories.h"
 
 #include <QCheckBox>
@@ -409,6 +410,9 @@ HeaderDialog::HeaderDialog(const Kind &kind, const HeaderTexts &texts, bool &isS
     dtp1 = datePicker(this, "dtp1");
     cbb2 = new QComboBox(this);
     cbb2->setObjectName(QStringLiteral("cbb2"));
+    // The mode and the buyer are chosen from their lists, not typed.
+    Widgets::chooseOnly(cbb1);
+    Widgets::chooseOnly(cbb2);
     edt6 = lineEdit(this, "edt6", 200);
     btn1 = button(this, "btn1", "确  定 (&O)");
     btn2 = button(this, "btn2", "返  回 (&E)");
@@ -558,6 +562,10 @@ LineDialog::LineDialog(const Kind &kind, const LineTexts &texts, const QString &
     cbbS->setCurrentIndex(-1);
     if (kind.supplierKeyMovesOn)
         cbbS->installEventFilter(this);
+    lblNoSuppliers = Widgets::setupNote(this, "lblNoSuppliers",
+                                        QStringLiteral("还没有供应商: 请先在 基本配置 → 供应商管理 中添加供应商."));
+    lblNoSuppliers->setVisible(kind.hasSupplier && cbbS->count() == 0);
+    form->addRow(lblNoSuppliers);
     form->addRow(lblMax);
     if (!texts.note.isEmpty()) {
         auto *note = new QLabel(texts.note, this);

@@ -185,6 +185,7 @@ public:
     QComboBox *cbbS;
     QDateEdit *dtpD;
     QLabel *lblMax;
+    QLabel *lblNoSuppliers; // says where suppliers are added, while there is none
     QPushButton *btn1;
     QPushButton *btn2;
 

@@ -3,11 +3,13 @@
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/Widgets.h"
 #include "goods/ProductCategories.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -63,8 +65,13 @@ SuppliersAdd::SuppliersAdd(QWidget *parent) : QDialog(parent)
     buttons->addWidget(btn3);
     buttons->addWidget(btn1);
     buttons->addWidget(btn2);
+    // The boxes that must be filled, said before a save stops at one of them.
+    QLabel *required = Widgets::setupNote(this, "lblRequired",
+                                          QStringLiteral("* 供应商编号、供应商名称和联系人必须填写."));
+    required->show();
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(required);
     layout->addLayout(buttons);
 
     connect(btn3, &QPushButton::clicked, this, &SuppliersAdd::btn3Click);

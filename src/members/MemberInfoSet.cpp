@@ -123,6 +123,9 @@ MemberInfoSet::MemberInfoSet(QWidget *parent) : MemberCardWindow(parent, setup()
     cbbCardType = list(grpInput, "cbbCardType",
                        {QStringLiteral("储值/折扣/计次卡"), QStringLiteral("储值/折扣卡"), QStringLiteral("计次卡")});
     cbbLevels = list(grpInput, "cbbLevels");
+    // Wide enough for a level name (up to 20 characters), also before the levels are read.
+    cbbLevels->setMinimumContentsLength(12);
+    cbbLevels->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cbbDiscount = list(grpInput, "cbbDiscount");
     cbbDiscount->setEnabled(false);
     dtpActiveCardDate = datePicker(grpInput, "dtpActiveCardDate", false);

@@ -1,5 +1,6 @@
 #include "MemberLevelSetting.h"
 
+#include "foundation/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
@@ -15,7 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 bool MemberLevelSetting::isSet = false;
@@ -84,15 +85,11 @@ MemberLevelSetting::MemberLevelSetting(QWidget *parent) : QDialog(parent)
     top->addWidget(btn3);
     top->addStretch();
 
-    DBGridEh2 = new QTableWidget(0, 3, this);
-    DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
-    DBGridEh2->setHorizontalHeaderLabels({QStringLiteral("会员卡编码"), QStringLiteral("会员卡名称"),
-                                          QStringLiteral("会员折扣")});
-    DBGridEh2->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridEh2->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridEh2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridEh2->verticalHeader()->hide();
-    DBGridEh2->horizontalHeader()->setStretchLastSection(true);
+    DBGridEh2 = new DataGrid(this, QStringLiteral("DBGridEh2"));
+    DBGridEh2->setColumns({{QStringLiteral("会员卡编码"), QStringLiteral("CardCode")},
+                           {QStringLiteral("会员卡名称"), QStringLiteral("MLevel")},
+                           {QStringLiteral("会员折扣"), QStringLiteral("Discount")}});
+    DBGridEh2->setSortingByTitle(false);
 
     auto *group = new QGroupBox(QStringLiteral(" 基本信息设定 "), this);
     edt1 = edit(group, "edt1", 10);
@@ -129,7 +126,7 @@ MemberLevelSetting::MemberLevelSetting(QWidget *parent) : QDialog(parent)
     connect(btn4, &QPushButton::clicked, this, &MemberLevelSetting::btn4Click);
     connect(btn6, &QPushButton::clicked, this, &MemberLevelSetting::btn6Click);
     connect(edt3, &QLineEdit::textChanged, this, &MemberLevelSetting::edt3Change);
-    connect(DBGridEh2, &QTableWidget::itemSelectionChanged, this, &MemberLevelSetting::qry1AfterScroll);
+    connect(DBGridEh2, &DataGrid::currentRowChanged, this, &MemberLevelSetting::qry1AfterScroll);
 }
 
 void MemberLevelSetting::showEvent(QShowEvent *event)
@@ -148,45 +145,35 @@ void MemberLevelSetting::FormShow()
 
 void MemberLevelSetting::reload(qint64 id)
 {
-    QList<QVariantMap> levels;
-    try {
-        levels = Db::rows(QStringLiteral("select ID, CardCode, MLevel, Discount from MembershipLevel order by ID"));
-    } catch (const Db::Error &) {
+    {
+        const QSignalBlocker block(DBGridEh2);
+        try {
+            DBGridEh2->load(QStringLiteral("select ID, CardCode, MLevel, Discount from MembershipLevel order by ID"));
+        } catch (const Db::Error &) {
+            DBGridEh2->clear();
+        }
+        int select = DBGridEh2->rowCount() > 0 ? 0 : -1;
+        for (int row = 0; row < DBGridEh2->rowCount(); ++row)
+            if (DBGridEh2->value(row, QStringLiteral("ID")).toLongLong() == id)
+                select = row;
+        DBGridEh2->setCurrentRow(select);
     }
-    const QSignalBlocker block(DBGridEh2);
-    DBGridEh2->setRowCount(0);
-    int select = levels.isEmpty() ? -1 : 0;
-    for (const QVariantMap &level : levels) {
-        const int row = DBGridEh2->rowCount();
-        DBGridEh2->insertRow(row);
-        int column = 0;
-        for (const char *name : {"CardCode", "MLevel", "Discount"})
-            DBGridEh2->setItem(row, column++, new QTableWidgetItem(level.value(QString::fromLatin1(name)).toString()));
-        DBGridEh2->item(row, 0)->setData(Qt::UserRole, level.value(QStringLiteral("ID")));
-        if (level.value(QStringLiteral("ID")).toLongLong() == id)
-            select = row;
-    }
-    if (select >= 0)
-        DBGridEh2->selectRow(select);
     qry1AfterScroll();
 }
 
 qint64 MemberLevelSetting::selectedId() const
 {
-    const int row = DBGridEh2->currentRow();
-    if (row < 0 || DBGridEh2->selectedItems().isEmpty())
-        return -1;
-    return DBGridEh2->item(row, 0)->data(Qt::UserRole).toLongLong();
+    return DBGridEh2->currentRow() < 0 ? -1 : DBGridEh2->currentValue(QStringLiteral("ID")).toLongLong();
 }
 
 void MemberLevelSetting::qry1AfterScroll()
 {
     if (isSet)
         return;
-    const int row = DBGridEh2->selectedItems().isEmpty() ? -1 : DBGridEh2->currentRow();
-    edt1->setText(row < 0 ? QString() : DBGridEh2->item(row, 0)->text());
-    edt2->setText(row < 0 ? QString() : DBGridEh2->item(row, 1)->text());
-    edt3->setText(row < 0 ? QString() : DBGridEh2->item(row, 2)->text());
+    auto text = [this](const char *field) { return DBGridEh2->currentValue(QString::fromLatin1(field)).toString(); };
+    edt1->setText(text("CardCode"));
+    edt2->setText(text("MLevel"));
+    edt3->setText(text("Discount"));
 }
 
 void MemberLevelSetting::setEditMode(bool editing)
@@ -301,7 +288,7 @@ void MemberLevelSetting::btn6Click()
     const qint64 id = selectedId();
     if (id < 0)
         return;
-    const QString name = DBGridEh2->item(DBGridEh2->currentRow(), 1)->text();
+    const QString name = DBGridEh2->currentValue(QStringLiteral("MLevel")).toString();
     try {
         if (Db::scalar(QStringLiteral("select count(*) from MembershipLevel")).toLongLong() == 1) {
             Dialogs::note(this, QStringLiteral("对不起, 最后一条记录不允许删除!"));

@@ -3,7 +3,7 @@
 
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class DataGrid;
 
 // The member levels: code, name and discount factor of each level. Card issue
 // and the member windows offer the levels; a member row keeps its level's name
@@ -17,7 +17,7 @@ public:
     // True while a new level is being entered.
     static bool isSet;
 
-    QTableWidget *DBGridEh2;
+    DataGrid *DBGridEh2;
     QLineEdit *edt1; // code
     QLineEdit *edt2; // name
     QLineEdit *edt3; // discount

@@ -76,6 +76,7 @@ MemberManagement2014::MemberManagement2014(QWidget *parent) : QDialog(parent)
                            C{QStringLiteral("联系地址"), QStringLiteral("Add1")},
                            C{QStringLiteral("会员备注"), QStringLiteral("Description1")},
                            C{QStringLiteral("操作员"), QStringLiteral("Operator1")}});
+    DBGridEh1->setFrozenColumns(5);
     pm1 = new QMenu(this);
     pm1->setObjectName(QStringLiteral("pm1"));
     E1 = pm1->addAction(QStringLiteral("导出到EXCEL文档"));

@@ -53,6 +53,7 @@ DateRangeList::Description PointCashingQuery::description()
     d.dateLabel = QStringLiteral("开始时间：");
     d.queryButton = QStringLiteral("查  询(&Q)");
     d.listGroup = QStringLiteral(" 查询结果 ");
+    d.captionHeader = true;
     d.extraFilter = [](const DateRangeList &window, QStringList &conditions, QVariantList &values) {
         const auto *combo = window.findChild<QComboBox *>(QStringLiteral("cbb1"));
         const int index = combo ? qBound(0, combo->currentIndex(), 2) : 0;

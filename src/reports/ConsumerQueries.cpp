@@ -31,6 +31,8 @@ Description query(const char *unit, const char *caption)
     d.queryButton = QStringLiteral("查  询 (&Q)");
     d.closeButton = QStringLiteral("退  出 (&E)");
     d.closeName = QStringLiteral("btn5");
+    d.captionHeader = true;
+    d.listGroup = QStringLiteral(" 明细表 ");
     return d;
 }
 

@@ -29,7 +29,7 @@ DateRangeList::DateRangeList(const Description &description, QWidget *parent)
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     resize(960, 600);
 
-    QGroupBox *header = captionHeader(this, d.caption, lblTitle);
+    QGroupBox *header = d.captionHeader ? captionHeader(this, d.caption, lblTitle) : nullptr;
 
     grpFilter = new QGroupBox(d.filterGroup, this);
     grpFilter->setObjectName(QStringLiteral("grpFilter"));
@@ -79,12 +79,16 @@ DateRangeList::DateRangeList(const Description &description, QWidget *parent)
     m_filterRow->addWidget(btnClose);
     m_filterRow->addStretch();
 
-    grpList = new QGroupBox(d.listGroup, this);
+    grpList = d.listGroup.isEmpty() ? new QWidget(this) : new QGroupBox(d.listGroup, this);
     grpList->setObjectName(QStringLiteral("grpList"));
     DBGridEh1 = new DataGrid(grpList);
     DBGridEh1->setColumns(d.columns);
     DBGridEh1->setSortingByTitle(d.sortByTitle);
-    (new QVBoxLayout(grpList))->addWidget(DBGridEh1);
+    DBGridEh1->setFrozenColumns(d.frozenColumns);
+    auto *listLayout = new QVBoxLayout(grpList);
+    listLayout->addWidget(DBGridEh1);
+    if (d.listGroup.isEmpty())
+        listLayout->setContentsMargins(0, 0, 0, 0);
     if (d.exportable) {
         E1 = new QAction(QStringLiteral("导出到EXCEL"), DBGridEh1);
         E1->setObjectName(QStringLiteral("E1"));
@@ -94,7 +98,8 @@ DateRangeList::DateRangeList(const Description &description, QWidget *parent)
     }
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(header);
+    if (header)
+        layout->addWidget(header);
     layout->addWidget(grpFilter);
     layout->addWidget(grpList, 1);
 

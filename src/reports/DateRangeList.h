@@ -19,7 +19,7 @@ class QLineEdit;
 class QPushButton;
 
 // The read-only list window of one history table over a date range, optionally
-// narrowed to one member: a header with the caption, a filter row (member box,
+// narrowed to one member: a header with the caption (when asked for), a filter row (member box,
 // two date pickers, card reading on F2, query and close buttons) and the list
 // grid with its footers, title sorting, find (Ctrl+F) and spreadsheet export.
 //
@@ -66,10 +66,12 @@ public:
         QString dateColumn;
         QString orderBy; // e.g. "ID desc"
         QList<DataGrid::Column> columns;
+        int frozenColumns = 0;
         bool sortByTitle = true;
         bool queryOnShow = false;
         bool exportable = false;
         bool readCard = true; // F2 and the "读IC卡(F2)" button
+        bool captionHeader = false; // the caption repeated in large type above the filter
 
         QString filterGroup;
         QString memberLabel = QStringLiteral("会员编号：");
@@ -78,7 +80,7 @@ public:
         QString queryButton = QStringLiteral("查 询(&Q)");
         QString closeButton = QStringLiteral("返  回(&E)");
         QString closeName = QStringLiteral("btn2");
-        QString listGroup = QStringLiteral(" 明细表 ");
+        QString listGroup; // a titled group around the grid, when not empty
 
         std::function<void(DateRangeList &)> setUp;
         std::function<void(const DateRangeList &, QStringList &conditions, QVariantList &values)> extraFilter;
@@ -105,7 +107,7 @@ public:
     // The row of the filter group, for a window's own controls.
     QHBoxLayout *filterRow() const { return m_filterRow; }
 
-    QLabel *lblTitle;
+    QLabel *lblTitle = nullptr; // with the caption header
     QGroupBox *grpFilter;
     QLineEdit *edt1 = nullptr; // the member box, when the list has one
     QDateEdit *dtp1;
@@ -113,7 +115,7 @@ public:
     QPushButton *btnReadCard = nullptr;
     QPushButton *btn1;
     QPushButton *btnClose;
-    QGroupBox *grpList;
+    QWidget *grpList; // the titled group, or a plain holder of the grid
     DataGrid *DBGridEh1;
     QAction *act1 = nullptr;
     QAction *E1 = nullptr;

@@ -19,6 +19,8 @@ Description list(const QString &unit, const QString &caption, const QString &tab
     d.dateColumn = dateColumn;
     d.columns = columns;
     d.exportable = true;
+    d.captionHeader = true;
+    d.listGroup = QStringLiteral(" 明细表 ");
     return d;
 }
 

@@ -166,6 +166,7 @@ MemberReminder::MemberReminder(Kind kind, QWidget *parent) : QDialog(parent), m_
 
     DBGridEh1 = new DataGrid(this);
     DBGridEh1->setColumns(d.columns);
+    DBGridEh1->setFrozenColumns(kind == Valid ? 7 : 6);
 
     pm1 = new QMenu(this);
     pm1->setObjectName(QStringLiteral("pm1"));

@@ -40,7 +40,8 @@ const DateRangeList::Description &description()
         d.queryButton = QStringLiteral("查  询 (&Q)");
         d.closeButton = QStringLiteral("退  出 (&E)");
         d.closeName = QStringLiteral("btn5");
-        d.listGroup = QString();
+        d.captionHeader = true;
+        d.frozenColumns = 4;
         return d;
     }();
     return d;

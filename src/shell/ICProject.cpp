@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QTranslator>
@@ -39,11 +40,17 @@ QTranslator *InstallQtTranslations()
     return translator.release();
 }
 
+void SetChineseLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+}
+
 int Run()
 {
     // Every box and window, the first included, is the program's own, in Chinese.
     QApplication::setApplicationDisplayName(QString());
     QApplication::setApplicationName(Dialogs::applicationTitle());
+    SetChineseLocale();
     InstallQtTranslations();
     auto guard = AcquireInstanceGuard();
     if (!guard) {

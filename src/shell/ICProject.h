@@ -21,6 +21,10 @@ std::unique_ptr<QLockFile> AcquireInstanceGuard(const QString &folder = QString(
 // translation files are not installed.
 QTranslator *InstallQtTranslations();
 
+// Makes Chinese (China) the program's own locale, whatever the machine's, so
+// that Qt's dialogs (file pickers included) and its formats follow it.
+void SetChineseLocale();
+
 // Runs the program inside an existing QApplication; returns the exit code.
 int Run();
 

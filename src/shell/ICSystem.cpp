@@ -275,9 +275,10 @@ void ICSystem::changeEvent(QEvent *event)
     if (event->type() != QEvent::WindowStateChange)
         return;
     auto *e = static_cast<QWindowStateChangeEvent *>(event);
-    // Restored after a minimise or a maximise: back to the working size.
+    // Restored after a minimise or a maximise: back to the working size, a
+    // client area of 1000 x 770 below the menu.
     if ((e->oldState() & (Qt::WindowMaximized | Qt::WindowMinimized)) && windowState() == Qt::WindowNoState)
-        resize(1000, 770);
+        resize(1000, 770 + menuBar()->height());
 }
 
 void ICSystem::closeEvent(QCloseEvent *event)

@@ -60,6 +60,8 @@ TEST_F(DataDictionaryTest, OpensWithTheTreeAndTheUnitsListed)
     EXPECT_EQ(window->tv1->topLevelItem(0)->childCount(), 7);
     EXPECT_TRUE(window->tv1->topLevelItem(0)->isExpanded());
     EXPECT_EQ(window->listedCategory(), "计量单位");
+    EXPECT_EQ(listed(), QStringList({"个", "件", "盒", "袋", "千克"})) << "a few common units ship";
+    EXPECT_EQ(window->size(), QSize(375, 586)) << "375 wide, 586 high";
     click("出库方式");
     EXPECT_EQ(listed(), QStringList({"销售出库", "盘损出库", "供应商退货"}));
 }
@@ -169,7 +171,8 @@ TEST_F(DataDictionaryTest, AddingGoesToTheSelectedCategoryAndKeepsTheListedOne)
     EXPECT_EQ(window->listedCategory(), "部门设置");
     EXPECT_EQ(listed(), QStringList({"前台"}));
     click("计量单位");
-    EXPECT_EQ(listed(), QStringList({"箱 "}));
+    EXPECT_EQ(listed().last(), "箱 ");
+    EXPECT_EQ(listed().count("箱 "), 1);
 }
 
 TEST_F(DataDictionaryTest, AddingRefusesEmptyAndExistingNames)
@@ -193,7 +196,7 @@ TEST_F(DataDictionaryTest, AddingRefusesEmptyAndExistingNames)
         EXPECT_EQ(texts, c.notes);
     }
     EXPECT_EQ(listed(), QStringList({"采购入库", "客户退货"}));
-    EXPECT_EQ(Db::scalar("select count(*) from UnitOfMeasurement").toInt(), 5);
+    EXPECT_EQ(Db::scalar("select count(*) from UnitOfMeasurement where MTypes='入库方式'").toInt(), 2);
 }
 
 } // namespace

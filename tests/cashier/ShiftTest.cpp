@@ -200,6 +200,25 @@ TEST_F(ShiftTest, FirstHandOverStartsAtTheProgramsFirstStart)
 
 // ---- The window ---------------------------------------------------------------------
 
+// Without shift names or cashiers the window says where they are added.
+TEST_F(ShiftTest, EmptyListsSayWhereTheyAreFilled)
+{
+    {
+        Shift w;
+        w.show();
+        EXPECT_TRUE(w.lblNoShifts->isVisible());
+        EXPECT_TRUE(w.lblNoShifts->text().contains("数据字典管理"));
+        EXPECT_TRUE(w.lblNoCashiers->isVisible());
+        EXPECT_TRUE(w.lblNoCashiers->text().contains("系统用户管理"));
+    }
+    Db::exec(QStringLiteral("insert into UnitOfMeasurement(MTypes,Units) values('班次设置','早班')"));
+    cashier("li", "123");
+    Shift w;
+    w.show();
+    EXPECT_FALSE(w.lblNoShifts->isVisible());
+    EXPECT_FALSE(w.lblNoCashiers->isVisible());
+}
+
 TEST_F(ShiftTest, EmptyPeriodShowsZeroWithUnits)
 {
     Db::exec(QStringLiteral("insert into UnitOfMeasurement(MTypes,Units) values('班次设置','早班'),('班次设置','晚班'),"

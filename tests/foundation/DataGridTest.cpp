@@ -1,4 +1,5 @@
 #include "TestProgram.h"
+#include "WindowProbe.h"
 #include "XlsxReader.h"
 #include "foundation/DataGrid.h"
 #include "foundation/Database.h"
@@ -110,17 +111,6 @@ TEST_F(DataGridTest, ExportWritesTitlesAndRowsAsShownWithNumbersAsNumbers)
     EXPECT_FALSE(error.isEmpty());
 }
 
-// Where the title of a column is drawn, in the grid's coordinates: in the
-// frozen view when the column is frozen, else in the grid's own view.
-QRect titleRect(const DataGrid &grid, int column)
-{
-    const QTableView *view = grid.frozenView() && !grid.frozenView()->isColumnHidden(column) ? grid.frozenView()
-                                                                                             : grid.view();
-    const QHeaderView *header = view->horizontalHeader();
-    const QPoint at = header->viewport()->mapTo(&grid, QPoint(header->sectionViewportPosition(column), 0));
-    return QRect(at.x(), 0, header->sectionSize(column), 1);
-}
-
 class DataGridLayoutTest : public DataGridTest
 {
 protected:
@@ -147,10 +137,10 @@ protected:
         int scrollLeft = viewport->mapTo(&grid, QPoint(0, 0)).x();
         const int scrollRight = scrollLeft + viewport->width();
         for (int c = 0; c < grid.frozenColumns(); ++c)
-            scrollLeft += titleRect(grid, c).width();
+            scrollLeft += gridTitleRect(grid, c).width();
         for (int c = 0; c < grid.columns().size(); ++c) {
             const bool frozen = grid.frozenView() && !grid.frozenView()->isColumnHidden(c);
-            const QRect title = titleRect(grid, c);
+            const QRect title = gridTitleRect(grid, c);
             const int left = frozen ? title.left() : qMax(title.left(), scrollLeft);
             const int right = frozen ? title.right() : qMin(title.right(), scrollRight - 1);
             const QRect footer = grid.footerRect(c);
@@ -168,7 +158,7 @@ TEST_F(DataGridLayoutTest, FooterCellsStayUnderTheirColumns)
 {
     ASSERT_EQ(grid.rowCount(), 5);
     const QHeaderView *header = grid.view()->horizontalHeader();
-    EXPECT_EQ(titleRect(grid, 0).left(), grid.footerRect(0).left());
+    EXPECT_EQ(gridTitleRect(grid, 0).left(), grid.footerRect(0).left());
     expectFootersUnderTitles("rows shown");
 
     grid.view()->horizontalHeader()->resizeSection(1, header->sectionSize(1) + 37);
@@ -187,14 +177,14 @@ TEST_F(DataGridLayoutTest, FrozenColumnsStayWhileTheOthersScroll)
     ASSERT_NE(grid.frozenView(), nullptr);
     EXPECT_FALSE(grid.frozenView()->isColumnHidden(1));
     EXPECT_TRUE(grid.frozenView()->isColumnHidden(2));
-    const QRect first = titleRect(grid, 0), second = titleRect(grid, 1);
-    const int third = titleRect(grid, 2).left();
+    const QRect first = gridTitleRect(grid, 0), second = gridTitleRect(grid, 1);
+    const int third = gridTitleRect(grid, 2).left();
 
     grid.view()->horizontalScrollBar()->setValue(80);
     ASSERT_GT(grid.view()->horizontalScrollBar()->value(), 0);
-    EXPECT_EQ(titleRect(grid, 0), first) << "frozen columns do not scroll";
-    EXPECT_EQ(titleRect(grid, 1), second);
-    EXPECT_LT(titleRect(grid, 2).left(), third) << "the others scroll";
+    EXPECT_EQ(gridTitleRect(grid, 0), first) << "frozen columns do not scroll";
+    EXPECT_EQ(gridTitleRect(grid, 1), second);
+    EXPECT_LT(gridTitleRect(grid, 2).left(), third) << "the others scroll";
     EXPECT_EQ(grid.footerRect(0).left(), first.left());
     EXPECT_EQ(grid.footerRect(1).left() + grid.footerRect(1).width(), second.left() + second.width());
     for (int c = 2; c < grid.columns().size(); ++c)

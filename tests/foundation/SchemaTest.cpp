@@ -289,6 +289,9 @@ TEST_F(SchemaTest, ShipsCategoryTreesDictionaryShopRowAndALevel)
                   1)
             << b.value;
 
+    EXPECT_GE(count("SELECT count(*) FROM UnitOfMeasurement WHERE MTypes='计量单位'"), 1)
+        << "a new shop can save its first product";
+
     EXPECT_EQ(count("SELECT count(*) FROM UnitInfo"), 1);
 
     const Rows level = query("SELECT CardCode, MLevel, Discount FROM MembershipLevel");

@@ -19,6 +19,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -291,6 +293,12 @@ TEST_F(CommodityWarehousingTest, ChangingTheHeaderThenAddingAnew)
             EXPECT_EQ(d.edt1->text(), "RK260309093105");
             EXPECT_EQ(d.dtp1->date(), QDate(2026, 3, 9));
             EXPECT_EQ(d.btn1->text(), "确  定 (&O)");
+            // mode and buyer are chosen from their lists; typing picks nothing
+            QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("采"));
+            QApplication::sendEvent(d.cbb1, &typed);
+            QTest::keyClicks(d.cbb2, QStringLiteral("a"));
+            EXPECT_EQ(d.cbb1->currentIndex(), -1);
+            EXPECT_EQ(d.cbb2->currentIndex(), -1);
             // mode and buyer are required
             d.btn1->click();
             EXPECT_TRUE(d.isVisible());
@@ -491,3 +499,26 @@ TEST_F(CommodityWarehousingTest, ReceivingANewProductShowsItsStockInTheCatalogue
 }
 
 } // namespace
+
+// A new shop without suppliers is told where they are added, and the
+// supplier dialog says which boxes it needs.
+TEST_F(CommodityWarehousingTest, SetUpThatAStockLineNeedsIsNamed)
+{
+    {
+        CommodityWarehousingListAdd line;
+        line.show();
+        EXPECT_FALSE(line.lblNoSuppliers->isVisible());
+    }
+    Db::exec("delete from Suppliers");
+    CommodityWarehousingListAdd line;
+    line.show();
+    EXPECT_TRUE(line.lblNoSuppliers->isVisible());
+    EXPECT_TRUE(line.lblNoSuppliers->text().contains("供应商管理"));
+
+    SuppliersAdd supplier;
+    supplier.show();
+    const auto *required = supplier.findChild<QLabel *>("lblRequired");
+    ASSERT_NE(required, nullptr);
+    EXPECT_TRUE(required->isVisible());
+    EXPECT_TRUE(required->text().contains("联系人"));
+}

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -95,6 +96,7 @@ TEST_F(ProductTest, FooterCoversTheSelectedCategory)
     EXPECT_EQ(grid->footerText(1), "3");
     EXPECT_EQ(grid->footerText(7), "库存总计:");
     EXPECT_EQ(grid->footerText(8), "23");
+    EXPECT_EQ(grid->frozenColumns(), 4);
     click(QStringLiteral("饮料"));
     EXPECT_EQ(grid->footerText(1), "2");
     EXPECT_EQ(grid->footerText(8), "12");
@@ -196,6 +198,25 @@ TEST_F(ProductTest, ExportWritesTitlesAndEveryRow)
     EXPECT_TRUE(program.dialogs.texts().last().startsWith("对不起, 导出失败!"));
 }
 
+// Lists the product dialog needs: empty, each says where it is filled.
+TEST_F(ProductTest, EmptyListsOfTheProductDialogSayWhereTheyAreFilled)
+{
+    {
+        ProductInfoAS d;
+        d.show();
+        EXPECT_FALSE(d.lblNoTypes->isVisible());
+        EXPECT_FALSE(d.lblNoUnits->isVisible());
+    }
+    Db::exec(QStringLiteral("delete from UnitOfMeasurement where MTypes='计量单位'"));
+    Db::exec(QStringLiteral("delete from ProductType where ParentID<>0"));
+    ProductInfoAS d;
+    d.show();
+    EXPECT_TRUE(d.lblNoUnits->isVisible());
+    EXPECT_TRUE(d.lblNoUnits->text().contains(QStringLiteral("数据字典管理")));
+    EXPECT_TRUE(d.lblNoTypes->isVisible());
+    EXPECT_TRUE(d.lblNoTypes->text().contains(QStringLiteral("商品品种管理")));
+}
+
 TEST_F(ProductTest, ChangeKeepsStoredPinyinAndMemberPriceAndBarcodeRules)
 {
     Db::exec(QStringLiteral("update ProductInfo set PinyinCode='KL', MemberPrice='2.2' where ProCode='P1'"));
@@ -286,7 +307,7 @@ TEST_F(ProductInfoASTest, TypingRules)
     EXPECT_EQ(dialog->edt1->text(), "P240305140709");
     EXPECT_FALSE(dialog->chk1->isChecked());
     EXPECT_EQ(dialog->cbb1->count(), 2) << "every category but the root";
-    EXPECT_EQ(dialog->cbb2->count(), 2);
+    EXPECT_EQ(dialog->cbb2->count(), 7) << "the five shipped units and the two added";
     dialog->cbb1->addItem(QStringLiteral("Xtra"));
     dialog->cbb1->setCurrentIndex(-1);
     QTest::keyClicks(dialog->cbb1, QStringLiteral("x"));

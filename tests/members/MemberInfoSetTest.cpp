@@ -98,6 +98,16 @@ TEST_F(MemberInfoSetTest, SavingIsRefusedUntilALevelIsPickedThenCardAndRowFollow
     w->reject();
 }
 
+TEST_F(MemberInfoSetTest, TheLevelListIsWideEnoughForTheLevelNames)
+{
+    const QString longest = QStringLiteral("钻石至尊VIP会员卡");
+    Db::exec(QStringLiteral("insert into MembershipLevel(CardCode,MLevel,Discount) values('03',?,'0.7')"), {longest});
+    issue(sampleMember());
+    auto w = open<MemberInfoSet>();
+    ASSERT_GE(w->cbbLevels->findText(longest), 0);
+    EXPECT_GT(w->cbbLevels->width(), w->cbbLevels->fontMetrics().horizontalAdvance(longest));
+}
+
 TEST_F(MemberInfoSetTest, PhotoIsStoredClearedAndNeverCarriedToTheNextMember)
 {
     const QString a = issue();

@@ -3,12 +3,13 @@
 
 #include "TestProgram.h"
 
+#include "foundation/DataGrid.h"
 #include "foundation/Database.h"
 #include "members/MemberLevelSetting.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -48,10 +49,10 @@ protected:
     static int levelCount() { return Db::scalar(QStringLiteral("select count(*) from MembershipLevel")).toInt(); }
     void select(const QString &code)
     {
-        QTableWidget *grid = window->DBGridEh2;
+        DataGrid *grid = window->DBGridEh2;
         for (int row = 0; row < grid->rowCount(); ++row)
-            if (grid->item(row, 0)->text() == code) {
-                grid->selectRow(row);
+            if (grid->cellText(row, 0) == code) {
+                grid->setCurrentRow(row);
                 return;
             }
         ADD_FAILURE() << "no level " << code.toStdString();
@@ -61,6 +62,15 @@ protected:
 };
 
 } // namespace
+
+TEST_F(MemberLevelSettingTest, TheFindDialogSelectsALevelAndShowsIt)
+{
+    program.dialogs.answer(QStringLiteral("银"));
+    window->DBGridEh2->findChild<QAction *>(QStringLiteral("DBGridEh2Find"))->trigger();
+    EXPECT_EQ(window->DBGridEh2->currentRow(), 2);
+    EXPECT_EQ(window->edt1->text(), QStringLiteral("03"));
+    EXPECT_EQ(window->edt2->text(), QStringLiteral("银卡"));
+}
 
 TEST_F(MemberLevelSettingTest, OpensInEditModeOnTheFirstLevel)
 {

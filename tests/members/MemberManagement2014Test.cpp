@@ -94,6 +94,7 @@ TEST_F(MemberManagement2014Test, GridShowsEveryMemberWithCountAndSums)
     EXPECT_EQ(grid().footerText(8), QStringLiteral("105"));
     EXPECT_EQ(grid().columns().size(), 18);
     EXPECT_EQ(grid().columns().last().title, QStringLiteral("操作员"));
+    EXPECT_EQ(grid().frozenColumns(), 5) << "number, name, sex, level and card type stay in place";
 
     // Sorting by a title keeps the footers.
     grid().titleClick(5);

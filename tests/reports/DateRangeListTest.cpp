@@ -4,14 +4,23 @@
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "reports/DateRangeList.h"
+#include "goods/StockSummaries.h"
+#include "points/PointCashingQuery.h"
+#include "reports/ConsumerQueries.h"
 #include "reports/MemberHistoryLists.h"
+#include "reports/ShiftQuery.h"
+#include "staff/AttendanceList.h"
+#include "staff/IncomeAndExpenseItemsList.h"
+#include "staff/RewardsAndPunishmentList.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -220,3 +229,43 @@ TEST_F(DateRangeListTest, DescriptionsCoverOtherListShapes)
 }
 
 } // namespace
+
+// The caption header and the " 明细表 " group belong to the history lists and
+// the queries that follow them; the summaries, the cash book, attendance and
+// rewards lists go without. The shift list keeps its first four columns in place.
+TEST_F(DateRangeListTest, CaptionHeaderAndListGroupOnlyWhereTheListsHaveThem)
+{
+    struct Case
+    {
+        DateRangeList::Description description;
+        bool header;
+        const char *group;
+        int frozen;
+    };
+    const Case cases[] = {
+        {MemberHistoryLists::MembershipOpenCardList(), true, " 明细表 ", 0},
+        {MemberHistoryLists::MemberPrepaidList(), true, " 明细表 ", 0},
+        {ConsumerQueries::MemberTimeConsumerQuery(), true, " 明细表 ", 0},
+        {ShiftQuery::description(), true, "", 4},
+        {PointCashingQuery::description(), true, " 查询结果 ", 0},
+        {StockSummaries::CommodityWarehousing_CommodityMode(), false, "", 0},
+        {StockSummaries::CommodityOutOfLibrary_OutOfLibraryMode(), false, "", 0},
+        {IncomeAndExpenseItemsList::description(), false, "", 0},
+        {AttendanceList::description(), false, "", 0},
+        {RewardsAndPunishmentList::description(), false, "", 0},
+    };
+    for (const Case &c : cases) {
+        DateRangeList w(c.description);
+        const std::string name = c.description.unit.toStdString();
+        EXPECT_EQ(w.lblTitle != nullptr, c.header) << name;
+        if (w.lblTitle)
+            EXPECT_EQ(w.lblTitle->text(), c.description.caption) << name;
+        bool bigLabel = false;
+        for (const QLabel *label : w.findChildren<QLabel *>())
+            bigLabel = bigLabel || label->font().pixelSize() == 40;
+        EXPECT_EQ(bigLabel, c.header) << name;
+        const auto *group = qobject_cast<QGroupBox *>(w.grpList);
+        EXPECT_EQ(group ? group->title() : QString(), QString::fromUtf8(c.group)) << name;
+        EXPECT_EQ(w.DBGridEh1->frozenColumns(), c.frozen) << name;
+    }
+}

@@ -89,6 +89,11 @@ TEST_F(ReminderTest, WithoutSettingsEveryReminderIsOnWithOne)
 
     EXPECT_EQ(listed<MemberTimesReminder>(), QStringList({"1", "5"}));
     EXPECT_EQ(listed<MemberValidReminder>(), QStringList({"1", "2"})) << "today and tomorrow";
+
+    // The first six columns stay in place while the others scroll, seven in the expiry list.
+    EXPECT_EQ(birthday->DBGridEh1->frozenColumns(), 6);
+    EXPECT_EQ(balance->DBGridEh1->frozenColumns(), 6);
+    EXPECT_EQ(open<MemberValidReminder>()->DBGridEh1->frozenColumns(), 7);
 }
 
 TEST_F(ReminderTest, SwitchesAndConditionsFromTheSettingsFile)

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -431,14 +432,20 @@ TEST_F(StaffCardLoginTest, UnreadableUserSectorKeepsTheBoxesAndCountsTheAttempt)
 
 TEST_F(StaffCardLoginTest, CancelledCardWindowChangesNothing)
 {
+    // The main window is not placed yet: the card prompt stands in the middle of the screen.
+    mainWindow.move(0, 0);
     auto w = open();
     w->edt1->setText("Lily");
-    QTimer::singleShot(0, [] {
+    QPoint promptCentre;
+    QTimer::singleShot(0, [&promptCentre] {
         auto *dialog = qobject_cast<ReadCard *>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
+        promptCentre = dialog->frameGeometry().center();
         dialog->reject();
     });
     w->act1->trigger();
+    EXPECT_FALSE(mainWindow.isVisible());
+    EXPECT_LE((promptCentre - w->screen()->availableGeometry().center()).manhattanLength(), 2);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->edt1->text(), "Lily");
     EXPECT_EQ(login::Verified, 0);

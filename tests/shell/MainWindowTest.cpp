@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QAction>
 #include <QLockFile>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -115,7 +116,9 @@ TEST_F(MainWindowTest, OpensCentredAndRestoresToTheWorkingSize)
         w.resize(640, 480);
         w.setWindowState(from);
         w.setWindowState(Qt::WindowNoState);
-        EXPECT_EQ(w.size(), QSize(1000, 770)) << from;
+        EXPECT_EQ(w.width(), 1000) << from;
+        EXPECT_GT(w.menuBar()->height(), 0);
+        EXPECT_EQ(w.height() - w.menuBar()->height(), 770) << from << ": the client area below the menu";
     }
 }
 
@@ -133,6 +136,16 @@ TEST_F(MainWindowTest, StandardButtonsReadInChinese)
     for (const QString &t : texts)
         plain << QString(t).remove('&').section('(', 0, 0);
     EXPECT_EQ(plain, QStringList({"确定", "取消", "是", "否"}));
+}
+
+TEST_F(MainWindowTest, TheProgramSpeaksChineseWhateverTheMachineLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ICProject::SetChineseLocale();
+    const QLocale own;
+    QLocale::setDefault(before);
+    EXPECT_EQ(own.name(), "zh_CN");
 }
 
 TEST_F(MainWindowTest, CancelledLoginEndsTheStart)

@@ -6,7 +6,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QStringList>
+#include <QTableView>
 #include <QTimer>
 
 // The caption of the modal window that a main-menu item opens (the window is
@@ -35,4 +37,15 @@ inline QStringList gridRows(const DataGrid *grid)
         out << cells.join(QLatin1Char('|'));
     }
     return out;
+}
+
+// Where the title of a grid's column is drawn, in the grid's coordinates: in
+// the frozen view when the column is frozen, else in the grid's own view.
+inline QRect gridTitleRect(const DataGrid &grid, int column)
+{
+    const QTableView *view = grid.frozenView() && !grid.frozenView()->isColumnHidden(column) ? grid.frozenView()
+                                                                                             : grid.view();
+    const QHeaderView *header = view->horizontalHeader();
+    const QPoint at = header->viewport()->mapTo(&grid, QPoint(header->sectionViewportPosition(column), 0));
+    return QRect(at.x(), 0, header->sectionSize(column), 1);
 }
