@@ -39,6 +39,17 @@
 
 #include <deque>
 #include <functional>
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &texts, std::ostream *os)
+{
+    *os << texts.join(QStringLiteral(" | ")).toStdString();
+}
 
 namespace {
 
@@ -134,6 +145,7 @@ protected:
         Db::exec(QStringLiteral("insert into ProductInfo(ProCode,ProName,Barcode,ProType,Inventory,MeasurementUnit,"
                                 "Price,MemberPrice) values('P1','可乐','6901','饮料','100','瓶','30','30')"));
         Db::exec(QStringLiteral("insert into RechargeWay(Amounts1,Times1,Notes1) values('50','10','十次卡')"));
+        Db::exec(QStringLiteral("insert into UnitOfMeasurement(MTypes,Units) values('班次设置','早班')"));
         Db::exec(QStringLiteral("insert into AdminInfo(UserName,PW,DeptName,EmployeeName) values(?,?,?,?)"),
                  {QStringLiteral("lily"), Passwords::Encipher(QStringLiteral("lily8")), QStringLiteral("收银员"),
                   QStringLiteral("莉莉")});
