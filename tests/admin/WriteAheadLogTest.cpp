@@ -22,7 +22,12 @@ TEST(WriteAheadLog, TheDatabaseLogsAheadWithFullSyncsAndItsCopiesAreSingleFiles)
     EXPECT_EQ(Db::scalar("PRAGMA journal_mode").toString(), "wal");
     EXPECT_EQ(Db::scalar("PRAGMA synchronous").toInt(), 2); // FULL
     Db::exec("insert into CustomerInfo(CardsName1) values('1001')");
-    EXPECT_TRUE(QFile::exists(program.file("DataBase/SoftBase.db-wal")));
+    // the log holds the latest sales: readable by the owner only, as the file
+    for (const char *file : {"DataBase/SoftBase.db-wal", "DataBase/SoftBase.db-shm"}) {
+        const auto perms = QFile::permissions(program.file(QString::fromLatin1(file)));
+        EXPECT_TRUE(perms & QFile::ReadOwner) << file;
+        EXPECT_FALSE(perms & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)) << file;
+    }
 
     QTemporaryDir outside;
     const QString copy = outside.filePath("copy.bak");
