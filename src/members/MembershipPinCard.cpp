@@ -1,7 +1,7 @@
 #include "MembershipPinCard.h"
 
 #include "cards/KillCard.h"
-#include "cards/ReaderLibrary.h"
+#include "cards/QXKVU.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Session.h"
@@ -21,20 +21,6 @@ MemberCardWindow::Setup setup()
 }
 
 const QString kNoMember = QStringLiteral("对不起, 未发现会员信息, 请先读卡!");
-
-// Sector 0 of the card was granted by the cancel-card dialog's check and
-// is still granted after the wipe: the card counts as cancelled once its
-// issuer id and in-use marker read back as zeros.
-bool wiped()
-{
-    for (int block : {QXKVU::MemberCard::IssuerId, QXKVU::MemberCard::InUse}) {
-        QByteArray data;
-        if (!QXKVU::Authenticate(0) || rf_read(QXKVU::icdev, static_cast<quint8>(block), data) != 0
-            || data != QByteArray(16, '\0'))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -75,10 +61,7 @@ void MembershipPinCard::btn1Click()
     op.questionCaption = QStringLiteral("销卡确认");
     op.mismatch = QStringLiteral("对不起, 销卡失败, 读取会员编号不符, 请检查后重新读卡！");
     op.sector = 0;
-    op.writeCard = [] {
-        QXKVU::BlankCard();
-        return wiped();
-    };
+    op.writeCard = [] { return QXKVU::BlankCard(); };
     op.statements = [&] {
         Db::exec(QStringLiteral("delete from CustomerInfo where CardsName1=?"), {member});
         Db::exec(QStringLiteral("insert into MemberAddAndDelRecords(CardNO,Behavior,Operator,ADDDate,Datetimes) "
