@@ -168,7 +168,7 @@ void CustomerReturnReceipt::btnMClick()
     const QString number = edt2->text();
     if (number.isEmpty())
         return;
-    const auto member = Db::row(QStringLiteral("select * from CustomerInfo where CardsName1=?"), {number});
+    const auto member = Db::row(QStringLiteral("select %1 from CustomerInfo where CardsName1=?").arg(Db::MemberColumns), {number});
     if (!member) {
         Dialogs::note(this, QStringLiteral("对不起, 会员不存在!"));
         edt2->clear();
