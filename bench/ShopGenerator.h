@@ -271,7 +271,7 @@ inline QString cached(const Size &size)
 {
     const QString folder = detail::cacheFolder();
     QDir().mkpath(folder);
-    const QString file = QDir(folder).filePath(QStringLiteral("shop-v2-m%1-p%2-s%3-f%4x%5.db")
+    const QString file = QDir(folder).filePath(QStringLiteral("shop-v3-m%1-p%2-s%3-f%4x%5.db")
                                                    .arg(size.members)
                                                    .arg(size.products)
                                                    .arg(size.sales)

@@ -503,10 +503,9 @@ CREATE TABLE IncomeAndExpenseItemsYearReport (
 );
 
 -- Lookups, the date ranges of the history lists, and the sums of the reports
--- (their date indexes carry the columns the reports read, so that a month's
--- or a year's sums read only the index). The program creates every index of
--- this list that an existing database lacks when it opens it, and drops the
--- IX_ indexes that the list no longer holds.
+-- (the wider date indexes carry the columns the reports sum, so that a
+-- month's or a year's sums read only the index). The program creates every
+-- index of this list that an existing database lacks when it opens it.
 
 CREATE INDEX IF NOT EXISTS IX_CustomerInfo_CardsName1 ON CustomerInfo (CardsName1);
 CREATE INDEX IF NOT EXISTS IX_CustomerInfo_Balance ON CustomerInfo (Balance);
@@ -521,18 +520,22 @@ CREATE INDEX IF NOT EXISTS IX_MembershipInfoSetList_QueryDate ON MembershipInfoS
 CREATE INDEX IF NOT EXISTS IX_MembershipRenewalList_QueryDate ON MembershipRenewalList (QueryDate);
 CREATE INDEX IF NOT EXISTS IX_Deposit_MemberNO ON Deposit (MemberNO);
 CREATE INDEX IF NOT EXISTS IX_Deposit_SerialNO ON Deposit (SerialNO);
+CREATE INDEX IF NOT EXISTS IX_Deposit_querydate ON Deposit (querydate);
 CREATE INDEX IF NOT EXISTS IX_Deposit_querydate_Cash ON Deposit (querydate, Cash, MemberNO);
 CREATE INDEX IF NOT EXISTS IX_Prepaid_MemberNo1 ON Prepaid (MemberNo1);
 CREATE INDEX IF NOT EXISTS IX_Prepaid_SerialNO1 ON Prepaid (SerialNO1);
+CREATE INDEX IF NOT EXISTS IX_Prepaid_QueryDate ON Prepaid (QueryDate);
 CREATE INDEX IF NOT EXISTS IX_Prepaid_QueryDate_Amounts1 ON Prepaid (QueryDate, Amounts1, Times1);
 CREATE INDEX IF NOT EXISTS IX_ConsumerTempTable_ProCode ON ConsumerTempTable (ProCode);
 CREATE INDEX IF NOT EXISTS IX_ConsumerRecord_SerialNO ON ConsumerRecord (SerialNO);
-CREATE INDEX IF NOT EXISTS IX_ConsumerRecord_MemberCode_QueryDate ON ConsumerRecord (MemberCode, QueryDate, MemberName, PaidMoney);
+CREATE INDEX IF NOT EXISTS IX_ConsumerRecord_MemberCode ON ConsumerRecord (MemberCode);
+CREATE INDEX IF NOT EXISTS IX_ConsumerRecord_QueryDate ON ConsumerRecord (QueryDate);
 CREATE INDEX IF NOT EXISTS IX_ConsumerRecord_QueryDate_MemberCode ON ConsumerRecord (QueryDate, MemberCode, MemberName, PaidMoney);
 CREATE INDEX IF NOT EXISTS IX_ConsumerRecord_AddDatetime ON ConsumerRecord (AddDatetime);
 CREATE INDEX IF NOT EXISTS IX_ConsumerRecordList_SerialNO ON ConsumerRecordList (SerialNO);
 CREATE INDEX IF NOT EXISTS IX_ConsumerRecordList_QueryDate ON ConsumerRecordList (QueryDate);
 CREATE INDEX IF NOT EXISTS IX_ConsumerTimeRecord_CardName1 ON ConsumerTimeRecord (CardName1);
+CREATE INDEX IF NOT EXISTS IX_ConsumerTimeRecord_QueryDate ON ConsumerTimeRecord (QueryDate);
 CREATE INDEX IF NOT EXISTS IX_ConsumerTimeRecord_QueryDate_CardName1 ON ConsumerTimeRecord (QueryDate, CardName1, CTimes);
 CREATE INDEX IF NOT EXISTS IX_ConsumerTimeRecord_AddDateTime ON ConsumerTimeRecord (AddDateTime);
 CREATE INDEX IF NOT EXISTS IX_Including_QueryDate ON Including (QueryDate);

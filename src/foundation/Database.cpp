@@ -64,12 +64,11 @@ QMap<QString, QString> schemaIndexes()
     return indexes;
 }
 
-// Brings the indexes of an existing database to the schema's list: creates
-// the missing ones and drops the program's own (IX_) that the list no longer
-// holds. Tables and rows are not touched. A database that cannot be changed
-// (read-only, busy) keeps its indexes: the program works without them, only
-// slower.
-void updateIndexes(QSqlDatabase &db)
+// Creates the schema's indexes that an existing database lacks (one made by
+// an earlier version of the program). Tables and rows are not touched. A
+// database that cannot be changed (read-only, busy) stays as it is: the
+// program works without the indexes, only slower.
+void createMissingIndexes(QSqlDatabase &db)
 {
     const QMap<QString, QString> wanted = schemaIndexes();
     if (wanted.isEmpty())
@@ -83,9 +82,6 @@ void updateIndexes(QSqlDatabase &db)
             present << q.value(0).toString();
     }
     QStringList changes;
-    for (const QString &name : std::as_const(present))
-        if (name.startsWith(QLatin1String("ix_"), Qt::CaseInsensitive) && !wanted.contains(name.toLower()))
-            changes << QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(name);
     for (auto it = wanted.begin(); it != wanted.end(); ++it) {
         bool found = false;
         for (const QString &name : std::as_const(present))
@@ -100,7 +96,7 @@ void updateIndexes(QSqlDatabase &db)
         return;
     for (const QString &sql : std::as_const(changes)) {
         if (!q.exec(sql)) {
-            qWarning("cannot update the indexes: %s", qPrintable(q.lastError().text()));
+            qWarning("cannot create the indexes: %s", qPrintable(q.lastError().text()));
             db.rollback();
             return;
         }
@@ -133,7 +129,7 @@ bool open(const QString &fileName)
         db.setDatabaseName(fileName);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         if (db.open() && hasMarkerTables(db)) {
-            updateIndexes(db);
+            createMissingIndexes(db);
             return true;
         }
         db.close();

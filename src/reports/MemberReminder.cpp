@@ -223,27 +223,29 @@ void MemberReminder::btnLoadClick()
     }
     if (!IsStart)
         return;
-    // The columns shown, never the photo.
+    // The columns shown, never the photo; the members in the table's order
+    // (the conditions are read from their indexes).
     QStringList shown;
     for (const DataGrid::Column &c : d.columns)
         shown << c.field;
     const QString members = QStringLiteral("select ") + shown.join(QLatin1Char(',')) + QStringLiteral(" from CustomerInfo");
+    const QString order = QStringLiteral(" order by rowid");
     try {
         switch (m_kind) {
         case Birthday:
             listBirthdays(dayCondition(RVar));
             break;
         case Balance:
-            DBGridEh1->load(members + QStringLiteral(" where Balance > 0 and Balance <= ?"), {amountCondition(RVar)});
+            DBGridEh1->load(members + QStringLiteral(" where Balance > 0 and Balance <= ?") + order, {amountCondition(RVar)});
             break;
         case Times:
-            DBGridEh1->load(members + QStringLiteral(" where Budget1 > 0 and Budget1 <= ?"), {amountCondition(RVar)});
+            DBGridEh1->load(members + QStringLiteral(" where Budget1 > 0 and Budget1 <= ?") + order, {amountCondition(RVar)});
             break;
         case Valid: {
             // From today to today + N, the earlier date first.
             const QDate today = Clock::today();
             const QDate later = std::min(today.addDays(dayCondition(RVar)), QDate(9999, 12, 31));
-            DBGridEh1->load(members + QStringLiteral(" where Validity1 between ? and ?"),
+            DBGridEh1->load(members + QStringLiteral(" where Validity1 between ? and ?") + order,
                             {Clock::dateText(today), Clock::dateText(later)});
             break;
         }

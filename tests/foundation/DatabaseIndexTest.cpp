@@ -1,5 +1,5 @@
-// The indexes of an existing database are brought to the schema's list when
-// the program opens it; tables and rows stay as they are.
+// The schema's indexes that an existing database lacks are made when the
+// program opens it; tables and rows stay as they are.
 
 #include "TestProgram.h"
 #include "foundation/Database.h"
@@ -53,7 +53,7 @@ void onFile(const QString &file, const QStringList &statements)
 
 } // namespace
 
-TEST_F(ProgramTest, OpeningCreatesMissingIndexesAndDropsReplacedOnes)
+TEST_F(ProgramTest, OpeningCreatesTheMissingIndexes)
 {
     const QString file = program.file(QStringLiteral("DataBase/SoftBase.db"));
     const QStringList wanted = schemaIndexNames();
@@ -68,13 +68,12 @@ TEST_F(ProgramTest, OpeningCreatesMissingIndexesAndDropsReplacedOnes)
     const QStringList tablesBefore = column(tables);
     Db::close();
 
-    // A database of an older program: none of today's indexes, an index
-    // since replaced by a wider one, and an index that is not the program's.
+    // A database of an older program: none of today's indexes, and an index
+    // that is not the program's.
     QStringList drops;
     for (const QString &name : wanted)
         drops << QStringLiteral("drop index ") + name;
-    onFile(file, drops + QStringList{QStringLiteral("create index IX_ConsumerRecord_QueryDate on ConsumerRecord(QueryDate)"),
-                                     QStringLiteral("create index ShopOwn on Deposit(Operator)")});
+    onFile(file, drops + QStringList{QStringLiteral("create index ShopOwn on Deposit(Operator)")});
 
     ASSERT_TRUE(Db::open(file));
     QStringList expected = wanted;

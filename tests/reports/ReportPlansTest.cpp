@@ -1,6 +1,7 @@
 // The statements of the reports and of the sales query read the indexes made
-// for them: the sums of a month or a year read only a date index, walk-in
-// sums read only the walk-in rows, and no statement reads a whole history table.
+// for them: the sums of a month or a year, walk-in sums included, read only
+// a date index that carries the summed columns, and no statement reads a
+// whole history table.
 
 #include "TestProgram.h"
 #include "foundation/Database.h"
@@ -37,13 +38,9 @@ TEST_F(ProgramTest, ReportStatementsReadTheirIndexes)
         return QStringLiteral("SEARCH %1 USING COVERING INDEX %2 (%3)").arg(table, index, terms);
     };
     const QString dateRange = QStringLiteral("QueryDate>? AND QueryDate<?");
+    const QString sums = covering("ConsumerRecord", "IX_ConsumerRecord_QueryDate_MemberCode", dateRange);
     const QStringList sales{covering("Deposit", "IX_Deposit_querydate_Cash", "querydate>? AND querydate<?"),
-                            covering("Prepaid", "IX_Prepaid_QueryDate_Amounts1", dateRange),
-                            covering("ConsumerRecord", "IX_ConsumerRecord_MemberCode_QueryDate",
-                                     "MemberCode=? AND " + dateRange),
-                            covering("ConsumerRecord", "IX_ConsumerRecord_QueryDate_MemberCode", dateRange),
-                            covering("ConsumerRecord", "IX_ConsumerRecord_MemberCode_QueryDate",
-                                     "MemberCode=? AND " + dateRange)};
+                            covering("Prepaid", "IX_Prepaid_QueryDate_Amounts1", dateRange), sums, sums, sums};
     const auto &salesTotals = YearReport::SalesMonthList().totals;
     ASSERT_EQ(salesTotals.size(), sales.size());
     for (int i = 0; i < sales.size(); ++i)
@@ -53,19 +50,16 @@ TEST_F(ProgramTest, ReportStatementsReadTheirIndexes)
                       total.sum.contains(QLatin1String("Prepaid"))
                           ? covering("Prepaid", "IX_Prepaid_QueryDate_Amounts1", dateRange)
                           : covering("ConsumerTimeRecord", "IX_ConsumerTimeRecord_QueryDate_CardName1", dateRange)});
-    cases.append({QStringLiteral("member ranking"), Ranking::MemberConsumerRanking().source, month,
-                  covering("ConsumerRecord", "IX_ConsumerRecord_QueryDate_MemberCode", dateRange)});
+    cases.append({QStringLiteral("member ranking"), Ranking::MemberConsumerRanking().source, month, sums});
     cases.append({QStringLiteral("deposit ranking"), Ranking::MemberDepositRanking().source, month,
                   covering("Deposit", "IX_Deposit_querydate_Cash", "querydate>? AND querydate<?")});
 
-    // The sales query of a member: the part of the number is tested on the
-    // date index, and only matching sales are read.
+    // The sales query of a member: a date index, not every sale.
     QVariantList values;
     const QString memberSales = DateRangeList::statement(ConsumerQueries::MemberConsumerQuery(), QStringLiteral("77"),
                                                          QDate(2024, 1, 1), QDate(2024, 12, 31), values);
     cases.append({QStringLiteral("sales of a member"), memberSales, values,
-                  QStringLiteral("SEARCH ConsumerRecord USING INDEX IX_ConsumerRecord_QueryDate_MemberCode (") +
-                      dateRange + QLatin1Char(')')});
+                  QStringLiteral("SEARCH ConsumerRecord USING INDEX IX_ConsumerRecord_QueryDate")});
 
     for (const Case &c : cases) {
         const QString steps = plan(c.sql, c.values);
