@@ -52,7 +52,7 @@ TEST_F(ProgramTest, ReportStatementsReadTheirIndexes)
                           : covering("ConsumerTimeRecord", "IX_ConsumerTimeRecord_QueryDate_CardName1", dateRange)});
     cases.append({QStringLiteral("member ranking"), Ranking::MemberConsumerRanking().source, month, sums});
     cases.append({QStringLiteral("deposit ranking"), Ranking::MemberDepositRanking().source, month,
-                  covering("Deposit", "IX_Deposit_querydate_Cash", "querydate>? AND querydate<?")});
+                  covering("d", "IX_Deposit_querydate_Cash", "querydate>? AND querydate<?")}); // Deposit d
 
     // The sales query of a member: a date index, not every sale.
     QVariantList values;
