@@ -117,7 +117,17 @@ const QString MemberColumns = QStringLiteral(
     "CardsName1, pass1, CardsType1, Levels, CName1, sex1, IDNumber1, TEL1, Email1, Add1, Description1, Birthday1, "
     "ActivationDate1, Validity1, Balance, Budget1, Discount, Points1, Operator1");
 
-Error::Error(const QString &message) : std::runtime_error(message.toStdString()) {}
+Error::Error(const QString &message, const QString &reason)
+    : std::runtime_error(message.toStdString()), m_reason(reason.isEmpty() ? message : reason)
+{
+}
+
+QString Error::readFailure() const
+{
+    return QStringLiteral("对不起, 查询失败! ") + m_reason;
+}
+
+const int BusyTimeoutMs = 5000;
 
 bool open(const QString &fileName)
 {
@@ -127,8 +137,16 @@ bool open(const QString &fileName)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kConnection));
         db.setDatabaseName(fileName);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
         if (db.open() && hasMarkerTables(db)) {
+            // Write-ahead logging with full syncs: a commit costs one sync of
+            // the log, a program that reads the whole file (a backup tool)
+            // holds up no checkout, and a committed sale outlives a power cut.
+            // Where the file system cannot share the log's index (a network
+            // folder) the database stays in its rollback journal.
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
             createMissingIndexes(db);
             return true;
         }
@@ -160,7 +178,21 @@ QSqlDatabase connection()
     return QSqlDatabase::database(QLatin1String(kConnection), false);
 }
 
+void setBusyTimeout(int ms)
+{
+    if (!isOpen())
+        return;
+    QSqlQuery q(connection());
+    q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(ms));
+}
+
 namespace {
+
+QString reasonOf(const QSqlError &error)
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
+}
 
 QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly)
 {
@@ -169,11 +201,11 @@ QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly)
     QSqlQuery q(connection());
     q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql))
-        throw Error(q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']'));
+        throw Error(q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']'), reasonOf(q.lastError()));
     for (const QVariant &p : params)
         q.addBindValue(p);
     if (!q.exec())
-        throw Error(q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']'));
+        throw Error(q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']'), reasonOf(q.lastError()));
     return q;
 }
 
@@ -232,7 +264,8 @@ bool exists(const QString &sql, const QVariantList &params)
 Transaction::Transaction()
 {
     if (!connection().transaction())
-        throw Error(QStringLiteral("cannot begin transaction: ") + connection().lastError().text());
+        throw Error(QStringLiteral("cannot begin transaction: ") + connection().lastError().text(),
+                    reasonOf(connection().lastError()));
 }
 
 Transaction::~Transaction()
@@ -244,7 +277,8 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     if (!connection().commit())
-        throw Error(QStringLiteral("cannot commit: ") + connection().lastError().text());
+        throw Error(QStringLiteral("cannot commit: ") + connection().lastError().text(),
+                    reasonOf(connection().lastError()));
     m_done = true;
 }
 
