@@ -41,7 +41,17 @@ bool looksLikeSqlite(const QString &fileName)
 }
 } // namespace
 
-Error::Error(const QString &message) : std::runtime_error(message.toStdString()) {}
+Error::Error(const QString &message, const QString &reason)
+    : std::runtime_error(message.toStdString()), m_reason(reason.isEmpty() ? message : reason)
+{
+}
+
+QString Error::readFailure() const
+{
+    return QStringLiteral("对不起, 查询失败! ") + m_reason;
+}
+
+const int BusyTimeoutMs = 5000;
 
 bool open(const QString &fileName)
 {
@@ -51,9 +61,18 @@ bool open(const QString &fileName)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kConnection));
         db.setDatabaseName(fileName);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (db.open() && hasMarkerTables(db))
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+        if (db.open() && hasMarkerTables(db)) {
+            // Write-ahead logging with full syncs: a commit costs one sync of
+            // the log, a program that reads the whole file (a backup tool)
+            // holds up no checkout, and a committed sale outlives a power cut.
+            // Where the file system cannot share the log's index (a network
+            // folder) the database stays in its rollback journal.
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
             return true;
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase(QLatin1String(kConnection));
@@ -82,7 +101,21 @@ QSqlDatabase connection()
     return QSqlDatabase::database(QLatin1String(kConnection), false);
 }
 
+void setBusyTimeout(int ms)
+{
+    if (!isOpen())
+        return;
+    QSqlQuery q(connection());
+    q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(ms));
+}
+
 namespace {
+
+QString reasonOf(const QSqlError &error)
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
+}
 
 QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly)
 {
@@ -91,11 +124,11 @@ QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly)
     QSqlQuery q(connection());
     q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql))
-        throw Error(q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']'));
+        throw Error(q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']'), reasonOf(q.lastError()));
     for (const QVariant &p : params)
         q.addBindValue(p);
     if (!q.exec())
-        throw Error(q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']'));
+        throw Error(q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']'), reasonOf(q.lastError()));
     return q;
 }
 
@@ -154,7 +187,8 @@ bool exists(const QString &sql, const QVariantList &params)
 Transaction::Transaction()
 {
     if (!connection().transaction())
-        throw Error(QStringLiteral("cannot begin transaction: ") + connection().lastError().text());
+        throw Error(QStringLiteral("cannot begin transaction: ") + connection().lastError().text(),
+                    reasonOf(connection().lastError()));
 }
 
 Transaction::~Transaction()
@@ -166,7 +200,8 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     if (!connection().commit())
-        throw Error(QStringLiteral("cannot commit: ") + connection().lastError().text());
+        throw Error(QStringLiteral("cannot commit: ") + connection().lastError().text(),
+                    reasonOf(connection().lastError()));
     m_done = true;
 }
 
