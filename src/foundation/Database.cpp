@@ -2,13 +2,22 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QDir>
 #include <QSqlError>
+#include <QRegularExpression>
 #include <QSqlRecord>
+#include <QtGlobal>
 
 #include <sqlite3.h>
 
 #include <cstdio>
+
+// The schema script is built into the program (schema.qrc).
+static void initSchemaResource()
+{
+    Q_INIT_RESOURCE(schema);
+}
 
 namespace Db {
 
@@ -32,6 +41,69 @@ bool hasMarkerTables(QSqlDatabase &db)
     return true;
 }
 
+// The index statements of the schema ("CREATE INDEX IF NOT EXISTS name ..."),
+// by index name (lower case).
+QMap<QString, QString> schemaIndexes()
+{
+    static const QMap<QString, QString> indexes = [] {
+        QMap<QString, QString> found;
+        initSchemaResource();
+        QFile file(QStringLiteral(":/db/schema.sql"));
+        if (!file.open(QIODevice::ReadOnly))
+            return found;
+        static const QRegularExpression statement(
+            QStringLiteral("^CREATE INDEX IF NOT EXISTS (\\w+) ON [^;]+;"),
+            QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+        const QString script = QString::fromUtf8(file.readAll());
+        for (auto it = statement.globalMatch(script); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            found.insert(m.captured(1).toLower(), m.captured(0));
+        }
+        return found;
+    }();
+    return indexes;
+}
+
+// Creates the schema's indexes that an existing database lacks (one made by
+// an earlier version of the program). Tables and rows are not touched. A
+// database that cannot be changed (read-only, busy) stays as it is: the
+// program works without the indexes, only slower.
+void createMissingIndexes(QSqlDatabase &db)
+{
+    const QMap<QString, QString> wanted = schemaIndexes();
+    if (wanted.isEmpty())
+        return;
+    QStringList present;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("select name from sqlite_master where type='index' and sql is not null")))
+            return;
+        while (q.next())
+            present << q.value(0).toString();
+    }
+    QStringList changes;
+    for (auto it = wanted.begin(); it != wanted.end(); ++it) {
+        bool found = false;
+        for (const QString &name : std::as_const(present))
+            found = found || name.toLower() == it.key();
+        if (!found)
+            changes << it.value();
+    }
+    if (changes.isEmpty())
+        return;
+    QSqlQuery q(db);
+    if (!db.transaction())
+        return;
+    for (const QString &sql : std::as_const(changes)) {
+        if (!q.exec(sql)) {
+            qWarning("cannot create the indexes: %s", qPrintable(q.lastError().text()));
+            db.rollback();
+            return;
+        }
+    }
+    db.commit();
+}
+
 bool looksLikeSqlite(const QString &fileName)
 {
     QFile f(fileName);
@@ -40,6 +112,10 @@ bool looksLikeSqlite(const QString &fileName)
     return f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 } // namespace
+
+const QString MemberColumns = QStringLiteral(
+    "CardsName1, pass1, CardsType1, Levels, CName1, sex1, IDNumber1, TEL1, Email1, Add1, Description1, Birthday1, "
+    "ActivationDate1, Validity1, Balance, Budget1, Discount, Points1, Operator1");
 
 Error::Error(const QString &message, const QString &reason)
     : std::runtime_error(message.toStdString()), m_reason(reason.isEmpty() ? message : reason)
@@ -71,6 +147,7 @@ bool open(const QString &fileName)
             QSqlQuery q(db);
             q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+            createMissingIndexes(db);
             return true;
         }
         db.close();

@@ -57,6 +57,11 @@ QVariant scalar(const QString &sql, const QVariantList &params = {});
 // "_" and the backslash stand for themselves, not for wildcards.
 QString likeText(const QString &text);
 
+// The columns of a member row (CustomerInfo) but the photo, for
+// "select " + MemberColumns + " from CustomerInfo ...": the photo is read
+// only where one member's photo is shown.
+extern const QString MemberColumns;
+
 // Whether the select returns at least one row.
 bool exists(const QString &sql, const QVariantList &params = {});
 

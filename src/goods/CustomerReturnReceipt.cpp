@@ -170,7 +170,8 @@ void CustomerReturnReceipt::btnMClick()
         return;
     std::optional<QVariantMap> member;
     try {
-        member = Db::row(QStringLiteral("select * from CustomerInfo where CardsName1=?"), {number});
+        member = Db::row(QStringLiteral("select %1 from CustomerInfo where CardsName1=?").arg(Db::MemberColumns),
+                         {number});
     } catch (const Db::Error &error) {
         // the number stays typed, to be looked up again
         Dialogs::note(this, error.readFailure());
