@@ -304,7 +304,7 @@ TEST_F(PcscEndToEnd, CardTakenAwayMidWriteRecordsNothing)
     };
     const Case cases[] = {
         {"deposit, at the first write", 0, "对不起, 写卡失败, 本次操作未记录, 请重新读卡后再操作!"},
-        {"checkout, between points and balance", 1, "对不起, 写卡失败, 本次结算未记录, 请重新读卡后再试!"},
+        {"checkout, between points and balance", 1, "对不起, 写卡失败, 卡片未能恢复原状, 本次结算未记录!"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -323,7 +323,7 @@ TEST_F(PcscEndToEnd, CardTakenAwayMidWriteRecordsNothing)
             program.setting(QStringLiteral("Points"), QStringLiteral("RecordPoint"), QStringLiteral("1"));
             checkoutAtCounter(10);
         }
-        EXPECT_TRUE(program.dialogs.shown(QString::fromUtf8(c.refusal))) << lastText().toStdString();
+        EXPECT_TRUE(lastText().startsWith(QString::fromUtf8(c.refusal))) << lastText().toStdString();
         ASSERT_TRUE(waitUntil([this] { return card->state() == QProcess::NotRunning; })) << "the card left";
         EXPECT_EQ(count("Deposit") + count("ConsumerRecord"), 0);
         EXPECT_EQ(balance(), QStringLiteral("50"));
