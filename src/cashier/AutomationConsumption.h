@@ -16,6 +16,8 @@ class AutomationConsumption : public QDialog
 {
     Q_OBJECT
 public:
+    static constexpr bool ChangesCard = true; // takes counted times off cards
+
     explicit AutomationConsumption(QWidget *parent = nullptr);
 
     static constexpr int Interval = 3000;

@@ -23,6 +23,7 @@
 #include "points/PointsRule.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -36,6 +37,13 @@
 namespace {
 
 const QString kTimesCard = QStringLiteral("计次卡");
+
+// Whether a focus change of this reason enters a box, rather than giving the
+// focus back to the box that held it.
+bool enters(Qt::FocusReason reason)
+{
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
 const QString kValueCard = QStringLiteral("储值/折扣卡");
 
 QLineEdit *box(QWidget *parent, const char *name)
@@ -58,7 +66,7 @@ CashierCounter::CashierCounter(QWidget *parent) : QGroupBox(QStringLiteral("收 
     auto *memberLayout = new QGridLayout(member);
     edtTIDORPHONE = box(member, "edtTIDORPHONE");
     edtTIDORPHONE->setReadOnly(true);
-    edtTIDORPHONE->setPlaceholderText(QStringLiteral("请输入会员编号"));
+    edtTIDORPHONE->setToolTip(QStringLiteral("请输入会员编号"));
     QFont large = edtTIDORPHONE->font();
     large.setPixelSize(20);
     edtTIDORPHONE->setFont(large);
@@ -198,7 +206,8 @@ CashierCounter::CashierCounter(QWidget *parent) : QGroupBox(QStringLiteral("收 
     edtTIDORPHONE->installEventFilter(this);
 
     qApp->installEventFilter(this);
-    refreshCart();
+    // The cart is loaded when the main window shows the counter (and on F5),
+    // once the database is open.
 }
 
 CashierCounter::~CashierCounter()
@@ -243,6 +252,18 @@ void CashierCounter::showMember(const QString &number)
     edtTIDORPHONE->setText(number);
 
     const QXKVU::MemberCardData card = QXKVU::ReadMemberCard();
+    // A card read in part cannot be sold to: without its first sector the
+    // password question and the expiry check would be passed over, without
+    // the others the card type or the values the sale starts from.
+    const bool whole = card.activeDate && card.validDate && card.password && card.name && card.sex
+                       && card.cardType && card.level && card.points && card.times && card.balance;
+    if (!whole) {
+        btnClearMemberClick();
+        edtTIDORPHONE->clear();
+        QXKVU::Beep();
+        Dialogs::note(this, QStringLiteral("对不起, 未能完整读取会员卡信息, 请重新读卡!"));
+        return;
+    }
     const auto put = [](QLineEdit *edit, const std::optional<QString> &value) {
         if (value)
             edit->setText(*value);
@@ -675,7 +696,12 @@ bool CashierCounter::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (type == QEvent::FocusIn) {
+    // Entering a box moves the focus inside the main window. The focus that
+    // comes back when the main window is activated again (after a modal
+    // window, or from another program) enters nothing: a member window that
+    // left the counter without a member must not switch it to walk-in, which
+    // would empty the cart.
+    if (type == QEvent::FocusIn && enters(static_cast<QFocusEvent *>(event)->reason())) {
         if (watched == edtBarcode)
             modeFromMember();
         else if (watched == edtTIDORPHONE)

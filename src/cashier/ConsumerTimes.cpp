@@ -251,7 +251,8 @@ void ConsumerTimes::useMemberTimes()
     const QString number = Label4->text();
     if (SetCardInfo::Set_ICUID != number) {
         QXKVU::Beep();
-        Dialogs::warning(this, QStringLiteral("对不起, 消费失败, 读取会员编号不符, 请检查后重新读卡！"));
+        Dialogs::information(this, QStringLiteral("对不起, 消费失败, 读取会员编号不符, 请检查后重新读卡！"),
+                             QStringLiteral("警告"));
         return;
     }
     using namespace QXKVU;

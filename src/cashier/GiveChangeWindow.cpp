@@ -88,7 +88,10 @@ bool GiveChangeWindow::eventFilter(QObject *watched, QEvent *event)
             next->setFocus();
             return true;
         }
-        if (!FederationMode && !key->text().isEmpty()) {
+        // One tender at a time: typing in one box (a key refused by the
+        // filters included) puts the other two back to "0". Enter, Tab and
+        // the other keys that type nothing leave them as they are.
+        if (!FederationMode && TypesText(key)) {
             for (QLineEdit *other : {edtCash, edtCredit, edtCard})
                 if (other != box)
                     other->setText(QStringLiteral("0"));

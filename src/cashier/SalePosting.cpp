@@ -105,7 +105,8 @@ Result Post(QWidget *parent, const Sale &sale, const QString &serial)
     if (cardUsed) {
         if (SetCardInfo::Set_ICUID != sale.memberNo) {
             QXKVU::Beep();
-            Dialogs::warning(parent, QStringLiteral("对不起, 结算失败, 读取会员编号不符, 请检查后重新读卡！"));
+            Dialogs::information(parent, QStringLiteral("对不起, 结算失败, 读取会员编号不符, 请检查后重新读卡！"),
+                                 QStringLiteral("警告"));
             return Result::Mismatch;
         }
         if (!writeCard(parent, *cents, qint32(points)))

@@ -51,7 +51,7 @@ public:
     static Period CurrentPeriod(const QDateTime &now);
     // Adds up the history rows stamped within the period. Points given come
     // from deposits and recharges when `pointsOnDeposits` ([Points]
-    // RecordMode), else from sales. Throws Db::Error.
+    // RecordMode), else from members' sales. Throws Db::Error.
     static Totals Sum(const Period &period, bool pointsOnDeposits);
 
     explicit Shift(QWidget *parent = nullptr);

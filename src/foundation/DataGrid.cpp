@@ -191,7 +191,8 @@ private:
             if (r < rows.size())
                 rows[r] = pageRows.at(i);
         }
-        pages[page] = true;
+        if (page < pages.size()) // a select without rows has no page
+            pages[page] = true;
     }
     // Reads the page that holds a row, when it is not read yet. Each page is
     // a statement of its own, finished at once.

@@ -1,9 +1,15 @@
 #include "ZeroGuard.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 namespace {
+
+bool typesCharacter(const QKeyEvent *key)
+{
+    return !key->text().isEmpty() && key->text().at(0).isPrint();
+}
 
 class ZeroGuardFilter : public QObject
 {
@@ -13,15 +19,21 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_edit || event->type() != QEvent::KeyPress)
+        if (watched != m_edit)
+            return false;
+        if (event->type() == QEvent::FocusIn) {
+            // A click places the cursor itself; a closing menu gives the
+            // focus back as it was.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason)
+                m_edit->selectAll();
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->text().isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Return
-            || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape || key->key() == Qt::Key_Tab)
-            return false;
-        if (m_edit->text() == QLatin1String("0") && !m_edit->hasSelectedText() && key->text() != QLatin1String("."))
-            return true;
-        return false;
+        return typesCharacter(key) && key->text() != QLatin1String(".") && m_edit->text() == QLatin1String("0")
+               && !m_edit->hasSelectedText();
     }
 
 private:
@@ -33,4 +45,9 @@ private:
 void AttachZeroGuard(QLineEdit *edit)
 {
     edit->installEventFilter(new ZeroGuardFilter(edit));
+}
+
+bool TypesText(const QKeyEvent *key)
+{
+    return typesCharacter(key) || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
 }

@@ -1,8 +1,16 @@
 #pragma once
 
+class QKeyEvent;
 class QLineEdit;
 
 // Amount boxes that start at "0": while the box holds exactly "0" and nothing
-// is selected, every key but the decimal point and Backspace is refused, so
-// that "05" cannot be typed. Goes with the numeric key filter.
+// is selected, every typed character but the decimal point is refused, so
+// that "05" cannot be typed. The box's text is selected whenever the focus
+// moves into it (Tab, Enter or a blank that moves on, a click of a window
+// handing the focus over), so the digits typed next replace the "0".
+// Goes with the numeric key filter.
 void AttachZeroGuard(QLineEdit *edit);
+
+// Whether a key changes an edit box's text: a character, Backspace or Delete.
+// Enter, Tab, Esc and the function keys do not.
+bool TypesText(const QKeyEvent *key);

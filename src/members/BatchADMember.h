@@ -17,6 +17,8 @@ class BatchADMember : public QDialog
 {
     Q_OBJECT
 public:
+    static constexpr bool ChangesCard = true; // issues and cancels cards
+
     explicit BatchADMember(QWidget *parent = nullptr);
 
     // The most cards of one run.

@@ -19,6 +19,8 @@ class MemberCardSet : public QDialog
 {
     Q_OBJECT
 public:
+    static constexpr bool ChangesCard = true; // the old card is emptied
+
     explicit MemberCardSet(QWidget *parent = nullptr);
 
     // The old card's consumption password as read (empty when none).

@@ -59,6 +59,10 @@ class MemberCardWindow : public QDialog
 {
     Q_OBJECT
 public:
+    // Every window of the skeleton writes the member card: the counter drops
+    // the member it shows after one of them.
+    static constexpr bool ChangesCard = true;
+
     enum Box {
         UserName = 0x1,
         Sex = 0x2,

@@ -15,6 +15,8 @@ class MemberManagement2014 : public QDialog
 {
     Q_OBJECT
 public:
+    static constexpr bool ChangesCard = true; // opens the member card windows
+
     explicit MemberManagement2014(QWidget *parent = nullptr);
 
     DataGrid *DBGridEh1;

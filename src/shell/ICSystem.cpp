@@ -238,6 +238,9 @@ void ICSystem::FormShow()
         setWindowOpacity(0);
         QTimer::singleShot(500, this, [this] { OperationGuide::UmCheckFirstRun(this); });
     }
+    // A cart left by a run that did not reach its close is shown, so that it
+    // cannot slip unseen into the next customer's sale.
+    counter->refreshCart();
 }
 
 void ICSystem::btnLoadClick()
@@ -257,10 +260,12 @@ void ICSystem::btnLoadClick()
     if (ini->ReadBool(kUser, QStringLiteral("CheckoutCounter"), false))
         showCounter(true);
     ini.reset();
-    if (!grpSIT->isVisible())
+    if (!grpSIT->isVisible()) {
         loadWelcomePicture();
-    else
+    } else {
+        counter->refreshCart();
         edtTIDORPHONE->setFocus();
+    }
 }
 
 void ICSystem::btnLoadMenuClick()

@@ -236,13 +236,33 @@ const std::vector<Menu> &menus()
     return table;
 }
 
+// Whether a window may change a member card. Such a window says so in its
+// class with `static constexpr bool ChangesCard = true;` (the member card
+// window skeleton says it for all of its windows).
+template <class Window>
+constexpr bool changesCard()
+{
+    if constexpr (requires { Window::ChangesCard; })
+        return Window::ChangesCard;
+    else
+        return false;
+}
+
 // The plain opening of a function window: modal, over the main window,
-// freed when it returns.
+// freed when it returns. After a window that may have changed a card the
+// counter drops its member: what it showed (balance, times, password,
+// validity) may no longer be on the card; the cart stays.
 template <class Window>
 void modal()
 {
-    Window window(ICSystem::Form1);
-    window.exec();
+    {
+        Window window(ICSystem::Form1);
+        window.exec();
+    }
+    if constexpr (changesCard<Window>()) {
+        if (ICSystem::Form1 && ICSystem::Form1->counter)
+            ICSystem::Form1->counter->btnClearMemberClick();
+    }
 }
 
 // The function windows of the items, by item. An item without a line here
@@ -462,14 +482,6 @@ void MainMenu::openWindow(const QString &name)
     if (!open)
         return;
     open();
-    // The member windows leave the counter without a member: what it showed
-    // may have changed on the card.
-    static const QStringList clearsMember = {QStringLiteral("N57"), QStringLiteral("N61"), QStringLiteral("N95"),
-                                             QStringLiteral("N62"), QStringLiteral("N66"), QStringLiteral("N69"),
-                                             QStringLiteral("N26"), QStringLiteral("N101"), QStringLiteral("N102"),
-                                             QStringLiteral("N30")};
-    if (clearsMember.contains(name) && m_window->counter)
-        m_window->counter->btnClearMemberClick();
 }
 
 void MainMenu::N78Click()

@@ -23,6 +23,8 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <variant>
+
 namespace {
 
 const QString kMember = QStringLiteral("305419896"); // serial 12345678, four bytes
@@ -217,6 +219,8 @@ TEST_F(CounterTest, MemberSaleRefusalsWriteNothing)
     program.dialogs.answer(true);
     counter->btn8Click();
     EXPECT_TRUE(program.dialogs.shown(QStringLiteral("对不起, 结算失败, 读取会员编号不符, 请检查后重新读卡！")));
+    EXPECT_EQ(program.dialogs.records().last().kind, Dialogs::Kind::Information) << "the information icon";
+    EXPECT_EQ(program.dialogs.records().last().caption, "警告");
     EXPECT_EQ(count("ConsumerRecord"), 0);
     EXPECT_EQ(counter->edtMTID->text(), kMember) << "the counter keeps the sale";
     EXPECT_EQ(count("ConsumerTempTable"), 1);
@@ -351,6 +355,63 @@ TEST_F(PaymentTest, CardTenderLimitedByBalanceAndCombinedCardMoneyNeverBecomesCh
     EXPECT_EQ(count("ConsumerRecord"), 0);
 }
 
+TEST_F(PaymentTest, KeysBetweenTheTenderBoxes)
+{
+    // One-tender mode, walk-in sale of 88, typed as the cashier types: the
+    // "0" of the box the focus moves into is selected, and the keys that
+    // type nothing (Tab, Enter) leave the tender typed before.
+    struct Case
+    {
+        const char *name;
+        QList<std::variant<Qt::Key, const char *>> keys;
+        const char *cash, *bank, *change;
+    };
+    const Case cases[] = {
+        {"cash, Tab, Enter", {"100", Qt::Key_Tab, Qt::Key_Return}, "88", "0", "12"},
+        {"cash, blank, Enter", {"100", Qt::Key_Space, Qt::Key_Return}, "88", "0", "12"},
+        {"blank, bank card, Enter", {Qt::Key_Space, "88", Qt::Key_Return}, "0", "88", "0"},
+        {"blank twice back to cash, Enter", {Qt::Key_Space, Qt::Key_Space, "90", Qt::Key_Return}, "88", "0", "2"},
+    };
+    program.setting("UserConfiguration", "FederationMode", "0");
+    counter->rb2->setChecked(true);
+    cart({{QStringLiteral("A"), 88}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Db::exec(QStringLiteral("delete from ConsumerRecord"));
+        GiveChangeWindow window(counter);
+        window.edtPaid->setText(QStringLiteral("88"));
+        window.edtCard->setEnabled(false);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_EQ(QApplication::focusWidget(), window.edtCash);
+        for (const auto &key : c.keys) {
+            QWidget *focus = QApplication::focusWidget();
+            if (std::holds_alternative<Qt::Key>(key))
+                QTest::keyClick(focus, std::get<Qt::Key>(key));
+            else
+                QTest::keyClicks(focus, QString::fromLatin1(std::get<const char *>(key)));
+        }
+        EXPECT_EQ(window.result(), QDialog::Accepted);
+        EXPECT_EQ(window.edtGive->text(), QLatin1String(c.change));
+        const QVariantMap sale = lastSale();
+        EXPECT_EQ(sale.value("CashPay").toString(), QLatin1String(c.cash));
+        EXPECT_EQ(sale.value("CreditCardPay").toString(), QLatin1String(c.bank));
+    }
+}
+
+TEST_F(CounterTest, EnterChainSelectsTheNextAmount)
+{
+    counter->rb2->setChecked(true);
+    cart({{QStringLiteral("A"), 100}});
+    QApplication::setActiveWindow(counter);
+    counter->edt11->setFocus();
+    QTest::keyClick(counter->edt11, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), counter->edt12);
+    QTest::keyClicks(counter->edt12, QStringLiteral("2.5"));
+    EXPECT_EQ(counter->edt12->text(), "2.5") << "the digits replace the selected 0";
+    EXPECT_EQ(counter->edt13->text(), "97.5");
+}
+
 TEST_F(CounterTest, HotKeysActInsideEditBoxesOfTheMainWindow)
 {
     delete counter;
@@ -421,20 +482,64 @@ TEST_F(CounterTest, MemberWindowsOfTheMenuLeaveTheCounterWithoutAMember)
     counter = nullptr;
     ICSystem::LoginOverride = [] { return true; };
     ICSystem window;
+    window.show();
     window.showCounter(true);
-    window.counter->edtMTID->setText(kMember);
-    window.counter->edtMoney->setText(QStringLiteral("10"));
+    CashierCounter *c = window.counter;
+    // Every window that may change a member card drops the counter's member;
+    // the others leave it. The cart stays either way, also when the main
+    // window is activated again with the focus in the barcode box.
+    const std::pair<const char *, bool> items[] = {
+        {"N57", true},  {"N61", true},  {"N95", true},  {"N62", true},  {"N63", true},  {"N64", true},
+        {"N65", true},  {"N66", true},  {"N67", true},  {"N69", true},  {"N26", true},  {"N101", true},
+        {"N102", true}, {"N30", true},  {"N104", true}, {"N59", false}, {"N82", false}, {"N60", false}};
     Db::exec(QStringLiteral("insert into ConsumerTempTable(ProCode,ProName,Qs,UnitPrice) values('P1','A',1,2)"));
-    window.counter->refreshCart();
-    QTimer::singleShot(0, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    window.mainMenu->item(QStringLiteral("N61"))->trigger(); // deposits
-    EXPECT_TRUE(window.counter->edtMTID->text().isEmpty());
-    EXPECT_TRUE(window.counter->edtMoney->text().isEmpty());
-    EXPECT_EQ(window.counter->DBGridEh1->rowCount(), 1) << "the cart stays";
+    c->refreshCart();
+    for (const auto &[item, drops] : items) {
+        SCOPED_TRACE(item);
+        c->edtMTID->setText(kMember);
+        c->edtMoney->setText(QStringLiteral("10"));
+        QApplication::setActiveWindow(&window);
+        c->edtBarcode->setFocus();
+        ASSERT_TRUE(c->rb1->isChecked());
+        QTimer::singleShot(0, [] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                QApplication::setActiveWindow(modal);
+                modal->close();
+            }
+        });
+        if (QLatin1String(item) == QLatin1String("N104"))
+            program.dialogs.answer(true); // the warning question before the terminal
+        window.mainMenu->item(QString::fromLatin1(item))->trigger();
+        QApplication::setActiveWindow(&window); // as the window manager does
+        QApplication::processEvents();
+        EXPECT_EQ(c->edtMTID->text().isEmpty(), drops);
+        EXPECT_EQ(c->edtMoney->text().isEmpty(), drops);
+        EXPECT_EQ(c->DBGridEh1->rowCount(), 1) << "the cart stays";
+        EXPECT_EQ(c->edt11->text(), "2");
+    }
+    window.close();
     ICSystem::LoginOverride = nullptr;
+}
+
+TEST_F(CounterTest, CardReadInPartIsRefused)
+{
+    // Without sector 1 neither the password nor the validity is known; without
+    // sector 12 nothing the sale computes from.
+    for (int sector : {1, 3, 5, 12}) {
+        SCOPED_TRACE(sector);
+        program.dialogs.clear();
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+        const QString path = memberCard(100, QStringLiteral("2025/06/11"), QStringLiteral("1234"));
+        edit(path, [sector](MifareCard &card) { card.setKeys(sector, foreignKey(), foreignKey()); });
+        cart({{QStringLiteral("A"), 10}});
+        counter->btn7Click();
+        EXPECT_TRUE(program.dialogs.shown(QStringLiteral("对不起, 未能完整读取会员卡信息, 请重新读卡!")));
+        EXPECT_TRUE(counter->edtMTID->text().isEmpty());
+        EXPECT_TRUE(counter->edtTIDORPHONE->text().isEmpty());
+        EXPECT_FALSE(Session::CardPW);
+        EXPECT_EQ(count("ConsumerTempTable"), 1) << "the cart waits for a good read";
+        Db::exec(QStringLiteral("delete from ConsumerTempTable"));
+    }
 }
 
 } // namespace

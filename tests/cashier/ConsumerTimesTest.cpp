@@ -188,6 +188,7 @@ TEST_F(ConsumerTimesTest, AnotherCardAtTheWriteWarnsAndWritesNothing)
     SimulatedReader::resetBeeps();
     confirm(w);
     EXPECT_EQ(program.dialogs.records().last().caption, QStringLiteral("警告"));
+    EXPECT_EQ(program.dialogs.records().last().kind, Dialogs::Kind::Information) << "the information icon";
     EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("对不起, 消费失败, 读取会员编号不符, 请检查后重新读卡！"));
     EXPECT_EQ(SimulatedReader::beeps(), 1);
     EXPECT_EQ(value(a, 49), 5);

@@ -143,6 +143,22 @@ TEST_F(ShiftTest, TotalsOfAPeriod)
              recharge("20260501110000", "50", "5", "5");
          },
          false, {"10", "100", "50", "0", "5", "7", "0", "160", "0"}},
+        {"walk-in counted-times sales give no points when RecordMode is off",
+         [] {
+             sale("20260501100000", "10", "0", "0", "7");
+             sale("20260501110000", "20", "0", "0", "3", "-", "计次消费");
+         },
+         false, {"30", "0", "0", "0", "0", "7", "0", "30", "0"}},
+        {"a thousand tenths add up exactly",
+         [] {
+             Db::exec(QStringLiteral("insert into ConsumerRecord(SerialNO,MemberCode,CashPay,MCardPay,CreditCardPay,"
+                                     "Points,AddDatetime) with recursive n(i) as (select 1 union all select i+1 from "
+                                     "n where i<1000) select 'CP'||i,'-','0.1','0','0.2','0','20260501100000' from n"));
+             Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash,Points) with recursive n(i) as "
+                                     "(select 1 union all select i+1 from n where i<1000) "
+                                     "select '20260501100000','100',0.1,'0' from n"));
+         },
+         true, {"300", "100", "0", "0", "0", "0", "0", "200", "200"}},
         {"rows outside the period do not count",
          [] {
              sale("20260430235959", "10", "0", "0");

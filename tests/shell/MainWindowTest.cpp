@@ -1,5 +1,7 @@
 #include "shell/ICProject.h"
 #include "shell/ICSystem.h"
+#include "cashier/CashierCounter.h"
+#include "foundation/DataGrid.h"
 
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
@@ -282,6 +284,27 @@ TEST_F(MainWindowTest, RefreshReloadsAndSaysSo)
     ASSERT_FALSE(program.dialogs.records().isEmpty());
     EXPECT_EQ(program.dialogs.records().last().text, QStringLiteral("系统数据刷新成功!"));
     EXPECT_EQ(program.dialogs.records().last().caption, QStringLiteral("悦卡通-悦卡连锁版"));
+}
+
+TEST_F(MainWindowTest, CartLeftByAnEarlierRunIsShownAndReloadedByF5)
+{
+    program.setting("UserConfiguration", "CheckoutCounter", "1");
+    const auto line = [](const char *code, const char *price) {
+        Db::exec(QStringLiteral("insert into ConsumerTempTable(ProCode,ProName,Qs,UnitPrice) values(?,'A',1,?)"),
+                 {QLatin1String(code), QLatin1String(price)});
+    };
+    ICSystem w;
+    // the lines a crashed run left, found when the database opens
+    line("P1", "2.5");
+    ASSERT_TRUE(w.FormCreate());
+    w.show();
+    EXPECT_EQ(w.counter->DBGridEh1->rowCount(), 1);
+    EXPECT_EQ(w.edt11->text(), "2.5");
+    line("P2", "4");
+    w.act1->trigger();
+    EXPECT_EQ(w.counter->DBGridEh1->rowCount(), 2);
+    EXPECT_EQ(w.edt11->text(), "6.5");
+    w.close();
 }
 
 TEST_F(MainWindowTest, ClockPanelShowsNow)
