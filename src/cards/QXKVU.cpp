@@ -5,6 +5,8 @@
 #include "foundation/TextCodec.h"
 #include "foundation/Session.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -221,6 +223,9 @@ bool Increment(int block, qint32 amount)
 
 bool Decrement(int block, qint32 amount)
 {
+    const std::optional<qint32> held = ReadValue(block);
+    if (!held || amount < 0 || amount > *held)
+        return false;
     return rf_decrement(icdev, static_cast<quint8>(block), amount) == 0;
 }
 
@@ -303,9 +308,209 @@ void BlankCard()
     }
 }
 
+QList<int> BlankedBlocks()
+{
+    using namespace MemberCard;
+    return {ActiveDate, ValidDate, Password, Name, Sex, Spare, CardType, Level, Points, Times, Balance, IssuerId, InUse};
+}
+
 bool StopCard()
 {
     return WriteText(MemberCard::InUse, StoppedText);
+}
+
+namespace {
+
+// How a block of a member card is named to the operator; `hidden` for the
+// blocks whose bytes are not shown (the password and the identifiers).
+QString blockName(int block, bool *hidden = nullptr)
+{
+    using namespace MemberCard;
+    bool secret = false;
+    QString name;
+    switch (block) {
+    case IssuerId: name = QStringLiteral("发卡标识"), secret = true; break;
+    case InUse: name = QStringLiteral("使用标记"); break;
+    case ActiveDate: name = QStringLiteral("激活日期"); break;
+    case ValidDate: name = QStringLiteral("有效期至"); break;
+    case Password: name = QStringLiteral("卡片密码"), secret = true; break;
+    case Name: name = QStringLiteral("会员姓名"); break;
+    case Sex: name = QStringLiteral("会员性别"); break;
+    case CardType: name = QStringLiteral("卡片类型"); break;
+    case Level: name = QStringLiteral("会员级别"); break;
+    case Points: name = QStringLiteral("积分"); break;
+    case Times: name = QStringLiteral("余次"); break;
+    case Balance: name = QStringLiteral("余额"); break;
+    default: name = QStringLiteral("数据块 %1").arg(block), secret = true; break;
+    }
+    if (hidden)
+        *hidden = secret;
+    return name;
+}
+
+QString valueText(int block, qint32 value)
+{
+    return block == MemberCard::Balance ? CentsText(value) + QStringLiteral(" 元") : QString::number(value);
+}
+
+} // namespace
+
+CardEdit::CardEdit()
+{
+    if (rf_card(icdev, 0, m_serial) != 0)
+        m_serial.clear();
+}
+
+bool CardEdit::open(int block)
+{
+    return !m_serial.isEmpty() && Authenticate(SectorOf(block));
+}
+
+const CardEdit::Kept *CardEdit::kept(int block) const
+{
+    for (const Kept &k : m_kept)
+        if (k.block == block)
+            return &k;
+    return nullptr;
+}
+
+bool CardEdit::reread(int block)
+{
+    QByteArray bytes;
+    if (rf_read(icdev, static_cast<quint8>(block), bytes) != 0)
+        return false;
+    m_bytes.insert(block, bytes.left(16));
+    if (const std::optional<qint32> v = ReadValue(block))
+        m_values.insert(block, *v);
+    else
+        m_values.remove(block);
+    return true;
+}
+
+bool CardEdit::keep(int block)
+{
+    if (!open(block))
+        return false;
+    if (kept(block))
+        return reread(block);
+    if (!reread(block))
+        return false;
+    m_kept.append({block, m_bytes.value(block), value(block)});
+    return true;
+}
+
+bool CardEdit::add(int block, qint32 amount)
+{
+    if (!keep(block))
+        return false;
+    const std::optional<qint32> before = value(block);
+    if (!before)
+        return false;
+    if (amount < 0 && -qint64(amount) > *before) {
+        m_short = block;
+        return false;
+    }
+    if (amount == 0)
+        return true;
+    const bool stepped = amount > 0 ? Increment(block, amount) : Decrement(block, -amount);
+    return reread(block) && value(block) && qint64(*value(block)) == qint64(*before) + amount && stepped;
+}
+
+bool CardEdit::setValue(int block, qint32 v)
+{
+    return keep(block) && InitValue(block, v) && reread(block) && value(block) == v;
+}
+
+bool CardEdit::writeText(int block, const QString &text)
+{
+    return keep(block) && WriteText(block, text) && reread(block) && m_bytes.value(block) == TextBlock(text);
+}
+
+void CardEdit::refuse(const QString &note)
+{
+    m_refusal = note;
+}
+
+std::optional<qint32> CardEdit::value(int block) const
+{
+    const auto it = m_values.constFind(block);
+    return it == m_values.constEnd() ? std::nullopt : std::optional<qint32>(*it);
+}
+
+bool CardEdit::restore(const Kept &k)
+{
+    if (!Authenticate(SectorOf(k.block)) || !reread(k.block))
+        return false;
+    if (!k.value) {
+        if (m_bytes.value(k.block) != k.bytes)
+            rf_write(icdev, static_cast<quint8>(k.block), k.bytes);
+        return reread(k.block) && m_bytes.value(k.block) == k.bytes;
+    }
+    if (const std::optional<qint32> now = value(k.block); now != k.value) {
+        // The reverse value step; a block that no longer holds a value (or
+        // a step the card refuses) gets its value written whole.
+        const qint64 back = qint64(*k.value) - now.value_or(*k.value);
+        bool stepped = false;
+        if (now && back > 0 && back <= std::numeric_limits<qint32>::max())
+            stepped = Increment(k.block, qint32(back));
+        else if (now && back < 0 && -back <= std::numeric_limits<qint32>::max())
+            stepped = Decrement(k.block, qint32(-back));
+        if (!stepped)
+            InitValue(k.block, *k.value);
+    }
+    return reread(k.block) && value(k.block) == k.value;
+}
+
+QString CardEdit::describe(const Kept &k) const
+{
+    bool hidden = false;
+    const QString name = blockName(k.block, &hidden);
+    if (k.value) {
+        const std::optional<qint32> now = value(k.block);
+        return name + QLatin1Char(' ') + (now ? valueText(k.block, *now) : QStringLiteral("(无法读取)"))
+               + QStringLiteral(" (原 ") + valueText(k.block, *k.value) + QLatin1Char(')');
+    }
+    if (hidden)
+        return name + QStringLiteral(" (已改写)");
+    return name + QLatin1Char(' ') + BlockText(m_bytes.value(k.block)) + QStringLiteral(" (原 ")
+           + BlockText(k.bytes) + QLatin1Char(')');
+}
+
+bool CardEdit::undo()
+{
+    QByteArray serial;
+    const bool sameCard = !m_serial.isEmpty() && rf_card(icdev, 0, serial) == 0 && serial == m_serial;
+    QStringList left;
+    for (auto it = m_kept.crbegin(); it != m_kept.crend(); ++it) {
+        if (sameCard ? restore(*it) : m_bytes.value(it->block) == it->bytes)
+            continue;
+        left << describe(*it);
+    }
+    if (!left.isEmpty() && !sameCard)
+        left.prepend(QStringLiteral("卡片已不在读卡器上, 未能恢复"));
+    m_notRestored = left.join(QLatin1Char('\n'));
+    return left.isEmpty();
+}
+
+QString CardEdit::failedNote(const QString &member, const QString &what) const
+{
+    if (!m_notRestored.isEmpty())
+        return QStringLiteral("对不起, 写卡失败, 卡片未能恢复原状, 本次") + what + QStringLiteral("未记录!\n会员编号: ")
+               + member + QStringLiteral("\n卡片现有:\n") + m_notRestored
+               + QStringLiteral("\n请记下以上信息并联系管理员.");
+    if (!m_refusal.isEmpty())
+        return m_refusal;
+    if (m_short >= 0)
+        return QStringLiteral("对不起, 卡内") + blockName(m_short) + QStringLiteral("不足 (卡内现有 ")
+               + valueText(m_short, value(m_short).value_or(0)) + QStringLiteral("), 本次") + what
+               + QStringLiteral("未记录, 请重新读卡后再试!");
+    return QString();
+}
+
+QString CardEdit::undoneNote(const QString &member, const QString &what)
+{
+    return QStringLiteral("对不起, 数据库保存失败, 卡片已恢复原状, 本次") + what + QStringLiteral("未记录!\n会员编号: ")
+           + member + QStringLiteral("\n请稍后重新") + what + QLatin1Char('.');
 }
 
 StaffCardWrite WriteStaffCard(const QString &userName, const QString &password, QList<int> *failedSectors)

@@ -1,6 +1,7 @@
 #pragma once
 #include "foundation/Session.h"
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -106,6 +107,10 @@ bool WriteZeros(int block);
 std::optional<qint32> ReadValue(int block);
 bool InitValue(int block, qint32 value);
 bool Increment(int block, qint32 amount);
+// Never takes a value block below zero, whatever the reader would do: a
+// decrement larger than the value the block holds (or a negative one, or one
+// on a block that holds no value) is refused, false, and the card is left
+// as it was.
 bool Decrement(int block, qint32 amount);
 // The consumption password of block 6 (sector 1 granted): the empty text
 // when the card has none.
@@ -146,8 +151,80 @@ QList<int> WriteMemberCard(const MemberCardContent &content);
 // granted): every block the system writes is cleared and the values are 0,
 // so the card is blank again and can be issued anew.
 void BlankCard();
+// The blocks BlankCard clears, sector 0 last.
+QList<int> BlankedBlocks();
 // Stops the card checked just before: "False" in block 2, nothing else.
 bool StopCard();
+
+// A change of the member card on the reader that can be taken back. Each
+// step opens the sector of its block, keeps what the block held before the
+// first change, and is checked by reading the block back. undo() puts every
+// kept block back as it was, on the same card only (value blocks by the
+// reverse value step) and checks each by reading it back. The values a step
+// leaves are what the card holds after the write: the member row records
+// those, never a figure shown before.
+class CardEdit
+{
+public:
+    // Notes the card on the reader: undo() touches that card only.
+    CardEdit();
+
+    // Adds `amount` to a value block, or takes it off when negative; 0 only
+    // reads the block. A block that holds less than is taken off is refused
+    // (shortBlock() names it) and left as it was.
+    bool add(int block, qint32 amount);
+    bool setValue(int block, qint32 value);
+    bool writeText(int block, const QString &text);
+    // Keeps what a block holds before a routine of its own changes it; the
+    // value of a value block is then known.
+    bool keep(int block);
+    // Refuses the change after a look at the card (e.g. a value kept that
+    // does not allow it): `note` says why; failedNote() gives it.
+    void refuse(const QString &note);
+
+    // What a value block held when last read: after the last step, or as
+    // undo() left it.
+    std::optional<qint32> value(int block) const;
+    // The value block that held less than a step took off; -1 when none.
+    int shortBlock() const { return m_short; }
+
+    // Puts every kept block back; true when the card reads back as before.
+    bool undo();
+    // After an undo() that failed: each block not back as it was, with what
+    // it holds (as far as it could be read) and what it held.
+    QString notRestored() const { return m_notRestored; }
+
+    // The operator's note after a step failed and undo() ran: the block short
+    // of value, the refusal, or that the card could not be put back (naming
+    // the member and what the card holds); the empty text for a plain write
+    // failure with the card back as it was (the caller has its own text).
+    // `what` names the operation ("操作", "结算", "消费").
+    QString failedNote(const QString &member, const QString &what) const;
+    // The note after the database failed and undo() put the card back.
+    static QString undoneNote(const QString &member, const QString &what);
+
+private:
+    struct Kept
+    {
+        int block;
+        QByteArray bytes;
+        std::optional<qint32> value; // a value block's value
+    };
+    bool open(int block);
+    // Reads a block's bytes (and value) into what the edit knows of it.
+    bool reread(int block);
+    const Kept *kept(int block) const;
+    bool restore(const Kept &kept);
+    QString describe(const Kept &kept) const;
+
+    QByteArray m_serial;
+    QList<Kept> m_kept;
+    QHash<int, qint32> m_values;
+    QHash<int, QByteArray> m_bytes; // what each kept block held when last read
+    int m_short = -1;
+    QString m_refusal;
+    QString m_notRestored;
+};
 
 enum class StaffCardWrite { NoCard, NotIssued, NotBlank, NoUserSector, Failed, Written };
 // Makes the card on the reader a staff login card for the user: issuer id

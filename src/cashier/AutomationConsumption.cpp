@@ -119,8 +119,11 @@ bool AutomationConsumption::charge(const QString &stamp)
     // A blacklisted card is refused here as at the counter.
     if (Db::exists(QStringLiteral("select 1 from MBlackList where CardNo=?"), {member}))
         return false;
-    if (!Decrement(MemberCard::Times, 1))
+    CardEdit card;
+    if (!card.add(MemberCard::Times, -1)) {
+        card.undo();
         return false;
+    }
     m_charged = serialText;
     Beep();
 
@@ -130,7 +133,7 @@ bool AutomationConsumption::charge(const QString &stamp)
     if (Authenticate(SectorOf(MemberCard::CardType)))
         cardType = ReadText(MemberCard::CardType).value_or(QString());
 
-    const qint32 left = *times - 1;
+    const qint32 left = *card.value(MemberCard::Times); // read back from the card
     try {
         Db::Transaction transaction;
         Db::exec(QStringLiteral("insert into ConsumerTimeRecord(SerialNO,CardName1,MemberName,CardType,CTimes,"
@@ -141,13 +144,20 @@ bool AutomationConsumption::charge(const QString &stamp)
         Db::exec(QStringLiteral("update CustomerInfo set Budget1=? where CardsName1=?"), {left, member});
         transaction.commit();
     } catch (const Db::Error &) {
-        // The time is gone from the card: whoever comes to the terminal must
-        // learn that the database does not know it. The terminal waits meanwhile.
+        // The time goes back onto the card while it is on the reader; only
+        // when it cannot must whoever comes to the terminal learn that the
+        // database does not know it. The terminal waits meanwhile. The card
+        // counts as charged for this tap either way: it is not tried again
+        // until it has left the reader.
         tmr1->stop();
-        Dialogs::note(this, QStringLiteral("对不起, 会员 %1 的卡已扣除 1 次 (剩余 %2 次), 但数据库记录失败, "
-                                           "请通知管理员补记!")
-                                .arg(member)
-                                .arg(left));
+        if (card.undo())
+            Dialogs::note(this, CardEdit::undoneNote(member, QStringLiteral("消费")));
+        else
+            Dialogs::note(this, QStringLiteral("对不起, 会员 %1 的卡已扣除 1 次 (剩余 %2 次), 但数据库记录失败, "
+                                               "请通知管理员补记!\n卡片未能恢复:\n%3")
+                                    .arg(member)
+                                    .arg(left)
+                                    .arg(card.notRestored()));
         tmr1->start();
         return false;
     }

@@ -584,8 +584,6 @@ void CashierCounter::btn8Click()
         sale.cash = QStringLiteral("0");
         sale.memberCard = edt13->text();
         sale.bankCard = QStringLiteral("0");
-        sale.cardBalance = edtMoney->text();
-        sale.cardPoints = edtPoints->text();
         const SalePosting::Result result = SalePosting::Post(this, sale, serial);
         if (result != SalePosting::Result::Posted && result != SalePosting::Result::DatabaseFailed)
             return; // cancelled, another card, or the card not written: the sale stays on the counter

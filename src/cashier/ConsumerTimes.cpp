@@ -256,13 +256,20 @@ void ConsumerTimes::useMemberTimes()
         return;
     }
     using namespace QXKVU;
-    const bool written = Authenticate(SectorOf(MemberCard::Times)) && Decrement(MemberCard::Times, times);
+    const QString what = QStringLiteral("消费");
+    CardEdit card;
+    const bool written = card.add(MemberCard::Times, -times);
     Beep();
     if (!written) {
-        Dialogs::warning(this, QStringLiteral("对不起, 写卡失败, 本次消费未记录, 请重新读卡后再进行消费!"));
+        card.undo();
+        const QString note = card.failedNote(number, what);
+        Dialogs::warning(this, note.isEmpty() ? QStringLiteral("对不起, 写卡失败, 本次消费未记录, 请重新读卡后再进行消费!")
+                                              : note);
         return;
     }
-    const QString left = QString::number(remaining - times);
+    // The times the card holds now, not the figure the counter read: the
+    // card may have been used elsewhere since.
+    const QString left = QString::number(*card.value(MemberCard::Times));
     const QString serial = QStringLiteral("TCP") + CP;
     try {
         Db::Transaction transaction;
@@ -273,11 +280,17 @@ void ConsumerTimes::useMemberTimes()
                   Clock::todayText(), CP});
         transaction.commit();
     } catch (const Db::Error &) {
-        // The card was charged: the window closes, so the same use is not
-        // taken off the card twice.
+        if (card.undo()) {
+            // Nothing happened: the window stays open for another try.
+            Dialogs::warning(this, CardEdit::undoneNote(number, what));
+            return;
+        }
+        // The card was charged and cannot be put back: the window closes, so
+        // the same use is not taken off the card twice.
         Dialogs::warning(this, kFailed + QStringLiteral("\n卡片已扣除次数, 但消费记录未能保存!\n会员编号: ") + number
                                    + QStringLiteral("\n消费次数: ") + edt1->text() + QStringLiteral(" 次\n卡片余次: ")
-                                   + left + QStringLiteral(" 次\n请记下以上信息并联系管理员."));
+                                   + left + QStringLiteral(" 次\n请记下以上信息并联系管理员.\n卡片未能恢复:\n")
+                                   + card.notRestored());
         reject();
         return;
     }

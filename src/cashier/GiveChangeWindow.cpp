@@ -173,8 +173,6 @@ void GiveChangeWindow::btn2Click()
         sale.memberNo = m_counter->edtMTID->text();
         sale.memberName = m_counter->edtMName->text();
         sale.points = Session::Points.isEmpty() ? QStringLiteral("0") : Session::Points;
-        sale.cardBalance = m_counter->edtMoney->text();
-        sale.cardPoints = m_counter->edtPoints->text();
     }
     const SalePosting::Result result = SalePosting::Post(this, sale, CP);
     if (!member) {

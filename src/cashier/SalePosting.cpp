@@ -9,6 +9,8 @@
 #include "foundation/Session.h"
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace SalePosting {
 
@@ -19,20 +21,22 @@ qint64 wholePoints(const QString &text)
     return static_cast<qint64>(std::floor(Decimal::value(text)));
 }
 
-QString newPoints(const Sale &sale)
+// The member's new balance and points as the card holds them after the
+// write; none for a walk-in sale or when the card was not touched.
+struct Stored
 {
-    return QString::number(wholePoints(sale.cardPoints) + wholePoints(sale.points));
-}
+    QString balance, points;
+};
 
-void record(const Sale &sale, const QString &serial)
+void record(const Sale &sale, const QString &serial, const std::optional<Stored> &stored)
 {
     const bool member = !sale.memberNo.isEmpty();
     const QString sn = QStringLiteral("CP") + serial;
     const QString today = Clock::todayText();
     Db::Transaction transaction;
-    if (member)
+    if (stored)
         Db::exec(QStringLiteral("update CustomerInfo set Balance=?,Points1=? where CardsName1=?"),
-                 {newBalance(sale), newPoints(sale), sale.memberNo});
+                 {stored->balance, stored->points, sale.memberNo});
     Db::exec(QStringLiteral("insert into ConsumerRecord(SerialNO,MemberCode,MemberName,SumMoney,FavorableMoney,"
                             "PaidMoney,Points,CashPay,MCardPay,CreditCardPay,Cashier,QueryDate,AddDatetime) "
                             "values(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
@@ -47,25 +51,23 @@ void record(const Sale &sale, const QString &serial)
     transaction.commit();
 }
 
-// Takes the tender off the card and adds the points; false (with the card
-// as it was, as far as the reader allows) when a step failed.
-bool writeCard(QWidget *parent, qint32 cents, qint32 points)
+const QString kWhat = QStringLiteral("结算");
+
+// Adds the points and takes the tender off the card, each step checked; on
+// a failure the card is put back and the failure said. Gives the values the
+// card holds after the write.
+std::optional<Stored> writeCard(QWidget *parent, QXKVU::CardEdit &card, const QString &member, qint32 cents,
+                                qint32 points)
 {
     using namespace QXKVU;
-    const auto failed = [parent] {
-        Dialogs::plain(parent, QStringLiteral("对不起, 写卡失败, 本次结算未记录, 请重新读卡后再试!"));
-        return false;
-    };
-    if (!Authenticate(SectorOf(MemberCard::Points)))
-        return failed();
-    if (points > 0 && !Increment(MemberCard::Points, points))
-        return failed();
-    if (cents > 0 && !Decrement(MemberCard::Balance, cents)) {
-        if (points > 0)
-            Decrement(MemberCard::Points, points);
-        return failed();
-    }
-    return true;
+    const bool written = card.add(MemberCard::Points, points) && card.add(MemberCard::Balance, -cents);
+    Beep();
+    if (written)
+        return Stored{CentsText(*card.value(MemberCard::Balance)), QString::number(*card.value(MemberCard::Points))};
+    card.undo();
+    const QString note = card.failedNote(member, kWhat);
+    Dialogs::plain(parent, note.isEmpty() ? QStringLiteral("对不起, 写卡失败, 本次结算未记录, 请重新读卡后再试!") : note);
+    return std::nullopt;
 }
 
 } // namespace
@@ -75,16 +77,11 @@ QString newSerial()
     return Clock::serial();
 }
 
-QString newBalance(const Sale &sale)
-{
-    return Decimal::text(Decimal::exact(Decimal::value(sale.cardBalance) - Decimal::value(sale.memberCard)));
-}
-
 Result Post(QWidget *parent, const Sale &sale, const QString &serial)
 {
     if (sale.memberNo.isEmpty()) {
         try {
-            record(sale, serial);
+            record(sale, serial, std::nullopt);
         } catch (const Db::Error &) {
             return Result::DatabaseFailed;
         }
@@ -101,7 +98,11 @@ Result Post(QWidget *parent, const Sale &sale, const QString &serial)
     SetCardInfo dialog(parent);
     if (dialog.exec() != QDialog::Accepted)
         return Result::Cancelled;
+    // A sale paid wholly in cash or by bank card that earns no points leaves
+    // the card, and the member's balance and points, as they are.
     const bool cardUsed = *cents > 0 || points > 0;
+    QXKVU::CardEdit card;
+    std::optional<Stored> stored;
     if (cardUsed) {
         if (SetCardInfo::Set_ICUID != sale.memberNo) {
             QXKVU::Beep();
@@ -109,18 +110,22 @@ Result Post(QWidget *parent, const Sale &sale, const QString &serial)
                                  QStringLiteral("警告"));
             return Result::Mismatch;
         }
-        if (!writeCard(parent, *cents, qint32(points)))
+        stored = writeCard(parent, card, sale.memberNo, *cents, qint32(points));
+        if (!stored)
             return Result::CardFailed;
-        QXKVU::Beep();
     }
     try {
-        record(sale, serial);
+        record(sale, serial, stored);
     } catch (const Db::Error &e) {
+        if (card.undo()) {
+            Dialogs::plain(parent, QXKVU::CardEdit::undoneNote(sale.memberNo, kWhat));
+            return Result::Undone;
+        }
         Dialogs::plain(parent,
                        QStringLiteral("会员卡已写入, 但结算记录保存失败! 会员编号: %1, 会员卡支付: %2 元, 卡内余额: %3 元, "
-                                      "本次积分: %4。请记下以上信息并联系管理员。\n%5")
-                           .arg(sale.memberNo, sale.memberCard, newBalance(sale), sale.points,
-                                QString::fromUtf8(e.what())));
+                                      "本次积分: %4。请记下以上信息并联系管理员。\n卡片未能恢复:\n%5\n%6")
+                           .arg(sale.memberNo, sale.memberCard, stored ? stored->balance : QString(), sale.points,
+                                card.notRestored(), QString::fromUtf8(e.what())));
         return Result::DatabaseFailed;
     }
     return Result::Posted;

@@ -17,29 +17,28 @@ struct Sale
     QString total, favourable, paid; // the counter's three amount boxes
     QString points;                  // points the sale earns (member sale)
     QString cash, bankCard, memberCard; // tenders as recorded
-    QString cardBalance, cardPoints;    // the card's balance and points as last read
 };
 
 enum class Result {
     Posted,         // card (if any) and database written
     Cancelled,      // the card dialog was cancelled: nothing written
     Mismatch,       // another card was presented: warned, nothing written
-    CardFailed,     // the card could not be written: said, nothing recorded
-    DatabaseFailed  // the database refused the rows (a member's card was written: said)
+    CardFailed,     // the card could not be written: said, card put back, nothing recorded
+    Undone,         // the database refused the rows and the card was put back: said, nothing recorded
+    DatabaseFailed  // the database refused the rows (a member's card was written and could not be put back: said)
 };
 
 // The sale's serial: "CP" + yyyymmddhhmmss of now.
 QString newSerial();
 
-// The member's stored balance after the sale: the card balance read minus
-// the member-card tender, as decimal text.
-QString newBalance(const Sale &sale);
-
 // Posts the sale with the serial (14 digits, without "CP"). For a member sale
-// it first waits for the member's card in the write-wait dialog. A walk-in
-// sale whose database write fails shows nothing itself (the caller has its
-// own text); a member sale that fails after the card write shows a plain
-// failure naming the member, the amount and the card's new values.
+// it first waits for the member's card in the write-wait dialog; the member
+// row then records the balance and points the card holds after the write,
+// not the figures the counter read before. A walk-in sale whose database
+// write fails shows nothing itself (the caller has its own text); a member
+// sale whose database write fails puts the card back and says nothing was
+// recorded, or, when the card cannot be put back, names the member, the
+// amount, the card's new values and what is left on the card.
 Result Post(QWidget *parent, const Sale &sale, const QString &serial);
 
 } // namespace SalePosting

@@ -285,18 +285,11 @@ double MemberCardWindow::number(const QLineEdit *box)
     return box ? Decimal::value(box->text()) : 0;
 }
 
-bool MemberCardWindow::ChangeValues(const QList<ValueChange> &changes)
+bool MemberCardWindow::ChangeValues(QXKVU::CardEdit &card, const QList<ValueChange> &changes)
 {
-    auto apply = [](int block, qint32 amount) {
-        return amount >= 0 ? QXKVU::Increment(block, amount) : QXKVU::Decrement(block, -amount);
-    };
-    for (qsizetype i = 0; i < changes.size(); ++i) {
-        if (apply(changes[i].block, changes[i].amount))
-            continue;
-        for (qsizetype j = i - 1; j >= 0; --j)
-            apply(changes[j].block, -changes[j].amount);
-        return false;
-    }
+    for (const ValueChange &change : changes)
+        if (!card.add(change.block, change.amount))
+            return false;
     return true;
 }
 
@@ -314,12 +307,17 @@ MemberCardWindow::Outcome MemberCardWindow::run(const Operation &operation)
             finish();
         return Outcome::Mismatch;
     }
-    const bool written = QXKVU::Authenticate(operation.sector) && (!operation.writeCard || operation.writeCard());
+    const QString what = QStringLiteral("操作");
+    QXKVU::CardEdit card;
+    const bool written = !operation.writeCard || operation.writeCard(card);
     QXKVU::Beep();
     if (!written) {
         // Nothing is recorded for a card that was not written; what is on
         // screen may no longer be what the card holds.
-        Dialogs::warning(this, QStringLiteral("对不起, 写卡失败, 本次操作未记录, 请重新读卡后再操作!"));
+        card.undo();
+        const QString note = card.failedNote(number, what);
+        Dialogs::warning(this, note.isEmpty() ? QStringLiteral("对不起, 写卡失败, 本次操作未记录, 请重新读卡后再操作!")
+                                              : note);
         btn6Click();
         return Outcome::CardFailed;
     }
@@ -329,8 +327,16 @@ MemberCardWindow::Outcome MemberCardWindow::run(const Operation &operation)
             operation.statements();
         transaction.commit();
     } catch (const Db::Error &) {
-        Dialogs::warning(this, operation.databaseFailure);
-        finish();
+        // The card goes back to what the books still hold while it is on
+        // the reader; only when it cannot are both told.
+        if (card.undo()) {
+            Dialogs::warning(this, QXKVU::CardEdit::undoneNote(number, what));
+            btn6Click();
+        } else {
+            const QString failure = operation.databaseFailure ? operation.databaseFailure() : QString();
+            Dialogs::warning(this, failure + QStringLiteral("\n卡片未能恢复:\n") + card.notRestored());
+            finish();
+        }
         return Outcome::DatabaseFailed;
     }
     if (operation.outputs)

@@ -40,7 +40,8 @@ class QTimer;
 //    opening and written whichever way the window closes;
 //  - run(): the write sequence of an operation (question, write-wait dialog,
 //    member-number comparison, card, statements in one transaction, outputs,
-//    close or clear).
+//    close or clear); a card step or a statement that fails puts the card
+//    back as it was, checked, so that card and member row still agree.
 //
 // How a window uses it:
 //  1. Derive and hand a Setup to the constructor (title, [FormAutoClose] key,
@@ -94,15 +95,19 @@ public:
         QString question, questionCaption;
         QString mismatch;             // warning when another card is on the reader
         bool finishOnMismatch = false; // close or clear after the mismatch (points windows)
-        int sector = 12;              // the sector the card steps change
-        // The card steps, run once the sector opened; true when all succeeded.
-        // Nothing is recorded when they fail.
-        std::function<bool()> writeCard;
-        // The statements, run in one transaction (a Db::Error rolls them back).
+        // The card steps, through the edit of the card on the reader; true
+        // when all succeeded. A window takes the new values it records from
+        // the edit (what the card holds after the write), never from the
+        // boxes read before. When a step fails the card is put back and
+        // nothing is recorded.
+        std::function<bool(QXKVU::CardEdit &card)> writeCard;
+        // The statements, run in one transaction (a Db::Error rolls them back
+        // and the card is put back).
         std::function<void()> statements;
-        // The failure note when the statements fail after the card was written:
-        // names the member number, the amount and the card's new value.
-        QString databaseFailure;
+        // The failure note when the statements failed and the card could not
+        // be put back: names the member number, the amount and the card's
+        // new values.
+        std::function<QString()> databaseFailure;
         // Receipt and text message, after the statements were committed.
         std::function<void()> outputs;
     };
@@ -114,9 +119,9 @@ public:
         int block;
         qint32 amount;
     };
-    // Runs the changes in order; when one fails, the ones before it are undone
-    // and the result is false.
-    static bool ChangeValues(const QList<ValueChange> &changes);
+    // Runs the changes in order through the edit; false at the first that
+    // fails (run() then puts the card back).
+    static bool ChangeValues(QXKVU::CardEdit &card, const QList<ValueChange> &changes);
 
     QGroupBox *grpQuery;
     QLineEdit *edtMember; // object name from Setup::memberBoxName

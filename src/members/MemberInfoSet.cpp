@@ -315,12 +315,12 @@ void MemberInfoSet::btn3Click()
     op.question = QStringLiteral("您正在修改会员 ") + member + QStringLiteral(" 的信息，是否继续?");
     op.questionCaption = QStringLiteral("修改确认");
     op.mismatch = QStringLiteral("对不起, 修改失败, 读取会员编号不符, 请检查后重新读卡！");
-    op.sector = QXKVU::SectorOf(QXKVU::MemberCard::Name);
-    op.writeCard = [&] {
+    // A sector that fails after the one before it was written puts that
+    // one back too (run()).
+    op.writeCard = [&](QXKVU::CardEdit &card) {
         namespace block = QXKVU::MemberCard;
-        const bool personal = QXKVU::WriteText(block::Name, name) & QXKVU::WriteText(block::Sex, sex);
-        return personal && QXKVU::Authenticate(QXKVU::SectorOf(block::CardType))
-               && (QXKVU::WriteText(block::CardType, cardType) & QXKVU::WriteText(block::Level, level));
+        return card.writeText(block::Name, name) && card.writeText(block::Sex, sex)
+               && card.writeText(block::CardType, cardType) && card.writeText(block::Level, level);
     };
     op.statements = [&] {
         Db::exec(QStringLiteral("update CustomerInfo set CardsType1=?,Levels=?,CName1=?,sex1=?,Birthday1=?,"
@@ -336,7 +336,9 @@ void MemberInfoSet::btn3Click()
         Db::exec(QStringLiteral("update CustomerInfo set MPhoto=? where CardsName1=?"),
                  {jpeg.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(jpeg), member});
     };
-    op.databaseFailure = QStringLiteral("对不起, 卡片已修改, 但会员资料未能保存!\n会员编号: ") + member
-                         + QStringLiteral("\n请记下会员编号并联系管理员.");
+    op.databaseFailure = [&] {
+        return QStringLiteral("对不起, 卡片已修改, 但会员资料未能保存!\n会员编号: ") + member
+               + QStringLiteral("\n请记下会员编号并联系管理员.");
+    };
     run(op);
 }

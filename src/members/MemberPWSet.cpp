@@ -113,13 +113,14 @@ void MemberPWSet::btn1Click()
     op.question = QStringLiteral("您正在修改会员 ''") + member + QStringLiteral("'' 的密码，是否继续?");
     op.questionCaption = QStringLiteral("密码修改确认");
     op.mismatch = QStringLiteral("对不起, 修改失败, 读取会员编号不符, 请检查后重新读卡！");
-    op.sector = QXKVU::SectorOf(QXKVU::MemberCard::Password);
-    op.writeCard = [&] { return QXKVU::WritePassword(password); };
+    op.writeCard = [&](QXKVU::CardEdit &card) { return card.writeText(QXKVU::MemberCard::Password, password); };
     op.statements = [&] {
         Db::exec(QStringLiteral("update CustomerInfo set pass1=? where CardsName1=?"),
                  {AddMember::PasswordMark(password), member});
     };
-    op.databaseFailure = QStringLiteral("对不起, 卡片密码已修改, 但会员资料未能更新!\n会员编号: ") + member
-                         + QStringLiteral("\n请记下会员编号并联系管理员.");
+    op.databaseFailure = [&] {
+        return QStringLiteral("对不起, 卡片密码已修改, 但会员资料未能更新!\n会员编号: ") + member
+               + QStringLiteral("\n请记下会员编号并联系管理员.");
+    };
     run(op);
 }

@@ -93,8 +93,7 @@ void MemberValidSet::btn1Click()
     op.question = QStringLiteral("您正在为会员 ''") + member + QStringLiteral("'' 进行续期，是否继续?");
     op.questionCaption = QStringLiteral("续期确认");
     op.mismatch = QStringLiteral("对不起, 续期失败, 读取会员编号不符, 请检查后重新读卡！");
-    op.sector = QXKVU::SectorOf(QXKVU::MemberCard::ValidDate);
-    op.writeCard = [&] { return QXKVU::WriteText(QXKVU::MemberCard::ValidDate, renewed); };
+    op.writeCard = [&](QXKVU::CardEdit &card) { return card.writeText(QXKVU::MemberCard::ValidDate, renewed); };
     op.statements = [&] {
         Db::exec(QStringLiteral("update CustomerInfo set Validity1=? where CardsName1=?"), {renewed, member});
         Db::exec(QStringLiteral("insert into MembershipRenewalList(MemberNO,MemberName,CardType,MemberLevel,Renewal,"
@@ -102,7 +101,9 @@ void MemberValidSet::btn1Click()
                  {member, edtUserName->text(), edtCardType->text(), edtLevels->text(), typed, renewed,
                   Session::LoginUser, Clock::todayText(), Clock::nowText()});
     };
-    op.databaseFailure = QStringLiteral("对不起, 卡片已续期, 但会员资料未能更新!\n会员编号: ") + member
-                         + QStringLiteral("\n新有效期: ") + renewed + QStringLiteral("\n请记下以上信息并联系管理员.");
+    op.databaseFailure = [&] {
+        return QStringLiteral("对不起, 卡片已续期, 但会员资料未能更新!\n会员编号: ") + member
+               + QStringLiteral("\n新有效期: ") + renewed + QStringLiteral("\n请记下以上信息并联系管理员.");
+    };
     run(op);
 }

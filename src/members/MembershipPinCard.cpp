@@ -74,9 +74,24 @@ void MembershipPinCard::btn1Click()
     op.question = QStringLiteral("您正在将会员 ''") + member + QStringLiteral("'' 进行销卡, 是否继续?");
     op.questionCaption = QStringLiteral("销卡确认");
     op.mismatch = QStringLiteral("对不起, 销卡失败, 读取会员编号不符, 请检查后重新读卡！");
-    op.sector = 0;
-    op.writeCard = [] {
-        QXKVU::BlankCard();
+    op.writeCard = [](QXKVU::CardEdit &card) {
+        namespace block = QXKVU::MemberCard;
+        // What the card holds is kept, so that it can be put back; a sector
+        // that does not open is not cleared either. The value sector and the
+        // identifiers must be kept.
+        for (int b : QXKVU::BlankedBlocks())
+            if (!card.keep(b) && (QXKVU::SectorOf(b) == 0 || QXKVU::SectorOf(b) == QXKVU::SectorOf(block::Balance)))
+                return false;
+        // The card as it is now decides: it may have been used since it was read.
+        if (card.value(block::Balance) != 0) {
+            card.refuse(QStringLiteral("对不起, 卡片余额不为 0 , 不允许进行销卡!"));
+            return false;
+        }
+        if (card.value(block::Times) != 0) {
+            card.refuse(QStringLiteral("对不起, 卡片余次不为 0 , 不允许进行销卡!"));
+            return false;
+        }
+        QXKVU::BlankCard(); // sector 0, kept last, is still granted
         return wiped();
     };
     op.statements = [&] {
@@ -85,8 +100,10 @@ void MembershipPinCard::btn1Click()
                                 "values(?,?,?,?,?)"),
                  {member, QStringLiteral("销卡"), Session::LoginUser, Clock::todayText(), Clock::nowText()});
     };
-    op.databaseFailure = QStringLiteral("对不起, 卡片已销卡, 但会员资料未能删除, 销卡记录未能保存!\n会员编号: ")
-                         + member + QStringLiteral("\n请记下会员编号并联系管理员.");
+    op.databaseFailure = [&] {
+        return QStringLiteral("对不起, 卡片已销卡, 但会员资料未能删除, 销卡记录未能保存!\n会员编号: ") + member
+               + QStringLiteral("\n请记下会员编号并联系管理员.");
+    };
     run(op);
 }
 
@@ -99,8 +116,7 @@ void MembershipPinCard::btn3Click()
     op.question = QStringLiteral("您准备将会员 ''") + member + QStringLiteral("'' 进行永久停用, 是否继续?");
     op.questionCaption = QStringLiteral("永久停用");
     op.mismatch = QStringLiteral("对不起, 会员停用失败, 读取会员编号不符, 请检查后重新读卡！");
-    op.sector = 0;
     // A stop records nothing in the database.
-    op.writeCard = [] { return QXKVU::StopCard(); };
+    op.writeCard = [](QXKVU::CardEdit &card) { return card.writeText(QXKVU::MemberCard::InUse, QXKVU::StoppedText); };
     run(op);
 }

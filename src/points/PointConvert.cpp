@@ -123,13 +123,18 @@ void PointConvert::btn1Click()
     const QString member = edtTID->text();
     const QString pid = gift.value(QStringLiteral("PID")).toString();
     const QString name = gift.value(QStringLiteral("PName")).toString();
-    const QString pointsLeft = QString::number(cardPoints - giftPoints);
     Operation op;
     op.question = QStringLiteral("您正在为会员 ''") + member + QStringLiteral("'' 进行积分兑换礼品，是否继续?");
     op.questionCaption = QStringLiteral("积分兑换礼品");
     op.mismatch = QStringLiteral("对不起, 修改失败, 读取会员编号不符, 请检查后重新读卡！");
     op.finishOnMismatch = true;
-    op.writeCard = [&] { return ChangeValues({{QXKVU::MemberCard::Points, -qint32(giftPoints)}}); };
+    QString pointsLeft; // as the card holds them after the write
+    op.writeCard = [&](QXKVU::CardEdit &card) {
+        if (!card.add(QXKVU::MemberCard::Points, -qint32(giftPoints)))
+            return false;
+        pointsLeft = QString::number(*card.value(QXKVU::MemberCard::Points));
+        return true;
+    };
     op.statements = [&] {
         const QDateTime now = Clock::now();
         Db::exec(QStringLiteral("update CustomerInfo set Points1=? where CardsName1=?"), {pointsLeft, member});
@@ -139,9 +144,10 @@ void PointConvert::btn1Click()
                  {member, QStringLiteral("积分兑换"), QString::number(giftPoints), name, Session::LoginUser,
                   Clock::serial(), Clock::dateText(now.date()), Clock::dateTimeText(now)});
     };
-    op.databaseFailure = QStringLiteral("对不起, 卡片已写入, 但积分兑换记录未能保存!\n会员编号: ") + member
-                         + QStringLiteral("\n兑换礼品: ") + name + QStringLiteral("\n使用积分: ")
-                         + QString::number(giftPoints) + QStringLiteral("\n卡片积分: ") + pointsLeft
-                         + QStringLiteral("\n请记下以上信息并联系管理员.");
+    op.databaseFailure = [&] {
+        return QStringLiteral("对不起, 卡片已写入, 但积分兑换记录未能保存!\n会员编号: ") + member
+               + QStringLiteral("\n兑换礼品: ") + name + QStringLiteral("\n使用积分: ") + QString::number(giftPoints)
+               + QStringLiteral("\n卡片积分: ") + pointsLeft + QStringLiteral("\n请记下以上信息并联系管理员.");
+    };
     run(op);
 }

@@ -3,7 +3,6 @@
 #include "PointsRule.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
-#include "foundation/Decimal.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/Session.h"
 #include "foundation/WholeNumberBox.h"
@@ -144,17 +143,12 @@ void PointRedemption::btn1Click()
 
     const qint64 gained = PointsRule::PerStep(used, perStep, gainPerStep);
     const QString member = edtTID->text();
-    const QString pointsLeft = QString::number(cardPoints - used);
     std::optional<qint32> step; // what goes onto the card: cents or times
-    QString newValue;           // the member's new balance or remaining times
     if (m_kind.toBalance) {
         if (gained <= std::numeric_limits<qint32>::max() / 100)
             step = QXKVU::Cents(double(gained));
-        newValue = Decimal::text(Decimal::exact(double(gained) + number(gain)));
-    } else {
-        if (gained <= std::numeric_limits<qint32>::max() - gain->text().toLongLong())
-            step = qint32(gained);
-        newValue = QString::number(gain->text().toLongLong() + gained);
+    } else if (gained <= std::numeric_limits<qint32>::max() - gain->text().toLongLong()) {
+        step = qint32(gained);
     }
     if (!step)
         return refuse(QStringLiteral("对不起, 返还数额超出卡片可存范围, 请重新输入!"), edt2);
@@ -165,7 +159,14 @@ void PointRedemption::btn1Click()
     op.mismatch = QStringLiteral("对不起, 修改失败, 读取会员编号不符, 请检查后重新读卡！");
     op.finishOnMismatch = true;
     const int block = m_kind.toBalance ? QXKVU::MemberCard::Balance : QXKVU::MemberCard::Times;
-    op.writeCard = [&] { return ChangeValues({{QXKVU::MemberCard::Points, -qint32(used)}, {block, *step}}); };
+    QString pointsLeft, newValue; // points and the new balance or times, as the card holds them after the write
+    op.writeCard = [&](QXKVU::CardEdit &card) {
+        if (!ChangeValues(card, {{QXKVU::MemberCard::Points, -qint32(used)}, {block, *step}}))
+            return false;
+        pointsLeft = QString::number(*card.value(QXKVU::MemberCard::Points));
+        newValue = m_kind.toBalance ? QXKVU::CentsText(*card.value(block)) : QString::number(*card.value(block));
+        return true;
+    };
     op.statements = [&] {
         const QDateTime now = Clock::now();
         Db::exec(m_kind.toBalance ? QStringLiteral("update CustomerInfo set Balance=?,Points1=? where CardsName1=?")
@@ -176,11 +177,13 @@ void PointRedemption::btn1Click()
                  {member, m_kind.behavior, QString::number(used), QString::number(gained), Session::LoginUser,
                   Clock::serial(), Clock::dateText(now.date()), Clock::dateTimeText(now)});
     };
-    op.databaseFailure = QStringLiteral("对不起, 卡片已写入, 但") + m_kind.behavior
-                         + QStringLiteral("记录未能保存!\n会员编号: ") + member + QStringLiteral("\n使用积分: ")
-                         + QString::number(used) + QStringLiteral("\n") + m_kind.verb + QStringLiteral(": ")
-                         + QString::number(gained) + QLatin1Char(' ') + m_kind.unit.left(1)
-                         + QStringLiteral("\n卡片积分: ") + pointsLeft + (m_kind.toBalance ? QStringLiteral("\n卡片余额: ") : QStringLiteral("\n卡片余次: "))
-                         + newValue + QStringLiteral("\n请记下以上信息并联系管理员.");
+    op.databaseFailure = [&] {
+        return QStringLiteral("对不起, 卡片已写入, 但") + m_kind.behavior + QStringLiteral("记录未能保存!\n会员编号: ")
+               + member + QStringLiteral("\n使用积分: ") + QString::number(used) + QStringLiteral("\n") + m_kind.verb
+               + QStringLiteral(": ") + QString::number(gained) + QLatin1Char(' ') + m_kind.unit.left(1)
+               + QStringLiteral("\n卡片积分: ") + pointsLeft
+               + (m_kind.toBalance ? QStringLiteral("\n卡片余额: ") : QStringLiteral("\n卡片余次: ")) + newValue
+               + QStringLiteral("\n请记下以上信息并联系管理员.");
+    };
     run(op);
 }

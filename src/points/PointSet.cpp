@@ -91,11 +91,13 @@ void PointSet::btn1Click()
     op.questionCaption = QStringLiteral("修改确认");
     op.mismatch = QStringLiteral("对不起, 修改失败, 读取会员编号不符, 请检查后重新读卡！");
     op.finishOnMismatch = true;
-    op.writeCard = [&] { return QXKVU::InitValue(QXKVU::MemberCard::Points, qint32(figure)); };
+    op.writeCard = [&](QXKVU::CardEdit &card) { return card.setValue(QXKVU::MemberCard::Points, qint32(figure)); };
     op.statements = [&] {
         Db::exec(QStringLiteral("update CustomerInfo set Points1=? where CardsName1=?"), {points, member});
     };
-    op.databaseFailure = QStringLiteral("对不起, 卡片已写入, 但会员积分未能保存!\n会员编号: ") + member
-                         + QStringLiteral("\n卡片积分: ") + points + QStringLiteral("\n请记下以上信息并联系管理员.");
+    op.databaseFailure = [&] {
+        return QStringLiteral("对不起, 卡片已写入, 但会员积分未能保存!\n会员编号: ") + member
+               + QStringLiteral("\n卡片积分: ") + points + QStringLiteral("\n请记下以上信息并联系管理员.");
+    };
     run(op);
 }

@@ -143,43 +143,47 @@ void MemberDeposit::btn1Click()
 
     const QString member = edtTID->text();
     const qint64 gained = edt7->text().toLongLong();
-    const qint64 points = gained + edtPoints->text().toLongLong();
-    const double balance = Decimal::round2(number(edtMoney) + credited);
     const auto cents = QXKVU::Cents(credited);
-    if (!cents || !QXKVU::Cents(balance) || gained > INT32_MAX || points > INT32_MAX)
+    if (!cents || !QXKVU::Cents(Decimal::round2(number(edtMoney) + credited)) || gained > INT32_MAX
+        || gained + edtPoints->text().toLongLong() > INT32_MAX)
         return refuse(QStringLiteral("对不起, 存款金额超出卡片可存范围, 请重新输入!"), edt2);
 
     Operation op;
     op.question = QStringLiteral("您正在为会员 ''") + member + QStringLiteral("'' 进行存款，是否继续?");
     op.questionCaption = QStringLiteral("存款确认");
     op.mismatch = QStringLiteral("对不起, 存款失败, 读取会员编号不符, 请检查后重新读卡！");
-    op.writeCard = [&] {
-        return ChangeValues({{QXKVU::MemberCard::Points, static_cast<qint32>(gained)},
-                             {QXKVU::MemberCard::Balance, *cents}});
+    QString balance, points; // as the card holds them after the write
+    op.writeCard = [&](QXKVU::CardEdit &card) {
+        if (!ChangeValues(card, {{QXKVU::MemberCard::Points, static_cast<qint32>(gained)},
+                                 {QXKVU::MemberCard::Balance, *cents}}))
+            return false;
+        balance = QXKVU::CentsText(*card.value(QXKVU::MemberCard::Balance));
+        points = QString::number(*card.value(QXKVU::MemberCard::Points));
+        return true;
     };
     const QString creditedText = edt3->text();
     const QString receivedText = edt2->text();
     op.statements = [&] {
         const QDateTime now = Clock::now();
         Db::exec(QStringLiteral("update CustomerInfo set Balance=?,Points1=? where CardsName1=?"),
-                 {Decimal::text(balance), QString::number(points), member});
+                 {balance, points, member});
         Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash,AmountCash,Points,Operator,querydate,"
                                 "adddatetime) values(?,?,?,?,?,?,?,?)"),
                  {Clock::serial(), member, Decimal::text(Decimal::round2(received)), Decimal::text(credited),
                   edt7->text(), Session::LoginUser, Clock::dateText(now.date()), Clock::dateTimeText(now)});
     };
-    op.databaseFailure = QStringLiteral("对不起, 卡片已写入, 但存款记录未能保存!\n会员编号: ") + member
-                         + QStringLiteral("\n存款金额: ") + Decimal::text(credited)
-                         + QStringLiteral(" 元\n卡片新余额: ") + Decimal::text(balance)
-                         + QStringLiteral(" 元\n卡片新积分: ") + QString::number(points)
-                         + QStringLiteral("\n请记下以上信息并联系管理员.");
+    op.databaseFailure = [&] {
+        return QStringLiteral("对不起, 卡片已写入, 但存款记录未能保存!\n会员编号: ") + member
+               + QStringLiteral("\n存款金额: ") + Decimal::text(credited) + QStringLiteral(" 元\n卡片新余额: ")
+               + balance + QStringLiteral(" 元\n卡片新积分: ") + points + QStringLiteral("\n请记下以上信息并联系管理员.");
+    };
     op.outputs = [&] {
         ReceiptPrinting::RechargeValues values;
         values.D_CARDNO = member;
         values.D_NAME = edtUserName->text();
         values.D_Level = edtLevels->text();
-        values.D_Balance = Decimal::text(balance);
-        values.D_Point = QString::number(points);
+        values.D_Balance = balance;
+        values.D_Point = points;
         values.S_PMONEY = receivedText;
         values.S_DMONEY = creditedText;
         ReceiptPrinting::Deposit(this, {Session::PrintName, Session::LoginUser}, values);

@@ -124,9 +124,8 @@ void MemberMTDeposit::btn1Click()
     if (!requireValues(Points | Times))
         return;
     const qint64 gained = edt12->text().toLongLong();
-    const qint64 newTimes = edtTimes->text().toLongLong() + times;
-    const qint64 newPoints = edtPoints->text().toLongLong() + gained;
-    if (times > INT32_MAX || gained > INT32_MAX || newTimes > INT32_MAX || newPoints > INT32_MAX)
+    if (times > INT32_MAX || gained > INT32_MAX || edtTimes->text().toLongLong() + times > INT32_MAX
+        || edtPoints->text().toLongLong() + gained > INT32_MAX)
         return refuse(QStringLiteral("对不起, 充值次数超出卡片可存范围!"), cbb1);
 
     const QString member = edtTID->text();
@@ -135,9 +134,14 @@ void MemberMTDeposit::btn1Click()
                   + QStringLiteral(" 次消费, 确认吗?");
     op.questionCaption = QStringLiteral("充值确认");
     op.mismatch = QStringLiteral("对不起, 存款失败, 读取会员编号不符, 请检查后重新读卡！");
-    op.writeCard = [&] {
-        return ChangeValues({{QXKVU::MemberCard::Points, static_cast<qint32>(gained)},
-                             {QXKVU::MemberCard::Times, static_cast<qint32>(times)}});
+    QString newTimes, newPoints; // as the card holds them after the write
+    op.writeCard = [&](QXKVU::CardEdit &card) {
+        if (!ChangeValues(card, {{QXKVU::MemberCard::Points, static_cast<qint32>(gained)},
+                                 {QXKVU::MemberCard::Times, static_cast<qint32>(times)}}))
+            return false;
+        newTimes = QString::number(*card.value(QXKVU::MemberCard::Times));
+        newPoints = QString::number(*card.value(QXKVU::MemberCard::Points));
+        return true;
     };
     op.statements = [&] {
         const QDateTime now = Clock::now();
@@ -146,20 +150,21 @@ void MemberMTDeposit::btn1Click()
                  {Clock::serial(), member, cbb1->currentText(), edt7->text(), edt11->text(), edt12->text(),
                   Session::LoginUser, Clock::dateText(now.date()), Clock::dateTimeText(now)});
         Db::exec(QStringLiteral("update CustomerInfo set Budget1=?,Points1=? where CardsName1=?"),
-                 {QString::number(newTimes), QString::number(newPoints), member});
+                 {newTimes, newPoints, member});
     };
-    op.databaseFailure = QStringLiteral("对不起, 卡片已写入, 但计次充值记录未能保存!\n会员编号: ") + member
-                         + QStringLiteral("\n充值次数: ") + edt7->text() + QStringLiteral(" 次, 金额: ")
-                         + edt11->text() + QStringLiteral(" 元\n卡片新余次: ") + QString::number(newTimes)
-                         + QStringLiteral("\n卡片新积分: ") + QString::number(newPoints)
-                         + QStringLiteral("\n请记下以上信息并联系管理员.");
+    op.databaseFailure = [&] {
+        return QStringLiteral("对不起, 卡片已写入, 但计次充值记录未能保存!\n会员编号: ") + member
+               + QStringLiteral("\n充值次数: ") + edt7->text() + QStringLiteral(" 次, 金额: ") + edt11->text()
+               + QStringLiteral(" 元\n卡片新余次: ") + newTimes + QStringLiteral("\n卡片新积分: ") + newPoints
+               + QStringLiteral("\n请记下以上信息并联系管理员.");
+    };
     op.outputs = [&] {
         ReceiptPrinting::RechargeValues values;
         values.D_CARDNO = member;
         values.D_NAME = edtUserName->text();
         values.D_Level = edtLevels->text();
-        values.D_Balance = QString::number(newTimes);
-        values.D_Point = QString::number(newPoints);
+        values.D_Balance = newTimes;
+        values.D_Point = newPoints;
         values.S_PMONEY = edt11->text();
         values.S_DMONEY = edt7->text();
         ReceiptPrinting::Prepaid(this, {Session::PrintName, Session::LoginUser}, values);

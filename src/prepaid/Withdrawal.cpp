@@ -123,7 +123,6 @@ void Withdrawal::btn1Click()
         return;
     }
     const QString member = edtTID->text();
-    const double newBalance = Decimal::round2(balance - amount);
     const auto cents = QXKVU::Cents(amount);
     if (!cents)
         return refuse(QStringLiteral("对不起, 提现金额超出卡片可存范围, 请重新输入!"), edt2);
@@ -132,19 +131,26 @@ void Withdrawal::btn1Click()
     op.question = QStringLiteral("您正在给会员 ''") + member + QStringLiteral("'' 进行提现, 是否继续?");
     op.questionCaption = QStringLiteral("提现确认");
     op.mismatch = QStringLiteral("对不起, 提现失败, 读取会员编号不符, 请检查后重新读卡！");
-    op.writeCard = [&] { return ChangeValues({{QXKVU::MemberCard::Balance, -*cents}}); };
+    QString newBalance; // as the card holds it after the write
+    op.writeCard = [&](QXKVU::CardEdit &card) {
+        if (!card.add(QXKVU::MemberCard::Balance, -*cents))
+            return false;
+        newBalance = QXKVU::CentsText(*card.value(QXKVU::MemberCard::Balance));
+        return true;
+    };
     op.statements = [&] {
         const QDateTime now = Clock::now();
         Db::exec(QStringLiteral("update CustomerInfo set Balance=? where CardsName1=?"),
-                 {Decimal::text(newBalance), member});
+                 {newBalance, member});
         Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash,AmountCash,Points,Operator,querydate,"
                                 "adddatetime) values(?,?,?,?,?,?,?,?)"),
                  {Clock::serial(), member, Decimal::text(-amount), QStringLiteral("0"), QStringLiteral("0"),
                   Session::LoginUser, Clock::dateText(now.date()), Clock::dateTimeText(now)});
     };
-    op.databaseFailure = QStringLiteral("对不起, 卡片已写入, 但提现记录未能保存!\n会员编号: ") + member
-                         + QStringLiteral("\n提现金额: ") + Decimal::text(amount)
-                         + QStringLiteral(" 元\n卡片新余额: ") + Decimal::text(newBalance)
-                         + QStringLiteral(" 元\n请记下以上信息并联系管理员.");
+    op.databaseFailure = [&] {
+        return QStringLiteral("对不起, 卡片已写入, 但提现记录未能保存!\n会员编号: ") + member
+               + QStringLiteral("\n提现金额: ") + Decimal::text(amount) + QStringLiteral(" 元\n卡片新余额: ")
+               + newBalance + QStringLiteral(" 元\n请记下以上信息并联系管理员.");
+    };
     run(op);
 }

@@ -1,4 +1,5 @@
 #include "CardFixture.h"
+#include "FlakyReader.h"
 
 #include "cards/ReaderLibrary.h"
 #include "foundation/TextCodec.h"
@@ -225,6 +226,110 @@ TEST_F(QXKVUCards, CancelledCardIsBlankAgainAndStoppedCardKeepsItsData)
     EXPECT_EQ(WriteDogID(), QString());
     EXPECT_EQ(SimulatedReader::beeps(), 2);
     EXPECT_EQ(ReadMemberCard().balance, 1250);
+}
+
+TEST_F(QXKVUCards, DecrementNeverTakesAValueBlockBelowZero)
+{
+    layIssued();
+    ASSERT_TRUE(WriteMemberCard(sampleMember()).isEmpty()); // 5 times
+    ASSERT_TRUE(Authenticate(12));
+    struct Case
+    {
+        qint32 amount;
+        bool done;
+        qint32 left;
+    };
+    for (const Case &c : {Case{6, false, 5}, Case{-1, false, 5}, Case{std::numeric_limits<qint32>::max(), false, 5},
+                          Case{2, true, 3}, Case{3, true, 0}, Case{1, false, 0}}) {
+        SCOPED_TRACE(c.amount);
+        EXPECT_EQ(Decrement(MemberCard::Times, c.amount), c.done);
+        EXPECT_EQ(ReadValue(MemberCard::Times), c.left);
+    }
+    // The reader itself would go below zero; the card layer does not let it.
+    EXPECT_EQ(rf_decrement(icdev, MemberCard::Times, 1), 0);
+    EXPECT_EQ(ReadValue(MemberCard::Times), -1);
+    EXPECT_FALSE(Decrement(MemberCard::Times, 1));
+    ASSERT_TRUE(Authenticate(3));
+    EXPECT_FALSE(Decrement(MemberCard::Name, 0)) << "a text block holds no value";
+}
+
+TEST_F(QXKVUCards, CardEditReadsBackEachStepAndPutsTheCardBack)
+{
+    const QString path = layIssued();
+    ASSERT_TRUE(WriteMemberCard(sampleMember()).isEmpty()); // 120 points, 5 times, 12.5 yuan, 张三
+    const QByteArray before = dump(path).bytes();
+    {
+        CardEdit card;
+        EXPECT_TRUE(card.add(MemberCard::Points, 30));
+        EXPECT_TRUE(card.add(MemberCard::Balance, -250));
+        EXPECT_TRUE(card.add(MemberCard::Times, 0));
+        EXPECT_TRUE(card.writeText(MemberCard::Name, QStringLiteral("李四")));
+        EXPECT_EQ(card.value(MemberCard::Points), 150);
+        EXPECT_EQ(card.value(MemberCard::Balance), 1000);
+        EXPECT_EQ(card.value(MemberCard::Times), 5);
+        EXPECT_NE(dump(path).bytes(), before);
+        EXPECT_TRUE(card.undo());
+        EXPECT_EQ(dump(path).bytes(), before) << "every block back, byte for byte";
+    }
+    {
+        CardEdit card; // more than the card holds: refused, named, nothing changed
+        EXPECT_TRUE(card.add(MemberCard::Points, 10));
+        EXPECT_FALSE(card.add(MemberCard::Balance, -1251));
+        EXPECT_EQ(card.shortBlock(), MemberCard::Balance);
+        EXPECT_TRUE(card.undo());
+        EXPECT_EQ(card.failedNote(QStringLiteral("305419896"), QStringLiteral("结算")),
+                  QStringLiteral("对不起, 卡内余额不足 (卡内现有 12.5 元), 本次结算未记录, 请重新读卡后再试!"));
+        EXPECT_EQ(dump(path).bytes(), before);
+    }
+    {
+        CardEdit card; // another card on the reader at the undo is never touched
+        EXPECT_TRUE(card.add(MemberCard::Balance, 100));
+        const QString other = make(QStringLiteral("other"), QByteArray::fromHex("0A0B0C0D"));
+        lay(other);
+        ASSERT_TRUE(WriteDogID().size());
+        ASSERT_TRUE(WriteMemberCard(sampleMember()).isEmpty());
+        const QByteArray otherBefore = dump(other).bytes();
+        EXPECT_FALSE(card.undo());
+        EXPECT_EQ(dump(other).bytes(), otherBefore);
+        EXPECT_EQ(card.notRestored(), QStringLiteral("卡片已不在读卡器上, 未能恢复\n余额 13.5 元 (原 12.5 元)"));
+        EXPECT_TRUE(card.failedNote(QStringLiteral("305419896"), QStringLiteral("操作"))
+                        .startsWith(QStringLiteral("对不起, 写卡失败, 卡片未能恢复原状, 本次操作未记录!\n会员编号: 305419896")));
+        lay(path); // the same card again: it can still be put back
+        EXPECT_TRUE(card.undo());
+        EXPECT_EQ(dump(path).bytes(), before);
+    }
+}
+
+TEST_F(QXKVUCards, CardEditUndoIsCheckedOnACardThatStopsTakingChanges)
+{
+    const QString path = layIssued();
+    ASSERT_TRUE(WriteMemberCard(sampleMember()).isEmpty());
+    const QByteArray before = dump(path).bytes();
+    FlakyReaderScope flaky;
+    struct Case
+    {
+        int undoChanges; // changes the card takes for the undo
+        bool restored;
+        const char *left;
+    };
+    // points +30 and the name go through, the balance step fails; the undo
+    // needs two changes (name, then points)
+    for (const Case &c : {Case{2, true, ""}, Case{1, false, "积分 150 (原 120)"},
+                          Case{0, false, "会员姓名 李四 (原 张三)\n积分 150 (原 120)"}}) {
+        SCOPED_TRACE(c.undoChanges);
+        CardEdit card;
+        ASSERT_TRUE(card.add(MemberCard::Points, 30));
+        ASSERT_TRUE(card.writeText(MemberCard::Name, QStringLiteral("李四")));
+        flaky.reader->changesLeft = 0;
+        EXPECT_FALSE(card.add(MemberCard::Balance, -250));
+        EXPECT_EQ(card.value(MemberCard::Balance), 1250) << "the refused step left the block as it was";
+        flaky.reader->changesLeft = c.undoChanges;
+        EXPECT_EQ(card.undo(), c.restored);
+        EXPECT_EQ(card.notRestored(), QString::fromUtf8(c.left));
+        flaky.reader->changesLeft = -1;
+        EXPECT_TRUE(card.undo());
+        EXPECT_EQ(dump(path).bytes(), before);
+    }
 }
 
 TEST_F(QXKVUCards, StaffLoginCard)

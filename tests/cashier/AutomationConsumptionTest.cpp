@@ -166,17 +166,20 @@ TEST_F(AutomationConsumptionTest, UnreadableNameAndUnknownMemberAreStillCharged)
     EXPECT_EQ(row.value("CardType").toString(), "储值/折扣/计次卡");
 }
 
-TEST_F(AutomationConsumptionTest, DatabaseFailureAfterTheCardIsSaidPlainly)
+TEST_F(AutomationConsumptionTest, DatabaseFailureAfterTheCardPutsTheTimeBack)
 {
     const QString path = layMember(3);
+    const QByteArray before = dump(path).bytes();
     Db::exec("alter table ConsumerTimeRecord rename to Gone");
     terminal.tmr1Timer();
-    EXPECT_EQ(cardTimes(path), 2);
+    EXPECT_EQ(dump(path).bytes(), before) << "the time is back on the card";
     EXPECT_EQ(budget(), "5") << "nothing half-written";
-    ASSERT_EQ(program.dialogs.records().size(), 1);
-    EXPECT_TRUE(program.dialogs.texts().first().contains(kNumber));
-    EXPECT_TRUE(program.dialogs.texts().first().contains(QStringLiteral("剩余 2 次")));
+    EXPECT_EQ(program.dialogs.texts(),
+              QStringList{QStringLiteral("对不起, 数据库保存失败, 卡片已恢复原状, 本次消费未记录!\n会员编号: ") + kNumber
+                          + QStringLiteral("\n请稍后重新消费.")});
     EXPECT_TRUE(terminal.tmr1->isActive());
+    terminal.tmr1Timer();
+    EXPECT_EQ(cardTimes(path), 3) << "not tried again until the card leaves the reader";
 }
 
 TEST_F(AutomationConsumptionTest, PollsEveryThreeSecondsAndClosesByDoubleClickOrEsc)

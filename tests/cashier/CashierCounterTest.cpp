@@ -239,14 +239,73 @@ TEST_F(CounterTest, CardWriteFailureOrDatabaseFailureIsSaidPlainly)
     EXPECT_EQ(counter->edtMTID->text(), kMember);
 
     edit(path, [](MifareCard &card) { card.setKeys(12, QByteArray::fromHex("FFFFFFFFFFFF"), QByteArray::fromHex("FFFFFFFFFFFF")); });
+    const QByteArray before = dump(path).bytes();
     Db::exec(QStringLiteral("create trigger refuse before insert on ConsumerRecord begin select raise(fail,'disk full'); end"));
     program.dialogs.clear();
     program.dialogs.answer(true);
     counter->btn8Click();
     EXPECT_EQ(Db::scalar(QStringLiteral("select Balance from CustomerInfo")).toDouble(), 100) << "rolled back";
     ASSERT_FALSE(program.dialogs.records().isEmpty());
-    EXPECT_TRUE(program.dialogs.records().last().text.contains(kMember));
-    EXPECT_EQ(cardBalance(path), 9000) << "the card was written before the database failed";
+    EXPECT_EQ(program.dialogs.records().last().text,
+              QStringLiteral("对不起, 数据库保存失败, 卡片已恢复原状, 本次结算未记录!\n会员编号: ") + kMember
+                  + QStringLiteral("\n请稍后重新结算."));
+    EXPECT_EQ(dump(path).bytes(), before) << "the card was put back after the database failed";
+    EXPECT_EQ(counter->edtMTID->text(), kMember) << "nothing happened: the sale stays on the counter";
+    EXPECT_EQ(count("ConsumerTempTable"), 1);
+    EXPECT_TRUE(sink.texts.isEmpty());
+}
+
+TEST_F(CounterTest, SaleRecordsWhatTheCardHoldsAfterTheWriteAtTheCounterAndInThePaymentWindow)
+{
+    // The counter read 100 yuan and 100 points; the card (and the member row)
+    // has since been used elsewhere, down to 60 yuan and 90 points.
+    const QList<std::pair<const char *, bool>> ways = {{"counter", false}, {"payment window", true}};
+    for (const auto &[way, paymentWindow] : ways) {
+        SCOPED_TRACE(way);
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+        const QString path = memberCard(100);
+        counter->btnClearClick();
+        counter->btn7Click();
+        cart({{QStringLiteral("A"), 20.1}});
+        Session::Points = QStringLiteral("5");
+        edit(path, [](MifareCard &card) {
+            card.setBlock(48, MifareCard::valueBlock(90, 48));
+            card.setBlock(50, MifareCard::valueBlock(6000, 50));
+        });
+        Db::exec(QStringLiteral("update CustomerInfo set Balance='60',Points1='90'"));
+        if (paymentWindow) {
+            GiveChangeWindow window(counter);
+            window.edtPaid->setText(QStringLiteral("20.1"));
+            window.edtCard->setText(QStringLiteral("20.1"));
+            window.btn2Click();
+            EXPECT_EQ(window.result(), QDialog::Accepted);
+        } else {
+            program.dialogs.answer(true);
+            counter->btn8Click();
+        }
+        const QVariantMap row = Db::row(QStringLiteral("select * from CustomerInfo")).value_or(QVariantMap());
+        EXPECT_EQ(row.value("Balance").toString(), "39.9");
+        EXPECT_EQ(row.value("Points1").toString(), "95");
+        EXPECT_EQ(cardBalance(path), 3990);
+        EXPECT_EQ(QXKVU::ReadMemberCard().points, 95);
+    }
+    EXPECT_EQ(count("ConsumerRecord"), 2);
+}
+
+TEST_F(CounterTest, CardHoldingLessThanTheSaleIsRefusedAndTheSaleStays)
+{
+    const QString path = memberCard(100);
+    counter->btn7Click();
+    cart({{QStringLiteral("A"), 20}});
+    edit(path, [](MifareCard &card) { card.setBlock(50, MifareCard::valueBlock(1500, 50)); });
+    const QByteArray before = dump(path).bytes();
+    program.dialogs.answer(true);
+    counter->btn8Click();
+    EXPECT_EQ(program.dialogs.texts().last(),
+              QStringLiteral("对不起, 卡内余额不足 (卡内现有 15 元), 本次结算未记录, 请重新读卡后再试!"));
+    EXPECT_EQ(dump(path).bytes(), before);
+    EXPECT_EQ(count("ConsumerRecord"), 0);
+    EXPECT_EQ(counter->edtMTID->text(), kMember);
 }
 
 TEST_F(CounterTest, WalkInSaleIsRecordedWithTheWalkInMarkers)

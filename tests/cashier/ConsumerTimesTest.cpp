@@ -214,17 +214,54 @@ TEST_F(ConsumerTimesTest, CardThatCannotBeWrittenOrDatabaseFailureIsSaid)
     }
     Db::exec(QStringLiteral("delete from CustomerInfo"));
     const QString fresh = memberCard(5);
+    const QByteArray before = dump(fresh).bytes();
     Db::exec(QStringLiteral("create trigger no_use before insert on ConsumerTimeRecord begin select raise(abort, 'full'); end"));
     ConsumerTimes w(member(5));
     w.show();
     confirm(w);
-    const QString said = program.dialogs.texts().last();
-    EXPECT_TRUE(said.startsWith(QStringLiteral("对不起! 消费失败!")));
-    EXPECT_TRUE(said.contains(kMember));
-    EXPECT_TRUE(said.contains(QStringLiteral("卡片余次: 4")));
-    EXPECT_EQ(value(fresh, 49), 4);
+    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("对不起, 数据库保存失败, 卡片已恢复原状, 本次消费未记录!\n会员编号: ")
+                                                  + kMember + QStringLiteral("\n请稍后重新消费."));
+    EXPECT_EQ(dump(fresh).bytes(), before) << "the time is back on the card";
     EXPECT_EQ(budget(), QStringLiteral("5")) << "the row update was rolled back with the history";
-    EXPECT_FALSE(w.isVisible()) << "closed: the same use is not charged twice";
+    EXPECT_TRUE(w.isVisible()) << "nothing happened: another try is possible";
+    EXPECT_TRUE(receipts.jobs.isEmpty());
+    w.reject();
+}
+
+TEST_F(ConsumerTimesTest, TimesUsedElsewhereSinceTheCounterReadTheCard)
+{
+    // The counter read 5; the unattended terminal has since taken the card
+    // (and the row) down to 3, then to 1.
+    const QString path = memberCard(5);
+    auto usedElsewhere = [&](qint32 left) {
+        edit(path, [left](MifareCard &card) { card.setBlock(49, MifareCard::valueBlock(left, 49)); });
+        Db::exec(QStringLiteral("update CustomerInfo set Budget1=?"), {QString::number(left)});
+    };
+    usedElsewhere(3);
+    {
+        ConsumerTimes w(member(5));
+        w.show();
+        w.edt1->setText(QStringLiteral("2"));
+        confirm(w);
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_EQ(value(path, 49), 1);
+        EXPECT_EQ(budget(), QStringLiteral("1")) << "card and row agree";
+        ASSERT_EQ(receipts.jobs.size(), 1);
+        EXPECT_TRUE(receipts.jobs.at(0).document.contains(QStringLiteral("1 次"))) << "remaining times as the card holds them";
+        EXPECT_FALSE(receipts.jobs.at(0).document.contains(QStringLiteral("3 次")));
+    }
+    {
+        ConsumerTimes w(member(5));
+        w.show();
+        w.edt1->setText(QStringLiteral("2"));
+        confirm(w);
+        EXPECT_EQ(program.dialogs.texts().last(),
+                  QStringLiteral("对不起, 卡内余次不足 (卡内现有 1), 本次消费未记录, 请重新读卡后再试!"));
+        EXPECT_EQ(value(path, 49), 1) << "never below zero";
+        EXPECT_EQ(budget(), QStringLiteral("1"));
+        EXPECT_EQ(uses().size(), 1);
+        w.reject();
+    }
 }
 
 TEST_F(ConsumerTimesTest, WalkInSaleWritesTheSaleAndTheUse)

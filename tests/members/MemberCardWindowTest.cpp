@@ -1,13 +1,30 @@
 #include "../prepaid/MemberWindowFixture.h"
 
+#include "../cards/FlakyReader.h"
+
+#include "members/MemberInfoSet.h"
+#include "members/MemberPWSet.h"
+#include "members/MemberValidSet.h"
+#include "members/MembershipPinCard.h"
+#include "points/PointBackTime.h"
+#include "points/PointCashing.h"
+#include "points/PointConvert.h"
+#include "points/PointSet.h"
 #include "prepaid/MemberDeposit.h"
+#include "prepaid/MemberMTDeposit.h"
 #include "prepaid/Withdrawal.h"
+
+#include <QComboBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <QAction>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -188,38 +205,265 @@ TEST_F(MemberCardWindowTest, CardThatCannotBeWrittenRecordsNothing)
     w->reject();
 }
 
-TEST_F(MemberCardWindowTest, FailingStatementAfterTheCardWriteIsReportedAndLeavesNoHalfOperation)
+TEST_F(MemberCardWindowTest, ValueChangesStopAtTheFirstThatFailsAndTheCardGoesBack)
 {
     const QString a = issue();
-    Db::exec(QStringLiteral("create trigger NoDeposit before insert on Deposit begin select raise(abort, 'full'); end"));
+    const QByteArray before = dump(a).bytes();
+    QXKVU::CardEdit card;
+    // The balance block cannot hold the sum: the times are never changed.
+    EXPECT_FALSE(MemberCardWindow::ChangeValues(card, {{QXKVU::MemberCard::Points, 30},
+                                                       {QXKVU::MemberCard::Balance, INT32_MAX},
+                                                       {QXKVU::MemberCard::Times, 4}}));
+    EXPECT_EQ(value(a, 48), 150);
+    EXPECT_EQ(value(a, 49), 5);
+    EXPECT_TRUE(card.undo());
+    EXPECT_EQ(dump(a).bytes(), before);
+    QXKVU::CardEdit again;
+    EXPECT_TRUE(MemberCardWindow::ChangeValues(again, {{QXKVU::MemberCard::Points, 30}, {QXKVU::MemberCard::Balance, -250}}));
+    EXPECT_EQ(value(a, 48), 150);
+    EXPECT_EQ(value(a, 50), 1000);
+}
+
+// Every window built on the skeleton, each with an operation to confirm.
+class EveryMemberWindow : public MemberWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MemberWindowTest::SetUp();
+        for (const char *key : {"Start1", "Start2", "Start3"})
+            program.setting("Points", key, "1");
+        program.setting("Points", "CashedYuan", "10"); // 10 points give 1 yuan
+        program.setting("Points", "CashedPoint", "1");
+        program.setting("Points", "TimeYuan", "10"); // 10 points give 1 time
+        program.setting("Points", "TimePoint", "1");
+        Db::exec(QStringLiteral("insert into PointProSet(PID,PName,Quantity,Points,Explanation) "
+                                "values('G1','杯子','2','30','说明')"));
+        Db::exec(QStringLiteral("insert into RechargeWay(Amounts1,Times1,Notes1) values('100','12','充值100元12次')"));
+    }
+
+    struct Window
+    {
+        const char *name;
+        std::function<std::unique_ptr<MemberCardWindow>(EveryMemberWindow &)> open;
+        std::function<void(MemberCardWindow &)> confirm; // the operation's input, then its button
+    };
+    template <class W> static std::unique_ptr<MemberCardWindow> opened(EveryMemberWindow &test)
+    {
+        return test.open<W>();
+    }
+    template <class W> static std::function<void(MemberCardWindow &)> with(const std::function<void(W &)> &confirm)
+    {
+        return [confirm](MemberCardWindow &w) { confirm(static_cast<W &>(w)); };
+    }
+    // The windows that change balance, times or points by an amount.
+    static QList<Window> valueWindows()
+    {
+        return {
+            {"deposit", opened<MemberDeposit>, with<MemberDeposit>([](MemberDeposit &w) {
+                 w.edt2->setText(QStringLiteral("100"));
+                 w.btn1->click();
+             })},
+            {"withdrawal", opened<Withdrawal>, with<Withdrawal>([](Withdrawal &w) {
+                 w.edt2->setText(QStringLiteral("5"));
+                 w.edtPW->setText(QStringLiteral("4321"));
+                 w.btn1->click();
+             })},
+            {"counted-times recharge", opened<MemberMTDeposit>,
+             with<MemberMTDeposit>([](MemberMTDeposit &w) { w.btn1->click(); })},
+            {"points to balance", opened<PointCashing>, with<PointCashing>([](PointCashing &w) {
+                 w.edt2->setText(QStringLiteral("50"));
+                 w.btn1->click();
+             })},
+            {"points to times", opened<PointBackTime>, with<PointBackTime>([](PointBackTime &w) {
+                 w.edt2->setText(QStringLiteral("50"));
+                 w.btn1->click();
+             })},
+            {"points to a gift", opened<PointConvert>, with<PointConvert>([](PointConvert &w) { w.btn1->click(); })},
+        };
+    }
+    // The others that write the card before the database.
+    static QList<Window> otherWindows()
+    {
+        return {
+            {"points correction", opened<PointSet>, with<PointSet>([](PointSet &w) {
+                 w.edtM->setText(QStringLiteral("300"));
+                 w.btn1->click();
+             })},
+            {"password change", opened<MemberPWSet>, with<MemberPWSet>([](MemberPWSet &w) {
+                 w.edt2->setText(QStringLiteral("5678"));
+                 w.edt3->setText(QStringLiteral("5678"));
+                 w.btn1->click();
+             })},
+            {"validity renewal", opened<MemberValidSet>, with<MemberValidSet>([](MemberValidSet &w) {
+                 w.edtM->setText(QStringLiteral("12"));
+                 w.btn1->click();
+             })},
+            {"member data change", opened<MemberInfoSet>, with<MemberInfoSet>([](MemberInfoSet &w) {
+                 w.cbbLevels->setCurrentIndex(0);
+                 w.edtUserName->setText(QStringLiteral("张三丰"));
+                 w.btn3->click();
+             })},
+            {"card cancel", opened<MembershipPinCard>,
+             with<MembershipPinCard>([](MembershipPinCard &w) { w.btn1->click(); })},
+        };
+    }
+
+    // The card and the member row agree on balance, times and points.
+    void expectAgree(const QString &path)
+    {
+        const QVariantMap row = member(number());
+        EXPECT_EQ(row.value(QStringLiteral("Balance")).toString(), QXKVU::CentsText(value(path, 50)));
+        EXPECT_EQ(row.value(QStringLiteral("Budget1")).toString(), QString::number(value(path, 49)));
+        EXPECT_EQ(row.value(QStringLiteral("Points1")).toString(), QString::number(value(path, 48)));
+    }
+    static int records()
+    {
+        int n = 0;
+        for (const char *table : {"Deposit", "Prepaid", "PointCashback", "MembershipInfoSetList",
+                                  "MembershipRenewalList", "MemberAddAndDelRecords"})
+            n += count(QString::fromLatin1(table));
+        return n;
+    }
+    static void refuseMemberRowChanges()
+    {
+        Db::exec(QStringLiteral("create trigger Busy1 before update on CustomerInfo begin select raise(abort, 'locked'); end"));
+        Db::exec(QStringLiteral("create trigger Busy2 before delete on CustomerInfo begin select raise(abort, 'locked'); end"));
+    }
+    const Dialogs::Record *lastWarning() const
+    {
+        const auto &all = program.dialogs.records();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (it->kind == Dialogs::Kind::Warning)
+                return &*it;
+        return nullptr;
+    }
+};
+
+TEST_F(EveryMemberWindow, NewValuesComeFromTheCardNotFromWhatWasReadBefore)
+{
+    for (const Window &window : valueWindows()) {
+        SCOPED_TRACE(window.name);
+        const QString path = issue();
+        auto w = window.open(*this);
+        // Used elsewhere (another counter, the unattended terminal) after the
+        // window read it: card and member row both moved on.
+        edit(path, [](MifareCard &card) {
+            card.setBlock(48, MifareCard::valueBlock(100, 48));
+            card.setBlock(49, MifareCard::valueBlock(3, 49));
+            card.setBlock(50, MifareCard::valueBlock(1000, 50));
+        });
+        Db::exec(QStringLiteral("update CustomerInfo set Balance='10',Budget1='3',Points1='100'"));
+        program.dialogs.clear();
+        program.dialogs.answer(true);
+        window.confirm(*w);
+        EXPECT_EQ(records(), 1) << program.dialogs.texts().join(QLatin1Char('|')).toStdString();
+        expectAgree(path);
+        EXPECT_NE(std::tuple(value(path, 48), value(path, 49), value(path, 50)), std::tuple(100, 3, 1000))
+            << "the operation changed the card";
+        w->reject();
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+        for (const char *table : {"Deposit", "Prepaid", "PointCashback"})
+            Db::exec(QStringLiteral("delete from ") + QLatin1String(table));
+    }
+}
+
+TEST_F(EveryMemberWindow, DatabaseFailureAfterTheCardWritePutsTheCardBackAndRecordsNothing)
+{
+    refuseMemberRowChanges();
+    for (const Window &window : valueWindows() + otherWindows()) {
+        SCOPED_TRACE(window.name);
+        auto content = sampleMember();
+        if (QLatin1String(window.name) == QLatin1String("card cancel"))
+            content.balance = content.times = 0; // a card that may be cancelled
+        const QString path = issue(content);
+        auto w = window.open(*this);
+        const QByteArray card = dump(path).bytes();
+        const QVariantMap row = member(number());
+        program.dialogs.clear();
+        program.dialogs.answer(true);
+        window.confirm(*w);
+        EXPECT_EQ(dump(path).bytes(), card) << "the card is as it was";
+        EXPECT_EQ(member(number()), row);
+        EXPECT_EQ(records(), 0);
+        const Dialogs::Record *warning = lastWarning();
+        ASSERT_TRUE(warning);
+        EXPECT_EQ(warning->text, QXKVU::CardEdit::undoneNote(number(), QStringLiteral("操作")));
+        EXPECT_EQ(warning->text, QStringLiteral("对不起, 数据库保存失败, 卡片已恢复原状, 本次操作未记录!\n会员编号: ")
+                                     + number() + QStringLiteral("\n请稍后重新操作."));
+        EXPECT_TRUE(receipts.jobs.isEmpty());
+        EXPECT_TRUE(w->edtTID->text().isEmpty()) << "read the card again before the next try";
+        w->reject();
+        Db::exec(QStringLiteral("drop trigger Busy1"));
+        Db::exec(QStringLiteral("drop trigger Busy2"));
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+        refuseMemberRowChanges();
+    }
+}
+
+TEST_F(EveryMemberWindow, AnotherProgramHoldingTheDatabasePastTheBusyTimeOut)
+{
+    const QString path = issue();
     auto w = open<MemberDeposit>();
-    w->chk1->setChecked(false);
-    deposit(*w, QStringLiteral("1000"));
-    EXPECT_EQ(value(a, 50), 1250 + 100000) << "the card was written";
-    EXPECT_EQ(member(number()).value(QStringLiteral("Balance")).toDouble(), 12.5) << "the update was rolled back";
+    const QByteArray card = dump(path).bytes();
+    w->edt2->setText(QStringLiteral("100"));
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("backup"));
+        other.setDatabaseName(Db::connection().databaseName());
+        ASSERT_TRUE(other.open());
+        QSqlQuery hold(other);
+        ASSERT_TRUE(hold.exec(QStringLiteral("begin exclusive")));
+        program.dialogs.answer(true);
+        w->btn1->click();
+        hold.exec(QStringLiteral("rollback"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("backup"));
+    EXPECT_EQ(dump(path).bytes(), card);
+    EXPECT_EQ(member(number()).value(QStringLiteral("Balance")).toDouble(), 12.5);
     EXPECT_EQ(count(QStringLiteral("Deposit")), 0);
-    const Dialogs::Record *warning = last(Dialogs::Kind::Warning);
-    ASSERT_TRUE(warning);
-    for (const QString &part : {number(), QStringLiteral("1000"), QStringLiteral("1012.5")})
-        EXPECT_TRUE(warning->text.contains(part)) << part.toStdString();
-    EXPECT_TRUE(receipts.jobs.isEmpty());
+    ASSERT_TRUE(lastWarning());
+    EXPECT_EQ(lastWarning()->text, QXKVU::CardEdit::undoneNote(number(), QStringLiteral("操作")));
     w->reject();
 }
 
-TEST_F(MemberCardWindowTest, ValueChangesAreUndoneWhenOneFails)
+TEST_F(EveryMemberWindow, CardThatCannotBePutBackIsToldWithWhatItHolds)
 {
-    const QString a = issue();
-    ASSERT_TRUE(QXKVU::Authenticate(12));
-    // The balance block cannot hold the sum: the steps before it are undone.
-    EXPECT_FALSE(MemberCardWindow::ChangeValues({{QXKVU::MemberCard::Points, 30},
-                                                 {QXKVU::MemberCard::Times, 4},
-                                                 {QXKVU::MemberCard::Balance, INT32_MAX}}));
-    EXPECT_EQ(value(a, 48), 120);
-    EXPECT_EQ(value(a, 49), 5);
-    EXPECT_EQ(value(a, 50), 1250);
-    EXPECT_TRUE(MemberCardWindow::ChangeValues({{QXKVU::MemberCard::Points, 30}, {QXKVU::MemberCard::Balance, -250}}));
-    EXPECT_EQ(value(a, 48), 150);
-    EXPECT_EQ(value(a, 50), 1000);
+    FlakyReaderScope flaky;
+    refuseMemberRowChanges();
+    const QString path = issue();
+    auto w = open<MemberDeposit>();
+    flaky.reader->changesLeft = 1; // the deposit goes on, the undo does not
+    program.dialogs.answer(true);
+    w->edt2->setText(QStringLiteral("100"));
+    w->btn1->click();
+    EXPECT_EQ(value(path, 50), 11250);
+    EXPECT_EQ(member(number()).value(QStringLiteral("Balance")).toDouble(), 12.5);
+    ASSERT_TRUE(lastWarning());
+    EXPECT_EQ(lastWarning()->text, QStringLiteral("对不起, 卡片已写入, 但存款记录未能保存!\n会员编号: ") + number()
+                                       + QStringLiteral("\n存款金额: 100 元\n卡片新余额: 112.5 元\n卡片新积分: 120\n"
+                                                        "请记下以上信息并联系管理员.\n卡片未能恢复:\n余额 112.5 元 (原 12.5 元)"));
+    EXPECT_FALSE(w->isVisible()) << "closed: the same deposit must not go onto the card twice";
+}
+
+TEST_F(EveryMemberWindow, CardHoldingLessThanTheOperationTakesIsRefusedAsItIs)
+{
+    // The card was used elsewhere down to less than the withdrawal: the card
+    // layer refuses, whatever the window read before.
+    const QString path = issue();
+    auto w = open<Withdrawal>();
+    edit(path, [](MifareCard &card) { card.setBlock(50, MifareCard::valueBlock(300, 50)); });
+    const QByteArray card = dump(path).bytes();
+    program.dialogs.answer(true);
+    w->edt2->setText(QStringLiteral("5"));
+    w->edtPW->setText(QStringLiteral("4321"));
+    w->btn1->click();
+    EXPECT_EQ(dump(path).bytes(), card);
+    EXPECT_EQ(count(QStringLiteral("Deposit")), 0);
+    ASSERT_TRUE(lastWarning());
+    EXPECT_EQ(lastWarning()->text,
+              QStringLiteral("对不起, 卡内余额不足 (卡内现有 3 元), 本次操作未记录, 请重新读卡后再试!"));
+    w->reject();
 }
 
 TEST_F(MemberCardWindowTest, WindowsWithoutTheMemberRowHaveNoNoteBox)

@@ -1,4 +1,5 @@
 #include "../prepaid/MemberWindowFixture.h"
+#include "../cards/FlakyReader.h"
 
 #include "members/MemberInfoSet.h"
 
@@ -95,6 +96,49 @@ TEST_F(MemberInfoSetTest, SavingIsRefusedUntilALevelIsPickedThenCardAndRowFollow
     EXPECT_EQ(history->value(QStringLiteral("SetDate")).toString(), QStringLiteral("2024/05/06 10:20:30"));
     EXPECT_TRUE(w->edtTID->text().isEmpty()) << "cleared";
     EXPECT_EQ(w->cbbDiscount->currentIndex(), 1) << "the pick stays through the clear";
+    w->reject();
+}
+
+TEST_F(MemberInfoSetTest, SecondSectorFailingPutsTheFirstBackAndRecordsNothing)
+{
+    FlakyReaderScope flaky;
+    const QString card = issue();
+    auto blocks = [&] {
+        const MifareCard now = dump(card);
+        return QList<QByteArray>{now.block(12), now.block(13), now.block(21), now.block(22)};
+    };
+    const auto before = blocks();
+    const QVariantMap row = member(number());
+    auto w = open<MemberInfoSet>();
+    w->chk1->setChecked(false);
+    // Reads the card, changes the name and level, then `meanwhile`, then saves.
+    auto change = [&](const std::function<void()> &meanwhile) {
+        w->act1->trigger();
+        w->cbbLevels->setCurrentIndex(1);
+        w->edtUserName->setText(QStringLiteral("张三丰"));
+        meanwhile();
+        save(*w);
+    };
+
+    // Sector 5 no longer opens once sector 3 holds the new name.
+    change([&] { edit(card, [](MifareCard &c) { c.setKeys(5, foreignKey(), foreignKey()); }); });
+    EXPECT_EQ(blocks(), before) << "the name is put back";
+    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("对不起, 写卡失败, 本次操作未记录, 请重新读卡后再操作!"));
+    EXPECT_EQ(member(number()), row);
+    EXPECT_EQ(count(QStringLiteral("MembershipInfoSetList")), 0);
+
+    // The card takes the two writes of sector 3 and nothing after: the name
+    // cannot be put back, and the note says what the card holds.
+    edit(card, [](MifareCard &c) {
+        c.setKeys(5, QByteArray::fromHex("FFFFFFFFFFFF"), QByteArray::fromHex("FFFFFFFFFFFF"));
+    });
+    change([&] { flaky.reader->changesLeft = 2; });
+    EXPECT_EQ(QXKVU::BlockText(dump(card).block(12)), QStringLiteral("张三丰"));
+    EXPECT_EQ(program.dialogs.texts().last(),
+              QStringLiteral("对不起, 写卡失败, 卡片未能恢复原状, 本次操作未记录!\n会员编号: ") + number()
+                  + QStringLiteral("\n卡片现有:\n会员姓名 张三丰 (原 张三)\n请记下以上信息并联系管理员."));
+    EXPECT_EQ(member(number()), row);
+    EXPECT_EQ(count(QStringLiteral("MembershipInfoSetList")), 0);
     w->reject();
 }
 

@@ -92,6 +92,35 @@ TEST_F(MembershipPinCardTest, CancelIsRefusedBeforeTheQuestionWhileTheCardHoldsM
     }
 }
 
+TEST_F(MembershipPinCardTest, CardThatTookMoneyOrTimesSinceItWasReadIsNotCancelled)
+{
+    const struct
+    {
+        int block;
+        QString refusal;
+    } cases[] = {
+        {QXKVU::MemberCard::Balance, QStringLiteral("对不起, 卡片余额不为 0 , 不允许进行销卡!")},
+        {QXKVU::MemberCard::Times, QStringLiteral("对不起, 卡片余次不为 0 , 不允许进行销卡!")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.block);
+        const QString card = issue(withValues(0, 0, 0));
+        auto w = open<MembershipPinCard>();
+        // A deposit or a recharge elsewhere after the window read the card.
+        edit(card, [&](MifareCard &m) { m.setBlock(c.block, MifareCard::valueBlock(500, quint8(c.block))); });
+        const QByteArray before = dump(card).bytes();
+        program.dialogs.clear();
+        program.dialogs.answer(true);
+        w->btn1->click();
+        EXPECT_EQ(program.dialogs.texts().last(), c.refusal);
+        EXPECT_EQ(dump(card).bytes(), before);
+        EXPECT_FALSE(member(number()).isEmpty());
+        EXPECT_EQ(count(QStringLiteral("MemberAddAndDelRecords")), 0);
+        w->reject();
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+    }
+}
+
 TEST_F(MembershipPinCardTest, WithoutAMemberOrWithAnotherCardNothingIsWritten)
 {
     Session::IsICCard = false;
