@@ -1,7 +1,8 @@
 // The counter's speed on a shop database grown for years: the member read,
 // a barcode typed until its cart line shows, and the checkout until the card
-// is written and the rows are committed, each on a database with 100 sales
-// and on one with 100,000 members, 20,000 products and 1,000,000 sales.
+// is written and the rows are committed (syncs on, the database opened as the
+// program opens it), each on a database with 100 sales and on one with
+// 100,000 members, 20,000 products and 1,000,000 sales.
 // Usage: counter [samples]   (runs headless)
 #include "ShopGenerator.h"
 
@@ -136,11 +137,13 @@ int main(int argc, char **argv)
 
     const Result small = run({100, 200, 100}, samples);
     const Result big = run({100000, 20000, 1000000}, samples);
-    std::printf("%-28s %22s %22s %8s\n", "operation (ms)", "100 sales: median/p95", "1M sales: median/p95",
-                "ratio");
+    // Target: every step under 10 ms on 1M sales, within 2 x of the same on 100 sales.
+    std::printf("%-28s %22s %22s %8s %s\n", "operation (ms)", "100 sales: median/p95", "1M sales: median/p95",
+                "ratio", "target");
     const auto line = [](const char *name, const ShopGenerator::Figures &a, const ShopGenerator::Figures &b) {
-        std::printf("%-28s %10.2f / %9.2f %10.2f / %9.2f %8.2f\n", name, a.median, a.p95, b.median, b.p95,
-                    a.median > 0 ? b.median / a.median : 0.0);
+        const double ratio = a.median > 0 ? b.median / a.median : 0.0;
+        std::printf("%-28s %10.2f / %9.2f %10.2f / %9.2f %8.2f %s\n", name, a.median, a.p95, b.median, b.p95, ratio,
+                    b.median < 10 && ratio <= 2 ? "met" : "MISSED");
     };
     line("member read", small.read, big.read);
     line("barcode to cart line", small.barcode, big.barcode);

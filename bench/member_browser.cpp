@@ -2,7 +2,7 @@
 // grid shows with the member count and the sums in the footers, on a shop
 // with 100 members and on one with 100,000; beside it the same grid loaded
 // with every row at once, a search for the last member and a jump to the
-// last row.
+// last row. One member in five has a 40 KB photo, which no step reads.
 // Usage: member_browser [samples]   (runs headless)
 #include "ShopGenerator.h"
 
@@ -28,7 +28,7 @@ Result run(int members, int samples)
 {
     QTemporaryDir dir;
     Result result;
-    if (!ShopGenerator::make(dir, {members, 200, 100}))
+    if (!ShopGenerator::make(dir, {members, 200, 100, 5}))
         return result;
     Session::LoginUser = QStringLiteral("admin");
     std::vector<double> open, loadAll, search, last;

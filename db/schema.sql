@@ -502,56 +502,67 @@ CREATE TABLE IncomeAndExpenseItemsYearReport (
   Expense TEXT COLLATE NOCASE
 );
 
--- Lookups and the date ranges of the history lists
+-- Lookups, the date ranges of the history lists, and the sums of the reports
+-- (the wider date indexes carry the columns the reports sum, so that a
+-- month's or a year's sums read only the index). The program creates every
+-- index of this list that an existing database lacks when it opens it.
 
-CREATE INDEX IX_CustomerInfo_CardsName1 ON CustomerInfo (CardsName1);
-CREATE INDEX IX_MBlackList_CardNo ON MBlackList (CardNo);
-CREATE INDEX IX_MemberAddAndDelRecords_CardNO ON MemberAddAndDelRecords (CardNO);
-CREATE INDEX IX_MemberAddAndDelRecords_ADDDate ON MemberAddAndDelRecords (ADDDate);
-CREATE INDEX IX_ChangingCardRecord_QueryDate ON ChangingCardRecord (QueryDate);
-CREATE INDEX IX_MembershipInfoSetList_QueryDate ON MembershipInfoSetList (QueryDate);
-CREATE INDEX IX_MembershipRenewalList_QueryDate ON MembershipRenewalList (QueryDate);
-CREATE INDEX IX_Deposit_MemberNO ON Deposit (MemberNO);
-CREATE INDEX IX_Deposit_SerialNO ON Deposit (SerialNO);
-CREATE INDEX IX_Deposit_querydate ON Deposit (querydate);
-CREATE INDEX IX_Prepaid_MemberNo1 ON Prepaid (MemberNo1);
-CREATE INDEX IX_Prepaid_SerialNO1 ON Prepaid (SerialNO1);
-CREATE INDEX IX_Prepaid_QueryDate ON Prepaid (QueryDate);
-CREATE INDEX IX_ConsumerTempTable_ProCode ON ConsumerTempTable (ProCode);
-CREATE INDEX IX_ConsumerRecord_SerialNO ON ConsumerRecord (SerialNO);
-CREATE INDEX IX_ConsumerRecord_MemberCode ON ConsumerRecord (MemberCode);
-CREATE INDEX IX_ConsumerRecord_QueryDate ON ConsumerRecord (QueryDate);
-CREATE INDEX IX_ConsumerRecord_AddDatetime ON ConsumerRecord (AddDatetime);
-CREATE INDEX IX_ConsumerRecordList_SerialNO ON ConsumerRecordList (SerialNO);
-CREATE INDEX IX_ConsumerRecordList_QueryDate ON ConsumerRecordList (QueryDate);
-CREATE INDEX IX_ConsumerTimeRecord_CardName1 ON ConsumerTimeRecord (CardName1);
-CREATE INDEX IX_ConsumerTimeRecord_QueryDate ON ConsumerTimeRecord (QueryDate);
-CREATE INDEX IX_ConsumerTimeRecord_AddDateTime ON ConsumerTimeRecord (AddDateTime);
-CREATE INDEX IX_Including_QueryDate ON Including (QueryDate);
-CREATE INDEX IX_PointCashback_MemberTID ON PointCashback (MemberTID);
-CREATE INDEX IX_PointCashback_SerialNO ON PointCashback (SerialNO);
-CREATE INDEX IX_PointCashback_QueryDate ON PointCashback (QueryDate);
-CREATE INDEX IX_ProductInfo_ProCode ON ProductInfo (ProCode);
-CREATE INDEX IX_ProductInfo_Barcode ON ProductInfo (Barcode);
-CREATE INDEX IX_ProductInfo_PinyinCode ON ProductInfo (PinyinCode);
-CREATE INDEX IX_ProductInfo_ProType ON ProductInfo (ProType);
-CREATE INDEX IX_CommodityWarehousing_RKCode ON CommodityWarehousing (RKCode);
-CREATE INDEX IX_CommodityWarehousing_RKTate ON CommodityWarehousing (RKTate);
-CREATE INDEX IX_CommodityOutOfLibrary_RKCode ON CommodityOutOfLibrary (RKCode);
-CREATE INDEX IX_CommodityOutOfLibrary_RKTate ON CommodityOutOfLibrary (RKTate);
-CREATE INDEX IX_CommodityWarehousingList_RKCode ON CommodityWarehousingList (RKCode);
-CREATE INDEX IX_CommodityWarehousingList_ProCode ON CommodityWarehousingList (ProCode);
-CREATE INDEX IX_CommodityOutOfLibraryList_RKCode ON CommodityOutOfLibraryList (RKCode);
-CREATE INDEX IX_CustomerReturn_THCode ON CustomerReturn (THCode);
-CREATE INDEX IX_CustomerReturn_THdate ON CustomerReturn (THdate);
-CREATE INDEX IX_CustomerReturnList_THCode ON CustomerReturnList (THCode);
-CREATE INDEX IX_StaffInfo_StaffID ON StaffInfo (StaffID);
-CREATE INDEX IX_AttendanceDetails_KPDate ON AttendanceDetails (KPDate);
-CREATE INDEX IX_RewardsAndPunishmentList_AddDate ON RewardsAndPunishmentList (AddDate);
-CREATE INDEX IX_IncomeAndExpenseItems_AddDate ON IncomeAndExpenseItems (AddDate);
-CREATE INDEX IX_UnitOfMeasurement_MTypes ON UnitOfMeasurement (MTypes);
-CREATE INDEX IX_AdminInfo_UserName ON AdminInfo (UserName);
-CREATE INDEX IX_UserRights_UserGroups ON UserRights (UserGroups);
+CREATE INDEX IF NOT EXISTS IX_CustomerInfo_CardsName1 ON CustomerInfo (CardsName1);
+CREATE INDEX IF NOT EXISTS IX_CustomerInfo_Balance ON CustomerInfo (Balance);
+CREATE INDEX IF NOT EXISTS IX_CustomerInfo_Budget1 ON CustomerInfo (Budget1);
+CREATE INDEX IF NOT EXISTS IX_CustomerInfo_Validity1 ON CustomerInfo (Validity1);
+CREATE INDEX IF NOT EXISTS IX_CustomerInfo_Birthday1 ON CustomerInfo (Birthday1);
+CREATE INDEX IF NOT EXISTS IX_MBlackList_CardNo ON MBlackList (CardNo);
+CREATE INDEX IF NOT EXISTS IX_MemberAddAndDelRecords_CardNO ON MemberAddAndDelRecords (CardNO);
+CREATE INDEX IF NOT EXISTS IX_MemberAddAndDelRecords_ADDDate ON MemberAddAndDelRecords (ADDDate);
+CREATE INDEX IF NOT EXISTS IX_ChangingCardRecord_QueryDate ON ChangingCardRecord (QueryDate);
+CREATE INDEX IF NOT EXISTS IX_MembershipInfoSetList_QueryDate ON MembershipInfoSetList (QueryDate);
+CREATE INDEX IF NOT EXISTS IX_MembershipRenewalList_QueryDate ON MembershipRenewalList (QueryDate);
+CREATE INDEX IF NOT EXISTS IX_Deposit_MemberNO ON Deposit (MemberNO);
+CREATE INDEX IF NOT EXISTS IX_Deposit_SerialNO ON Deposit (SerialNO);
+CREATE INDEX IF NOT EXISTS IX_Deposit_querydate ON Deposit (querydate);
+CREATE INDEX IF NOT EXISTS IX_Deposit_querydate_Cash ON Deposit (querydate, Cash, MemberNO);
+CREATE INDEX IF NOT EXISTS IX_Prepaid_MemberNo1 ON Prepaid (MemberNo1);
+CREATE INDEX IF NOT EXISTS IX_Prepaid_SerialNO1 ON Prepaid (SerialNO1);
+CREATE INDEX IF NOT EXISTS IX_Prepaid_QueryDate ON Prepaid (QueryDate);
+CREATE INDEX IF NOT EXISTS IX_Prepaid_QueryDate_Amounts1 ON Prepaid (QueryDate, Amounts1, Times1);
+CREATE INDEX IF NOT EXISTS IX_ConsumerTempTable_ProCode ON ConsumerTempTable (ProCode);
+CREATE INDEX IF NOT EXISTS IX_ConsumerRecord_SerialNO ON ConsumerRecord (SerialNO);
+CREATE INDEX IF NOT EXISTS IX_ConsumerRecord_MemberCode ON ConsumerRecord (MemberCode);
+CREATE INDEX IF NOT EXISTS IX_ConsumerRecord_QueryDate ON ConsumerRecord (QueryDate);
+CREATE INDEX IF NOT EXISTS IX_ConsumerRecord_QueryDate_MemberCode ON ConsumerRecord (QueryDate, MemberCode, MemberName, PaidMoney);
+CREATE INDEX IF NOT EXISTS IX_ConsumerRecord_AddDatetime ON ConsumerRecord (AddDatetime);
+CREATE INDEX IF NOT EXISTS IX_ConsumerRecordList_SerialNO ON ConsumerRecordList (SerialNO);
+CREATE INDEX IF NOT EXISTS IX_ConsumerRecordList_QueryDate ON ConsumerRecordList (QueryDate);
+CREATE INDEX IF NOT EXISTS IX_ConsumerTimeRecord_CardName1 ON ConsumerTimeRecord (CardName1);
+CREATE INDEX IF NOT EXISTS IX_ConsumerTimeRecord_QueryDate ON ConsumerTimeRecord (QueryDate);
+CREATE INDEX IF NOT EXISTS IX_ConsumerTimeRecord_QueryDate_CardName1 ON ConsumerTimeRecord (QueryDate, CardName1, CTimes);
+CREATE INDEX IF NOT EXISTS IX_ConsumerTimeRecord_AddDateTime ON ConsumerTimeRecord (AddDateTime);
+CREATE INDEX IF NOT EXISTS IX_Including_QueryDate ON Including (QueryDate);
+CREATE INDEX IF NOT EXISTS IX_PointCashback_MemberTID ON PointCashback (MemberTID);
+CREATE INDEX IF NOT EXISTS IX_PointCashback_SerialNO ON PointCashback (SerialNO);
+CREATE INDEX IF NOT EXISTS IX_PointCashback_QueryDate ON PointCashback (QueryDate);
+CREATE INDEX IF NOT EXISTS IX_ProductInfo_ProCode ON ProductInfo (ProCode);
+CREATE INDEX IF NOT EXISTS IX_ProductInfo_Barcode ON ProductInfo (Barcode);
+CREATE INDEX IF NOT EXISTS IX_ProductInfo_PinyinCode ON ProductInfo (PinyinCode);
+CREATE INDEX IF NOT EXISTS IX_ProductInfo_ProType ON ProductInfo (ProType);
+CREATE INDEX IF NOT EXISTS IX_CommodityWarehousing_RKCode ON CommodityWarehousing (RKCode);
+CREATE INDEX IF NOT EXISTS IX_CommodityWarehousing_RKTate ON CommodityWarehousing (RKTate);
+CREATE INDEX IF NOT EXISTS IX_CommodityOutOfLibrary_RKCode ON CommodityOutOfLibrary (RKCode);
+CREATE INDEX IF NOT EXISTS IX_CommodityOutOfLibrary_RKTate ON CommodityOutOfLibrary (RKTate);
+CREATE INDEX IF NOT EXISTS IX_CommodityWarehousingList_RKCode ON CommodityWarehousingList (RKCode);
+CREATE INDEX IF NOT EXISTS IX_CommodityWarehousingList_ProCode ON CommodityWarehousingList (ProCode);
+CREATE INDEX IF NOT EXISTS IX_CommodityOutOfLibraryList_RKCode ON CommodityOutOfLibraryList (RKCode);
+CREATE INDEX IF NOT EXISTS IX_CustomerReturn_THCode ON CustomerReturn (THCode);
+CREATE INDEX IF NOT EXISTS IX_CustomerReturn_THdate ON CustomerReturn (THdate);
+CREATE INDEX IF NOT EXISTS IX_CustomerReturnList_THCode ON CustomerReturnList (THCode);
+CREATE INDEX IF NOT EXISTS IX_StaffInfo_StaffID ON StaffInfo (StaffID);
+CREATE INDEX IF NOT EXISTS IX_AttendanceDetails_KPDate ON AttendanceDetails (KPDate);
+CREATE INDEX IF NOT EXISTS IX_RewardsAndPunishmentList_AddDate ON RewardsAndPunishmentList (AddDate);
+CREATE INDEX IF NOT EXISTS IX_IncomeAndExpenseItems_AddDate ON IncomeAndExpenseItems (AddDate);
+CREATE INDEX IF NOT EXISTS IX_UnitOfMeasurement_MTypes ON UnitOfMeasurement (MTypes);
+CREATE INDEX IF NOT EXISTS IX_AdminInfo_UserName ON AdminInfo (UserName);
+CREATE INDEX IF NOT EXISTS IX_UserRights_UserGroups ON UserRights (UserGroups);
 
 -- Rows of a new installation
 

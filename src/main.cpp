@@ -1,9 +1,7 @@
 #include "shell/ICProject.h"
 
-#include <QApplication>
-
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    ICApplication app(argc, argv);
     return ICProject::Run();
 }

@@ -103,25 +103,43 @@ void DataDictionary::showEvent(QShowEvent *event)
 
 void DataDictionary::FormShow()
 {
-    btn6Click();
-    openList(UnitsCategory);
+    if (loadTree())
+        openList(UnitsCategory);
     DBGridEh1->setFocus();
 }
 
 void DataDictionary::btn6Click()
 {
-    ProductCategories::MakeTree(Db::rows(QStringLiteral("SELECT * FROM MeasurementType ORDER BY ParentID, ID")), tv1,
-                                QStringLiteral("MTypes"));
-    tv1->expandAll();
-    tv1->setFocus();
+    loadTree();
 }
 
-void DataDictionary::openList(const QString &category)
+bool DataDictionary::loadTree()
+{
+    QList<QVariantMap> rows;
+    try {
+        rows = Db::rows(QStringLiteral("SELECT * FROM MeasurementType ORDER BY ParentID, ID"));
+    } catch (const Db::Error &error) {
+        note(error.readFailure());
+        return false;
+    }
+    ProductCategories::MakeTree(rows, tv1, QStringLiteral("MTypes"));
+    tv1->expandAll();
+    tv1->setFocus();
+    return true;
+}
+
+bool DataDictionary::openList(const QString &category)
 {
     m_category = category;
-    DBGridEh1->load(QStringLiteral("select rowid as RowKey, * from UnitOfMeasurement where MTypes=?"), {category});
+    try {
+        DBGridEh1->load(QStringLiteral("select rowid as RowKey, * from UnitOfMeasurement where MTypes=?"), {category});
+    } catch (const Db::Error &error) {
+        note(error.readFailure());
+        return false;
+    }
     if (DBGridEh1->rowCount() > 0)
         DBGridEh1->setCurrentRow(0);
+    return true;
 }
 
 void DataDictionary::tv1Click()
@@ -190,7 +208,14 @@ void DataDictionary::btn3Click()
     }
     // The values listed belong to the listed category, whichever tree node
     // holds the selection now.
-    if (inUse(m_category, value)) {
+    bool used = false;
+    try {
+        used = inUse(m_category, value);
+    } catch (const Db::Error &error) {
+        note(error.readFailure());
+        return;
+    }
+    if (used) {
         note(QStringLiteral("对不起, 本名称已被使用, 不允许删除!"));
         return;
     }
@@ -198,7 +223,12 @@ void DataDictionary::btn3Click()
         note(QStringLiteral("对不起, 最后一条记录不允许删除!"));
         return;
     }
-    Db::exec(QStringLiteral("delete from UnitOfMeasurement where rowid=?"), {DBGridEh1->value(row, QStringLiteral("RowKey"))});
+    try {
+        Db::exec(QStringLiteral("delete from UnitOfMeasurement where rowid=?"), {DBGridEh1->value(row, QStringLiteral("RowKey"))});
+    } catch (const Db::Error &) {
+        note(QStringLiteral("对不起, 删除失败!"));
+        return;
+    }
     openList(m_category);
     DBGridEh1->setCurrentRow(qMin(row, DBGridEh1->rowCount() - 1));
     DBGridEh1->setFocus();

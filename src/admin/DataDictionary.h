@@ -43,7 +43,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void openList(const QString &category);
+    // Each false when the database refused the read (told).
+    bool loadTree();
+    bool openList(const QString &category);
     void note(const QString &text);
 
     QString m_category;

@@ -1,5 +1,6 @@
 #include "DatabaseManager.h"
 
+#include "SettingsSave.h"
 #include "cards/QXKVU.h"
 #include "cards/ReadCard.h"
 #include "foundation/Clock.h"
@@ -363,7 +364,7 @@ void DatabaseManager::btn1Click()
     // The backup's folder, with its final separator, becomes the automatic one.
     const int cut = qMax(target.lastIndexOf(QLatin1Char('/')), target.lastIndexOf(QLatin1Char('\\')));
     if (cut >= 0)
-        FunctionLibrary::SysconfigRun()->WriteString(kBasic, QStringLiteral("AutoBackupPath"), target.left(cut + 1));
+        SettingsSave::Save(this, {SettingsSave::Text(kBasic, QStringLiteral("AutoBackupPath"), target.left(cut + 1))});
 }
 
 void DatabaseManager::btn2Click()
@@ -417,7 +418,12 @@ void DatabaseManager::btn2Click()
         return;
     }
     Db::close();
-    const bool replaced = std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(live).constData()) == 0;
+    // Closed by the last program that had it open, the database leaves no
+    // write-ahead log behind; a log left by another program still using the
+    // file would be replayed over the restored copy, so that refuses it.
+    const bool inUse = QFile::exists(live + QStringLiteral("-wal"));
+    const bool replaced =
+        !inUse && std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(live).constData()) == 0;
     if (!replaced || !Db::open(live)) {
         // The kept copy goes back in place, so the program keeps its data.
         QFile::remove(temp);
@@ -525,17 +531,15 @@ void DatabaseManager::act1Execute()
 
 void DatabaseManager::done(int result)
 {
-    auto ini = FunctionLibrary::SysconfigRun();
-    if (chk1->isChecked() && edt3->text().isEmpty()) {
+    const bool noFolder = chk1->isChecked() && edt3->text().isEmpty();
+    if (noFolder) {
         Dialogs::information(this, kNoFolder);
         btn3Click();
-        ini->WriteBool(kBasic, QStringLiteral("AutoBackup"), chk1->isChecked());
-        ini->WriteString(kBasic, QStringLiteral("AutoBackupPath"), edt3->text());
-        if (edt3->text().isEmpty())
-            return; // stays open, the box now unticked
-    } else {
-        ini->WriteBool(kBasic, QStringLiteral("AutoBackup"), chk1->isChecked());
-        ini->WriteString(kBasic, QStringLiteral("AutoBackupPath"), edt3->text());
     }
+    // A refused write is said: the automatic backup would otherwise seem on.
+    SettingsSave::Save(this, {SettingsSave::Bool(kBasic, QStringLiteral("AutoBackup"), chk1->isChecked()),
+                              SettingsSave::Text(kBasic, QStringLiteral("AutoBackupPath"), edt3->text())});
+    if (noFolder && edt3->text().isEmpty())
+        return; // stays open, the box now unticked
     QDialog::done(result);
 }

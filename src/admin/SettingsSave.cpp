@@ -1,5 +1,6 @@
 #include "SettingsSave.h"
 
+#include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 
 #include <QFile>
@@ -48,6 +49,14 @@ bool WriteAll(const QList<Entry> &entries)
 QString FailureText()
 {
     return QStringLiteral("对不起, 无法写入系统配置文件 Sysconfig.ini, 设置未保存!");
+}
+
+bool Save(QWidget *parent, const QList<Entry> &entries)
+{
+    if (WriteAll(entries))
+        return true;
+    Dialogs::information(parent, FailureText());
+    return false;
 }
 
 } // namespace SettingsSave

@@ -2,6 +2,8 @@
 #include <QList>
 #include <QString>
 
+class QWidget;
+
 // Saving a settings window: every key of the save reaches "Sysconfig.ini", or
 // none does. When one write fails (a read-only file or folder), the file is
 // put back as it was before the save.
@@ -32,5 +34,10 @@ bool WriteAll(const QList<Entry> &entries);
 
 // The refusal shown when a save could not be written.
 QString FailureText();
+
+// WriteAll, and when the file refused the save, says so over `parent`
+// (FailureText). Every settings write of a window goes through here, the
+// writes made when a window closes included.
+bool Save(QWidget *parent, const QList<Entry> &entries);
 
 } // namespace SettingsSave

@@ -302,9 +302,21 @@ void SystemConfiguration::btn3Click()
             return;
         }
     }
+    // A settings value is one line: a pasted text of several lines is
+    // refused in its own box.
+    for (auto [e, name] : {std::pair{edt6, QStringLiteral("小票脚注1")}, {edt5, QStringLiteral("小票脚注2")},
+                           {edt10, QStringLiteral("消费后发送短信的短信内容")},
+                           {edt11, QStringLiteral("开卡后发送短信的短信内容")},
+                           {edt12, QStringLiteral("存款后发送短信的短信内容")}}) {
+        if (e->text().contains(QLatin1Char('\n')) || e->text().contains(QLatin1Char('\r'))) {
+            Dialogs::information(this, QStringLiteral("对不起, \"%1\"不能换行, 请改为一行后再保存!").arg(name));
+            e->setFocus();
+            return;
+        }
+    }
 
     using namespace SettingsSave;
-    const bool saved = WriteAll({
+    const bool saved = Save(this, {
         Text(kPrinter, QStringLiteral("SetPrint"), cbb2->currentText()),
         Int(kPrinter, QStringLiteral("IsPrint"), cbb3->currentIndex()),
         Text(kPrinter, QStringLiteral("PrintAD1"), edt6->text()),
@@ -336,10 +348,8 @@ void SystemConfiguration::btn3Click()
         Int(kSms, QStringLiteral("PrepaidMode"), cbb6->currentIndex()),
         Text(kSms, QStringLiteral("PrepaidInfo"), edt12->text()),
     });
-    if (!saved) {
-        Dialogs::information(this, FailureText());
+    if (!saved)
         return;
-    }
     Dialogs::note(this, QStringLiteral("保存成功!"));
     if (chk11->isChecked())
         accept();
@@ -363,6 +373,6 @@ void SystemConfiguration::btn9Click()
 
 void SystemConfiguration::done(int result)
 {
-    FunctionLibrary::SysconfigRun()->WriteBool(kAutoClose, QStringLiteral("SystemConfiguration"), chk11->isChecked());
+    SettingsSave::Save(this, {SettingsSave::Bool(kAutoClose, QStringLiteral("SystemConfiguration"), chk11->isChecked())});
     QDialog::done(result);
 }

@@ -105,17 +105,15 @@ void UserConfiguration::chk1Click()
 
 void UserConfiguration::btn3Click()
 {
-    const bool saved = SettingsSave::WriteAll({
+    const bool saved = SettingsSave::Save(this, {
         SettingsSave::Bool(kUser, QStringLiteral("ShowWindows"), chk1->isChecked()),
         SettingsSave::Bool(kUser, QStringLiteral("CheckoutCounter"), chk2->isChecked()),
         SettingsSave::Bool(kUser, QStringLiteral("InventoryOverrun"), chk3->isChecked()),
         SettingsSave::Bool(kUser, QStringLiteral("SpendingAmount"), chk5->isChecked()),
         SettingsSave::Bool(kUser, QStringLiteral("FederationMode"), chk6->isChecked()),
     });
-    if (!saved) {
-        Dialogs::information(this, SettingsSave::FailureText());
+    if (!saved)
         return;
-    }
     Dialogs::note(this, QStringLiteral("保存成功!"));
     if (chk4->isChecked())
         accept();
@@ -123,6 +121,6 @@ void UserConfiguration::btn3Click()
 
 void UserConfiguration::done(int result)
 {
-    FunctionLibrary::SysconfigRun()->WriteBool(kAutoClose, QStringLiteral("UserConfiguration"), chk4->isChecked());
+    SettingsSave::Save(this, {SettingsSave::Bool(kAutoClose, QStringLiteral("UserConfiguration"), chk4->isChecked())});
     QDialog::done(result);
 }

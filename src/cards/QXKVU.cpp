@@ -1,6 +1,7 @@
 #include "QXKVU.h"
 
 #include "ReaderLibrary.h"
+#include "foundation/Database.h"
 #include "foundation/Decimal.h"
 #include "foundation/TextCodec.h"
 #include "foundation/Session.h"
@@ -64,6 +65,41 @@ bool isBlank(QChar c)
     return c.unicode() <= 0x20;
 }
 
+// A card of this installation (sector 0 granted) whose issue stopped after
+// the card was bound and before its values were written: in use (or its
+// marker not yet written), not a staff login card, no value block that reads
+// and no member row under its number. It holds nothing of anybody, so it may
+// be issued again.
+bool unfinishedIssue(const QString &serial)
+{
+    using namespace MemberCard;
+    // The binding writes "True" after the issuer id; a stopped card stays
+    // stopped.
+    if (rf_read(icdev, InUse, sWriteData) != 0
+        || (sWriteData != QByteArray(16, '\0') && sWriteData != TextBlock(InUseText)))
+        return false;
+    if (Authenticate(SectorOf(Name)) && ReadText(Name) == StaffCardName)
+        return false;
+    if (Authenticate(SectorOf(StaffCard::UserName)) && !ReadText(StaffCard::UserName).value_or(QString()).isEmpty())
+        return false;
+    if (Authenticate(SectorOf(Points))) {
+        for (int block : {Points, Times, Balance}) {
+            if (ReadValue(block))
+                return false;
+        }
+    }
+    try {
+        return !Db::exists(QStringLiteral("select 1 from CustomerInfo where CardsName1=?"), {HexToDec(serial)});
+    } catch (const Db::Error &) {
+        return false;
+    }
+}
+
+bool zeroBlock(int block)
+{
+    return rf_read(icdev, static_cast<quint8>(block), sWriteData) == 0 && sWriteData == QByteArray(16, '\0');
+}
+
 } // namespace
 
 bool OpenDvr()
@@ -102,8 +138,10 @@ QString WriteDogID()
     if (!readIssuerId(serial))
         return QString();
     if (sWriteData1 != kBlankId) {
-        Beep();
-        return QString();
+        if (sWriteData1 != Session::SDID || !unfinishedIssue(serial) || !Authenticate(0)) {
+            Beep();
+            return QString();
+        }
     }
     sdata = Session::SDID;
     sWriteData2 = asc_hex(sdata, 32);
@@ -290,7 +328,7 @@ QList<int> WriteMemberCard(const MemberCardContent &content)
     return failed;
 }
 
-void BlankCard()
+bool BlankCard()
 {
     using namespace MemberCard;
     WriteZeros(IssuerId);
@@ -306,6 +344,7 @@ void BlankCard()
         for (int block : {Points, Times, Balance})
             InitValue(block, 0);
     }
+    return Authenticate(0) && zeroBlock(IssuerId) && zeroBlock(InUse);
 }
 
 QList<int> BlankedBlocks()

@@ -39,7 +39,9 @@ void CloseDvr();
 QString ReadUID();
 // Marks a blank card (block 1 all zero) as this installation's, in use, and
 // gives its hexadecimal serial text; the empty text otherwise, with one beep
-// for a card that is not blank.
+// for a card that is not blank. A card of this installation whose issue
+// stopped half-way counts as blank: not stopped, no staff login card, no
+// readable value block and no member row under its number.
 QString WriteDogID();
 // The decimal text of a hexadecimal text (blanks around it do not count, a
 // foreign character counts 0 but keeps its place, the empty text gives "0").
@@ -149,8 +151,11 @@ QList<int> WriteMemberCard(const MemberCardContent &content);
 
 // Cancels the card checked just before (ReadUID, which left sector 0
 // granted): every block the system writes is cleared and the values are 0,
-// so the card is blank again and can be issued anew.
-void BlankCard();
+// so the card is blank again and can be issued anew. True when blocks 1 and
+// 2 read back as zero bytes: the card is no longer this installation's and
+// no window takes it as a member card. A sector that does not open keeps
+// its data.
+bool BlankCard();
 // The blocks BlankCard clears, sector 0 last.
 QList<int> BlankedBlocks();
 // Stops the card checked just before: "False" in block 2, nothing else.

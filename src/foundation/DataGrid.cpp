@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <xlsxwriter.h>
@@ -125,8 +126,8 @@ public:
         for (const QString &f : newFields)
             fields << f.toLower();
         rows = std::move(newRows);
-        lazySql.clear();
-        lazyParams.clear();
+        m_lazySql.clear();
+        m_lazyParams.clear();
         pages.clear();
         endResetModel();
     }
@@ -135,18 +136,30 @@ public:
                      const QList<QVariantList> &firstPage)
     {
         reset(newFields, QList<QVariantList>(count));
-        lazySql = sql;
-        lazyParams = params;
+        m_lazySql = sql;
+        m_lazyParams = params;
         pages = QList<bool>((count + kPageRows - 1) / kPageRows, false);
         storePage(0, firstPage);
     }
     bool isLazy() const { return !pages.isEmpty(); }
+    const QString &lazySql() const { return m_lazySql; }
+    const QVariantList &lazyParameters() const { return m_lazyParams; }
+    // A lazy load whose count was not known at first: now `count` rows.
+    void growTo(int count)
+    {
+        if (count <= rows.size())
+            return;
+        beginInsertRows({}, int(rows.size()), count - 1);
+        rows.resize(count);
+        pages.resize((count + kPageRows - 1) / kPageRows, false);
+        endInsertRows();
+    }
     // Reads every row not read yet; the grid then holds all rows in memory.
     void fetchAll() const
     {
         if (!isLazy())
             return;
-        QSqlQuery query = Db::readOnce(lazySql, lazyParams);
+        QSqlQuery query = Db::readOnce(m_lazySql, m_lazyParams);
         for (int r = 0; query.next(); ++r) {
             if (r >= rows.size())
                 break;
@@ -203,8 +216,8 @@ private:
             return;
         QList<QVariantList> pageRows;
         try {
-            QSqlQuery query = Db::exec(QStringLiteral("select * from (") + lazySql + QStringLiteral(") limit ? offset ?"),
-                                       lazyParams + QVariantList{kPageRows, page * kPageRows});
+            QSqlQuery query = Db::exec(QStringLiteral("select * from (") + m_lazySql + QStringLiteral(") limit ? offset ?"),
+                                       m_lazyParams + QVariantList{kPageRows, page * kPageRows});
             while (query.next())
                 pageRows << readRow(query, int(fields.size()));
         } catch (const Db::Error &) {
@@ -214,8 +227,8 @@ private:
     }
 
     DataGrid *m_grid;
-    QString lazySql;
-    QVariantList lazyParams;
+    QString m_lazySql;
+    QVariantList m_lazyParams;
     mutable QList<bool> pages; // lazy mode: which pages are read
 };
 
@@ -314,38 +327,83 @@ void DataGrid::load(const QString &sql, const QVariantList &params)
     refreshFooter();
 }
 
-void DataGrid::loadLazily(const QString &sql, const QVariantList &params)
+void DataGrid::loadLazily(const QString &sql, const QVariantList &params, Totals totals)
 {
     clear();
-    // The row count and the footers' sums over the whole select.
-    QString totals = QStringLiteral("select count(*)");
-    for (const Column &c : std::as_const(m_columns))
-        if (c.footer == Sum)
-            totals += QStringLiteral(", total(\"") + c.field + QStringLiteral("\")");
-    QSqlQuery counted = Db::exec(totals + QStringLiteral(" from (") + sql + QStringLiteral(")"), params);
+    int count = -1;
     QList<double> sums;
-    int count = 0;
-    if (counted.first()) {
-        count = counted.value(0).toInt();
-        for (int i = 1; i < counted.record().count(); ++i)
-            sums << counted.value(i).toDouble();
-    }
+    if (totals == Totals::Now)
+        count = countTotals(sql, params, sums);
     QSqlQuery query = Db::exec(QStringLiteral("select * from (") + sql + QStringLiteral(") limit ?"),
                                params + QVariantList{Model::kPageRows});
     const QStringList fields = fieldNames(query);
     QList<QVariantList> firstPage;
     while (query.next())
         firstPage << readRow(query, int(fields.size()));
-    m_model->resetLazily(sql, params, count, fields, firstPage);
+    if (count < 0 && firstPage.size() < Model::kPageRows) {
+        // Every row is here already: nothing needs to follow.
+        m_model->reset(fields, std::move(firstPage));
+        refreshFooter();
+        return;
+    }
+    m_model->resetLazily(sql, params, count < 0 ? int(firstPage.size()) : count, fields, firstPage);
+    if (count < 0) {
+        m_totalsPending = true;
+        const int load = m_loads;
+        QTimer::singleShot(0, this, [this, load] {
+            if (load == m_loads)
+                countRows();
+        });
+    } else {
+        setLazySums(sums);
+    }
+    refreshFooter();
+}
+
+// The row count and the footers' sums over the whole select.
+int DataGrid::countTotals(const QString &sql, const QVariantList &params, QList<double> &sums) const
+{
+    QString totals = QStringLiteral("select count(*)");
+    for (const Column &c : std::as_const(m_columns))
+        if (c.footer == Sum)
+            totals += QStringLiteral(", total(\"") + c.field + QStringLiteral("\")");
+    QSqlQuery counted = Db::exec(totals + QStringLiteral(" from (") + sql + QStringLiteral(")"), params);
+    sums.clear();
+    if (!counted.first())
+        return 0;
+    for (int i = 1; i < counted.record().count(); ++i)
+        sums << counted.value(i).toDouble();
+    return counted.value(0).toInt();
+}
+
+void DataGrid::setLazySums(const QList<double> &sums)
+{
     m_lazySums.clear();
     int next = 0;
     for (const Column &c : std::as_const(m_columns))
         m_lazySums << (c.footer == Sum ? sums.value(next++) : 0.0);
+}
+
+void DataGrid::countRows()
+{
+    if (!m_totalsPending)
+        return;
+    m_totalsPending = false;
+    QList<double> sums;
+    int count = rowCount();
+    try {
+        count = countTotals(m_model->lazySql(), m_model->lazyParameters(), sums);
+    } catch (const Db::Error &) {
+        // The rows read stay shown; footers that cannot be counted show 0.
+    }
+    m_model->growTo(count);
+    setLazySums(sums);
     refreshFooter();
 }
 
 void DataGrid::fetchAll()
 {
+    countRows();
     m_model->fetchAll();
 }
 
@@ -363,6 +421,8 @@ void DataGrid::setRows(const QList<QVariantMap> &rows)
             line << row.value(f);
         values << line;
     }
+    m_totalsPending = false;
+    ++m_loads;
     m_model->reset(fields, std::move(values));
     m_sortColumn = -1;
     m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -371,6 +431,8 @@ void DataGrid::setRows(const QList<QVariantMap> &rows)
 
 void DataGrid::clear()
 {
+    m_totalsPending = false;
+    ++m_loads;
     m_model->reset({}, {});
     m_sortColumn = -1;
     m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -435,6 +497,7 @@ void DataGrid::sortBy(int column, Qt::SortOrder order)
         return;
     m_sortColumn = column;
     m_sortOrder = order;
+    countRows();
     m_model->sortRows(m_columns.at(column).field, order);
     m_view->horizontalHeader()->setSortIndicator(column, order);
 }
@@ -443,7 +506,7 @@ bool DataGrid::findNext(const QString &text)
 {
     if (text.isEmpty() || rowCount() == 0)
         return false;
-    m_model->fetchAll();
+    fetchAll();
     const int start = currentRow();
     for (int step = 1; step <= rowCount(); ++step) {
         const int row = (start + step + rowCount()) % rowCount();
@@ -478,7 +541,8 @@ bool DataGrid::exportTo(const QString &fileName, QString *error) const
         return false;
     }
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
-    m_model->fetchAll();
+    // Every row is written, also those of totals still to come.
+    const_cast<DataGrid *>(this)->fetchAll();
     // Columns in the order shown (the operator may have moved them).
     const QHeaderView *header = m_view->horizontalHeader();
     QList<int> order;
@@ -535,9 +599,12 @@ void DataGrid::refreshFooter()
             text = column.footerText;
             break;
         case Count:
-            text = QString::number(rowCount());
+            if (!m_totalsPending)
+                text = QString::number(rowCount());
             break;
         case Sum: {
+            if (m_totalsPending)
+                break;
             double sum = 0;
             if (m_model->isLazy())
                 sum = m_lazySums.value(c);

@@ -50,7 +50,16 @@ public:
     // shown or asked for, so the grid opens at once whatever the number of
     // rows. Sorting, finding and exporting read all rows first. No statement
     // stays open between pages.
-    void loadLazily(const QString &sql, const QVariantList &params = {});
+    // With Totals::Later only the first page is read at once: the count and
+    // the footers (and the rows past the first page) follow at the next turn
+    // of the event loop, or at once with countRows(); the footers show empty
+    // until then.
+    enum class Totals { Now, Later };
+    void loadLazily(const QString &sql, const QVariantList &params = {}, Totals totals = Totals::Now);
+    // Counts the rows and sums the footers of a lazy load whose totals are
+    // still to come.
+    void countRows();
+    bool totalsPending() const { return m_totalsPending; }
     // Reads now every row of a lazy load not read yet (before a scan of all rows).
     void fetchAll();
     // Shows rows given as field -> value maps.
@@ -101,6 +110,8 @@ private:
     class Model;
     void refreshFooter();
     void syncFooterWidths();
+    int countTotals(const QString &sql, const QVariantList &params, QList<double> &sums) const;
+    void setLazySums(const QList<double> &sums);
 
     QList<Column> m_columns;
     Model *m_model;
@@ -111,4 +122,6 @@ private:
     bool m_sortByTitle = true;
     QString m_lastFind;
     QList<double> m_lazySums; // footers counted by the database, by column
+    bool m_totalsPending = false;
+    int m_loads = 0; // loads and clears so far: totals that follow belong to the last
 };

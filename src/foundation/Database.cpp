@@ -2,13 +2,22 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QDir>
 #include <QSqlError>
+#include <QRegularExpression>
 #include <QSqlRecord>
+#include <QtGlobal>
 
 #include <sqlite3.h>
 
 #include <cstdio>
+
+// The schema script is built into the program (schema.qrc).
+static void initSchemaResource()
+{
+    Q_INIT_RESOURCE(schema);
+}
 
 namespace Db {
 
@@ -32,6 +41,69 @@ bool hasMarkerTables(QSqlDatabase &db)
     return true;
 }
 
+// The index statements of the schema ("CREATE INDEX IF NOT EXISTS name ..."),
+// by index name (lower case).
+QMap<QString, QString> schemaIndexes()
+{
+    static const QMap<QString, QString> indexes = [] {
+        QMap<QString, QString> found;
+        initSchemaResource();
+        QFile file(QStringLiteral(":/db/schema.sql"));
+        if (!file.open(QIODevice::ReadOnly))
+            return found;
+        static const QRegularExpression statement(
+            QStringLiteral("^CREATE INDEX IF NOT EXISTS (\\w+) ON [^;]+;"),
+            QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+        const QString script = QString::fromUtf8(file.readAll());
+        for (auto it = statement.globalMatch(script); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            found.insert(m.captured(1).toLower(), m.captured(0));
+        }
+        return found;
+    }();
+    return indexes;
+}
+
+// Creates the schema's indexes that an existing database lacks (one made by
+// an earlier version of the program). Tables and rows are not touched. A
+// database that cannot be changed (read-only, busy) stays as it is: the
+// program works without the indexes, only slower.
+void createMissingIndexes(QSqlDatabase &db)
+{
+    const QMap<QString, QString> wanted = schemaIndexes();
+    if (wanted.isEmpty())
+        return;
+    QStringList present;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("select name from sqlite_master where type='index' and sql is not null")))
+            return;
+        while (q.next())
+            present << q.value(0).toString();
+    }
+    QStringList changes;
+    for (auto it = wanted.begin(); it != wanted.end(); ++it) {
+        bool found = false;
+        for (const QString &name : std::as_const(present))
+            found = found || name.toLower() == it.key();
+        if (!found)
+            changes << it.value();
+    }
+    if (changes.isEmpty())
+        return;
+    QSqlQuery q(db);
+    if (!db.transaction())
+        return;
+    for (const QString &sql : std::as_const(changes)) {
+        if (!q.exec(sql)) {
+            qWarning("cannot create the indexes: %s", qPrintable(q.lastError().text()));
+            db.rollback();
+            return;
+        }
+    }
+    db.commit();
+}
+
 bool looksLikeSqlite(const QString &fileName)
 {
     QFile f(fileName);
@@ -41,7 +113,21 @@ bool looksLikeSqlite(const QString &fileName)
 }
 } // namespace
 
-Error::Error(const QString &message) : std::runtime_error(message.toStdString()) {}
+const QString MemberColumns = QStringLiteral(
+    "CardsName1, pass1, CardsType1, Levels, CName1, sex1, IDNumber1, TEL1, Email1, Add1, Description1, Birthday1, "
+    "ActivationDate1, Validity1, Balance, Budget1, Discount, Points1, Operator1");
+
+Error::Error(const QString &message, const QString &reason)
+    : std::runtime_error(message.toStdString()), m_reason(reason.isEmpty() ? message : reason)
+{
+}
+
+QString Error::readFailure() const
+{
+    return QStringLiteral("对不起, 查询失败! ") + m_reason;
+}
+
+const int BusyTimeoutMs = 5000;
 
 bool open(const QString &fileName)
 {
@@ -51,9 +137,19 @@ bool open(const QString &fileName)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kConnection));
         db.setDatabaseName(fileName);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (db.open() && hasMarkerTables(db))
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+        if (db.open() && hasMarkerTables(db)) {
+            // Write-ahead logging with full syncs: a commit costs one sync of
+            // the log, a program that reads the whole file (a backup tool)
+            // holds up no checkout, and a committed sale outlives a power cut.
+            // Where the file system cannot share the log's index (a network
+            // folder) the database stays in its rollback journal.
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+            createMissingIndexes(db);
             return true;
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase(QLatin1String(kConnection));
@@ -82,7 +178,21 @@ QSqlDatabase connection()
     return QSqlDatabase::database(QLatin1String(kConnection), false);
 }
 
+void setBusyTimeout(int ms)
+{
+    if (!isOpen())
+        return;
+    QSqlQuery q(connection());
+    q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(ms));
+}
+
 namespace {
+
+QString reasonOf(const QSqlError &error)
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
+}
 
 QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly)
 {
@@ -91,11 +201,11 @@ QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly)
     QSqlQuery q(connection());
     q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql))
-        throw Error(q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']'));
+        throw Error(q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']'), reasonOf(q.lastError()));
     for (const QVariant &p : params)
         q.addBindValue(p);
     if (!q.exec())
-        throw Error(q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']'));
+        throw Error(q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']'), reasonOf(q.lastError()));
     return q;
 }
 
@@ -154,7 +264,8 @@ bool exists(const QString &sql, const QVariantList &params)
 Transaction::Transaction()
 {
     if (!connection().transaction())
-        throw Error(QStringLiteral("cannot begin transaction: ") + connection().lastError().text());
+        throw Error(QStringLiteral("cannot begin transaction: ") + connection().lastError().text(),
+                    reasonOf(connection().lastError()));
 }
 
 Transaction::~Transaction()
@@ -166,7 +277,8 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     if (!connection().commit())
-        throw Error(QStringLiteral("cannot commit: ") + connection().lastError().text());
+        throw Error(QStringLiteral("cannot commit: ") + connection().lastError().text(),
+                    reasonOf(connection().lastError()));
     m_done = true;
 }
 

@@ -17,7 +17,16 @@ namespace Db {
 class Error : public std::runtime_error
 {
 public:
-    explicit Error(const QString &message);
+    // `reason` is the database's own words ("database is locked"), shown to
+    // the operator; the message adds the statement, for the log.
+    explicit Error(const QString &message, const QString &reason = QString());
+    QString reason() const { return m_reason; }
+    // The note of a window whose read the database refused: "对不起, 查询失败! "
+    // and the reason.
+    QString readFailure() const;
+
+private:
+    QString m_reason;
 };
 
 // Opens the connection on an existing database of this system. False when the
@@ -26,6 +35,11 @@ public:
 bool open(const QString &fileName);
 void close();
 bool isOpen();
+// How long a statement waits for a lock that another program holds on the
+// database before it fails with "database is locked" (milliseconds). Open
+// sets the program's time-out; tests shorten it.
+extern const int BusyTimeoutMs;
+void setBusyTimeout(int ms);
 QSqlDatabase connection();
 
 // Runs one statement with its values bound in order ("?" placeholders).
@@ -42,6 +56,11 @@ QVariant scalar(const QString &sql, const QVariantList &params = {});
 // A typed text for a LIKE with ESCAPE (write "like ? escape '\'"): "%",
 // "_" and the backslash stand for themselves, not for wildcards.
 QString likeText(const QString &text);
+
+// The columns of a member row (CustomerInfo) but the photo, for
+// "select " + MemberColumns + " from CustomerInfo ...": the photo is read
+// only where one member's photo is shown.
+extern const QString MemberColumns;
 
 // Whether the select returns at least one row.
 bool exists(const QString &sql, const QVariantList &params = {});

@@ -14,9 +14,11 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <memory>
-#include <mutex>
+#include <optional>
+#include <type_traits>
 
 namespace TextMessage {
 
@@ -162,6 +164,54 @@ QByteArray FormBody(const Fields &fields)
     return body;
 }
 
+namespace {
+
+// libcurl, with the two dozen libraries it brings, is loaded when the first
+// message is sent instead of at every start of the program.
+struct CurlLibrary
+{
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) init = nullptr;
+    decltype(&curl_easy_cleanup) cleanup = nullptr;
+    decltype(&curl_easy_setopt) setopt = nullptr;
+    decltype(&curl_easy_perform) perform = nullptr;
+    decltype(&curl_easy_getinfo) getinfo = nullptr;
+    decltype(&curl_easy_strerror) strerror = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+};
+
+// The loaded library, initialised once; nullptr when it cannot be loaded.
+const CurlLibrary *curlLibrary()
+{
+    static const std::optional<CurlLibrary> loaded = []() -> std::optional<CurlLibrary> {
+        void *handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return std::nullopt;
+        CurlLibrary c;
+        bool ok = true;
+        const auto get = [handle, &ok](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            ok = ok && function;
+        };
+        get(c.globalInit, "curl_global_init");
+        get(c.init, "curl_easy_init");
+        get(c.cleanup, "curl_easy_cleanup");
+        get(c.setopt, "curl_easy_setopt");
+        get(c.perform, "curl_easy_perform");
+        get(c.getinfo, "curl_easy_getinfo");
+        get(c.strerror, "curl_easy_strerror");
+        get(c.slistAppend, "curl_slist_append");
+        get(c.slistFreeAll, "curl_slist_free_all");
+        if (!ok || c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            return std::nullopt;
+        return c;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
+
+} // namespace
+
 Reply Post(const Fields &fields)
 {
     Reply reply;
@@ -175,41 +225,44 @@ Reply Post(const Fields &fields)
         return reply;
     }
 
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    const CurlLibrary *c = curlLibrary();
+    if (!c) {
+        reply.error = QStringLiteral("无法加载网络库 libcurl");
+        return reply;
+    }
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(c->init(), c->cleanup);
     if (!curl) {
         reply.error = QStringLiteral("无法创建网络连接");
         return reply;
     }
-    curl_slist *list = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
-    list = curl_slist_append(list, "Expect:");
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(list, &curl_slist_free_all);
+    curl_slist *list = c->slistAppend(nullptr, "Content-Type: application/x-www-form-urlencoded");
+    list = c->slistAppend(list, "Expect:");
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(list, c->slistFreeAll);
 
     const QByteArray url = (QStringLiteral("http://") + host + QStringLiteral("/OpenPlatform/OpenApi")).toUtf8();
     const QByteArray body = FormBody(fields);
     QByteArray received;
     char errorText[CURL_ERROR_SIZE] = {};
     CURL *h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.constData());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &received);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout) * 1000L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROXY, ""); // straight to the gateway, as configured
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    c->setopt(h, CURLOPT_URL, url.constData());
+    c->setopt(h, CURLOPT_POST, 1L);
+    c->setopt(h, CURLOPT_POSTFIELDS, body.constData());
+    c->setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    c->setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    c->setopt(h, CURLOPT_WRITEFUNCTION, &collect);
+    c->setopt(h, CURLOPT_WRITEDATA, &received);
+    c->setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout) * 1000L);
+    c->setopt(h, CURLOPT_NOSIGNAL, 1L);
+    c->setopt(h, CURLOPT_PROXY, ""); // straight to the gateway, as configured
+    c->setopt(h, CURLOPT_ERRORBUFFER, errorText);
 
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = c->perform(h);
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    c->getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     char *contentType = nullptr;
-    curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
+    c->getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
     if (rc != CURLE_OK) {
-        reply.error = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc));
+        reply.error = QString::fromUtf8(errorText[0] ? errorText : c->strerror(rc));
     } else if (status >= 400) {
         reply.error = QStringLiteral("HTTP %1").arg(status);
     } else {

@@ -3,6 +3,7 @@
 #include "CustomerReturnList.h"
 #include "CustomerReturnListAdd.h"
 #include "CustomerReturnReceipt.h"
+#include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 
 #include <QLabel>
@@ -70,7 +71,13 @@ void CustomerReturn::openLineDialog(const QVariantMap &product)
 
 void CustomerReturn::audited(const QString &number)
 {
-    const auto row = StockDocument::header(m_kind, number);
+    std::optional<QVariantMap> row;
+    try {
+        row = StockDocument::header(m_kind, number);
+    } catch (const Db::Error &error) {
+        Dialogs::note(this, error.readFailure());
+        return;
+    }
     if (!row)
         return;
     // stays until closed

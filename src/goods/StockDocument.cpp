@@ -192,7 +192,12 @@ Result move(const Kind &kind, const QString &number, bool auditing)
 
 QString newNumber(const Kind &kind)
 {
-    return freeNumber(kind, Clock::now());
+    try {
+        return freeNumber(kind, Clock::now());
+    } catch (const Db::Error &) {
+        // unreadable now: the clock's number, which the insert replaces when taken
+        return kind.prefix + Clock::now().toString(QStringLiteral("yyMMddHHmmss"));
+    }
 }
 
 QString insertHeader(const Kind &kind, const Header &h)

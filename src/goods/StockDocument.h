@@ -61,7 +61,8 @@ const Kind &StockOut();
 const Kind &CustomerReturns();
 
 // A new document number: prefix + yymmddhhmmss of the clock, moved on by a
-// second as often as needed to differ from every existing document's number.
+// second as often as needed to differ from every existing document's number
+// (when the numbers cannot be read, the clock's own; the insert moves it on).
 QString newNumber(const Kind &kind);
 
 // The header of a stock-in or stock-out document.

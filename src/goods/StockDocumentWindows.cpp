@@ -58,6 +58,15 @@ QString text(const QVariantMap &row, const char *field)
     return v.typeId() == QMetaType::Double ? Decimal::text(v.toDouble()) : v.toString();
 }
 
+// A read of the documents that the database refused (another program holds
+// it): told, and the window stays as it is.
+void readFailed(QWidget *parent, const Db::Error &error)
+{
+    Dialogs::note(parent, error.readFailure());
+}
+
+const QString DeleteFailed = QStringLiteral("对不起, 删除失败!");
+
 } // namespace
 
 ListTexts goodsListTexts(const QString &word, const QString &buyerTitle, const QString &quantityTitle,
@@ -226,36 +235,61 @@ QString ListWindow::selectedNumber() const
     return DBGridEh1->currentValue(m_kind.numberField).toString();
 }
 
-void ListWindow::loadHeaders(const QString &keep)
+bool ListWindow::loadHeaders(const QString &keep)
 {
-    DBGridEh1->load(m_headerQuery.sql, m_headerQuery.params);
+    try {
+        DBGridEh1->load(m_headerQuery.sql, m_headerQuery.params);
+    } catch (const Db::Error &error) {
+        DBGridEh2->clear();
+        readFailed(this, error);
+        return false;
+    }
     int row = 0;
     for (int r = 0; !keep.isEmpty() && r < DBGridEh1->rowCount(); ++r)
         if (DBGridEh1->value(r, m_kind.numberField).toString() == keep)
             row = r;
     DBGridEh1->setCurrentRow(DBGridEh1->rowCount() > 0 ? row : -1);
-    loadLines();
+    return loadLines();
 }
 
-void ListWindow::loadLines()
+bool ListWindow::loadLines()
 {
     const QString number = selectedNumber();
     if (number.isEmpty()) {
         DBGridEh2->clear();
-        return;
+        return true;
     }
     const Query q = lineQuery(m_kind, number);
-    DBGridEh2->load(q.sql, q.params);
+    try {
+        DBGridEh2->load(q.sql, q.params);
+    } catch (const Db::Error &error) {
+        readFailed(this, error);
+        return false;
+    }
     if (DBGridEh2->rowCount() > 0)
         DBGridEh2->setCurrentRow(0);
+    return true;
 }
 
 bool ListWindow::refuseAudited(const QString &text)
 {
-    if (!isAudited(m_kind, selectedNumber()))
+    const auto audited = auditState(selectedNumber());
+    if (!audited)
+        return true;
+    if (!*audited)
         return false;
     Dialogs::note(this, text);
     return true;
+}
+
+std::optional<bool> ListWindow::auditState(const QString &number)
+{
+    try {
+        return isAudited(m_kind, number);
+    } catch (const Db::Error &error) {
+        readFailed(this, error);
+        return std::nullopt;
+    }
 }
 
 void ListWindow::btn1Click()
@@ -282,7 +316,14 @@ void ListWindow::btn6Click()
         return;
     if (refuseAudited(m_kind.auditedNoHeaderChange))
         return;
-    openHeaderDialog(header(m_kind, number));
+    std::optional<QVariantMap> row;
+    try {
+        row = header(m_kind, number);
+    } catch (const Db::Error &error) {
+        readFailed(this, error);
+        return;
+    }
+    openHeaderDialog(row);
     loadHeaders(number);
     DBGridEh1->setFocus();
 }
@@ -307,15 +348,27 @@ void ListWindow::edt2Enter()
         edt2->clear();
         return;
     }
-    if (isAudited(m_kind, m_current)) {
+    // a refused read keeps the barcode typed, to be entered again
+    const auto audited = auditState(m_current);
+    if (!audited)
+        return;
+    if (*audited) {
         edt2->clear();
         Dialogs::note(this, m_kind.auditedNoLineChange);
         return;
     }
-    const auto product = Db::row(QStringLiteral("select * from ProductInfo where Barcode=?"), {edt2->text()});
+    std::optional<QVariantMap> product;
+    bool twice = false;
+    try {
+        product = Db::row(QStringLiteral("select * from ProductInfo where Barcode=?"), {edt2->text()});
+        twice = product && hasLine(m_kind, m_current, product->value(QStringLiteral("ProCode")).toString());
+    } catch (const Db::Error &error) {
+        readFailed(this, error);
+        return;
+    }
     if (!product)
         Dialogs::note(this, QStringLiteral("该商品信息不存在!"));
-    else if (hasLine(m_kind, m_current, product->value(QStringLiteral("ProCode")).toString()))
+    else if (twice)
         Dialogs::note(this, m_kind.scannedTwice);
     else
         openLineDialog(*product);
@@ -336,7 +389,12 @@ void ListWindow::btn4Click()
         return;
     if (!Dialogs::question(this, m_kind.deleteLineQuestion, QStringLiteral("删除确认")))
         return;
-    deleteLine(m_kind, number, code);
+    try {
+        deleteLine(m_kind, number, code);
+    } catch (const Db::Error &) {
+        Dialogs::note(this, DeleteFailed);
+        return;
+    }
     loadLines();
     DBGridEh2->setFocus();
 }
@@ -354,7 +412,10 @@ void ListWindow::btn10Click()
 void ListWindow::step(bool auditing)
 {
     const QString number = selectedNumber();
-    if (number.isEmpty() || isAudited(m_kind, number) == auditing)
+    if (number.isEmpty())
+        return;
+    const auto state = auditState(number);
+    if (!state || *state == auditing)
         return;
     const QString &question = auditing ? m_kind.auditQuestion : m_kind.cancelQuestion;
     if (!question.isEmpty() && !Dialogs::question(this, question, auditing ? m_kind.auditCaption : m_kind.cancelCaption))
@@ -391,7 +452,12 @@ void ListWindow::btn8Click()
         return;
     if (!Dialogs::question(this, m_kind.deleteDocumentQuestion, QStringLiteral("删除确认")))
         return;
-    deleteDocument(m_kind, number);
+    try {
+        deleteDocument(m_kind, number);
+    } catch (const Db::Error &) {
+        Dialogs::note(this, DeleteFailed);
+        return;
+    }
     loadHeaders();
     DBGridEh1->setFocus();
 }
@@ -549,8 +615,12 @@ LineDialog::LineDialog(const Kind &kind, const LineTexts &texts, const QString &
     if (kind.hasSupplier) {
         form->addRow(QStringLiteral("供应商："), cbbS);
         form->addRow(QStringLiteral("生产日期："), dtpD);
-        for (const QVariantMap &row : Db::rows(QStringLiteral("select VendorName from Suppliers order by rowid")))
-            cbbS->addItem(row.value(QStringLiteral("VendorName")).toString());
+        try {
+            for (const QVariantMap &row : Db::rows(QStringLiteral("select VendorName from Suppliers order by rowid")))
+                cbbS->addItem(row.value(QStringLiteral("VendorName")).toString());
+        } catch (const Db::Error &) {
+            // an unreadable list stays empty: the confirm then asks for a supplier
+        }
     } else {
         cbbS->hide();
         dtpD->hide();
@@ -742,7 +812,14 @@ void PickerWindow::DBGridEh1DblClick()
         for (const char *field : {"ProCode", "ProName", "ProType", "MeasurementUnit", "Inventory", "Cost", "Price"})
             product.insert(QString::fromUtf8(field), DBGridEh1->value(row, QString::fromUtf8(field)));
     const QString code = product.value(QStringLiteral("ProCode")).toString();
-    if (hasLine(m_kind, m_current, code))
+    bool twice = false;
+    try {
+        twice = hasLine(m_kind, m_current, code);
+    } catch (const Db::Error &error) {
+        readFailed(this, error);
+        return;
+    }
+    if (twice)
         Dialogs::note(this, m_kind.pickedTwice);
     else
         openLineDialog(product, row >= 0 ? pickedPrice(m_kind, product) : QStringLiteral("1"));

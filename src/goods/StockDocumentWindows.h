@@ -102,9 +102,14 @@ protected:
     QString &m_current;
 
 private:
-    void loadHeaders(const QString &keep = QString());
-    void loadLines();
+    // Each false when the database refused the read (told already).
+    bool loadHeaders(const QString &keep = QString());
+    bool loadLines();
+    // True when the document is audited (told with `text`) or its state
+    // could not be read (told too).
     bool refuseAudited(const QString &text);
+    // Whether a document is audited; nothing when the read was refused (told).
+    std::optional<bool> auditState(const QString &number);
     // The audit (true) or its cancel (false) of the selected document.
     void step(bool auditing);
     bool m_shown = false;

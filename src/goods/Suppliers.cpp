@@ -72,7 +72,12 @@ void Suppliers::FormShow()
 
 void Suppliers::openList()
 {
-    DBGridEh1->load(QStringLiteral("select rowid as RowKey, * from Suppliers"));
+    try {
+        DBGridEh1->load(QStringLiteral("select rowid as RowKey, * from Suppliers"));
+    } catch (const Db::Error &error) {
+        Dialogs::note(this, error.readFailure());
+        return;
+    }
     if (DBGridEh1->rowCount() > 0)
         DBGridEh1->setCurrentRow(0);
     DBGridEh1->setFocus();
@@ -91,8 +96,14 @@ void Suppliers::btn2Click()
     const int row = DBGridEh1->currentRow();
     if (row < 0)
         return;
-    const auto supplier = Db::row(QStringLiteral("select * from Suppliers where rowid=?"),
-                                  {DBGridEh1->value(row, QStringLiteral("RowKey"))});
+    std::optional<QVariantMap> supplier;
+    try {
+        supplier = Db::row(QStringLiteral("select * from Suppliers where rowid=?"),
+                           {DBGridEh1->value(row, QStringLiteral("RowKey"))});
+    } catch (const Db::Error &error) {
+        Dialogs::note(this, error.readFailure());
+        return;
+    }
     if (!supplier)
         return;
     SuppliersAdd::IsSet = true;
@@ -109,6 +120,11 @@ void Suppliers::btn3Click()
         return;
     if (!Dialogs::question(this, QStringLiteral("您正在删除一条供应商信息，是否继续?"), QStringLiteral("删除确认")))
         return;
-    Db::exec(QStringLiteral("delete from Suppliers where rowid=?"), {DBGridEh1->value(row, QStringLiteral("RowKey"))});
+    try {
+        Db::exec(QStringLiteral("delete from Suppliers where rowid=?"), {DBGridEh1->value(row, QStringLiteral("RowKey"))});
+    } catch (const Db::Error &) {
+        Dialogs::note(this, QStringLiteral("对不起, 删除失败!"));
+        return;
+    }
     openList();
 }

@@ -130,7 +130,15 @@ void SuppliersAdd::btn1Click()
     const QVariantList values = {edt1->text(), edt2->text(), edt3->text(), edt5->text(), edt4->text(), edt6->text(),
                                  edt11->text(), edt7->text(), edt8->text(), edt9->text(), edt10->text(), edt12->text()};
     if (!IsSet) {
-        if (Db::exists(QStringLiteral("select 1 from Suppliers where SupplierCode=?"), {edt1->text()})) {
+        bool taken = false;
+        try {
+            taken = Db::exists(QStringLiteral("select 1 from Suppliers where SupplierCode=?"), {edt1->text()});
+        } catch (const Db::Error &) {
+            // everything typed stays, to be saved again
+            Dialogs::note(this, QStringLiteral("对不起, 供应商信息添加失败!"));
+            return;
+        }
+        if (taken) {
             Dialogs::note(this, QStringLiteral("对不起, 该供应商编号已经存在, 请重新输入."));
             edt1->clear();
             edt1->setFocus();

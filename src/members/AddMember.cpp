@@ -68,6 +68,8 @@ QString sectorList(const QList<int> &sectors)
     return out.join(QStringLiteral(", "));
 }
 
+const QString kCancelAndIssue = QStringLiteral("此卡已绑定本系统, 请销卡后重新发卡.");
+
 } // namespace
 
 AddMember::AddMember(QWidget *parent) : QDialog(parent)
@@ -344,6 +346,30 @@ QString AddMember::PasswordMark(const QString &cardPassword)
     return cardPassword.isEmpty() ? QString() : Passwords::Encipher(kPasswordMarker);
 }
 
+QString AddMember::UnfinishedCardAdvice(const QList<int> &failedSectors)
+{
+    if (failedSectors.contains(QXKVU::SectorOf(QXKVU::MemberCard::Balance)))
+        return QStringLiteral("此卡未写入数值, 可直接用此卡重新发卡.");
+    return kCancelAndIssue;
+}
+
+bool AddMember::CardPasswordFits(const QString &password)
+{
+    return password.size() <= MaxCardPassword && QXKVU::BlockText(QXKVU::TextBlock(password)) == password;
+}
+
+bool AddMember::RefuseCardPassword(QWidget *parent, QLineEdit *box)
+{
+    if (CardPasswordFits(box->text()))
+        return false;
+    Dialogs::note(parent, QStringLiteral("对不起, 会员密码最多 %1 个字符 (卡片最多存 16 个字节, 一个汉字占 2 个字节), "
+                                         "请重新输入!")
+                              .arg(MaxCardPassword));
+    box->setFocus();
+    box->selectAll();
+    return true;
+}
+
 void AddMember::btn3Click()
 {
     if (edtUserName->text().trimmed().isEmpty()) {
@@ -366,6 +392,8 @@ void AddMember::btn3Click()
         dtpValid->setFocus();
         return;
     }
+    if (RefuseCardPassword(this, edtPW))
+        return;
     if (!Dialogs::question(this, QStringLiteral("您正在添加当前会员，确定添加吗?"), QStringLiteral("操作确认")))
         return;
     if (!Session::IsICCard)
@@ -401,8 +429,8 @@ void AddMember::btn3Click()
     const QList<int> failed = QXKVU::WriteMemberCard(content);
     if (!failed.isEmpty()) {
         Dialogs::information(this, QStringLiteral("对不起, 会员卡 ") + IssuanceID + QStringLiteral(" 写卡失败 (扇区 ")
-                                       + sectorList(failed)
-                                       + QStringLiteral("), 会员资料未保存! 此卡已绑定本系统, 请销卡后重新发卡."));
+                                       + sectorList(failed) + QStringLiteral("), 会员资料未保存! ")
+                                       + UnfinishedCardAdvice(failed));
         return;
     }
     QXKVU::Beep();
@@ -414,7 +442,7 @@ void AddMember::btn3Click()
             fee > 0 ? QStringLiteral(" 开卡费用 ") + Decimal::text(fee) + QStringLiteral(" 元未记录.") : QString();
         Dialogs::information(this, QStringLiteral("对不起, 会员卡 ") + IssuanceID
                                        + QStringLiteral(" 已写卡, 但会员资料保存失败, 发卡未完成!") + feeNote
-                                       + QStringLiteral(" 此卡已绑定本系统, 请销卡后重新发卡."));
+                                       + QLatin1Char(' ') + kCancelAndIssue);
         return;
     }
     Dialogs::note(this, QStringLiteral("恭喜您! 会员发卡成功!"));

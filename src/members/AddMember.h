@@ -36,6 +36,19 @@ public:
     // marker (the same enciphered text for every card) when the card has one,
     // the empty text when it has none.
     static QString PasswordMark(const QString &cardPassword);
+    // The longest consumption password: what the counter's check box takes.
+    static constexpr int MaxCardPassword = 12;
+    // Whether a consumption password can be asked for later: at most
+    // MaxCardPassword characters, and read back from the card's 16-byte text
+    // block exactly as typed.
+    static bool CardPasswordFits(const QString &password);
+    // Refuses (true) with a note, the box's text selected, a password that
+    // does not fit.
+    static bool RefuseCardPassword(QWidget *parent, QLineEdit *box);
+    // What the operator does with a card whose issue failed on the sectors
+    // given: a card left without values is simply issued again, one with
+    // values is cancelled first.
+    static QString UnfinishedCardAdvice(const QList<int> &failedSectors);
     // Fills a level list and its discount list from MembershipLevel, the
     // level added last first, and selects the first entry of each.
     static void LoadLevels(QComboBox *levels, QComboBox *discounts);

@@ -3,7 +3,6 @@
 #include "AddMember.h"
 #include "cards/KillCard.h"
 #include "cards/QXKVU.h"
-#include "cards/ReaderLibrary.h"
 #include "cards/WriteCard.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
@@ -46,16 +45,6 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption)
 QString ordinal(int n)
 {
     return QStringLiteral("第 ") + QString::number(n);
-}
-
-// Whether the card just cancelled is blank again: no issuer, no in-use marker.
-bool isBlankAgain()
-{
-    using namespace QXKVU;
-    QByteArray issuer, inUse;
-    return Authenticate(0) && rf_read(icdev, MemberCard::IssuerId, issuer) == 0
-           && rf_read(icdev, MemberCard::InUse, inUse) == 0 && issuer == QByteArray(16, '\0')
-           && inUse == QByteArray(16, '\0');
 }
 
 } // namespace
@@ -200,6 +189,8 @@ void BatchADMember::btnReadCardClick()
         Dialogs::note(this, QStringLiteral("对不起, 会员有效日期小于当前日期."));
         return;
     }
+    if (AddMember::RefuseCardPassword(this, edtPW))
+        return;
     for (int n = 1; n <= MaxCards; ++n)
         if (!issueOne(n))
             return;
@@ -229,7 +220,8 @@ bool BatchADMember::issueOne(int n)
         for (int s : failed)
             sectors << QString::number(s);
         report(ordinal(n) + QStringLiteral(" 个会员发卡失败! 会员编号: ") + number + QStringLiteral(" 写卡失败 (扇区 ")
-               + sectors.join(QStringLiteral(", ")) + QStringLiteral("), 会员资料未保存, 请销卡后重新发卡."));
+               + sectors.join(QStringLiteral(", ")) + QStringLiteral("), 会员资料未保存. ")
+               + AddMember::UnfinishedCardAdvice(failed));
         return true;
     }
     QXKVU::Beep();
@@ -303,8 +295,7 @@ bool BatchADMember::cancelOne(int n)
         report(failedLine + QStringLiteral("卡片已移开, 请重新读卡!"));
         return true;
     }
-    QXKVU::BlankCard();
-    if (!isBlankAgain()) {
+    if (!QXKVU::BlankCard()) {
         report(failedLine + QStringLiteral("写卡失败, 会员资料未删除, 请重新销卡."));
         return true;
     }

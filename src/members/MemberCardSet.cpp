@@ -224,11 +224,41 @@ bool MemberCardSet::readComplete()
 
 void MemberCardSet::reportStopped(const QString &oldNumber, const QString &why)
 {
+    const bool stoppedCardsReplaced =
+        FunctionLibrary::SysconfigRun()->ReadBool(QStringLiteral("UserConfiguration"), QStringLiteral("StopCard"), false);
     Dialogs::warning(this,
                      why + QStringLiteral("\n原卡 ''") + oldNumber
-                         + QStringLiteral("'' 已停用, 会员资料仍在原会员编号下, 换卡未完成。\n"
-                                          "请在系统设置中勾选 \"允许停用卡片换卡\", 再读取原卡重新换卡。"),
+                         + QStringLiteral("'' 已停用, 会员资料仍在原会员编号下, 换卡未完成。\n")
+                         + (stoppedCardsReplaced ? QStringLiteral("请读取原卡重新换卡。")
+                                                 : QStringLiteral("请在系统设置中勾选 \"允许停用卡片换卡\", "
+                                                                  "再读取原卡重新换卡。")),
                      kCaption);
+}
+
+bool MemberCardSet::blankNewCard()
+{
+    QByteArray serial;
+    if (rf_card(QXKVU::icdev, 0, serial) != 0 || QXKVU::MemberNumber(serial) != NewCardID || !QXKVU::Authenticate(0))
+        return false;
+    return QXKVU::BlankCard();
+}
+
+void MemberCardSet::undoNewCard(const QString &oldNumber, const QString &why)
+{
+    const QString newCard = QStringLiteral("新卡 ''") + NewCardID + QStringLiteral("'' ");
+    bool blank = blankNewCard();
+    while (!blank
+           && Dialogs::question(this,
+                                newCard
+                                    + QStringLiteral("未能恢复为空白卡, 仍是本系统可用的卡片!\n"
+                                                     "请将新卡放在读卡器上, 是否重试?"),
+                                kCaption))
+        blank = blankNewCard();
+    QXKVU::Beep();
+    reportStopped(oldNumber, why + QLatin1Char('\n') + newCard
+                                 + (blank ? QStringLiteral("已恢复为空白卡, 不能使用。")
+                                          : QStringLiteral("未能恢复为空白卡, 仍可使用! 请勿将其交给会员, "
+                                                           "请记下以上信息并联系管理员。")));
 }
 
 void MemberCardSet::btn1Click()
@@ -255,7 +285,6 @@ void MemberCardSet::btn1Click()
 
     // The old card is stopped first, so that it cannot be used any more
     // once its values are on the new one.
-    bool stoppedNow = false;
     if (inUse) {
         if (!Dialogs::question(this,
                                QStringLiteral("准备进行换卡, 请准备好新卡。本操作流程不能中断, 请按提示操作！\n"
@@ -274,7 +303,6 @@ void MemberCardSet::btn1Click()
         }
         if (!QXKVU::StopCard())
             return;
-        stoppedNow = true;
         QXKVU::Beep();
         Dialogs::information(this, QStringLiteral("停用成功, 请现在放入新卡以完成操作流程！"), kCaption);
     }
@@ -282,31 +310,27 @@ void MemberCardSet::btn1Click()
     {
         WriteCard dialog(this);
         if (dialog.exec() != QDialog::Accepted) {
-            if (stoppedNow)
+            if (inUse)
                 reportStopped(oldNumber, QStringLiteral("新卡未放入。"));
             return;
         }
         NewCardID = WriteCard::ICUID;
     }
 
+    // From here on the new card is this installation's: whatever stops the
+    // replacement makes it blank again, so that only one card of the member
+    // can ever be used.
     // A number that already belongs to a member cannot take this member's
-    // rows: the new card is made blank again and nothing is recorded.
-    bool taken = true;
+    // rows.
     try {
-        taken = NewCardID == oldNumber
-                || Db::exists(QStringLiteral("select 1 from CustomerInfo where CardsName1=?"), {NewCardID});
+        if (NewCardID == oldNumber
+            || Db::exists(QStringLiteral("select 1 from CustomerInfo where CardsName1=?"), {NewCardID})) {
+            undoNewCard(oldNumber, QStringLiteral("对不起, 新卡的会员编号 ''") + NewCardID
+                                       + QStringLiteral("'' 已有会员资料, 不能用于换卡! 请换一张新卡。"));
+            return;
+        }
     } catch (const Db::Error &) {
-    }
-    if (taken) {
-        QXKVU::WriteZeros(QXKVU::MemberCard::IssuerId);
-        QXKVU::WriteZeros(QXKVU::MemberCard::InUse);
-        QXKVU::Beep();
-        const QString why = QStringLiteral("对不起, 新卡的会员编号 ''") + NewCardID
-                            + QStringLiteral("'' 已有会员资料, 不能用于换卡! 请换一张新卡。");
-        if (stoppedNow)
-            reportStopped(oldNumber, why);
-        else
-            Dialogs::warning(this, why, kCaption);
+        undoNewCard(oldNumber, QStringLiteral("对不起, 数据库读取失败, 不能换卡!"));
         return;
     }
 
@@ -331,8 +355,8 @@ void MemberCardSet::btn1Click()
         QStringList sectors;
         for (int sector : failed)
             sectors << QString::number(sector);
-        Dialogs::warning(this, QStringLiteral("对不起, 新卡写入失败 (扇区 ") + sectors.join(QStringLiteral(", "))
-                                   + QStringLiteral("), 换卡未完成, 数据库未变更! 原卡已停用.") + values);
+        undoNewCard(oldNumber, QStringLiteral("对不起, 新卡写入失败 (扇区 ") + sectors.join(QStringLiteral(", "))
+                                   + QStringLiteral("), 数据库未变更!") + values);
         return;
     }
 
@@ -351,8 +375,7 @@ void MemberCardSet::btn1Click()
                  {oldNumber, NewCardID, Session::LoginUser, Clock::todayText(), Clock::nowText()});
         transaction.commit();
     } catch (const Db::Error &) {
-        Dialogs::warning(this, QStringLiteral("对不起, 新卡已写入, 但数据库未能更新, 会员仍在原会员编号下!") + values
-                                   + QStringLiteral("\n请记下以上信息并联系管理员."));
+        undoNewCard(oldNumber, QStringLiteral("对不起, 数据库未能更新, 换卡未完成!") + values);
         btn6Click();
         return;
     }

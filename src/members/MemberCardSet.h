@@ -55,6 +55,13 @@ private:
     // What the operator needs to know when the old card was stopped in this
     // run but the replacement did not finish.
     void reportStopped(const QString &oldNumber, const QString &why);
+    // The replacement failed after the new card was bound: the new card is
+    // made blank again (checked, retried while the operator wants), and the
+    // note says which card holds what.
+    void undoNewCard(const QString &oldNumber, const QString &why);
+    // Blanks the new card when it is the one on the reader; true when it is
+    // blank again.
+    static bool blankNewCard();
 
     // The old card as last read.
     std::optional<QXKVU::MemberCardData> m_card;

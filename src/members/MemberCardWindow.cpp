@@ -230,7 +230,8 @@ void MemberCardWindow::btnReadCardClick()
 void MemberCardWindow::qry1AfterOpen()
 {
     try {
-        m_memberRow = Db::row(QStringLiteral("select * from CustomerInfo where CardsName1=?"), {edtTID->text()});
+        m_memberRow = Db::row(QStringLiteral("select %1 from CustomerInfo where CardsName1=?").arg(Db::MemberColumns),
+                              {edtTID->text()});
     } catch (const Db::Error &) {
         m_memberRow.reset();
     }

@@ -85,7 +85,7 @@ public:
         QString autoCloseKey;                        // key under [FormAutoClose]
         QString memberBoxName = QStringLiteral("edt1"); // "edt2" in some windows
         Boxes boxes = CardBoxes | Note;
-        bool readsMemberRow = true; // select * from CustomerInfo at the card read
+        bool readsMemberRow = true; // the member's row (without the photo) at the card read
         bool memberBoxEditable = false;
     };
 

@@ -25,7 +25,8 @@ namespace {
 // The member rows as the grid shows them, in the table's own order.
 const QString kMembers = QStringLiteral(
     "select CardsName1, CName1, sex1, Levels, CardsType1, Balance, Budget1, Discount, Points1, TEL1, Birthday1, "
-    "IDNumber1, Email1, ActivationDate1, Validity1, Add1, Description1, Operator1 from CustomerInfo");
+    "IDNumber1, Email1, ActivationDate1, Validity1, Add1, Description1, Operator1, rowid as RowNo from CustomerInfo "
+    "order by rowid");
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption, const QString &hint = QString())
 {
@@ -237,22 +238,45 @@ void MemberManagement2014::btn1Click()
     const int rows = DBGridEh1->rowCount();
     if (rows == 0)
         return;
-    DBGridEh1->fetchAll();
-    // The number exactly as typed: letter case counts, blanks too.
-    for (int row = 0; row < rows; ++row) {
-        if (DBGridEh1->value(row, QStringLiteral("CardsName1")).toString() == number) {
-            DBGridEh1->setCurrentRow(row);
-            DBGridEh1->view()->scrollTo(DBGridEh1->view()->currentIndex());
-            edt3->setFocus();
-            edt3->selectAll();
-            DBGridEh1->setFocus();
-            return;
-        }
+    const int row = memberRow(number);
+    if (row >= 0) {
+        DBGridEh1->setCurrentRow(row);
+        DBGridEh1->view()->scrollTo(DBGridEh1->view()->currentIndex());
+        edt3->setFocus();
+        edt3->selectAll();
+        DBGridEh1->setFocus();
+        return;
     }
     DBGridEh1->setCurrentRow(rows - 1);
     Dialogs::note(this, QStringLiteral("查询完毕! 没有符合的记录..."), Dialogs::applicationTitle());
     edt3->setFocus();
     edt3->selectAll();
+}
+
+// The number exactly as typed: letter case counts, blanks too. The database
+// finds the first such member in the table's order and counts the rows
+// before it, which is the member's row while the grid shows the table's
+// order; a grid sorted by a title (all its rows read) is searched as shown.
+int MemberManagement2014::memberRow(const QString &number) const
+{
+    const QString rowNo = QStringLiteral("RowNo");
+    try {
+        const QVariant found = Db::scalar(QStringLiteral("select min(rowid) from CustomerInfo "
+                                                         "where CardsName1 = ? and CardsName1 = ? collate binary"),
+                                          {number, number});
+        if (found.isNull())
+            return -1;
+        const int row = Db::scalar(QStringLiteral("select count(*) from CustomerInfo where rowid < ?"), {found}).toInt();
+        if (DBGridEh1->value(row, rowNo) == found)
+            return row;
+    } catch (const Db::Error &) {
+        // searched in the grid below
+    }
+    DBGridEh1->fetchAll();
+    for (int row = 0; row < DBGridEh1->rowCount(); ++row)
+        if (DBGridEh1->value(row, QStringLiteral("CardsName1")).toString() == number)
+            return row;
+    return -1;
 }
 
 void MemberManagement2014::btn14Click()

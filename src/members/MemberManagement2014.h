@@ -56,5 +56,7 @@ private:
     // is enabled for the user, and shows the rows as they are afterwards.
     void launch(const QString &item);
     void moveTo(int row);
+    // The grid row of the first member whose number is exactly `number`, or -1.
+    int memberRow(const QString &number) const;
     bool m_shown = false;
 };

@@ -108,6 +108,10 @@ void MemberPWSet::btn1Click()
         edt2->setFocus();
         return;
     }
+    if (AddMember::RefuseCardPassword(this, edt2)) {
+        edt3->clear();
+        return;
+    }
     const QString member = edtTID->text();
     Operation op;
     op.question = QStringLiteral("您正在修改会员 ''") + member + QStringLiteral("'' 的密码，是否继续?");

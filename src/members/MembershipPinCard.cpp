@@ -1,7 +1,7 @@
 #include "MembershipPinCard.h"
 
 #include "cards/KillCard.h"
-#include "cards/ReaderLibrary.h"
+#include "cards/QXKVU.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Session.h"
@@ -21,20 +21,6 @@ MemberCardWindow::Setup setup()
 }
 
 const QString kNoMember = QStringLiteral("对不起, 未发现会员信息, 请先读卡!");
-
-// Sector 0 of the card was granted by the cancel-card dialog's check and
-// is still granted after the wipe: the card counts as cancelled once its
-// issuer id and in-use marker read back as zeros.
-bool wiped()
-{
-    for (int block : {QXKVU::MemberCard::IssuerId, QXKVU::MemberCard::InUse}) {
-        QByteArray data;
-        if (!QXKVU::Authenticate(0) || rf_read(QXKVU::icdev, static_cast<quint8>(block), data) != 0
-            || data != QByteArray(16, '\0'))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -91,8 +77,7 @@ void MembershipPinCard::btn1Click()
             card.refuse(QStringLiteral("对不起, 卡片余次不为 0 , 不允许进行销卡!"));
             return false;
         }
-        QXKVU::BlankCard(); // sector 0, kept last, is still granted
-        return wiped();
+        return QXKVU::BlankCard(); // sector 0, kept last, is still granted
     };
     op.statements = [&] {
         Db::exec(QStringLiteral("delete from CustomerInfo where CardsName1=?"), {member});

@@ -46,7 +46,12 @@ void addLines(DateRangeList &list)
                        col("合计(元)", "SAM", DataGrid::Sum, "", 2)});
     lines->setSortingByTitle(false);
     (new QVBoxLayout(group))->addWidget(lines);
-    list.layout()->addWidget(group);
+    // The sales take most of the window; the lines of one sale are few.
+    if (auto *layout = qobject_cast<QBoxLayout *>(list.layout())) {
+        layout->addWidget(group, 1);
+        layout->setStretchFactor(list.grpList, 3);
+    }
+    list.resize(list.width(), 700);
 
     auto showLines = [&list, lines] {
         const QString serial = list.DBGridEh1->currentValue(QStringLiteral("SerialNO")).toString();
@@ -69,10 +74,12 @@ void addLines(DateRangeList &list)
     QObject::connect(list.DBGridEh1, &DataGrid::currentRowChanged, &list, showLines);
     QObject::connect(&list, &DateRangeList::queried, &list, selectFirst);
 
-    // Every sale is listed as soon as the window opens, whatever the dates.
+    // Every sale is listed as soon as the window opens, whatever the dates:
+    // the newest at once, the others as they are scrolled to, the count and
+    // the sums when the window is up.
     try {
-        list.DBGridEh1->load(QStringLiteral("select * from ConsumerRecord where MemberName <> ? order by ID desc"),
-                             {WalkInTimes});
+        list.DBGridEh1->loadLazily(QStringLiteral("select * from ConsumerRecord where MemberName <> ? order by ID desc"),
+                                   {WalkInTimes}, DataGrid::Totals::Later);
     } catch (const Db::Error &) {
         list.DBGridEh1->clear();
     }

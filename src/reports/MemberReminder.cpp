@@ -12,9 +12,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -221,24 +223,29 @@ void MemberReminder::btnLoadClick()
     }
     if (!IsStart)
         return;
+    // The columns shown, never the photo; the members in the table's order
+    // (the conditions are read from their indexes).
+    QStringList shown;
+    for (const DataGrid::Column &c : d.columns)
+        shown << c.field;
+    const QString members = QStringLiteral("select ") + shown.join(QLatin1Char(',')) + QStringLiteral(" from CustomerInfo");
+    const QString order = QStringLiteral(" order by rowid");
     try {
         switch (m_kind) {
         case Birthday:
             listBirthdays(dayCondition(RVar));
             break;
         case Balance:
-            DBGridEh1->load(QStringLiteral("select * from CustomerInfo where Balance > 0 and Balance <= ?"),
-                            {amountCondition(RVar)});
+            DBGridEh1->load(members + QStringLiteral(" where Balance > 0 and Balance <= ?") + order, {amountCondition(RVar)});
             break;
         case Times:
-            DBGridEh1->load(QStringLiteral("select * from CustomerInfo where Budget1 > 0 and Budget1 <= ?"),
-                            {amountCondition(RVar)});
+            DBGridEh1->load(members + QStringLiteral(" where Budget1 > 0 and Budget1 <= ?") + order, {amountCondition(RVar)});
             break;
         case Valid: {
             // From today to today + N, the earlier date first.
             const QDate today = Clock::today();
             const QDate later = std::min(today.addDays(dayCondition(RVar)), QDate(9999, 12, 31));
-            DBGridEh1->load(QStringLiteral("select * from CustomerInfo where Validity1 between ? and ?"),
+            DBGridEh1->load(members + QStringLiteral(" where Validity1 between ? and ?") + order,
                             {Clock::dateText(today), Clock::dateText(later)});
             break;
         }
@@ -255,43 +262,41 @@ void MemberReminder::btnLoadClick()
 void MemberReminder::listBirthdays(int days)
 {
     const quint32 today = CNYear::DecodeGregToCNDate(Clock::today());
-    QList<QVariantMap> due;
+    // Only the birthdays are read of every member (from their index); the
+    // rows of the members due are copied in the table's order.
+    QList<qint64> due;
     if (today != 0) {
         const QDate lo = monthDay(CNYear::yearOf(today), CNYear::monthOf(today), CNYear::dayOf(today));
         // 367 days hold every month and day; a longer window lists no more.
         const QDate hi = lo.addDays(std::min(days, 366));
-        for (const QVariantMap &member : Db::rows(QStringLiteral("select * from CustomerInfo"))) {
+        QSqlQuery birthdays = Db::readOnce(QStringLiteral("select rowid, Birthday1 from CustomerInfo"));
+        while (birthdays.next()) {
             int month = 0, day = 0;
-            if (!birthdayMonthDay(member.value(QStringLiteral("Birthday1")).toString(), month, day))
+            if (!birthdayMonthDay(birthdays.value(1).toString(), month, day))
                 continue;
             for (int year = lo.year();; ++year) {
                 const QDate x = monthDay(year, month, day);
                 if (x > hi)
                     break;
                 if (x >= lo) {
-                    due << member;
+                    due << birthdays.value(0).toLongLong();
                     break;
                 }
             }
         }
+        std::sort(due.begin(), due.end());
     }
 
-    QStringList fields, marks;
-    for (const char *field : ScratchColumns) {
+    QStringList fields;
+    for (const char *field : ScratchColumns)
         fields << QString::fromLatin1(field);
-        marks << QStringLiteral("?");
-    }
-    const QString insert = QStringLiteral("insert into MemberBirthdayReminder(") + fields.join(QLatin1Char(',')) +
-                           QStringLiteral(") values(") + marks.join(QLatin1Char(',')) + QStringLiteral(")");
+    const QString insert = QStringLiteral("insert into MemberBirthdayReminder(%1) select %1 from CustomerInfo where rowid=?")
+                               .arg(fields.join(QLatin1Char(',')));
     {
         Db::Transaction transaction;
         Db::exec(QStringLiteral("delete from MemberBirthdayReminder"));
-        for (const QVariantMap &member : due) {
-            QVariantList values;
-            for (const QString &field : fields)
-                values << member.value(field);
-            Db::exec(insert, values);
-        }
+        for (const qint64 rowid : std::as_const(due))
+            Db::exec(insert, {rowid});
         transaction.commit();
     }
     DBGridEh1->load(QStringLiteral("select * from MemberBirthdayReminder"));

@@ -30,6 +30,10 @@ YearReport::Total count(const char *field, const char *title, const char *sum)
 
 } // namespace
 
+// The walk-in markers are tested as "+MemberCode='-'" (the same comparison,
+// the same collation): so the month's rows are read from the date index
+// that carries the summed columns, not every walk-in row of every year
+// from the member-number index.
 const YearReport::Description &YearReport::SalesMonthList()
 {
     static const Description d{
@@ -39,13 +43,13 @@ const YearReport::Description &YearReport::SalesMonthList()
         {money("MemberDeposit", "会员存款", "select total(Cash) from Deposit where Cash > 0 and querydate between ? and ?"),
          money("MemberTDeposit", "计次充值金额", "select total(Amounts1) from Prepaid where QueryDate between ? and ?"),
          money("TimeMoney", "非会员计次消费金额",
-               "select total(PaidMoney) from ConsumerRecord where MemberCode='-' and MemberName='计次消费' "
+               "select total(PaidMoney) from ConsumerRecord where +MemberCode='-' and MemberName='计次消费' "
                "and QueryDate between ? and ?"),
          money("MConsumerMoney", "会员消费金额",
                "select total(PaidMoney) from ConsumerRecord where MemberCode<>'-' and MemberName<>'非会员制' "
                "and QueryDate between ? and ?"),
          money("ConsumerMoney", "非会员消费金额",
-               "select total(PaidMoney) from ConsumerRecord where MemberCode='-' and MemberName='非会员制' "
+               "select total(PaidMoney) from ConsumerRecord where +MemberCode='-' and MemberName='非会员制' "
                "and QueryDate between ? and ?")},
         QStringLiteral("总计(元):"),
         QStringLiteral("btn1"),
@@ -67,7 +71,7 @@ const YearReport::Description &YearReport::TimeSalesMonthList()
                "select sum(cast(CTimes as integer)) from ConsumerTimeRecord where CardName1<>'-' "
                "and QueryDate between ? and ?"),
          count("CTime", "非会员消费次数",
-               "select sum(cast(CTimes as integer)) from ConsumerTimeRecord where CardName1='-' "
+               "select sum(cast(CTimes as integer)) from ConsumerTimeRecord where +CardName1='-' "
                "and QueryDate between ? and ?")},
         QStringLiteral("总计:"),
         QStringLiteral("btn1"),

@@ -1,6 +1,7 @@
 #include "ICProject.h"
 
 #include "ICSystem.h"
+#include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 
 #include <QApplication>
@@ -10,7 +11,52 @@
 #include <QStandardPaths>
 #include <QTranslator>
 
+ICApplication::ICApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool ICApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const Db::Error &error) {
+        qWarning("operation failed: %s", error.what());
+        failed(error.reason());
+    } catch (const std::exception &error) {
+        qWarning("operation failed: %s", error.what());
+        failed(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        qWarning("operation failed: unknown exception");
+        failed(QString());
+    }
+    return false;
+}
+
+void ICApplication::failed(const QString &reason)
+{
+    // Told once the handler is left, not inside it (a paint or a key event);
+    // failures that follow while the box is due or open are not told again.
+    if (m_telling)
+        return;
+    m_telling = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, reason] {
+            Dialogs::information(QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                                   : QApplication::activeWindow(),
+                                 ICProject::FailureText(reason));
+            m_telling = false;
+        },
+        Qt::QueuedConnection);
+}
+
 namespace ICProject {
+
+QString FailureText(const QString &reason)
+{
+    QString text = QStringLiteral("对不起, 操作失败!");
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n原因: ") + reason;
+    return text;
+}
 
 const QString AtomName = QStringLiteral("Brevalon_for-IC");
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QApplication>
 #include <QString>
 
 #include <memory>
@@ -6,8 +7,27 @@
 class QLockFile;
 class QTranslator;
 
+// The program's application object. It is the one guard around every event
+// handler of every window: an exception that a handler lets out (a database
+// another program holds, a full disk) does not end the program; the operator
+// is told that the operation failed and why, and the program carries on, so
+// what was typed stays and the closing steps still run at exit.
+class ICApplication : public QApplication
+{
+public:
+    ICApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    void failed(const QString &reason);
+    bool m_telling = false;
+};
+
 // Program entry: one instance at a time, the main window, the message loop.
 namespace ICProject {
+
+// The box of the guard: the operation failed, with the reason given.
+QString FailureText(const QString &reason);
 
 // The name of the single-instance guard.
 extern const QString AtomName; // "Brevalon_for-IC"

@@ -1,6 +1,7 @@
 #include "MainMenu.h"
 
 #include "HelpViewer.h"
+#include "login.h"
 #include "ICSystem.h"
 #include "cashier/CashierCounter.h"
 #include "cashier/AutomationConsumption.h"
@@ -539,6 +540,8 @@ void MainMenu::N16Click()
             Dialogs::note(m_window, QStringLiteral("对不起, 两次登录密码不相同! 请重新输入"));
             continue;
         }
+        if (login::RefusePassword(m_window, first))
+            continue;
         // Blanks around a password do not count: only blanks is no password.
         if (Passwords::Encipher(first).isEmpty()) {
             Dialogs::note(m_window, QStringLiteral("对不起, 请先输入登录密码..."));

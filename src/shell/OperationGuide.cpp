@@ -2,6 +2,7 @@
 
 #include "ICSystem.h"
 #include "MainMenu.h"
+#include "admin/SettingsSave.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 
@@ -121,7 +122,7 @@ void OperationGuide::stepClick(const QString &item)
 
 void OperationGuide::done(int result)
 {
-    FunctionLibrary::SysconfigRun()->WriteBool(kAutoClose, kGuide, chk1->isChecked());
+    SettingsSave::Save(this, {SettingsSave::Bool(kAutoClose, kGuide, chk1->isChecked())});
     QDialog::done(result);
 }
 

@@ -126,6 +126,14 @@ login::login(QWidget *parent) : QDialog(parent)
     connect(edt2, &QLineEdit::returnPressed, this, &login::edt2KeyPress);
 }
 
+bool login::RefusePassword(QWidget *parent, const QString &password)
+{
+    if (password.trimmed().size() <= MaxPassword)
+        return false;
+    Dialogs::note(parent, QStringLiteral("对不起, 登录密码最多 %1 个字符, 请重新输入!").arg(MaxPassword));
+    return true;
+}
+
 bool login::firstRun() const
 {
     return btn1->text() == kSetCaption;

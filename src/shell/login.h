@@ -22,6 +22,13 @@ public:
     // The login window opened the card reader.
     static bool Drv;
 
+    // The longest login password: what the password box takes (blanks
+    // around a password do not count).
+    static constexpr int MaxPassword = 18;
+    // Refuses (true) with a note a new login password that the password box
+    // could not take.
+    static bool RefusePassword(QWidget *parent, const QString &password);
+
     // Whether the window asks for the first "admin" password.
     bool firstRun() const;
 

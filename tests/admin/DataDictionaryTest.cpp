@@ -1,3 +1,4 @@
+#include "DatabaseLock.h"
 #include "TestProgram.h"
 
 #include "admin/DataDictionary.h"
@@ -197,3 +198,38 @@ TEST_F(DataDictionaryTest, AddingRefusesEmptyAndExistingNames)
 }
 
 } // namespace
+
+TEST(DataDictionaryRefusals, ALockedDatabaseIsToldOnOpeningAndOnDeletingAndNothingChanges)
+{
+    TestProgram program;
+    const QString before = DatabaseLock::dump();
+    {
+        DatabaseLock lock(DatabaseLock::All);
+        ASSERT_TRUE(lock.held());
+        DataDictionary window;
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(program.dialogs.texts(), QStringList({"对不起, 查询失败! database is locked"}));
+        EXPECT_TRUE(window.isVisible());
+    }
+    program.dialogs.clear();
+    Db::exec("insert into UnitOfMeasurement(MTypes,Units) values('计量单位','箱')");
+    Db::exec("insert into UnitOfMeasurement(MTypes,Units) values('计量单位','盒')");
+    DataDictionary window;
+    window.show();
+    QApplication::processEvents();
+    ASSERT_GE(window.DBGridEh1->rowCount(), 2);
+    const QString listed = DatabaseLock::dump();
+    {
+        DatabaseLock lock(DatabaseLock::Writes);
+        window.btn3->click();
+    }
+    {
+        DatabaseLock lock(DatabaseLock::All);
+        window.btn3->click();
+    }
+    EXPECT_EQ(program.dialogs.texts(),
+              QStringList({"对不起, 删除失败!", "对不起, 查询失败! database is locked"}));
+    EXPECT_EQ(DatabaseLock::dump(), listed);
+    EXPECT_NE(listed, before);
+}

@@ -144,6 +144,8 @@ TEST_F(CardDialogs, WriteCardMarksTheBlankCardAndRefusesItAfterwards)
     EXPECT_EQ(WriteCard::ICUID, QStringLiteral("305419896"));
     EXPECT_EQ(hex_asc(dump(path).block(1), 16), Session::SDID);
 
+    // Issued: the card holds values now.
+    ASSERT_TRUE(QXKVU::WriteMemberCard(sampleMember()).isEmpty());
     SimulatedReader::resetBeeps();
     WriteCard again;
     QTimer::singleShot(800, &again, &QDialog::reject);

@@ -2,6 +2,7 @@
 #include "FlakyReader.h"
 
 #include "cards/ReaderLibrary.h"
+#include "foundation/Database.h"
 #include "foundation/TextCodec.h"
 #include "foundation/Session.h"
 #include "shell/ICSystem.h"
@@ -97,9 +98,43 @@ TEST_F(QXKVUCards, CardChecksAcceptOnlyRightCards)
         c.setBlock(1, sdid);
         c.setBlock(2, inUse);
     };
+    // A member card holds its values; a card whose issue stopped after the
+    // binding holds none and may be issued again.
+    const auto member = [&](MifareCard &c) {
+        issued(c, "True");
+        for (int block : {48, 49, 50})
+            c.setBlock(block, MifareCard::valueBlock(0, static_cast<quint8>(block)));
+    };
     const Case cases[] = {
         {"blank", [](MifareCard &) {}, false, true},
-        {"in use", [&](MifareCard &c) { issued(c, "True"); }, true, false},
+        {"in use", member, true, false},
+        {"issue stopped after the binding", [&](MifareCard &c) { issued(c, "True"); }, true, true},
+        {"issue stopped before the in-use marker", [&](MifareCard &c) { issued(c, ""); }, false, true},
+        {"issue stopped, one value written",
+         [&](MifareCard &c) {
+             issued(c, "True");
+             c.setBlock(50, MifareCard::valueBlock(0, 50));
+         },
+         true, false},
+        {"issue stopped, value sector locked",
+         [&](MifareCard &c) {
+             member(c);
+             c.setKeys(12, foreignKey(), foreignKey());
+         },
+         true, true},
+        {"staff login card",
+         [&](MifareCard &c) {
+             issued(c, "True");
+             c.setBlock(12, TextBlock(StaffCardName));
+             c.setBlock(32, "admin");
+         },
+         true, false},
+        {"issue stopped, member row kept",
+         [&](MifareCard &c) {
+             issued(c, "True");
+             Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('305419896')"));
+         },
+         true, false},
         {"stopped", [&](MifareCard &c) { issued(c, "False"); }, false, false},
         {"marker of another case", [&](MifareCard &c) { issued(c, "true"); }, false, false},
         {"another installation", [](MifareCard &c) { c.setBlock(1, QByteArray(16, '\x5A')); c.setBlock(2, "True"); },
@@ -119,8 +154,11 @@ TEST_F(QXKVUCards, CardChecksAcceptOnlyRightCards)
             EXPECT_EQ(SimulatedReader::beeps(), accepted ? 0 : 1) << dog;
             if (!dog || !accepted)
                 EXPECT_EQ(dump(path).bytes(), before.bytes()) << dog;
+            else
+                EXPECT_EQ(BlockText(dump(path).block(2)), InUseText);
         }
         QFile::remove(path);
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
     }
 }
 
@@ -208,7 +246,7 @@ TEST_F(QXKVUCards, CancelledCardIsBlankAgainAndStoppedCardKeepsItsData)
     const QString path = layIssued();
     WriteMemberCard(sampleMember());
     ASSERT_FALSE(ReadUID().isEmpty());
-    BlankCard();
+    EXPECT_TRUE(BlankCard());
     const MifareCard blank = dump(path);
     for (int block : {1, 2, 4, 5, 6, 12, 13, 20, 21, 22})
         EXPECT_EQ(blank.block(block), QByteArray(16, '\0')) << block;
@@ -216,6 +254,13 @@ TEST_F(QXKVUCards, CancelledCardIsBlankAgainAndStoppedCardKeepsItsData)
         EXPECT_EQ(MifareCard::valueOf(blank.block(block)), 0) << block;
     EXPECT_EQ(ReadUID(), QString());
     EXPECT_EQ(WriteDogID(), QStringLiteral("12345678")) << "can be issued anew";
+
+    // A card taken away before the wipe is not blank, and says so.
+    ASSERT_FALSE(ReadUID().isEmpty());
+    SimulatedReader::takeAway(folder);
+    EXPECT_FALSE(BlankCard());
+    lay(path);
+    EXPECT_FALSE(ReadUID().isEmpty());
 
     WriteMemberCard(sampleMember());
     ASSERT_FALSE(ReadUID().isEmpty());

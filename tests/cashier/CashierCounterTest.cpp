@@ -399,6 +399,24 @@ TEST_F(PaymentTest, MemberTendersOnTheCard)
     EXPECT_EQ(cardBalance(path), 5000);
 }
 
+TEST_F(PaymentTest, DatabaseFailureAfterTheCardPutsItBackAndTheWindowStaysOpen)
+{
+    const QString path = memberCard(100);
+    counter->btn7Click();
+    cart({{QStringLiteral("A"), 88}});
+    const QByteArray before = dump(path).bytes();
+    Db::exec(QStringLiteral("create trigger refuse before insert on ConsumerRecordList begin select raise(fail,'disk full'); end"));
+    pay(88, "0", "0", "88", false);
+    EXPECT_NE(result, QDialog::Accepted) << "nothing was recorded: the sale can be paid again";
+    EXPECT_EQ(dump(path).bytes(), before);
+    EXPECT_EQ(count("ConsumerRecord"), 0);
+    EXPECT_EQ(Db::scalar(QStringLiteral("select Balance from CustomerInfo")).toDouble(), 100);
+    EXPECT_EQ(program.dialogs.texts().last(),
+              QStringLiteral("对不起, 数据库保存失败, 卡片已恢复原状, 本次结算未记录!\n会员编号: ") + kMember
+                  + QStringLiteral("\n请稍后重新结算."));
+    EXPECT_EQ(count("ConsumerTempTable"), 1);
+}
+
 TEST_F(PaymentTest, CardTenderLimitedByBalanceAndCombinedCardMoneyNeverBecomesChange)
 {
     memberCard(50);

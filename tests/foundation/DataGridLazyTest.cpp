@@ -7,6 +7,7 @@
 #include "foundation/DataGrid.h"
 #include "foundation/Database.h"
 
+#include <QCoreApplication>
 #include <QTableView>
 
 namespace {
@@ -86,3 +87,40 @@ TEST_F(DataGridLazyTest, SortingFindingAndExportSeeEveryRow)
     EXPECT_EQ(sheet.last().value(0), QStringLiteral("S449"));
 }
 
+
+TEST_F(DataGridLazyTest, TotalsThatFollowTheFirstRows)
+{
+    // The first page at once; count, footers and the further rows at the next turn of the event loop.
+    grid.loadLazily(QStringLiteral("select * from Deposit order by SerialNO desc"), {}, DataGrid::Totals::Later);
+    EXPECT_TRUE(grid.totalsPending());
+    EXPECT_EQ(grid.rowCount(), 200);
+    EXPECT_EQ(grid.value(0, QStringLiteral("SerialNO")).toString(), QStringLiteral("S449"));
+    EXPECT_EQ(grid.footerText(0), QStringLiteral("总计:"));
+    EXPECT_EQ(grid.footerText(1), QString()) << "no count before it is known";
+    EXPECT_EQ(grid.footerText(2), QString());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(grid.totalsPending());
+    EXPECT_EQ(grid.rowCount(), kRows);
+    EXPECT_EQ(grid.view()->model()->rowCount(), kRows);
+    EXPECT_EQ(grid.footerText(1), QStringLiteral("450"));
+    EXPECT_EQ(grid.footerText(2), QStringLiteral("50512.5"));
+    EXPECT_EQ(grid.value(449, QStringLiteral("SerialNO")).toString(), QStringLiteral("S000"));
+
+    // A scan of all rows (here the search) counts first; a later load is not overwritten by the earlier count.
+    grid.loadLazily(QStringLiteral("select * from Deposit"), {}, DataGrid::Totals::Later);
+    ASSERT_TRUE(grid.findNext(QStringLiteral("S333")));
+    EXPECT_EQ(grid.currentRow(), 333);
+    EXPECT_EQ(grid.footerText(1), QStringLiteral("450"));
+    grid.loadLazily(QStringLiteral("select * from Deposit where MemberNO=?"), {QStringLiteral("odd")},
+                    DataGrid::Totals::Later);
+    grid.clear();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.rowCount(), 0);
+    EXPECT_EQ(grid.footerText(1), QStringLiteral("0"));
+
+    // Fewer rows than a page: all of them and their footers at once.
+    grid.loadLazily(QStringLiteral("select * from Deposit where SerialNO like 'S00%'"), {}, DataGrid::Totals::Later);
+    EXPECT_FALSE(grid.totalsPending());
+    EXPECT_EQ(grid.rowCount(), 10);
+    EXPECT_EQ(grid.footerText(2), QStringLiteral("22.5"));
+}

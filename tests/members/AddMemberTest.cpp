@@ -5,6 +5,7 @@
 #include "../cards/CardFixture.h"
 #include "TestGateway.h"
 
+#include "cards/ReaderLibrary.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Image.h"
@@ -86,10 +87,10 @@ protected:
     {
         return program.dialogs.records().isEmpty() ? QString() : program.dialogs.records().last().text;
     }
-    // Cancels the card dialog as soon as it is up.
-    static void cancelCardDialog()
+    // Cancels the card dialog still up after `ms` (as soon as it is up by default).
+    void cancelCardDialog(int ms = 50)
     {
-        QTimer::singleShot(50, [] {
+        QTimer::singleShot(ms, window.get(), [] {
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (w->objectName() == QStringLiteral("WriteCard") && w->isVisible())
                     static_cast<QDialog *>(w)->reject();
@@ -145,6 +146,10 @@ TEST_F(AddMemberTest, RefusalsComeInOrderWithTheFocusOnTheBox)
          [](AddMember &w) -> QWidget * { return w.cbbLevels; }},
         {"valid today", [](AddMember &w) { w.dtpValid->setDate(QDate(2024, 5, 1)); },
          QStringLiteral("对不起, 会员有效日期小于当前日期."), [](AddMember &w) -> QWidget * { return w.dtpValid; }},
+        // Nine Chinese characters are 18 bytes: the card would keep eight.
+        {"password", [](AddMember &w) { w.edtPW->setText(QStringLiteral("一二三四五六七八九")); },
+         QStringLiteral("对不起, 会员密码最多 12 个字符 (卡片最多存 16 个字节, 一个汉字占 2 个字节), 请重新输入!"),
+         [](AddMember &w) -> QWidget * { return w.edtPW; }},
     };
     layBlank();
     for (const Case &c : cases) {
@@ -159,6 +164,7 @@ TEST_F(AddMemberTest, RefusalsComeInOrderWithTheFocusOnTheBox)
         EXPECT_EQ(window->focusWidget(), c.box(*window));
         window->cbbLevels->setCurrentIndex(0);
         window->dtpValid->setDate(QDate(2100, 1, 1));
+        window->edtPW->clear();
     }
     // Tomorrow passes the checks; answering No ends the issue.
     window->dtpValid->setDate(QDate(2024, 5, 2));
@@ -317,6 +323,50 @@ TEST_F(AddMemberTest, FailedCardWriteRecordsNothing)
         EXPECT_EQ(count(QString::fromLatin1(table)), 0) << table;
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->edtUserName->text(), QStringLiteral("O'Brien"));
+}
+
+TEST(CardPassword, FitsTheCardAndTheCountersBox)
+{
+    const std::pair<QString, bool> cases[] = {
+        {QString(), true},
+        {QStringLiteral("123456789012"), true},
+        {QStringLiteral("1234567890123"), false}, // the counter's box takes 12
+        {QStringLiteral("一二三四五六七八"), true}, // 16 bytes
+        {QStringLiteral("一二三四五六七八九"), false},
+        {QStringLiteral("a一二三四五六七八"), false}, // the cut would split the last character
+        {QStringLiteral(" 12 "), true},
+        {QStringLiteral("ab😀"), false}, // no GBK character
+    };
+    for (const auto &[password, fits] : cases)
+        EXPECT_EQ(AddMember::CardPasswordFits(password), fits) << password.toStdString();
+}
+
+TEST_F(AddMemberTest, CardWhoseIssueStoppedBeforeItsValuesIsIssuedAgain)
+{
+    // The value sector fails: the card is bound, without values or member row.
+    const QString card = layBlank();
+    const QByteArray key = QByteArray::fromHex("FFFFFFFFFFFF");
+    edit(card, [](MifareCard &c) { c.setKeys(12, foreignKey(), foreignKey()); });
+    lay(card);
+    fill();
+    issue();
+    EXPECT_FALSE(announced());
+    EXPECT_TRUE(lastText().contains(QStringLiteral("扇区 12"))) << lastText().toStdString();
+    EXPECT_TRUE(lastText().contains(QStringLiteral("可直接用此卡重新发卡"))) << lastText().toStdString();
+    EXPECT_EQ(count(QStringLiteral("CustomerInfo")), 0);
+    EXPECT_EQ(hex_asc(dump(card).block(1), 16), Session::SDID);
+
+    // Issued again once the sector opens: the card dialog takes it as blank.
+    edit(card, [&key](MifareCard &c) { c.setKeys(12, key, key); });
+    lay(card);
+    cancelCardDialog(3000); // should the card be refused
+    program.dialogs.clear();
+    issue();
+    EXPECT_TRUE(announced()) << program.dialogs.texts().join(" | ").toStdString();
+    ASSERT_TRUE(member());
+    EXPECT_EQ(member()->value(QStringLiteral("CName1")).toString(), QStringLiteral("O'Brien"));
+    EXPECT_EQ(MifareCard::valueOf(dump(card).block(50)), 0);
+    EXPECT_EQ(QXKVU::BlockText(dump(card).block(12)), QStringLiteral("O'Brien"));
 }
 
 TEST_F(AddMemberTest, DatabaseFailureAfterTheCardWriteIsReportedNotAnnounced)

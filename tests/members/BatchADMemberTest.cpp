@@ -166,11 +166,45 @@ TEST_F(BatchADMemberTest, IssueRefusalsAndTheButtonWithoutAReader)
     EXPECT_EQ(program.dialogs.records().last().text, QStringLiteral("对不起, 请先选择会员级别."));
     EXPECT_EQ(program.dialogs.records().last().countdownMs, 5000);
 
+    // A password the card or the counter's check box cannot hold.
+    window->cbbLevels->setCurrentIndex(0);
+    window->dtpValid->setDate(QDate(2099, 1, 1));
+    for (const QString &password : {QStringLiteral("1234567890123"), QStringLiteral("一二三四五六七八九")}) {
+        window->edtPW->setText(password);
+        program.dialogs.clear();
+        window->btnReadCard->click();
+        EXPECT_EQ(program.dialogs.texts(),
+                  QStringList{QStringLiteral("对不起, 会员密码最多 12 个字符 (卡片最多存 16 个字节, 一个汉字占 2 个字节), "
+                                             "请重新输入!")});
+        EXPECT_EQ(window->focusWidget(), window->edtPW);
+    }
+
     Session::IsICCard = false;
     BatchADMember other;
     other.show();
     EXPECT_FALSE(other.btnReadCard->isEnabled());
     EXPECT_TRUE(other.btn2->isEnabled());
+}
+
+TEST_F(BatchADMemberTest, CardWhoseIssueStoppedBeforeItsValuesIsIssuedAgain)
+{
+    // Bound to this installation, then nothing more: no values, no member row.
+    const QString halfIssued = layIssued(QStringLiteral("half"), serialOf(7));
+    SimulatedReader::takeAway(folder);
+    // Whatever happens, no card dialog is left waiting.
+    QTimer::singleShot(4000, window.get(), [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("WriteCard") && w->isVisible())
+                static_cast<QDialog *>(w)->reject();
+    });
+    feed(QStringLiteral("WriteCard"), {halfIssued});
+    window->btnReadCard->click();
+
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("第 1 个会员发卡成功! 会员编号: 7")});
+    ASSERT_TRUE(member(QStringLiteral("7")));
+    lay(halfIssued);
+    ASSERT_FALSE(QXKVU::ReadUID().isEmpty());
+    EXPECT_EQ(QXKVU::ReadMemberCard().balance, 0);
 }
 
 TEST_F(BatchADMemberTest, CancelWipesEmptyCardsAndRefusesOneWithMoney)

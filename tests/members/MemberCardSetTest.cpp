@@ -1,11 +1,15 @@
 #include "../prepaid/MemberWindowFixture.h"
 
+#include "cards/ReaderLibrary.h"
 #include "cards/WriteCard.h"
 #include "members/MemberCardSet.h"
+
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QSqlDriver>
 #include <QTimer>
 
 namespace {
@@ -196,42 +200,124 @@ TEST_F(MemberCardSetTest, NewNumberThatAlreadyHasAMemberIsRefusedWithNothingWrit
     const Dialogs::Record last = program.dialogs.records().last();
     EXPECT_EQ(last.kind, Dialogs::Kind::Warning);
     EXPECT_TRUE(last.text.contains(newNumber())) << last.text.toStdString();
+    EXPECT_TRUE(last.text.contains(QStringLiteral("已恢复为空白卡"))) << last.text.toStdString();
     EXPECT_EQ(dump(newCard).block(1), QByteArray(16, '\0')) << "the new card is blank again";
     EXPECT_EQ(dump(newCard).block(2), QByteArray(16, '\0'));
-    EXPECT_EQ(value(newCard, 50), -999999) << "no values written";
+    EXPECT_EQ(value(newCard, 50), 0) << "no member values: blank as a cancelled card";
     EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from CustomerInfo where CardsName1=?"), {number()}).toInt(), 1);
     EXPECT_EQ(column(QStringLiteral("select CName1 from CustomerInfo where CardsName1='48059'")), QStringLiteral("李四"));
     EXPECT_EQ(count(QStringLiteral("ChangingCardRecord")), 0);
 }
 
-TEST_F(MemberCardSetTest, NewCardThatCannotTakeTheValuesRecordsNothing)
+TEST_F(MemberCardSetTest, FailureAfterTheNewCardWasBoundBlanksItAgain)
 {
-    edit(newCard, [](MifareCard &c) { c.setKeys(12, foreignKey(), foreignKey()); });
-    MemberCardSet w;
-    replaceStopped(w);
-    const Dialogs::Record last = program.dialogs.records().last();
-    EXPECT_EQ(last.kind, Dialogs::Kind::Warning);
-    for (const QString &part : {QStringLiteral("扇区 12"), number(), newNumber(), QStringLiteral("25.1")})
-        EXPECT_TRUE(last.text.contains(part)) << part.toStdString();
-    EXPECT_EQ(column(QStringLiteral("select CardsName1 from CustomerInfo")), number());
-    EXPECT_EQ(count(QStringLiteral("ChangingCardRecord")), 0);
+    struct Case
+    {
+        const char *what;
+        std::function<void()> spoil;
+        QStringList parts; // of the note
+    };
+    const Case cases[] = {
+        {"a sector of the new card fails",
+         [this] { edit(newCard, [](MifareCard &c) { c.setKeys(5, foreignKey(), foreignKey()); }); },
+         {QStringLiteral("扇区 5"), QStringLiteral("25.1")}},
+        {"the database fails after the new card was written",
+         [] {
+             Db::exec(QStringLiteral("create trigger NoHistory before insert on ChangingCardRecord "
+                                     "begin select raise(abort, 'full'); end"));
+         },
+         {QStringLiteral("数据库未能更新"), QStringLiteral("25.1")}},
+    };
+    Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash) values('1',?,'100')"), {number()});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        newCard = make(QStringLiteral("new"), QByteArray::fromHex("0000BBBB"));
+        lay(oldCard);
+        c.spoil();
+        program.dialogs.clear();
+        MemberCardSet w;
+        replaceStopped(w);
+
+        const Dialogs::Record last = program.dialogs.records().last();
+        EXPECT_EQ(last.kind, Dialogs::Kind::Warning);
+        for (const QString &part : c.parts + QStringList{number(), newNumber(), QStringLiteral("已恢复为空白卡")})
+            EXPECT_TRUE(last.text.contains(part)) << part.toStdString() << " in " << last.text.toStdString();
+        EXPECT_FALSE(program.dialogs.shown(QStringLiteral("恭喜您! 会员换卡成功!")));
+        // Only the old number holds the member; the new card is no member card.
+        EXPECT_EQ(dump(newCard).block(1), QByteArray(16, '\0'));
+        EXPECT_EQ(dump(newCard).block(2), QByteArray(16, '\0'));
+        EXPECT_NE(value(newCard, 50), 2510);
+        lay(newCard);
+        EXPECT_EQ(QXKVU::ReadUID(), QString());
+        EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from CustomerInfo where CardsName1=?"), {number()}).toInt(),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("ChangingCardRecord")), 0);
+        EXPECT_EQ(column(QStringLiteral("select MemberNO from Deposit")), number()) << "no half renumbering";
+        Db::exec(QStringLiteral("drop trigger if exists NoHistory"));
+    }
 }
 
-TEST_F(MemberCardSetTest, FailingHistoryRowLeavesNoHalfRenumberingAndIsReported)
+// Takes the card off the reader when the database runs take_card_away().
+QString g_cardFolder;
+
+void registerTakeCardAway(const QString &folder)
 {
-    Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash) values('1',?,'100')"), {number()});
-    Db::exec(QStringLiteral(
-        "create trigger NoHistory before insert on ChangingCardRecord begin select raise(abort, 'full'); end"));
-    MemberCardSet w;
-    replaceStopped(w);
-    const Dialogs::Record last = program.dialogs.records().last();
-    EXPECT_EQ(last.kind, Dialogs::Kind::Warning);
-    for (const QString &part : {number(), newNumber(), QStringLiteral("25.1")})
-        EXPECT_TRUE(last.text.contains(part)) << part.toStdString();
-    EXPECT_FALSE(program.dialogs.shown(QStringLiteral("恭喜您! 会员换卡成功!")));
-    EXPECT_EQ(value(newCard, 50), 2510) << "the new card was written";
-    EXPECT_EQ(column(QStringLiteral("select CardsName1 from CustomerInfo")), number());
-    EXPECT_EQ(column(QStringLiteral("select MemberNO from Deposit")), number());
+    g_cardFolder = folder;
+    const QVariant handle = Db::connection().driver()->handle();
+    ASSERT_STREQ(handle.typeName(), "sqlite3*");
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    ASSERT_EQ(sqlite3_create_function(
+                  db, "take_card_away", 0, SQLITE_UTF8, nullptr,
+                  [](sqlite3_context *context, int, sqlite3_value **) {
+                      SimulatedReader::takeAway(g_cardFolder);
+                      sqlite3_result_null(context);
+                  },
+                  nullptr, nullptr),
+              SQLITE_OK);
+}
+
+TEST_F(MemberCardSetTest, NewCardThatCannotBeBlankedIsRetriedOrReportedAsStillUsable)
+{
+    // The database fails after the new card was written, and the new card is
+    // gone from the reader by then.
+    registerTakeCardAway(folder);
+    Db::exec(QStringLiteral("create trigger NoHistory before insert on ChangingCardRecord "
+                            "begin select take_card_away(); select raise(abort, 'full'); end"));
+    const QString retryQuestion = QStringLiteral("新卡 ''") + newNumber() + QStringLiteral("'' 未能恢复为空白卡");
+    for (bool retry : {true, false}) {
+        SCOPED_TRACE(retry);
+        lay(oldCard);
+        program.dialogs.clear();
+        program.dialogs.onShow = [&](const Dialogs::Record &r) {
+            if (r.text.startsWith(QStringLiteral("您正在为会员")) || (retry && r.text.startsWith(retryQuestion)))
+                lay(newCard);
+        };
+        stop(oldCard);
+        stopCardSetting(true);
+        MemberCardSet w;
+        w.show();
+        w.btnReadCard->click();
+        program.dialogs.answer(true); // replace
+        program.dialogs.answer(retry);
+        w.btn1->click();
+
+        ASSERT_EQ(program.dialogs.records().size(), 3) << program.dialogs.texts().join(" | ").toStdString();
+        EXPECT_TRUE(program.dialogs.records()[1].text.startsWith(retryQuestion));
+        const QString note = program.dialogs.records().last().text;
+        EXPECT_EQ(column(QStringLiteral("select CardsName1 from CustomerInfo")), number());
+        EXPECT_EQ(count(QStringLiteral("ChangingCardRecord")), 0);
+        if (retry) {
+            EXPECT_TRUE(note.contains(QStringLiteral("已恢复为空白卡"))) << note.toStdString();
+            EXPECT_EQ(dump(newCard).block(1), QByteArray(16, '\0'));
+        } else {
+            // The note says that the new card still works and what it holds.
+            for (const QString &part : {QStringLiteral("仍可使用"), newNumber(), number(), QStringLiteral("25.1")})
+                EXPECT_TRUE(note.contains(part)) << part.toStdString() << " in " << note.toStdString();
+            EXPECT_EQ(hex_asc(dump(newCard).block(1), 16), Session::SDID);
+            EXPECT_EQ(value(newCard, 50), 2510);
+        }
+    }
+    program.dialogs.onShow = nullptr;
 }
 
 TEST_F(MemberCardSetTest, ReadRefusesMissingUnboundAndForeignCardsAndAnIncompleteRead)

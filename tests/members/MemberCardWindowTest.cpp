@@ -1,4 +1,5 @@
 #include "../prepaid/MemberWindowFixture.h"
+#include "DatabaseWatch.h"
 
 #include "../cards/FlakyReader.h"
 
@@ -60,6 +61,7 @@ protected:
 TEST_F(MemberCardWindowTest, ReadsOnceAboutHalfASecondAfterOpeningAndOnF2)
 {
     issue();
+    DatabaseWatch watch;
     MemberDeposit w;
     EXPECT_EQ(w.tmr1->interval(), 500);
     EXPECT_TRUE(w.tmr1->isActive());
@@ -78,6 +80,8 @@ TEST_F(MemberCardWindowTest, ReadsOnceAboutHalfASecondAfterOpeningAndOnF2)
     EXPECT_EQ(w.edtNote->text(), QStringLiteral("老顾客"));
     EXPECT_EQ(SimulatedReader::beeps(), 1);
     EXPECT_FALSE(w.tmr1->isActive());
+    EXPECT_TRUE(watch.read("CustomerInfo", "Description1"));
+    EXPECT_FALSE(watch.read("CustomerInfo", "MPhoto")) << "the member's row is read without the photo";
 
     w.btn6->click();
     EXPECT_TRUE(w.edtTID->text().isEmpty());

@@ -4,6 +4,7 @@
 // again in the grid when they close.
 
 #include "../cards/CardFixture.h"
+#include "DatabaseWatch.h"
 #include "XlsxReader.h"
 
 #include "foundation/DataGrid.h"
@@ -141,6 +142,38 @@ TEST_F(MemberManagement2014Test, SearchFindsTheNumberExactlyAsTyped)
     window->btn14->click();
     EXPECT_EQ(window->edt3->text(), QStringLiteral("1001"));
     EXPECT_EQ(current(), QStringLiteral("1001"));
+}
+
+TEST_F(MemberManagement2014Test, SearchAsksTheDatabaseAndNeverReadsPhotos)
+{
+    {
+        Db::Transaction transaction;
+        for (int i = 0; i < 450; ++i)
+            addMember(QStringLiteral("M%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("会员"), 1, 0, "0");
+        addMember(QStringLiteral("A7"), QStringLiteral("同号"), 0, 0, "0"); // a second A7, after the first
+        transaction.commit();
+    }
+    DatabaseWatch watch;
+    window->FormShow();
+    ASSERT_EQ(grid().rowCount(), 454);
+    watch.reset();
+    const auto search = [this](const QString &number) {
+        window->edt3->setText(number);
+        window->btn1->click();
+        return grid().currentRow();
+    };
+    EXPECT_EQ(search(QStringLiteral("M400")), 403);
+    EXPECT_EQ(current(), QStringLiteral("M400"));
+    EXPECT_LT(watch.rows(), 454) << "the search reads no more than the page it shows";
+    EXPECT_EQ(search(QStringLiteral("A7")), 1) << "the first of two members with the number";
+    EXPECT_EQ(search(QStringLiteral("m400")), 453) << "not found: the last row";
+    EXPECT_EQ(program.dialogs.records().size(), 1);
+    EXPECT_FALSE(watch.read("CustomerInfo", "MPhoto"));
+
+    // Sorted by a title, the search finds the row as shown.
+    grid().titleClick(1); // names descending: 王五 first
+    EXPECT_EQ(search(QStringLiteral("a7")), 0);
+    EXPECT_EQ(current(), QStringLiteral("a7"));
 }
 
 TEST_F(MemberManagement2014Test, OnlyAdminExports)

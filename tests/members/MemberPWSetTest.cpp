@@ -76,6 +76,31 @@ TEST_F(MemberPWSetTest, DifferentRepetitionIsRefusedAndBothBoxesEmptied)
     w->reject();
 }
 
+TEST_F(MemberPWSetTest, PasswordTheCardCannotHoldIsRefused)
+{
+    // Nine Chinese characters are 18 bytes: the card would keep eight.
+    const QString card = issue();
+    auto w = open<MemberPWSet>();
+    w->edt2->setText(QStringLiteral("一二三四五六七八九"));
+    w->edt3->setText(QStringLiteral("一二三四五六七八九"));
+    program.dialogs.clear();
+    w->btn1->click();
+    EXPECT_EQ(program.dialogs.texts(),
+              QStringList{QStringLiteral("对不起, 会员密码最多 12 个字符 (卡片最多存 16 个字节, 一个汉字占 2 个字节), "
+                                         "请重新输入!")});
+    EXPECT_EQ(w->focusWidget(), w->edt2);
+    EXPECT_TRUE(w->edt3->text().isEmpty());
+    EXPECT_EQ(QXKVU::BlockText(dump(card).block(6)), QStringLiteral("4321"));
+
+    // Eight fit the card exactly.
+    w->edt2->setText(QStringLiteral("一二三四五六七八"));
+    w->edt3->setText(QStringLiteral("一二三四五六七八"));
+    program.dialogs.answer(true);
+    w->btn1->click();
+    EXPECT_EQ(QXKVU::BlockText(dump(card).block(6)), QStringLiteral("一二三四五六七八"));
+    w->reject();
+}
+
 TEST_F(MemberPWSetTest, EnterMovesToTheRepetitionAndThenChanges)
 {
     const QString card = issue();

@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 
 namespace {
@@ -113,6 +114,45 @@ TEST_F(ConsumerQueriesTest, SelectedSaleShowsItsGoodsLines)
 
     query(w, "999");
     EXPECT_EQ(lineGrid->rowCount(), 0) << "no sale, no lines";
+}
+
+TEST_F(ConsumerQueriesTest, OpensOnTheNewestSalesAndCountsAllOfThemAfter)
+{
+    {
+        Db::Transaction transaction;
+        for (int i = 0; i < 450; ++i)
+            sale(QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), i % 5 ? "77" : "-", i % 5 ? "甲" : "非会员制",
+                 "2", "2024/01/01");
+        sale("T", "-", "计次消费", "9", "2024/01/01");
+        transaction.commit();
+    }
+    const QString line = QStringLiteral("insert into ConsumerRecordList(SerialNO,ProCode,Qs,UnitPrice) values(?,?,?,?)");
+    Db::exec(line, {"S449", "P1", 1, 2});
+    Db::exec(line, {"S000", "P2", 2, 1});
+
+    DateRangeList w(ConsumerQueries::MemberConsumerQuery());
+    EXPECT_EQ(w.DBGridEh1->rowCount(), 200) << "only the newest page is read while the window opens";
+    EXPECT_EQ(w.DBGridEh1->footerText(1), "");
+    EXPECT_EQ(w.DBGridEh1->value(0, "SerialNO").toString(), "S449");
+    auto *lineGrid = w.findChild<DataGrid *>("DBGridEh2");
+    ASSERT_NE(lineGrid, nullptr);
+    EXPECT_EQ(column(lineGrid, "ProCode"), QStringList({"P1"}));
+
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.DBGridEh1->rowCount(), 450);
+    EXPECT_EQ(w.DBGridEh1->footerText(1), "450");
+    EXPECT_EQ(w.DBGridEh1->footerText(5), "900.00");
+    w.DBGridEh1->setCurrentRow(449);
+    EXPECT_EQ(w.DBGridEh1->currentValue("SerialNO").toString(), "S000");
+    EXPECT_EQ(column(lineGrid, "ProCode"), QStringList({"P2"}));
+
+    // The sales take most of the window, far more than two rows.
+    auto *sales = w.findChild<QGroupBox *>("grpList");
+    auto *lines = w.findChild<QGroupBox *>("grpLines");
+    ASSERT_TRUE(sales && lines);
+    EXPECT_GE(sales->height(), 2 * lines->height());
+    EXPECT_GE(w.DBGridEh1->view()->viewport()->height() / w.DBGridEh1->view()->rowHeight(0), 10);
 }
 
 TEST_F(ConsumerQueriesTest, UsesListMatchesMemberExactly)

@@ -1,3 +1,4 @@
+#include "DatabaseWatch.h"
 #include "TestProgram.h"
 #include "XlsxReader.h"
 #include "foundation/Clock.h"
@@ -203,6 +204,22 @@ TEST_F(ReminderTest, BirthdaysByTheLunarMonthAndDay)
         EXPECT_EQ(numbers(*w), c.listed);
         EXPECT_TRUE(program.dialogs.records().isEmpty());
     }
+}
+
+TEST_F(ReminderTest, NoListReadsThePhotos)
+{
+    today(2024, 2, 10); // lunar 2024/1/1
+    add({"1", "1990/01/01", "2024/02/10", 0.5, 1});
+    add({"2", "1990/06/01", "2030/01/01", 9, 9});
+    Db::exec(QStringLiteral("update CustomerInfo set MPhoto=?"), {QByteArray(40000, 'p')});
+
+    DatabaseWatch watch;
+    EXPECT_EQ(listed<MemberBirthdayReminder>(), QStringList({"1"}));
+    EXPECT_EQ(listed<MemberBalanceReminder>(), QStringList({"1"}));
+    EXPECT_EQ(listed<MemberTimesReminder>(), QStringList({"1"}));
+    EXPECT_EQ(listed<MemberValidReminder>(), QStringList({"1"}));
+    EXPECT_TRUE(watch.read("CustomerInfo", "Birthday1"));
+    EXPECT_FALSE(watch.read("CustomerInfo", "MPhoto"));
 }
 
 TEST_F(ReminderTest, TheScratchTableHoldsOneListingAndIsEmptiedOnClosing)

@@ -390,6 +390,19 @@ TEST_F(OwnPasswordTest, BlankPasswordIsRefusedAndAskedAgain)
     EXPECT_EQ(storedPassword(), Passwords::Encipher("old"));
 }
 
+TEST_F(OwnPasswordTest, PasswordLongerThanTheLoginBoxIsRefusedAndAskedAgain)
+{
+    // The login box takes 18 characters; blanks around a password do not count.
+    const QString tooLong = QString(19, QLatin1Char('a'));
+    const QString fits = "  " + QString(18, QLatin1Char('b')) + "  ";
+    for (const QString &a : {tooLong, tooLong, fits, fits})
+        program.dialogs.answer(a);
+    item("N16")->trigger();
+    EXPECT_EQ(prompts(), QStringList({first, again, "对不起, 登录密码最多 18 个字符, 请重新输入!", first, again,
+                                      "恭喜, 登录密码修改成功!"}));
+    EXPECT_EQ(storedPassword(), Passwords::Encipher(QString(18, QLatin1Char('b'))));
+}
+
 TEST_F(OwnPasswordTest, DifferentAnswersRepeatBothPrompts)
 {
     for (const char *a : {"one", "two", "three", "three"})

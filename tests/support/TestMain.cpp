@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "shell/ICProject.h"
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // the program's own application object, with its guard around every handler
+    ICApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

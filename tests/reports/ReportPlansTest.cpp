@@ -1,0 +1,71 @@
+// The statements of the reports and of the sales query read the indexes made
+// for them: the sums of a month or a year, walk-in sums included, read only
+// a date index that carries the summed columns, and no statement reads a
+// whole history table.
+
+#include "TestProgram.h"
+#include "foundation/Database.h"
+#include "reports/ConsumerQueries.h"
+#include "reports/Ranking.h"
+#include "reports/YearReport.h"
+
+namespace {
+
+QString plan(const QString &sql, const QVariantList &values)
+{
+    QStringList steps;
+    QSqlQuery q = Db::exec(QStringLiteral("explain query plan ") + sql, values);
+    while (q.next())
+        steps << q.value(3).toString();
+    return steps.join(QStringLiteral(" / "));
+}
+
+struct Case
+{
+    QString what;
+    QString sql;
+    QVariantList values;
+    QString expected; // a step of the plan
+};
+
+} // namespace
+
+TEST_F(ProgramTest, ReportStatementsReadTheirIndexes)
+{
+    const QVariantList month{QStringLiteral("2024/03/01"), QStringLiteral("2024/03/31")};
+    QList<Case> cases;
+    const auto covering = [](const QString &table, const QString &index, const QString &terms) {
+        return QStringLiteral("SEARCH %1 USING COVERING INDEX %2 (%3)").arg(table, index, terms);
+    };
+    const QString dateRange = QStringLiteral("QueryDate>? AND QueryDate<?");
+    const QString sums = covering("ConsumerRecord", "IX_ConsumerRecord_QueryDate_MemberCode", dateRange);
+    const QStringList sales{covering("Deposit", "IX_Deposit_querydate_Cash", "querydate>? AND querydate<?"),
+                            covering("Prepaid", "IX_Prepaid_QueryDate_Amounts1", dateRange), sums, sums, sums};
+    const auto &salesTotals = YearReport::SalesMonthList().totals;
+    ASSERT_EQ(salesTotals.size(), sales.size());
+    for (int i = 0; i < sales.size(); ++i)
+        cases.append({salesTotals.at(i).field, salesTotals.at(i).sum, month, sales.at(i)});
+    for (const YearReport::Total &total : YearReport::TimeSalesMonthList().totals)
+        cases.append({total.field, total.sum, month,
+                      total.sum.contains(QLatin1String("Prepaid"))
+                          ? covering("Prepaid", "IX_Prepaid_QueryDate_Amounts1", dateRange)
+                          : covering("ConsumerTimeRecord", "IX_ConsumerTimeRecord_QueryDate_CardName1", dateRange)});
+    cases.append({QStringLiteral("member ranking"), Ranking::MemberConsumerRanking().source, month, sums});
+    cases.append({QStringLiteral("deposit ranking"), Ranking::MemberDepositRanking().source, month,
+                  covering("d", "IX_Deposit_querydate_Cash", "querydate>? AND querydate<?")}); // Deposit d
+
+    // The sales query of a member: a date index, not every sale.
+    QVariantList values;
+    const QString memberSales = DateRangeList::statement(ConsumerQueries::MemberConsumerQuery(), QStringLiteral("77"),
+                                                         QDate(2024, 1, 1), QDate(2024, 12, 31), values);
+    cases.append({QStringLiteral("sales of a member"), memberSales, values,
+                  QStringLiteral("SEARCH ConsumerRecord USING INDEX IX_ConsumerRecord_QueryDate")});
+
+    for (const Case &c : cases) {
+        const QString steps = plan(c.sql, c.values);
+        EXPECT_TRUE(steps.contains(c.expected)) << c.what.toStdString() << ": " << steps.toStdString();
+        EXPECT_FALSE(steps.contains(QRegularExpression(QStringLiteral("\\bSCAN (ConsumerRecord|Deposit|Prepaid|"
+                                                                      "ConsumerTimeRecord)\\b"))))
+            << c.what.toStdString() << ": " << steps.toStdString();
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+#include "foundation/Database.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+
+// Another program holding the database: a second connection on the same file
+// that keeps a lock until it is released. The program's own statements fail
+// at once ("database is locked") instead of waiting out the busy time-out.
+class DatabaseLock
+{
+public:
+    enum Kind {
+        Writes, // others may read, nobody else may write
+        All     // nobody else may read or write
+    };
+
+    explicit DatabaseLock(Kind kind = All)
+    {
+        // In write-ahead logging a reader is never held up: for a lock on
+        // everything the file goes back to the rollback journal, as on a
+        // folder where the log cannot be used.
+        if (kind == All)
+            Db::exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        m_kind = kind;
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name());
+        m_db.setDatabaseName(Db::connection().databaseName());
+        m_db.open();
+        QSqlQuery q(m_db);
+        if (kind == All)
+            q.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+        q.exec(kind == All ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE"));
+        // a write takes the lock on the file in every journal mode
+        m_held = q.exec(QStringLiteral("update AdminInfo set UserName=UserName"));
+        Db::setBusyTimeout(1);
+    }
+    ~DatabaseLock() { release(); }
+
+    bool held() const { return m_held; }
+
+    void release()
+    {
+        if (!m_db.isOpen())
+            return;
+        {
+            QSqlQuery q(m_db);
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name());
+        Db::setBusyTimeout(Db::BusyTimeoutMs);
+        if (m_kind == All)
+            Db::exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    }
+
+    // Every row of every table, as text: compared before and after to show
+    // that nothing was written.
+    static QString dump()
+    {
+        QStringList out;
+        QStringList tables = Db::connection().tables();
+        tables.sort();
+        for (const QString &table : tables) {
+            QSqlQuery q(Db::connection());
+            q.exec(QStringLiteral("select * from \"%1\" order by rowid").arg(table));
+            while (q.next()) {
+                QStringList cells{table};
+                for (int i = 0; i < q.record().count(); ++i)
+                    cells << q.value(i).toString();
+                out << cells.join(QLatin1Char('|'));
+            }
+        }
+        return out.join(QLatin1Char('\n'));
+    }
+
+private:
+    static QString name() { return QStringLiteral("OtherProgram"); }
+    QSqlDatabase m_db;
+    Kind m_kind = All;
+    bool m_held = false;
+};
