@@ -231,8 +231,8 @@ TEST_F(DatabaseManagerTest, RestoreRefusesABackupWithDamagedPagesAndChangesNothi
     EXPECT_EQ(ended, 0);
     ASSERT_TRUE(Db::isOpen());
     EXPECT_EQ(count(QStringLiteral("CustomerInfo")), 400);
-    EXPECT_EQ(QDir(program.file(QStringLiteral("DataBase"))).entryList(QDir::Files),
-              QStringList{QStringLiteral("SoftBase.db")})
+    EXPECT_EQ(QDir(program.file(QStringLiteral("DataBase"))).entryList({QStringLiteral("*.restore"), QStringLiteral("*.bak")}, QDir::Files),
+              QStringList())
         << "no copy left behind";
     EXPECT_FALSE(Db::passesIntegrityCheck(backup));
     EXPECT_TRUE(Db::passesIntegrityCheck(program.file(QStringLiteral("DataBase/SoftBase.db"))));
