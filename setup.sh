@@ -3,7 +3,8 @@
 # Usage: ./setup.sh [--fonts]
 set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n libsimpleini-dev libicu-dev
-          libsqlite3-dev libcurl4-openssl-dev libxlsxwriter-dev libssl-dev libgtest-dev libgmock-dev libzip-dev sqlite3)
+          libsqlite3-dev libcurl4-openssl-dev libxlsxwriter-dev libssl-dev libgtest-dev libgmock-dev libzip-dev sqlite3
+          libpcsclite-dev pcscd libccid vsmartcard-vpcd)
 if [ "${1:-}" = "--fonts" ]; then
   packages+=(fonts-noto-cjk)
 fi

@@ -1,8 +1,15 @@
 #include "ReaderLibrary.h"
 
+#include "MifareCard.h"
+#include "PcscReader.h"
 #include "SimulatedReader.h"
+#include "foundation/FunctionLibrary.h"
+
+#include <QApplication>
+#include <QDebug>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -10,6 +17,29 @@ std::unique_ptr<ReaderDriver> &installed()
 {
     static std::unique_ptr<ReaderDriver> driver;
     return driver;
+}
+// True while a driver put in by setDriver serves instead of the settings' one.
+bool putIn = false;
+
+const QString kSection = QStringLiteral("UserConfiguration");
+
+// The driver [UserConfiguration] CardReader names; nothing for an unknown name.
+std::unique_ptr<ReaderDriver> configuredDriver()
+{
+    const QString name =
+        FunctionLibrary::SysconfigRun()->ReadString(kSection, QStringLiteral("CardReader"), QStringLiteral("Simulated"));
+    if (name.compare(QLatin1String("Simulated"), Qt::CaseInsensitive) == 0 || name.isEmpty())
+        return std::make_unique<SimulatedReader>();
+    if (name.compare(QLatin1String("PCSC"), Qt::CaseInsensitive) == 0)
+        return std::make_unique<PcscReader>();
+    qWarning().noquote() << QStringLiteral("card reader: unknown CardReader=%1 in Sysconfig.ini (Simulated or PCSC)").arg(name);
+    return nullptr;
+}
+
+// The driver of the open reader; only called while a handle is open.
+ReaderDriver &driver()
+{
+    return *installed();
 }
 
 // The handle of the open reader, 0 while it is closed. Each open hands out a
@@ -34,13 +64,6 @@ bool isOpen(qint32 icdev)
 
 namespace ReaderLibrary {
 
-ReaderDriver &driver()
-{
-    if (!installed())
-        installed() = std::make_unique<SimulatedReader>();
-    return *installed();
-}
-
 int hexDigit(QChar c)
 {
     const char16_t u = c.unicode();
@@ -58,20 +81,49 @@ void setDriver(std::unique_ptr<ReaderDriver> driver)
     if (openHandle > 0 && installed())
         installed()->close();
     openHandle = 0;
+    putIn = driver != nullptr;
     installed() = std::move(driver);
+}
+
+std::optional<QByteArray> cardKey()
+{
+    const QString key =
+        FunctionLibrary::SysconfigRun()->ReadString(kSection, QStringLiteral("CardKey"), QStringLiteral("FFFFFFFFFFFF"));
+    const QByteArray bytes = QByteArray::fromHex(key.toLatin1());
+    if (bytes.size() != MifareCard::KeySize || bytes.toHex().compare(key.toLatin1(), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<QByteArray> addToValueBlock(const QByteArray &block, qint64 amount)
+{
+    const auto value = MifareCard::valueOf(block);
+    if (!value)
+        return std::nullopt;
+    const qint64 sum = *value + amount;
+    if (sum < std::numeric_limits<qint32>::min() || sum > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return MifareCard::valueBlock(static_cast<qint32>(sum), static_cast<quint8>(block.at(12)));
+}
+
+void programBeep()
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QApplication::beep();
 }
 
 } // namespace ReaderLibrary
 
-using ReaderLibrary::driver;
 using ReaderLibrary::hexDigit;
 
 qint32 open_device_kv(qint16 port, qint32 baud)
 {
-    if (openHandle > 0)
-        driver().close();
+    if (openHandle > 0 && installed())
+        installed()->close();
     openHandle = 0;
-    if (!driver().open(port, baud))
+    if (!putIn)
+        installed() = configuredDriver();
+    if (!installed() || !installed()->open(port, baud))
         return -1;
     openHandle = ++lastHandle;
     return openHandle;
@@ -81,7 +133,7 @@ qint16 close_device(qint32 icdev)
 {
     if (!isOpen(icdev))
         return kFailed;
-    driver().close();
+    installed()->close();
     openHandle = 0;
     return kOk;
 }

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 
 // The contactless card reader library. The program calls only the functions
 // below; each card operation goes rf_card (where the serial is needed), then
@@ -35,12 +36,22 @@ public:
 };
 
 namespace ReaderLibrary {
-// The driver behind the functions; the simulated reader unless another was
-// put in. Putting one in closes any open handle.
-ReaderDriver &driver();
+// The driver behind the functions. Each open takes the one the settings
+// choose, [UserConfiguration] CardReader: "Simulated" (also when the key is
+// missing) or "PCSC"; any other value opens no reader. A driver put in with
+// setDriver is used instead until nullptr is put in. Putting one in closes
+// any open handle.
 void setDriver(std::unique_ptr<ReaderDriver> driver);
 // The value of a hexadecimal digit (either case), -1 for any other character.
 int hexDigit(QChar c);
+// The key the reader opens sectors with, [UserConfiguration] CardKey (12
+// hexadecimal digits, FFFFFFFFFFFF when missing); nothing when it is no key.
+std::optional<QByteArray> cardKey();
+// A value block with `amount` added, keeping its address byte; nothing when
+// `block` is no value block or the sum leaves the signed 32-bit range.
+std::optional<QByteArray> addToValueBlock(const QByteArray &block, qint64 amount);
+// The computer's own beep, for a reader without a buzzer of its own.
+void programBeep();
 }
 
 // A handle greater than 0 when the reader is open; every later call passes

@@ -3,13 +3,11 @@
 #include "foundation/FunctionLibrary.h"
 #include "foundation/ProgramFolder.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
 
-#include <limits>
 
 namespace {
 
@@ -95,11 +93,10 @@ void SimulatedReader::resetBeeps()
 bool SimulatedReader::open(int /*port*/, int /*baud*/)
 {
     close();
-    auto ini = FunctionLibrary::SysconfigRun();
-    const QString key = ini->ReadString(kSection, QStringLiteral("CardKey"), QStringLiteral("FFFFFFFFFFFF"));
-    m_key = QByteArray::fromHex(key.toLatin1());
-    if (m_key.size() != MifareCard::KeySize || m_key.toHex().compare(key.toLatin1(), Qt::CaseInsensitive) != 0)
+    const auto key = ReaderLibrary::cardKey();
+    if (!key)
         return false;
+    m_key = *key;
     m_folder = cardFolder();
     QDir().mkpath(m_folder);
     m_open = QFileInfo(m_folder).isDir();
@@ -206,14 +203,10 @@ bool SimulatedReader::readValue(int block, qint32 &value)
 bool SimulatedReader::addValue(int block, qint64 amount)
 {
     auto card = writable(block);
-    const QByteArray old = card ? card->block(block) : QByteArray();
-    const auto v = MifareCard::valueOf(old);
-    if (!v)
+    const auto sum = card ? ReaderLibrary::addToValueBlock(card->block(block), amount) : std::nullopt;
+    if (!sum)
         return false;
-    const qint64 sum = *v + amount;
-    if (sum < std::numeric_limits<qint32>::min() || sum > std::numeric_limits<qint32>::max())
-        return false;
-    card->setBlock(block, MifareCard::valueBlock(static_cast<qint32>(sum), static_cast<quint8>(old.at(12))));
+    card->setBlock(block, *sum);
     return store(*card);
 }
 
@@ -230,6 +223,5 @@ bool SimulatedReader::decrement(int block, qint32 amount)
 void SimulatedReader::beep()
 {
     ++beepCount;
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QApplication::beep();
+    ReaderLibrary::programBeep();
 }

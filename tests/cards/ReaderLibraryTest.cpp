@@ -255,7 +255,7 @@ TEST_F(ReaderLibrary, AnotherDriverServesTheSameCalls)
     QXKVU::Beep();
     EXPECT_EQ(fake->authenticated, QList<int>{0});
     EXPECT_EQ(fake->beeps, 1);
-    ::ReaderLibrary::setDriver(std::make_unique<SimulatedReader>());
+    ::ReaderLibrary::setDriver(nullptr); // the settings choose again
     EXPECT_NE(QXKVU::ReadUID(), QStringLiteral("CAFE0001")) << "the old handle is closed";
 }
 

@@ -1,0 +1,382 @@
+// The PC/SC reader driver through the real pcscd: each test starts the daemon
+// in the foreground with the virtual reader of vsmartcard-vpcd, lays cards on
+// it with tools/virtualcard and ends both at the end. The windows run as at
+// the counter; the card dump the virtual card keeps is compared afterwards.
+// The tests fail (they do not skip) when pcscd is installed but cannot be
+// started with the virtual reader.
+
+#include "../cards/CardFixture.h"
+
+#include "cards/ReaderLibrary.h"
+#include "cashier/CashierCounter.h"
+#include "foundation/Clock.h"
+#include "foundation/Database.h"
+#include "foundation/ReceiptPrinting.h"
+#include "members/AddMember.h"
+#include "prepaid/MemberDeposit.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kDaemon = QStringLiteral("/usr/sbin/pcscd");
+const QString kVpcdConfig = QStringLiteral("/etc/reader.conf.d/vpcd");
+const QString kReader = QStringLiteral("Virtual PCD 00 00"); // vpcd's first slot, port 35963
+const QByteArray kSerial = QByteArray::fromHex("12345678");
+const QString kNumber = QStringLiteral("305419896");
+
+bool waitUntil(const std::function<bool()> &done, int ms = 8000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+void stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+}
+
+// pcscd in the foreground with only the virtual reader's configuration.
+class Daemon
+{
+public:
+    ~Daemon() { stop(m_process); }
+
+    // Empty when the daemon is up; otherwise why not. A daemon of another
+    // test still running is waited for.
+    QString start()
+    {
+        if (!QFile::exists(kVpcdConfig))
+            return QStringLiteral("%1 is missing: install vsmartcard-vpcd (./setup.sh does)").arg(kVpcdConfig);
+        QString log;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 60000) {
+            m_process.setProcessChannelMode(QProcess::MergedChannels);
+            m_process.start(kDaemon, {QStringLiteral("--foreground"), QStringLiteral("--info"), QStringLiteral("--config"), kVpcdConfig});
+            if (!m_process.waitForStarted(5000))
+                return QStringLiteral("cannot run %1: %2").arg(kDaemon, m_process.errorString());
+            log.clear();
+            const bool ready = waitUntil([&] {
+                log += QString::fromLocal8Bit(m_process.readAll());
+                return log.contains(QStringLiteral("daemon ready")) || m_process.state() == QProcess::NotRunning;
+            }, 10000);
+            if (ready && m_process.state() == QProcess::Running)
+                return QString();
+            stop(m_process);
+            log += QString::fromLocal8Bit(m_process.readAll());
+            if (!log.contains(QStringLiteral("Another pcscd")))
+                break;
+            QTest::qWait(500);
+        }
+        return QStringLiteral("pcscd did not start:\n") + log;
+    }
+    void end() { stop(m_process); }
+
+private:
+    QProcess m_process;
+};
+
+class PcscEndToEnd : public CardTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(kDaemon))
+            GTEST_SKIP() << "pcscd is not installed (./setup.sh installs it)";
+        CardTest::SetUp();
+        Session::IsICCard = true;
+        Session::LoginUser = QStringLiteral("admin");
+        Session::ShowWindows = false;
+        Session::CardPW = false;
+        Clock::setNow(QDateTime(QDate(2025, 6, 10), QTime(10, 0, 0)));
+        ReceiptPrinting::setSink(&receipts);
+        Db::exec(QStringLiteral("insert into MembershipLevel(CardCode,MLevel,Discount) values('02','金卡','0.85')"));
+        const QString why = daemon.start();
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+        usePcsc();
+    }
+    void TearDown() override
+    {
+        QXKVU::CloseDvr();
+        takeAway();
+        daemon.end();
+        ReceiptPrinting::setSink(nullptr);
+        Session::IsICCard = false;
+        Clock::reset();
+        CardTest::TearDown();
+    }
+
+    void usePcsc()
+    {
+        program.setting(QStringLiteral("UserConfiguration"), QStringLiteral("CardReader"), QStringLiteral("PCSC"));
+        program.setting(QStringLiteral("UserConfiguration"), QStringLiteral("CardReaderName"), kReader);
+        ASSERT_TRUE(QXKVU::OpenDvr()) << "the virtual reader through pcscd";
+    }
+    void useSimulated()
+    {
+        program.setting(QStringLiteral("UserConfiguration"), QStringLiteral("CardReader"), QStringLiteral("Simulated"));
+        ASSERT_TRUE(QXKVU::OpenDvr());
+    }
+    static bool cardThere()
+    {
+        QByteArray serial;
+        return rf_card(QXKVU::icdev, 0, serial) == 0;
+    }
+    // Lays the dump on the virtual reader; it answers until taken away or,
+    // with `leaveAfterWrites`, until it leaves at that many writes plus one.
+    void put(const QString &path, int leaveAfterWrites = -1)
+    {
+        takeAway();
+        card = std::make_unique<QProcess>();
+        card->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList args{path};
+        if (leaveAfterWrites >= 0)
+            args = QStringList{QStringLiteral("--leave-after-writes"), QString::number(leaveAfterWrites), path};
+        card->start(QStringLiteral(ICSYSTEM_PROGRAM_DIR "/virtualcard"), args);
+        ASSERT_TRUE(card->waitForStarted(5000)) << card->errorString().toStdString();
+        ASSERT_TRUE(waitUntil(cardThere)) << "the daemon sees the card";
+    }
+    void takeAway()
+    {
+        if (!card)
+            return;
+        stop(*card);
+        card.reset();
+        EXPECT_TRUE(waitUntil([] { return !cardThere(); })) << "the daemon sees the card gone";
+    }
+
+    // Issues the blank card on the reader in the issue window.
+    void issueInWindow()
+    {
+        AddMember window;
+        window.show();
+        window.edtUserName->setText(QStringLiteral("张三丰"));
+        window.cbbSex->setCurrentText(QStringLiteral("男"));
+        window.edtTEL->setText(QStringLiteral("13800138000"));
+        window.dtpBDate->setDate(QDate(1990, 8, 15));
+        window.cbb1->setCurrentText(QStringLiteral("储值/折扣/计次卡"));
+        window.edtPW->setText(QString());
+        program.dialogs.answer(true);
+        window.btn3Click();
+        ASSERT_TRUE(program.dialogs.shown(QStringLiteral("恭喜您! 会员发卡成功!"))) << lastText().toStdString();
+    }
+    // Deposits `received` yuan on the card on the reader.
+    void depositInWindow(const QString &received)
+    {
+        program.setting(QStringLiteral("FormAutoClose"), QStringLiteral("MemberDeposit"), QStringLiteral("0"));
+        MemberDeposit window;
+        window.show();
+        ASSERT_TRUE(waitUntil([&] { return !window.edtTID->text().isEmpty(); })) << "automatic read";
+        window.edt2->setText(received);
+        program.dialogs.answer(true);
+        window.btn1->click();
+        window.reject();
+    }
+    // Sells one product of `price` to the member of the card on the reader.
+    void checkoutAtCounter(double price)
+    {
+        CashierCounter counter;
+        counter.show();
+        counter.btn7Click();
+        ASSERT_EQ(counter.edtMTID->text(), kNumber) << lastText().toStdString();
+        Db::exec(QStringLiteral("insert into ConsumerTempTable(ProCode,ProName,Barcode,MeasurementUnit,Qs,UnitPrice) "
+                                "values('P1','饼干','691','包',1,?)"),
+                 {price});
+        counter.refreshCart();
+        program.dialogs.answer(true);
+        counter.btn8Click();
+    }
+    QString lastText() const
+    {
+        return program.dialogs.records().isEmpty() ? QString() : program.dialogs.records().last().text;
+    }
+    static int count(const char *table)
+    {
+        return Db::scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt();
+    }
+    static QString balance()
+    {
+        return Db::scalar(QStringLiteral("select Balance from CustomerInfo where CardsName1=?"), {kNumber}).toString();
+    }
+    // Every row the operations write, emptied for the next run.
+    static void forgetMembers()
+    {
+        for (const char *table : {"CustomerInfo", "MemberAddAndDelRecords", "Deposit", "ConsumerRecord",
+                                  "ConsumerRecordList", "ConsumerTempTable"})
+            Db::exec(QStringLiteral("delete from ") + QLatin1String(table));
+    }
+    // A member card issued and filled through the simulated reader, with its
+    // member row, left off the reader.
+    QString issuedMember(qint32 cents)
+    {
+        useSimulated();
+        const QString path = layIssued(QStringLiteral("member"), kSerial);
+        QXKVU::MemberCardContent content = sampleMember();
+        content.password.clear();
+        content.balance = cents;
+        EXPECT_TRUE(QXKVU::WriteMemberCard(content).isEmpty());
+        SimulatedReader::takeAway(folder);
+        Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CardsType1,Levels,CName1,Balance,Points1,Discount,"
+                                "TEL1) values(?,?,?,?,?,?,?,?)"),
+                 {kNumber, content.cardType, content.level, content.name, QXKVU::CentsText(cents),
+                  QString::number(content.points), QStringLiteral("1"), QString()});
+        usePcsc();
+        return path;
+    }
+
+    Daemon daemon;
+    std::unique_ptr<QProcess> card;
+    class : public ReceiptPrinting::Sink
+    {
+    public:
+        bool print(const ReceiptPrinting::Job &, QString &) override { return true; }
+    } receipts;
+};
+
+// Issue, deposit, checkout and read back through pcscd; the card ends exactly
+// as the same steps leave it on the simulated reader.
+TEST_F(PcscEndToEnd, IssueDepositCheckoutLeaveTheCardAsTheSimulatedReaderDoes)
+{
+    const auto run = [this](const QString &name, bool pcsc) {
+        const QString path = make(name, kSerial);
+        if (pcsc)
+            put(path);
+        else
+            lay(path);
+        issueInWindow();
+        depositInWindow(QStringLiteral("100"));
+        checkoutAtCounter(20);
+
+        EXPECT_EQ(count("Deposit"), 1);
+        EXPECT_EQ(count("ConsumerRecord"), 1);
+        EXPECT_EQ(QXKVU::HexToDec(QXKVU::ReadUID()), kNumber) << "read back: this installation's card, in use";
+        const QXKVU::MemberCardData read = QXKVU::ReadMemberCard();
+        EXPECT_EQ(read.name, QStringLiteral("张三丰"));
+        EXPECT_EQ(read.cardType, QStringLiteral("储值/折扣/计次卡"));
+        EXPECT_EQ(read.balance, 10000 - 1700) << "100 deposited, 20 at 0.85";
+        EXPECT_EQ(balance(), QXKVU::CentsText(read.balance.value_or(-1)));
+        return dump(path).bytes();
+    };
+
+    const QByteArray throughPcscd = run(QStringLiteral("pcsc"), true);
+    takeAway();
+    forgetMembers();
+    useSimulated();
+    const QByteArray simulated = run(QStringLiteral("simulated"), false);
+    ASSERT_EQ(throughPcscd.size(), MifareCard::Size);
+    for (int block = 0; block < MifareCard::BlockCount; ++block)
+        EXPECT_EQ(throughPcscd.mid(block * 16, 16).toHex(' '), simulated.mid(block * 16, 16).toHex(' '))
+            << "block " << block;
+}
+
+// The card leaves the reader at a write: the window says so and the
+// database records nothing.
+TEST_F(PcscEndToEnd, CardTakenAwayMidWriteRecordsNothing)
+{
+    struct Case
+    {
+        const char *what;
+        int writesBeforeLeaving;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"deposit, at the first write", 0, "对不起, 写卡失败, 本次操作未记录, 请重新读卡后再操作!"},
+        {"checkout, between points and balance", 1, "对不起, 写卡失败, 卡片未能恢复原状, 本次结算未记录!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        forgetMembers();
+        const QString path = issuedMember(5000);
+        const MifareCard before = dump(path);
+        put(path, c.writesBeforeLeaving);
+        program.dialogs.clear();
+        if (c.writesBeforeLeaving == 0) {
+            depositInWindow(QStringLiteral("100"));
+        } else {
+            // one point for every 10 yuan: the points are written first
+            program.setting(QStringLiteral("Points"), QStringLiteral("Start"), QStringLiteral("1"));
+            program.setting(QStringLiteral("Points"), QStringLiteral("RecordMode"), QStringLiteral("0"));
+            program.setting(QStringLiteral("Points"), QStringLiteral("RecordYuan"), QStringLiteral("10"));
+            program.setting(QStringLiteral("Points"), QStringLiteral("RecordPoint"), QStringLiteral("1"));
+            checkoutAtCounter(10);
+        }
+        EXPECT_TRUE(lastText().startsWith(QString::fromUtf8(c.refusal))) << lastText().toStdString();
+        ASSERT_TRUE(waitUntil([this] { return card->state() == QProcess::NotRunning; })) << "the card left";
+        EXPECT_EQ(count("Deposit") + count("ConsumerRecord"), 0);
+        EXPECT_EQ(balance(), QStringLiteral("50"));
+        EXPECT_EQ(MifareCard::valueOf(dump(path).block(QXKVU::MemberCard::Balance)), 5000)
+            << "the balance block was never written";
+        if (c.writesBeforeLeaving == 0)
+            EXPECT_EQ(dump(path).bytes(), before.bytes());
+        card.reset();
+    }
+}
+
+// Foreign sectors, a missing daemon and a daemon back again: refusals, never
+// a hang, and the reader works again once the daemon is back.
+TEST_F(PcscEndToEnd, RefusalsAndRecovery)
+{
+    const QString path = issuedMember(5000);
+    edit(path, [](MifareCard &c) { c.setKeys(3, foreignKey(), foreignKey()); });
+    put(path);
+    ASSERT_EQ(QXKVU::ReadUID(), QStringLiteral("12345678"));
+    const QXKVU::MemberCardData read = QXKVU::ReadMemberCard();
+    EXPECT_FALSE(read.name.has_value()) << "sector 3 does not open with the shop's key";
+    EXPECT_EQ(read.cardType, QStringLiteral("储值/折扣/计次卡")) << "the next sector opens after the refusal";
+    EXPECT_EQ(read.balance, 5000);
+    ASSERT_TRUE(QXKVU::Authenticate(0));
+    EXPECT_FALSE(QXKVU::WriteZeros(0)) << "never block 0";
+    EXPECT_FALSE(QXKVU::WriteZeros(3)) << "never a trailer";
+    EXPECT_FALSE(QXKVU::WriteZeros(4)) << "sector 1 is not granted";
+    EXPECT_EQ(dump(path).block(3), MifareCard::blank(kSerial).block(3));
+
+    // A reader name no reader has, and an unknown driver: no reader opens.
+    for (const auto &[key, value] : {std::pair{"CardReaderName", "ACS ACR122U"}, std::pair{"CardReader", "PC/SC"}}) {
+        SCOPED_TRACE(key);
+        program.setting(QStringLiteral("UserConfiguration"), QLatin1String(key), QLatin1String(value));
+        EXPECT_FALSE(QXKVU::OpenDvr());
+        EXPECT_EQ(QXKVU::ReadUID(), QString());
+        usePcsc();
+    }
+
+    // The daemon goes away while the reader is open, and comes back: the
+    // open reader finds it again at a later poll.
+    takeAway();
+    daemon.end();
+    EXPECT_EQ(QXKVU::ReadUID(), QString());
+    EXPECT_FALSE(QXKVU::Authenticate(12));
+    QXKVU::Beep(); // the computer's beep, never a failure
+    const QString why = daemon.start();
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    put(path);
+    EXPECT_TRUE(waitUntil([] { return QXKVU::ReadUID() == QStringLiteral("12345678"); }));
+
+    takeAway();
+    daemon.end();
+    EXPECT_FALSE(QXKVU::OpenDvr()) << "no daemon";
+}
+
+} // namespace
