@@ -397,12 +397,26 @@ void DatabaseManager::btn2Click()
                                              + QStringLiteral(".bak"));
     const QString temp = live + QStringLiteral(".restore");
     QFile::remove(temp);
-    if (!Db::snapshot(keep) || !QFile::copy(source, temp)) {
+    if (!QFile::copy(source, temp)) {
         QFile::remove(temp);
         Dialogs::information(this, failed);
         return;
     }
     QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner);
+    // A backup with damaged pages opens and shows its tables, and fails only
+    // later on the rows it lost: every page of the copy that would go in is
+    // checked before anything is replaced.
+    if (!Db::passesIntegrityCheck(temp)) {
+        QFile::remove(temp);
+        Dialogs::information(this, QStringLiteral("对不起, 所选备份文件已损坏 (数据库完整性检查未通过), 无法恢复! "
+                                                  "当前数据库未作任何改动, 请选择其他备份文件."));
+        return;
+    }
+    if (!Db::snapshot(keep)) {
+        QFile::remove(temp);
+        Dialogs::information(this, failed);
+        return;
+    }
     Db::close();
     // Closed by the last program that had it open, the database leaves no
     // write-ahead log behind; a log left by another program still using the

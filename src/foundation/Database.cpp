@@ -299,6 +299,26 @@ bool isSystemDatabase(const QString &fileName)
     return ok;
 }
 
+bool passesIntegrityCheck(const QString &fileName)
+{
+    const QString name = QStringLiteral("ICSystemIntegrity");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(fileName);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            // one row "ok" when sound, one row per fault otherwise
+            QSqlQuery check(db);
+            ok = check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next()
+                 && check.value(0).toString() == QLatin1String("ok") && !check.next();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
 bool createFromSchema(const QString &fileName, const QString &schemaFile, QString *error)
 {
     auto fail = [&](const QString &why) {

@@ -81,6 +81,9 @@ private:
 
 // Whether a file is a database of this system (its tables are there).
 bool isSystemDatabase(const QString &fileName);
+// Whether SQLite's integrity check finds every page of the file sound (read
+// only; a file that cannot be opened is not).
+bool passesIntegrityCheck(const QString &fileName);
 // Makes a new database file from a schema script, readable by its owner only.
 // Does nothing and returns false when the file exists already.
 bool createFromSchema(const QString &fileName, const QString &schemaFile, QString *error = nullptr);

@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QValidator>
 
+#include <functional>
 #include <string>
 
 namespace FunctionLibrary {
@@ -24,17 +25,25 @@ QString GPrevTimeFormat;
 
 namespace {
 
-bool load(CSimpleIniA &ini, const QString &fileName)
+enum class Load { Loaded, Missing, Failed };
+
+Load load(CSimpleIniA &ini, const QString &fileName)
 {
     ini.SetUnicode(true);
     ini.SetMultiKey(false);
+    if (!QFile::exists(fileName))
+        return Load::Missing;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        return false;
+        return Load::Failed;
     QByteArray data = f.readAll();
+    // A zero byte is in no settings text: it is what a crash or a disk
+    // fault leaves in a file, and the keys that were there are lost.
+    if (f.error() != QFileDevice::NoError || data.contains('\0'))
+        return Load::Failed;
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
-    return ini.LoadData(data.constData(), static_cast<size_t>(data.size())) >= 0;
+    return ini.LoadData(data.constData(), static_cast<size_t>(data.size())) >= 0 ? Load::Loaded : Load::Failed;
 }
 
 std::string utf8(const QString &s)
@@ -58,7 +67,7 @@ SysconfigFile::SysconfigFile(const QString &fileName) : m_fileName(fileName) {}
 QString SysconfigFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
     CSimpleIniA ini;
-    if (!load(ini, m_fileName))
+    if (load(ini, m_fileName) != Load::Loaded)
         return def;
     const char *v = ini.GetValue(utf8(section).c_str(), utf8(key).c_str(), nullptr);
     if (!v)
@@ -88,8 +97,12 @@ bool SysconfigFile::WriteString(const QString &section, const QString &key, cons
     for (const QString &text : {section, key, value})
         if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || text.contains(QChar(0)))
             return false;
+    // A file that is there but could not be read is never written over: the
+    // rewrite would hold only this key, and every other setting (the card
+    // issuer id among them) would be lost.
     CSimpleIniA ini;
-    load(ini, m_fileName);
+    if (load(ini, m_fileName) == Load::Failed)
+        return false;
     ini.SetValue(utf8(section).c_str(), utf8(key).c_str(), utf8(value.trimmed()).c_str());
     std::string out;
     if (ini.Save(out) < 0)
@@ -113,6 +126,12 @@ bool SysconfigFile::WriteString(const QString &section, const QString &key, cons
     if (!f.commit())
         return false;
     return QFile::setPermissions(m_fileName, ownerOnly);
+}
+
+bool SysconfigFile::LoadFailed() const
+{
+    CSimpleIniA ini;
+    return load(ini, m_fileName) == Load::Failed;
 }
 
 bool SysconfigFile::WriteInteger(const QString &section, const QString &key, int value)
@@ -183,26 +202,50 @@ private:
 // The same rules for text that arrives other than by a key press (paste,
 // drag and drop, an input method's committed text): a change whose result the
 // key filter could not have produced is undone by the box.
-// A text the program itself put into the box stays acceptable, so Enter
-// still works on it.
-class NumericValidator : public QValidator
+// A text the program itself put into the box stays acceptable (the box counts
+// it as not modified), so Enter still works on it and the next change is
+// checked against it; taking characters out of it is allowed too, so a stored
+// value with a blank or a dash can still be corrected.
+class KeyRuleValidator : public QValidator
 {
 public:
-    NumericValidator(QLineEdit *edit, int decimals)
-        : QValidator(edit), m_decimals(decimals), m_current(edit->text())
+    KeyRuleValidator(QLineEdit *edit, std::function<bool(const QString &)> allowed)
+        : QValidator(edit), m_edit(edit), m_allowed(std::move(allowed)), m_current(edit->text())
     {
         connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_current = text; });
     }
 
     State validate(QString &input, int &) const override
     {
-        return NumericTextAllowed(input, m_decimals) || input == m_current ? Acceptable : Invalid;
+        if (!m_edit->isModified() || m_allowed(input) || input == m_current || deletedFromCurrent(input))
+            return Acceptable;
+        return Invalid;
     }
 
 private:
-    int m_decimals;
+    // `input` is the current text with one run of characters taken out.
+    bool deletedFromCurrent(const QString &input) const
+    {
+        if (input.size() >= m_current.size())
+            return false;
+        qsizetype prefix = 0;
+        while (prefix < input.size() && input.at(prefix) == m_current.at(prefix))
+            ++prefix;
+        return m_current.endsWith(QStringView(input).mid(prefix));
+    }
+
+    QLineEdit *m_edit;
+    std::function<bool(const QString &)> m_allowed;
     QString m_current;
 };
+
+bool digitsOnly(const QString &text)
+{
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
 
 // Digit boxes: looks at printable keys only; navigation, Enter, Backspace and
 // short-cuts pass.
@@ -247,13 +290,17 @@ bool NumericTextAllowed(const QString &text, int decimals)
 void AttachNumericFilter(QLineEdit *edit, int decimals)
 {
     edit->installEventFilter(new NumericFilter(edit, decimals));
-    edit->setValidator(new NumericValidator(edit, decimals));
+    edit->setValidator(new KeyRuleValidator(edit, [decimals](const QString &text) {
+        return NumericTextAllowed(text, decimals);
+    }));
     edit->setInputMethodHints(edit->inputMethodHints() | Qt::ImhFormattedNumbersOnly);
 }
 
 void AttachDigitsFilter(QLineEdit *edit)
 {
     edit->installEventFilter(new DigitsFilter(edit));
+    edit->setValidator(new KeyRuleValidator(edit, digitsOnly));
+    edit->setInputMethodHints(edit->inputMethodHints() | Qt::ImhDigitsOnly);
 }
 
 bool IsPhoen(const QString &text)

@@ -24,11 +24,18 @@ public:
     bool ReadBool(const QString &section, const QString &key, bool def) const;
 
     // False when the file could not be written (read-only file or folder),
-    // and for a text with a line break, which a value cannot hold (nothing is
-    // written then). The file is kept readable by its owner only.
+    // when it is there but could not be read (see LoadFailed), and for a text
+    // with a line break, which a value cannot hold (nothing is written then).
+    // The file is kept readable by its owner only.
     bool WriteString(const QString &section, const QString &key, const QString &value);
     bool WriteInteger(const QString &section, const QString &key, int value);
     bool WriteBool(const QString &section, const QString &key, bool value);
+
+    // True when the file is there but could not be read as settings (no
+    // read access, a read error, or zero bytes in it as a crash leaves them).
+    // Every read then gives its default and every write is refused, so the
+    // file is never written over. A missing file is not a failure.
+    bool LoadFailed() const;
 
     QString fileName() const { return m_fileName; }
 
@@ -51,7 +58,9 @@ bool NumericTextAllowed(const QString &text, int decimals);
 // other change (paste, drag and drop, input method) whose result
 // NumericTextAllowed refuses. Text set by the program is not checked.
 void AttachNumericFilter(QLineEdit *edit, int decimals);
-// Boxes that take digits only (Backspace and navigation pass).
+// Boxes that take digits only (Backspace and navigation pass); as above, a
+// change by other ways than keys that leaves anything but digits is refused,
+// so no sign or point can be pasted in.
 void AttachDigitsFilter(QLineEdit *edit);
 
 // A mobile number: exactly 11 characters beginning with "1".

@@ -42,34 +42,67 @@ QString file(const QString &relative)
 
 namespace ProgramFolder {
 
+bool isIssuerId(const QString &text)
+{
+    static const QRegularExpression hex32(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+    return hex32.match(text).hasMatch();
+}
+
+IssuerIdState storedIssuerId(QString &id)
+{
+    const auto ini = FunctionLibrary::SysconfigRun();
+    if (ini->LoadFailed())
+        return IssuerIdState::Unreadable;
+    id = ini->ReadString(QStringLiteral("BasicConfiguration"), QStringLiteral("SDID"), QString()).toUpper();
+    if (id.isEmpty())
+        return IssuerIdState::Missing;
+    // an existing id is never replaced, even one edited by hand; but one
+    // that is not an id is refused rather than written onto cards
+    return isIssuerId(id) ? IssuerIdState::Found : IssuerIdState::NotAnId;
+}
+
+bool keepIssuerId(const QString &id)
+{
+    return isIssuerId(id)
+           && FunctionLibrary::SysconfigRun()->WriteString(QStringLiteral("BasicConfiguration"), QStringLiteral("SDID"),
+                                                           id.toUpper());
+}
+
+QString issuerIdError(IssuerIdState state)
+{
+    switch (state) {
+    case IssuerIdState::NotAnId:
+        return QStringLiteral("设置文件 Sysconfig.ini 中 [BasicConfiguration] SDID 的值不是32位十六进制数字, "
+                              "无法识别本店的会员卡, 程序即将退出!");
+    case IssuerIdState::Unreadable:
+        return QStringLiteral("设置文件 Sysconfig.ini 已损坏或无法读取, 不能取得本店的发卡标识 "
+                              "[BasicConfiguration] SDID. 程序不会改写该文件; 请用原来的 Sysconfig.ini "
+                              "(旧电脑上或备份中的) 替换它后重新启动程序. 程序即将退出!");
+    case IssuerIdState::Missing:
+    case IssuerIdState::Found:
+        break;
+    }
+    return QStringLiteral("设置文件 Sysconfig.ini 无法写入, 不能保存本店的发卡标识 [BasicConfiguration] SDID, "
+                          "程序即将退出!");
+}
+
 QString issuerId(QString *error)
 {
-    auto ini = FunctionLibrary::SysconfigRun();
-    const QString current =
-        ini->ReadString(QStringLiteral("BasicConfiguration"), QStringLiteral("SDID"), QString()).toUpper();
-    if (!current.isEmpty()) {
-        // an existing id is never replaced, even one edited by hand; but one
-        // that is not an id is refused rather than written onto cards
-        static const QRegularExpression hex32(QStringLiteral("^[0-9A-F]{32}$"));
-        if (hex32.match(current).hasMatch())
-            return current;
-        if (error)
-            *error = QStringLiteral("设置文件 Sysconfig.ini 中 [BasicConfiguration] SDID 的值不是32位十六进制数字, "
-                                    "无法识别本店的会员卡, 程序即将退出!");
-        return QString();
-    }
     QString id;
-    for (int i = 0; i < 16; ++i)
-        id += QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(256), 2, 16, QLatin1Char('0')).toUpper();
-    if (!ini->WriteString(QStringLiteral("BasicConfiguration"), QStringLiteral("SDID"), id)) {
+    const IssuerIdState state = storedIssuerId(id);
+    if (state == IssuerIdState::Found)
+        return id;
+    if (state == IssuerIdState::Missing) {
+        for (int i = 0; i < 16; ++i)
+            id += QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(256), 2, 16, QLatin1Char('0')).toUpper();
         // an id that is not kept would differ at every start, and the cards
         // issued in one run would be refused in the next
-        if (error)
-            *error = QStringLiteral("设置文件 Sysconfig.ini 无法写入, 不能保存本店的发卡标识 [BasicConfiguration] SDID, "
-                                    "程序即将退出!");
-        return QString();
+        if (keepIssuerId(id))
+            return id;
     }
-    return id;
+    if (error)
+        *error = issuerIdError(state);
+    return QString();
 }
 
 bool layOut(const QString &folder, const QString &shippedDir, const QString &schemaFile, QString *error)
@@ -78,7 +111,8 @@ bool layOut(const QString &folder, const QString &shippedDir, const QString &sch
     for (const char *sub : {"DataBase", "Report", "Log", "Backup", "Cards"})
         dir.mkpath(QLatin1String(sub));
     const QString db = dir.filePath(QStringLiteral("DataBase/SoftBase.db"));
-    if (!QFileInfo::exists(db) && !Db::createFromSchema(db, schemaFile, error))
+    const bool newDatabase = !QFileInfo::exists(db);
+    if (newDatabase && !Db::createFromSchema(db, schemaFile, error))
         return false;
     QDirIterator it(shippedDir, QDir::Files, QDirIterator::Subdirectories);
     const QDir shipped(shippedDir);
@@ -97,10 +131,15 @@ bool layOut(const QString &folder, const QString &shippedDir, const QString &sch
     }
     // the settings file holds secrets: its owner's only, as the database is
     QFile::setPermissions(dir.filePath(QStringLiteral("Sysconfig.ini")), QFile::ReadOwner | QFile::WriteOwner);
-    const QString saved = path();
-    setPath(folder);
-    issuerId();
-    setPath(saved);
+    // A new installation gets its issuer id at once. Beside a database that
+    // was there already the start-up sees to a missing id: cards may have
+    // been issued under the old one.
+    if (newDatabase) {
+        const QString saved = path();
+        setPath(folder);
+        issuerId();
+        setPath(saved);
+    }
     return true;
 }
 

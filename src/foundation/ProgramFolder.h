@@ -14,14 +14,29 @@ QString file(const QString &relative);
 namespace ProgramFolder {
 // The installation's card-issuer id: 32 upper-case hexadecimal digits kept in
 // Sysconfig.ini ([BasicConfiguration] SDID), read without regard to case.
-// Made at random the first time and never replaced once there. The empty
-// text, with the reason in `error`, when the stored value is not 32
-// hexadecimal digits or a new id cannot be written to the file.
+enum class IssuerIdState { Found, Missing, NotAnId, Unreadable };
+// What the settings file holds: Found with the id in upper case; Missing
+// when there is none; NotAnId for a value that is not 32 hexadecimal digits;
+// Unreadable when the file is there but could not be read.
+IssuerIdState storedIssuerId(QString &id);
+// 32 hexadecimal digits, either case.
+bool isIssuerId(const QString &text);
+// Keeps an id (upper case) in the settings file; false when it is not an id
+// or the file refuses the write.
+bool keepIssuerId(const QString &id);
+// Why the start cannot go on: the stored value is not an id, the file cannot
+// be read, or (Missing) a new id cannot be kept in it.
+QString issuerIdError(IssuerIdState state);
+// The stored id, or, when there is none, a new one made at random and kept:
+// only for an installation that has issued no card yet. Never replaces a
+// stored value. The empty text, with the reason in `error`, when the stored
+// value is not an id, the file cannot be read, or a new id cannot be kept.
 QString issuerId(QString *error = nullptr);
 
 // Lays out a program folder: the database made from `schemaFile` when it is
 // missing (never over an existing file), and every shipped file of
 // `shippedDir` that the folder does not have yet (Sysconfig.ini, Report/,
-// pictures, help), the folders the program writes to, and the issuer id.
+// pictures, help), the folders the program writes to, and, with a database
+// made just now, the issuer id.
 bool layOut(const QString &folder, const QString &shippedDir, const QString &schemaFile, QString *error = nullptr);
 }

@@ -5,6 +5,7 @@
 #include "foundation/Database.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/Session.h"
+#include "foundation/WholeNumberBox.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -35,7 +36,8 @@ PointRedemption::PointRedemption(QWidget *parent, const Kind &kind) : MemberCard
     grpInput->setTitle(kind.group);
     edt2 = new QLineEdit(grpInput);
     edt2->setObjectName(QStringLiteral("edt2"));
-    edt2->installEventFilter(this);
+    AttachWholeNumberBox(edt2);
+    edt2->installEventFilter(this); // Enter, before the box's own filters
     edt3 = new QLineEdit(grpInput);
     edt3->setObjectName(QStringLiteral("edt3"));
     edt3->setReadOnly(true);
@@ -103,17 +105,12 @@ bool PointRedemption::eventFilter(QObject *watched, QEvent *event)
     if (watched != edt2 || event->type() != QEvent::KeyPress)
         return MemberCardWindow::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
-    if (key->text() == QLatin1String("0") && edt2->text().isEmpty())
-        return true;
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         if (!edt2->text().isEmpty() && btn1->isEnabled())
             btn1Click();
         return true;
     }
-    const QString text = key->text();
-    if (text.isEmpty() || !text.at(0).isPrint() || key->key() == Qt::Key_Backspace)
-        return false; // navigation and editing keys
-    return !(text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9'));
+    return false; // digits only, no leading "0": the whole-number box's filters
 }
 
 void PointRedemption::btn1Click()
@@ -126,6 +123,10 @@ void PointRedemption::btn1Click()
     const qint64 used = edt2->text().toLongLong(&typed);
     if (edt2->text().isEmpty() || (typed && used == 0))
         return refuse(QStringLiteral("对不起, 您输入的使用积分数为0或为空, 请重新输入!"), edt2);
+    // A sign would turn the redemption round: points onto the card, balance
+    // or times off it.
+    if (typed && used < 0)
+        return refuse(QStringLiteral("对不起, 使用积分数必须是正整数, 请重新输入!"), edt2);
     QLineEdit *gain = gainBox();
     if (!requireValues(Points | (m_kind.toBalance ? Money : Times)))
         return;

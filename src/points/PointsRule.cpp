@@ -45,7 +45,9 @@ qint64 Points(double yuan, const Rule &rule)
 
 qint64 PerStep(qint64 whole, qint64 per, qint64 give)
 {
-    if (per < 1)
+    // A step never takes away: a negative amount or gain (a rule stored with
+    // a sign) gives nothing rather than a negative bonus or negative points.
+    if (per < 1 || whole < 0 || give < 0)
         return 0;
     return whole / per * give;
 }

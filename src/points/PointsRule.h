@@ -30,7 +30,8 @@ Rule OnSale();
 qint64 Points(double yuan, const Rule &rule);
 
 // (whole div per) x give: the steps of a rule ("every N yuan give M points",
-// "every X points give Y yuan"). 0 when `per` is not at least 1.
+// "every X points give Y yuan"). 0 when `per` is not at least 1, and when
+// `whole` or `give` is negative.
 qint64 PerStep(qint64 whole, qint64 per, qint64 give);
 
 } // namespace PointsRule

@@ -2,10 +2,11 @@
 
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
+#include "foundation/FunctionLibrary.h"
+#include "foundation/ZeroGuard.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -22,29 +23,15 @@ DepositMethod::DepositMethod(QWidget *parent)
     edt2->setObjectName(QStringLiteral("edt2"));
     for (QLineEdit *box : {edt1, edt2}) {
         box->setMaxLength(9);
-        box->installEventFilter(this);
+        // digits only, and over a lone "0" only Backspace or typing over the selected "0"
+        FunctionLibrary::AttachDigitsFilter(box);
+        AttachZeroGuard(box);
     }
     panelLayout->addWidget(new QLabel(QStringLiteral("存款"), grp4), 0, 0);
     panelLayout->addWidget(edt1, 0, 1);
     panelLayout->addWidget(new QLabel(QStringLiteral("元赠送"), grp4), 0, 2);
     panelLayout->addWidget(edt2, 0, 3);
     panelLayout->addWidget(new QLabel(QStringLiteral("元."), grp4), 0, 4);
-}
-
-bool DepositMethod::eventFilter(QObject *watched, QEvent *event)
-{
-    auto *box = qobject_cast<QLineEdit *>(watched);
-    if ((box != edt1 && box != edt2) || event->type() != QEvent::KeyPress)
-        return RuleListWindow::eventFilter(watched, event);
-    const auto *key = static_cast<QKeyEvent *>(event);
-    if (key->key() == Qt::Key_Backspace)
-        return false;
-    const QString text = key->text();
-    if (text.isEmpty() || !text.at(0).isPrint())
-        return false; // navigation, Enter, short-cuts
-    const bool digit = text.size() == 1 && text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9');
-    // Over a lone "0" only Backspace, or typing over the selected "0".
-    return !digit || (box->text() == QLatin1String("0") && !box->hasSelectedText());
 }
 
 void DepositMethod::btn6Click()
@@ -63,8 +50,8 @@ void DepositMethod::btn6Click()
     }
     bool thresholdOk = false, bonusOk = false;
     const qint64 moneys = threshold.toLongLong(&thresholdOk);
-    bonus.toLongLong(&bonusOk);
-    if (!thresholdOk || !bonusOk || moneys < 1) {
+    const qint64 account = bonus.toLongLong(&bonusOk);
+    if (!thresholdOk || !bonusOk || moneys < 1 || account < 0) {
         Dialogs::note(this, QStringLiteral("对不起, 输入错误."));
         return;
     }

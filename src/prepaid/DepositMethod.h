@@ -18,7 +18,4 @@ public slots:
     void btn5Click() override;
     void btn6Click() override;
     void btn7Click() override;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 };

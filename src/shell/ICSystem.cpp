@@ -149,18 +149,62 @@ bool ICSystem::FormCreate()
 
     // Without a sound issuer id no card can be checked: end before any card
     // is touched.
-    QString idError;
-    Session::SDID = ProgramFolder::issuerId(&idError);
-    if (Session::SDID.isEmpty()) {
-        Dialogs::information(this, idError);
+    if (!loadIssuerId())
         return false;
-    }
 
     setWindowOpacity(0);
     if (!(LoginOverride ? LoginOverride() : runLogin()))
         return false;
     setWindowOpacity(1);
     return true;
+}
+
+bool ICSystem::loadIssuerId()
+{
+    QString id;
+    const ProgramFolder::IssuerIdState state = ProgramFolder::storedIssuerId(id);
+    bool members = true; // when the books cannot tell, no id is made up
+    try {
+        members = Db::exists(QStringLiteral("select CardsName1 from CustomerInfo"));
+    } catch (const Db::Error &) {
+    }
+    if (state != ProgramFolder::IssuerIdState::Missing || !members) {
+        // the stored id, or a new installation's first one; a wrong or
+        // unreadable one ends the start
+        QString idError;
+        Session::SDID = ProgramFolder::issuerId(&idError);
+        if (Session::SDID.isEmpty())
+            Dialogs::information(this, idError);
+        return !Session::SDID.isEmpty();
+    }
+    // Members already hold cards with the old id: a new one would make every
+    // one of them foreign. The id must come back as it was.
+    Dialogs::information(
+        this, QStringLiteral("设置文件 Sysconfig.ini 中没有本店的发卡标识 [BasicConfiguration] SDID, 而数据库中已有会员. "
+                             "若另建发卡标识, 所有已发的会员卡都将无法使用.\n\n"
+                             "请用以下任一方法恢复原发卡标识:\n"
+                             "1. 把原来的 Sysconfig.ini (旧电脑上或备份中的) 复制到程序目录, 然后重新启动程序;\n"
+                             "2. 在接下来的输入框中输入原发卡标识: 原 Sysconfig.ini 中 SDID 的值, 32位十六进制数字."));
+    for (;;) {
+        QString typed;
+        if (!Dialogs::input(this, QStringLiteral("发卡标识"), QStringLiteral("请输入原发卡标识 (32位十六进制数字):"),
+                            typed)) {
+            Dialogs::information(this, QStringLiteral("未恢复发卡标识, 程序即将退出! 请把原来的 Sysconfig.ini "
+                                                      "复制到程序目录后重新启动程序."));
+            return false;
+        }
+        typed.remove(QLatin1Char(' '));
+        if (!ProgramFolder::isIssuerId(typed)) {
+            Dialogs::information(this, QStringLiteral("对不起, 发卡标识必须是32位十六进制数字 (0-9, A-F), 请重新输入!"));
+            continue;
+        }
+        if (!ProgramFolder::keepIssuerId(typed)) {
+            Dialogs::information(this, ProgramFolder::issuerIdError(ProgramFolder::IssuerIdState::Missing));
+            return false;
+        }
+        Session::SDID = typed.toUpper();
+        return true;
+    }
 }
 
 bool ICSystem::runLogin()

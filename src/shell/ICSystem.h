@@ -71,6 +71,9 @@ private:
     void FormShow();
     void FormCloseQuery();
     void FormResize();
+    // Session::SDID from the settings file; a new one only while no member
+    // exists, otherwise the operator puts the old one back or the start ends.
+    bool loadIssuerId();
     bool runLogin();
     void loadWelcomePicture();
     void emptyCart();

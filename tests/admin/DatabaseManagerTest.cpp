@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -181,6 +183,59 @@ TEST_F(DatabaseManagerTest, RestoreReplacesTheDatabaseKeepsTheOldOneAndEndsThePr
     EXPECT_EQ(count(QStringLiteral("CustomerInfo")), 2);
     Db::close();
     ASSERT_TRUE(Db::open(program.file(QStringLiteral("DataBase/SoftBase.db"))));
+}
+
+TEST_F(DatabaseManagerTest, RestoreRefusesABackupWithDamagedPagesAndChangesNothing)
+{
+    {
+        Db::Transaction rows;
+        for (int i = 0; i < 400; ++i)
+            Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CName1) values(?,?)"),
+                     {QString::number(i), QString(200, QLatin1Char('x'))});
+        rows.commit();
+    }
+    const QString backup = outside.filePath(QStringLiteral("damaged.bak"));
+    ASSERT_TRUE(Db::snapshot(backup));
+    // The member table's first page is overwritten; the file header and the
+    // list of tables stay whole, so it still looks like a database of ours.
+    int root = 0, pageSize = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+        db.setDatabaseName(backup);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("select rootpage from sqlite_master where name='CustomerInfo'")) && q.next());
+        root = q.value(0).toInt();
+        ASSERT_TRUE(q.exec(QStringLiteral("pragma page_size")) && q.next());
+        pageSize = q.value(0).toInt();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+    ASSERT_GT(root, 1);
+    QFile file(backup);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(qint64(root - 1) * pageSize));
+    file.write(QByteArray(pageSize, '\xA5'));
+    file.close();
+    ASSERT_TRUE(Db::isSystemDatabase(backup));
+
+    open();
+    program.dialogs.answer(backup);
+    window->btn18->click();
+    program.dialogs.answer(true);
+    window->btn2->click();
+    EXPECT_EQ(program.dialogs.texts().last(),
+              QStringLiteral("对不起, 所选备份文件已损坏 (数据库完整性检查未通过), 无法恢复! "
+                             "当前数据库未作任何改动, 请选择其他备份文件."));
+    EXPECT_EQ(ended, 0);
+    ASSERT_TRUE(Db::isOpen());
+    EXPECT_EQ(count(QStringLiteral("CustomerInfo")), 400);
+    EXPECT_EQ(QDir(program.file(QStringLiteral("DataBase"))).entryList({QStringLiteral("*.restore"), QStringLiteral("*.bak")}, QDir::Files),
+              QStringList())
+        << "no copy left behind";
+    EXPECT_FALSE(Db::passesIntegrityCheck(backup));
+    EXPECT_TRUE(Db::passesIntegrityCheck(program.file(QStringLiteral("DataBase/SoftBase.db"))));
 }
 
 TEST_F(DatabaseManagerTest, CompactionKeepsEveryRow)

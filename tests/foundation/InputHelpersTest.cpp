@@ -1,6 +1,7 @@
 #include "foundation/FunctionLibrary.h"
 #include "foundation/Image.h"
 #include "foundation/TreeviewVCL.h"
+#include "foundation/WholeNumberBox.h"
 
 #include <gtest/gtest.h>
 
@@ -63,15 +64,30 @@ TEST(KeyFilter, WorksOnARealEditBox)
 
 TEST(KeyFilter, TextArrivingOtherwiseThanByKeysFollowsTheSameRules)
 {
-    struct Case { const char *before, *arriving, *after; };
+    // Each kind of filtered box once: amounts with two decimals, digits-only
+    // boxes, whole counts.
+    const std::function<void(QLineEdit *)> amount = [](QLineEdit *e) { FunctionLibrary::AttachNumericFilter(e, 2); };
+    const std::function<void(QLineEdit *)> digits = FunctionLibrary::AttachDigitsFilter;
+    const std::function<void(QLineEdit *)> whole = AttachWholeNumberBox;
+    struct Case { const std::function<void(QLineEdit *)> &attach; const char *before, *arriving, *after; };
     const Case cases[] = {
-        {"", "abc-1.2.3", ""},
-        {"", "一二abc", ""},
-        {"12", ".5", "12.5"},
-        {"12.5", "7", "12.57"},
-        {"12.57", "1", "12.57"}, // no third decimal
-        {"1.5", ".", "1.5"},     // no second point
-        {"", "88.25", "88.25"},
+        {amount, "", "abc-1.2.3", ""},
+        {amount, "", "一二abc", ""},
+        {amount, "12", ".5", "12.5"},
+        {amount, "12.5", "7", "12.57"},
+        {amount, "12.57", "1", "12.57"}, // no third decimal
+        {amount, "1.5", ".", "1.5"},     // no second point
+        {amount, "", "88.25", "88.25"},
+        {amount, "", "-60", ""},
+        {digits, "", "-100", ""},
+        {digits, "5", "-", "5"},
+        {digits, "", "1.5", ""},
+        {digits, "", "１２", ""}, // full-width digits are not digits here
+        {digits, "12", "34", "1234"},
+        {whole, "", "-100", ""},
+        {whole, "", "+60", ""},
+        {whole, "3", " 4", "3"},
+        {whole, "", "250", "250"},
     };
     // The three ways text reaches a box without key presses.
     const std::function<void(QLineEdit &, const QString &)> ways[] = {
@@ -101,7 +117,7 @@ TEST(KeyFilter, TextArrivingOtherwiseThanByKeysFollowsTheSameRules)
             QLineEdit edit;
             edit.show();
             edit.setText(QString::fromUtf8(c.before));
-            FunctionLibrary::AttachNumericFilter(&edit, 2);
+            c.attach(&edit);
             edit.setCursorPosition(edit.text().size());
             ways[way](edit, QString::fromUtf8(c.arriving));
             EXPECT_EQ(edit.text(), QString::fromUtf8(c.after)) << "way " << way << ": " << c.before << " + " << c.arriving;
@@ -111,14 +127,27 @@ TEST(KeyFilter, TextArrivingOtherwiseThanByKeysFollowsTheSameRules)
 
 TEST(KeyFilter, TextSetByTheProgramStaysAndEnterStillWorks)
 {
-    QLineEdit edit;
-    FunctionLibrary::AttachNumericFilter(&edit, 1);
-    int entered = 0;
-    QObject::connect(&edit, &QLineEdit::returnPressed, [&entered] { ++entered; });
-    edit.setText(QStringLiteral("12.35"));
-    EXPECT_EQ(edit.text(), QStringLiteral("12.35"));
-    QTest::keyClick(&edit, Qt::Key_Return);
-    EXPECT_EQ(entered, 1);
+    QLineEdit amount, digits;
+    FunctionLibrary::AttachNumericFilter(&amount, 1);
+    FunctionLibrary::AttachDigitsFilter(&digits);
+    for (auto [edit, text] : {std::pair{&amount, "12.35"}, std::pair{&digits, "0 "}}) {
+        int entered = 0;
+        const auto connection = QObject::connect(edit, &QLineEdit::returnPressed, [&entered] { ++entered; });
+        edit->setText(QString::fromLatin1(text));
+        EXPECT_EQ(edit->text(), QString::fromLatin1(text));
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(entered, 1) << text;
+        QObject::disconnect(connection);
+    }
+    // Such a text can be corrected by taking characters out, not by adding more.
+    digits.setText(QStringLiteral("6222-1234"));
+    digits.setCursorPosition(5);
+    QTest::keyClick(&digits, Qt::Key_Backspace);
+    EXPECT_EQ(digits.text(), QStringLiteral("62221234"));
+    digits.setText(QStringLiteral("6222-1234"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("-"));
+    digits.paste();
+    EXPECT_EQ(digits.text(), QStringLiteral("6222-1234"));
 }
 
 TEST(MobileNumber, ElevenCharactersBeginningWithOne)

@@ -118,3 +118,30 @@ TEST_F(IniFixture, TextWithALineBreakIsRefusedAndInjectsNothing)
     EXPECT_FALSE(ini.WriteString("SMS\n[BasicConfiguration]", "AutoBackup", "0"));
     EXPECT_TRUE(ini.ReadBool("BasicConfiguration", "AutoBackup", false));
 }
+
+TEST_F(IniFixture, FileThereButUnreadableIsNeverWrittenOver)
+{
+    // What a crash can leave: the text, then a run of zero bytes.
+    const QByteArray damaged =
+        QByteArray("[BasicConfiguration]\r\nSDID=0123456789ABCDEF0123456789ABCDEF\r\nUnitName=好运\r\n") + QByteArray(64, '\0');
+    writeRaw(damaged);
+    SysconfigFile ini(fileName());
+    EXPECT_TRUE(ini.LoadFailed());
+    EXPECT_EQ(ini.ReadString("BasicConfiguration", "UnitName", "none"), "none");
+    EXPECT_FALSE(ini.WriteString("GetDateTimeFormat", "GPrevShortDate", "yyyy/MM/dd"));
+    EXPECT_FALSE(ini.WriteBool("BasicConfiguration", "AutoBackup", true));
+    QFile f(fileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), damaged) << "left as it was, for the operator to replace";
+    f.close();
+
+    // Neither a missing nor an empty file is a failure: the first write makes it.
+    for (bool empty : {false, true}) {
+        QFile::remove(fileName());
+        if (empty)
+            writeRaw(QByteArray());
+        EXPECT_FALSE(ini.LoadFailed()) << empty;
+        EXPECT_TRUE(ini.WriteString("BasicConfiguration", "UnitName", "好运")) << empty;
+        EXPECT_EQ(ini.ReadString("BasicConfiguration", "UnitName", "none"), "好运") << empty;
+    }
+}

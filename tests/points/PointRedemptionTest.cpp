@@ -4,6 +4,8 @@
 #include "points/PointCashing.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -124,6 +126,41 @@ TEST_F(PointRedemptionTest, Refusals)
     EXPECT_EQ(value(path, 48), 120);
     EXPECT_TRUE(redemptions().isEmpty());
     w->reject();
+}
+
+TEST_F(PointRedemptionTest, ASignedPointsFigureNeverReachesTheCard)
+{
+    struct Case
+    {
+        std::function<std::unique_ptr<PointRedemption>()> open;
+        int gainBlock;
+    };
+    const Case cases[] = {
+        {[this] { return std::unique_ptr<PointRedemption>(open<PointCashing>()); }, 50},
+        {[this] { return std::unique_ptr<PointRedemption>(open<PointBackTime>()); }, 49},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.gainBlock);
+        const QString path = card(300);
+        const qint32 gainBefore = value(path, c.gainBlock);
+        auto w = c.open();
+        // pasted: the box keeps its digits
+        w->edt2->setText(QStringLiteral("1"));
+        w->edt2->setCursorPosition(0);
+        QGuiApplication::clipboard()->setText(QStringLiteral("-100"));
+        w->edt2->paste();
+        EXPECT_EQ(w->edt2->text(), QStringLiteral("1"));
+        // however a sign got in, the redemption refuses it
+        redeem(*w, QStringLiteral("-100"), false);
+        EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("对不起, 使用积分数必须是正整数, 请重新输入!")});
+        EXPECT_EQ(w->edt3->text(), QStringLiteral("0")) << "no negative gain shown";
+        EXPECT_EQ(value(path, 48), 300);
+        EXPECT_EQ(value(path, c.gainBlock), gainBefore);
+        EXPECT_EQ(member(number()).value(QStringLiteral("Points1")).toString(), QStringLiteral("300"));
+        EXPECT_TRUE(redemptions().isEmpty());
+        w->reject();
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+    }
 }
 
 TEST_F(PointRedemptionTest, RuleOfZeroRefusesInsteadOfDividing)

@@ -1,5 +1,6 @@
 #include "MemberWindowFixture.h"
 
+#include "points/PointsRule.h"
 #include "prepaid/MemberDeposit.h"
 
 #include <QPushButton>
@@ -47,6 +48,17 @@ TEST_F(DepositTest, BonusOfTheHighestRuleNotAboveTheAmount)
         EXPECT_EQ(MemberDeposit::Credited(QLatin1String(c[0])), QLatin1String(c[1])) << c[0];
     Db::exec(QStringLiteral("delete from DepositMethod"));
     EXPECT_EQ(MemberDeposit::Credited(QStringLiteral("1000")), QStringLiteral("1000")) << "no rule";
+}
+
+TEST_F(DepositTest, StoredRulesWithASignNeverTakeAway)
+{
+    addRule(500, -60);
+    pointsOnDeposits(QStringLiteral("100"), QStringLiteral("-1"));
+    EXPECT_EQ(MemberDeposit::Credited(QStringLiteral("500")), QStringLiteral("500")) << "not 440";
+    EXPECT_EQ(PointsRule::Points(500, PointsRule::OnRecharge()), 0);
+    pointsOnDeposits(QStringLiteral("1"), QStringLiteral("1"));
+    EXPECT_EQ(PointsRule::Points(-500, PointsRule::OnRecharge()), 0) << "a package stored with a negative amount";
+    EXPECT_EQ(PointsRule::Points(500, PointsRule::OnRecharge()), 500);
 }
 
 TEST_F(DepositTest, TypingShowsCreditAndPoints)

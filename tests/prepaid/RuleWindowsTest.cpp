@@ -65,6 +65,8 @@ TEST_F(RuleWindowsTest, DepositRulesAddRefuseAndDelete)
         {"0", "1", "对不起, 请输入存款金额."},
         {"100", "", "对不起, 请输入赠送金额."},
         {"500", "70", "对不起, 已存在该金额优惠方式."},
+        {"600", "-60", "对不起, 输入错误."}, // a bonus that takes away
+        {"-600", "60", "对不起, 输入错误."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.refusal);

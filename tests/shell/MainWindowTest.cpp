@@ -87,6 +87,89 @@ TEST_F(MainWindowTest, IssuerIdIsReadWithoutCaseAndAWrongOneEndsTheStartBeforeTh
     }
 }
 
+TEST_F(MainWindowTest, LostSettingsFileWithMembersNeverMakesANewIssuerId)
+{
+    const QString oldId = program.setting("BasicConfiguration", "SDID");
+    ASSERT_EQ(oldId.size(), 32);
+    Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('305419896')"));
+    int logins = 0;
+    ICSystem::LoginOverride = [&logins] { return ++logins > 0; };
+
+    // Laying the program folder out again beside the database (a rebuild, a
+    // move to a new machine) puts the shipped file back but makes no id.
+    QFile::remove(program.file("Sysconfig.ini"));
+    ASSERT_TRUE(ProgramFolder::layOut(program.path(), QStringLiteral(ICSYSTEM_SHIPPED_DIR),
+                                      QStringLiteral(ICSYSTEM_SCHEMA_FILE)));
+    EXPECT_TRUE(QFile::exists(program.file("Sysconfig.ini")));
+    EXPECT_EQ(program.setting("BasicConfiguration", "SDID"), QString());
+
+    // The operator gives up: the start ends before the login, no id is kept.
+    program.dialogs.answer(QVariant());
+    {
+        ICSystem w;
+        EXPECT_FALSE(w.FormCreate());
+    }
+    EXPECT_EQ(logins, 0);
+    EXPECT_EQ(program.setting("BasicConfiguration", "SDID"), QString());
+    QStringList texts = program.dialogs.texts();
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_TRUE(texts[0].contains("[BasicConfiguration] SDID") && texts[0].contains("Sysconfig.ini")
+                && texts[0].contains("32位十六进制"))
+        << texts[0].toStdString();
+    EXPECT_EQ(program.dialogs.records()[1].kind, Dialogs::Kind::Input);
+    EXPECT_TRUE(texts[2].contains("程序即将退出"));
+
+    // The prompt checks what is typed; the old id, in either case, goes back.
+    program.dialogs.clear();
+    for (const QString &typed : {QStringLiteral("12345"), oldId.left(31) + QLatin1Char('G'), oldId.toLower()})
+        program.dialogs.answer(typed);
+    {
+        ICSystem w;
+        EXPECT_TRUE(w.FormCreate());
+    }
+    EXPECT_EQ(logins, 1);
+    texts = program.dialogs.texts();
+    EXPECT_EQ(texts.count(QStringLiteral("对不起, 发卡标识必须是32位十六进制数字 (0-9, A-F), 请重新输入!")), 2);
+    EXPECT_EQ(Session::SDID, oldId);
+    EXPECT_EQ(program.setting("BasicConfiguration", "SDID"), oldId);
+
+    // Without members a new installation makes its id without a word.
+    Db::exec(QStringLiteral("delete from CustomerInfo"));
+    QFile::remove(program.file("Sysconfig.ini"));
+    program.dialogs.clear();
+    {
+        ICSystem w;
+        EXPECT_TRUE(w.FormCreate());
+    }
+    EXPECT_TRUE(program.dialogs.texts().isEmpty());
+    EXPECT_EQ(Session::SDID.size(), 32);
+    EXPECT_NE(Session::SDID, oldId);
+    EXPECT_EQ(program.setting("BasicConfiguration", "SDID"), Session::SDID);
+}
+
+TEST_F(MainWindowTest, DamagedSettingsFileEndsTheStartAndIsLeftAsItWas)
+{
+    Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('305419896')"));
+    QFile file(program.file("Sysconfig.ini"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray damaged = file.readAll() + QByteArray(512, '\0');
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(damaged);
+    file.close();
+    int logins = 0;
+    ICSystem::LoginOverride = [&logins] { return ++logins > 0; };
+    {
+        ICSystem w;
+        EXPECT_FALSE(w.FormCreate());
+    }
+    EXPECT_EQ(logins, 0);
+    ASSERT_FALSE(program.dialogs.texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.texts().last().contains("已损坏或无法读取"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
+}
+
 TEST_F(MainWindowTest, SettingsFileThatCannotBeWrittenIsReportedAndWithoutAnIdTheStartEnds)
 {
     // A folder in the settings file's place: nothing can be read or written.
