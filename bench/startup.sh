@@ -4,7 +4,8 @@
 # fonts), interleaved, each run with a fresh copy of the program folder and a
 # runtime folder of its own. Prints each run and the medians (wall time, the
 # main thread's processor time, peak memory) and the program's ratio to the
-# window with the Chinese label. Target: within 1.3 x of it.
+# window with the Chinese label. Target: within 1.3 x of it. The program is
+# timed as it starts every day (see the first start below).
 #
 # usage: bench/startup.sh [BUILD_DIR] [RUNS]
 #   needs an X server (DISPLAY); without one it starts Xvfb on :93 when installed.
@@ -34,8 +35,13 @@ run() { # name command...
     line=$(XDG_RUNTIME_DIR="$work/xdg" "$tools/mapwait" "$@")
     echo "$name $line" | tee -a "$work/all"
 }
+# The program folder as a shop has it from its second start on: one start
+# (ended at its login window, as each timed run is) has written the settings
+# a first start writes and put the database in the program's journal mode.
+cp -r "$build/program" "$work/used"
+run first "$work/used/ICProject" >/dev/null
 for i in $(seq "$runs"); do
-    rm -rf "$work/program"; cp -r "$build/program" "$work/program"
+    rm -rf "$work/program"; cp -r "$work/used" "$work/program"
     run program "$work/program/ICProject"
     run cjk "$tools/empty" --cjk
     run empty "$tools/empty"

@@ -1,5 +1,6 @@
 #include "AES.h"
 
+#include "SharedLibrary.h"
 #include "TextCodec.h"
 
 #include <QBuffer>
@@ -8,6 +9,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace AES {
 
@@ -146,25 +148,59 @@ QByteArray keyOf(const std::array<std::uint32_t, Words> &w, bool decryption)
     return key;
 }
 
+// OpenSSL's cipher library, opened when the first block is worked.
+struct CryptoLibrary
+{
+    decltype(&EVP_CIPHER_CTX_new) ctxNew = nullptr;
+    decltype(&EVP_CIPHER_CTX_free) ctxFree = nullptr;
+    decltype(&EVP_CIPHER_CTX_set_padding) setPadding = nullptr;
+    decltype(&EVP_CipherInit_ex) init = nullptr;
+    decltype(&EVP_CipherUpdate) update = nullptr;
+    decltype(&EVP_aes_128_ecb) aes128 = nullptr;
+    decltype(&EVP_aes_192_ecb) aes192 = nullptr;
+    decltype(&EVP_aes_256_ecb) aes256 = nullptr;
+};
+
+const CryptoLibrary &cryptoLibrary()
+{
+    static const std::optional<CryptoLibrary> loaded = []() -> std::optional<CryptoLibrary> {
+        void *handle = SharedLibrary::open("libcrypto.so.3");
+        CryptoLibrary c;
+        if (handle && SharedLibrary::find(handle, c.ctxNew, "EVP_CIPHER_CTX_new")
+            && SharedLibrary::find(handle, c.ctxFree, "EVP_CIPHER_CTX_free")
+            && SharedLibrary::find(handle, c.setPadding, "EVP_CIPHER_CTX_set_padding")
+            && SharedLibrary::find(handle, c.init, "EVP_CipherInit_ex")
+            && SharedLibrary::find(handle, c.update, "EVP_CipherUpdate")
+            && SharedLibrary::find(handle, c.aes128, "EVP_aes_128_ecb")
+            && SharedLibrary::find(handle, c.aes192, "EVP_aes_192_ecb")
+            && SharedLibrary::find(handle, c.aes256, "EVP_aes_256_ecb"))
+            return c;
+        return std::nullopt;
+    }();
+    if (!loaded)
+        throw std::runtime_error("AES: the cipher library libcrypto.so.3 could not be loaded");
+    return *loaded;
+}
+
 // The block work itself: OpenSSL's AES in ECB mode without padding.
 class EvpBlocks
 {
 public:
-    EvpBlocks(const QByteArray &key, bool encrypt) : m_ctx(EVP_CIPHER_CTX_new())
+    EvpBlocks(const QByteArray &key, bool encrypt) : m_evp(cryptoLibrary()), m_ctx(m_evp.ctxNew())
     {
-        const EVP_CIPHER *cipher = key.size() == 16 ? EVP_aes_128_ecb()
-                                   : key.size() == 24 ? EVP_aes_192_ecb()
-                                                      : EVP_aes_256_ecb();
+        const EVP_CIPHER *cipher = key.size() == 16 ? m_evp.aes128()
+                                   : key.size() == 24 ? m_evp.aes192()
+                                                      : m_evp.aes256();
         if (!m_ctx
-            || EVP_CipherInit_ex(m_ctx, cipher, nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
-                                 nullptr, encrypt ? 1 : 0)
+            || m_evp.init(m_ctx, cipher, nullptr, reinterpret_cast<const unsigned char *>(key.constData()), nullptr,
+                          encrypt ? 1 : 0)
                    != 1
-            || EVP_CIPHER_CTX_set_padding(m_ctx, 0) != 1) {
-            EVP_CIPHER_CTX_free(m_ctx);
+            || m_evp.setPadding(m_ctx, 0) != 1) {
+            m_evp.ctxFree(m_ctx);
             throw std::runtime_error("AES: the cipher could not be set up");
         }
     }
-    ~EvpBlocks() { EVP_CIPHER_CTX_free(m_ctx); }
+    ~EvpBlocks() { m_evp.ctxFree(m_ctx); }
     EvpBlocks(const EvpBlocks &) = delete;
     EvpBlocks &operator=(const EvpBlocks &) = delete;
 
@@ -172,13 +208,14 @@ public:
     {
         TAESBuffer result{};
         int len = 0;
-        if (EVP_CipherUpdate(m_ctx, result.data(), &len, in.data(), static_cast<int>(in.size())) != 1
+        if (m_evp.update(m_ctx, result.data(), &len, in.data(), static_cast<int>(in.size())) != 1
             || len != static_cast<int>(in.size()))
             throw std::runtime_error("AES: a block could not be processed");
         out = result;
     }
 
 private:
+    const CryptoLibrary &m_evp;
     EVP_CIPHER_CTX *m_ctx;
 };
 

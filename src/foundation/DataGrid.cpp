@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "Decimal.h"
 #include "Dialogs.h"
+#include "SharedLibrary.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -622,16 +624,54 @@ void DataGrid::find()
         Dialogs::information(this, QStringLiteral("没有找到\"") + text + QStringLiteral("\""));
 }
 
+namespace {
+
+// The spreadsheet writer, opened at the first export.
+struct XlsxLibrary
+{
+    decltype(&workbook_new) newBook = nullptr;
+    decltype(&workbook_add_worksheet) addSheet = nullptr;
+    decltype(&worksheet_write_string) writeString = nullptr;
+    decltype(&worksheet_write_number) writeNumber = nullptr;
+    decltype(&workbook_close) close = nullptr;
+    decltype(&lxw_strerror) errorText = nullptr;
+};
+
+const XlsxLibrary *xlsxLibrary()
+{
+    static const std::optional<XlsxLibrary> loaded = []() -> std::optional<XlsxLibrary> {
+        void *handle = SharedLibrary::open("libxlsxwriter.so.4");
+        XlsxLibrary x;
+        if (handle && SharedLibrary::find(handle, x.newBook, "workbook_new")
+            && SharedLibrary::find(handle, x.addSheet, "workbook_add_worksheet")
+            && SharedLibrary::find(handle, x.writeString, "worksheet_write_string")
+            && SharedLibrary::find(handle, x.writeNumber, "worksheet_write_number")
+            && SharedLibrary::find(handle, x.close, "workbook_close")
+            && SharedLibrary::find(handle, x.errorText, "lxw_strerror"))
+            return x;
+        return std::nullopt;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
+
+} // namespace
+
 bool DataGrid::exportTo(const QString &fileName, QString *error) const
 {
+    const XlsxLibrary *xlsx = xlsxLibrary();
+    if (!xlsx) {
+        if (error)
+            *error = QStringLiteral("无法加载表格库 libxlsxwriter.so.4");
+        return false;
+    }
     const QByteArray path = QFileInfo(fileName).absoluteFilePath().toLocal8Bit();
-    lxw_workbook *book = workbook_new(path.constData());
+    lxw_workbook *book = xlsx->newBook(path.constData());
     if (!book) {
         if (error)
             *error = QStringLiteral("无法创建文件 ") + fileName;
         return false;
     }
-    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    lxw_worksheet *sheet = xlsx->addSheet(book, nullptr);
     // Every row is written, also those of totals still to come.
     const_cast<DataGrid *>(this)->fetchAll();
     // Columns in the order shown (the operator may have moved them).
@@ -643,7 +683,7 @@ bool DataGrid::exportTo(const QString &fileName, QString *error) const
             order << logical;
     }
     for (int c = 0; c < order.size(); ++c)
-        worksheet_write_string(sheet, 0, lxw_col_t(c), m_columns.at(order.at(c)).title.toUtf8().constData(), nullptr);
+        xlsx->writeString(sheet, 0, lxw_col_t(c), m_columns.at(order.at(c)).title.toUtf8().constData(), nullptr);
     for (int r = 0; r < rowCount(); ++r) {
         for (int c = 0; c < order.size(); ++c) {
             const QVariant v = m_model->cell(r, order.at(c));
@@ -653,18 +693,18 @@ bool DataGrid::exportTo(const QString &fileName, QString *error) const
             bool amount = false;
             const double number = v.toString().trimmed().toDouble(&amount);
             if (m_columns.at(order.at(c)).footer == Sum && !isNumber(v) && amount)
-                worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c), number, nullptr);
+                xlsx->writeNumber(sheet, lxw_row_t(r + 1), lxw_col_t(c), number, nullptr);
             else if (isNumber(v))
-                worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c), v.toDouble(), nullptr);
+                xlsx->writeNumber(sheet, lxw_row_t(r + 1), lxw_col_t(c), v.toDouble(), nullptr);
             else
-                worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), v.toString().toUtf8().constData(),
+                xlsx->writeString(sheet, lxw_row_t(r + 1), lxw_col_t(c), v.toString().toUtf8().constData(),
                                        nullptr);
         }
     }
-    const lxw_error result = workbook_close(book);
+    const lxw_error result = xlsx->close(book);
     if (result != LXW_NO_ERROR) {
         if (error)
-            *error = QString::fromUtf8(lxw_strerror(result));
+            *error = QString::fromUtf8(xlsx->errorText(result));
         return false;
     }
     return true;

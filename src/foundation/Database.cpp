@@ -5,7 +5,6 @@
 #include <QMap>
 #include <QDir>
 #include <QSqlError>
-#include <QRegularExpression>
 #include <QSqlRecord>
 #include <QtGlobal>
 
@@ -51,13 +50,24 @@ QMap<QString, QString> schemaIndexes()
         QFile file(QStringLiteral(":/db/schema.sql"));
         if (!file.open(QIODevice::ReadOnly))
             return found;
-        static const QRegularExpression statement(
-            QStringLiteral("^CREATE INDEX IF NOT EXISTS (\\w+) ON [^;]+;"),
-            QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
-        const QString script = QString::fromUtf8(file.readAll());
-        for (auto it = statement.globalMatch(script); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            found.insert(m.captured(1).toLower(), m.captured(0));
+        // a statement starts a line and runs to its semicolon
+        const QByteArray prefix = "CREATE INDEX IF NOT EXISTS ";
+        const QByteArray script = file.readAll();
+        for (qsizetype at = 0; at < script.size();) {
+            qsizetype end = script.indexOf('\n', at);
+            if (end < 0)
+                end = script.size();
+            if (script.mid(at, prefix.size()).toUpper() == prefix) {
+                const qsizetype semicolon = script.indexOf(';', at);
+                if (semicolon < 0)
+                    break;
+                const QString sql = QString::fromUtf8(script.mid(at, semicolon + 1 - at));
+                const QString name = sql.mid(prefix.size()).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+                if (sql.indexOf(QLatin1String(" ON "), 0, Qt::CaseInsensitive) > 0 && !name.isEmpty())
+                    found.insert(name.toLower(), sql);
+                end = semicolon;
+            }
+            at = end + 1;
         }
         return found;
     }();
@@ -350,7 +360,9 @@ bool createFromSchema(const QString &fileName, const QString &schemaFile, QStrin
         return fail(QStringLiteral("cannot open ") + temp);
     }
     char *msg = nullptr;
-    const QByteArray full = "BEGIN;\n" + script + "\nCOMMIT;\n";
+    // Made in the journal mode the program opens it in (see open()), so the
+    // first start does not have to switch it.
+    const QByteArray full = "BEGIN;\n" + script + "\nCOMMIT;\nPRAGMA journal_mode=WAL;\n";
     const int rc = sqlite3_exec(db, full.constData(), nullptr, nullptr, &msg);
     const QString why = msg ? QString::fromUtf8(msg) : QString();
     sqlite3_free(msg);

@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "FunctionLibrary.h"
 #include "ProgramFolder.h"
+#include "SharedLibrary.h"
 #include "TextCodec.h"
 
 #include <QDir>
@@ -14,11 +15,9 @@
 #include <QUrl>
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <memory>
 #include <optional>
-#include <type_traits>
 
 namespace TextMessage {
 
@@ -185,24 +184,19 @@ struct CurlLibrary
 const CurlLibrary *curlLibrary()
 {
     static const std::optional<CurlLibrary> loaded = []() -> std::optional<CurlLibrary> {
-        void *handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        void *handle = SharedLibrary::open("libcurl.so.4");
         if (!handle)
             return std::nullopt;
         CurlLibrary c;
-        bool ok = true;
-        const auto get = [handle, &ok](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-            ok = ok && function;
-        };
-        get(c.globalInit, "curl_global_init");
-        get(c.init, "curl_easy_init");
-        get(c.cleanup, "curl_easy_cleanup");
-        get(c.setopt, "curl_easy_setopt");
-        get(c.perform, "curl_easy_perform");
-        get(c.getinfo, "curl_easy_getinfo");
-        get(c.strerror, "curl_easy_strerror");
-        get(c.slistAppend, "curl_slist_append");
-        get(c.slistFreeAll, "curl_slist_free_all");
+        const bool ok = SharedLibrary::find(handle, c.globalInit, "curl_global_init")
+                        && SharedLibrary::find(handle, c.init, "curl_easy_init")
+                        && SharedLibrary::find(handle, c.cleanup, "curl_easy_cleanup")
+                        && SharedLibrary::find(handle, c.setopt, "curl_easy_setopt")
+                        && SharedLibrary::find(handle, c.perform, "curl_easy_perform")
+                        && SharedLibrary::find(handle, c.getinfo, "curl_easy_getinfo")
+                        && SharedLibrary::find(handle, c.strerror, "curl_easy_strerror")
+                        && SharedLibrary::find(handle, c.slistAppend, "curl_slist_append")
+                        && SharedLibrary::find(handle, c.slistFreeAll, "curl_slist_free_all");
         if (!ok || c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
             return std::nullopt;
         return c;

@@ -103,9 +103,12 @@ int Run()
         Dialogs::plain(nullptr, QStringLiteral("悦卡通-悦卡连锁版已经运行！"), QStringLiteral("提示"));
         return 0;
     }
-    ICSystem window;
-    if (!window.FormCreate())
+    // The login first: the main window, with its counter and menus, is
+    // built once somebody has logged in.
+    if (!ICSystem::StartUp(nullptr))
         return 0;
+    ICSystem window;
+    window.Started();
     window.show();
     return QApplication::exec();
 }

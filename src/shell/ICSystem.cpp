@@ -119,8 +119,19 @@ void ICSystem::setPanelText(int panel, const QString &text)
 
 bool ICSystem::FormCreate()
 {
+    // invisible while the login runs
+    setWindowOpacity(0);
+    if (!StartUp(this))
+        return false;
+    setWindowOpacity(1);
+    Started();
+    return true;
+}
+
+bool ICSystem::StartUp(QWidget *parent)
+{
     if (!Db::open(ProgramFolder::file(QStringLiteral("DataBase/SoftBase.db")))) {
-        Dialogs::information(this, QStringLiteral("数据库连接失败, 程序即将退出!"));
+        Dialogs::information(parent, QStringLiteral("数据库连接失败, 程序即将退出!"));
         return false;
     }
 
@@ -128,6 +139,11 @@ bool ICSystem::FormCreate()
     auto ini = FunctionLibrary::SysconfigRun();
     QStringList refused; // keys whose write the file refused
     const auto write = [&ini, &refused](const QString &section, const QString &key, const QString &value) {
+        // a key that already holds the value is not written again: each
+        // write rewrites the whole file and waits for the disk
+        const QString unset = QStringLiteral("\x01");
+        if (ini->ReadString(section, key, unset) == value.trimmed())
+            return;
         if (!ini->WriteString(section, key, value))
             refused << QStringLiteral("[%1] %2").arg(section, key);
     };
@@ -139,27 +155,28 @@ bool ICSystem::FormCreate()
     if (ini->ReadString(kUser, QStringLiteral("StartTime"), QString()).isEmpty())
         write(kUser, QStringLiteral("StartTime"), Clock::nowText());
     if (!refused.isEmpty())
-        Dialogs::information(this, QStringLiteral("对不起, 设置文件 Sysconfig.ini 无法写入, 以下设置未能保存: %1")
-                                       .arg(refused.join(QStringLiteral(", "))));
-
-    const QString unitName = ini->ReadString(kBasic, QStringLiteral("UnitName"), QString());
-    if (!unitName.isEmpty())
-        setWindowTitle(unitName + QStringLiteral(" - ") + DesignCaption);
+        Dialogs::information(parent, QStringLiteral("对不起, 设置文件 Sysconfig.ini 无法写入, 以下设置未能保存: %1")
+                                         .arg(refused.join(QStringLiteral(", "))));
     ini.reset();
 
     // Without a sound issuer id no card can be checked: end before any card
     // is touched.
-    if (!loadIssuerId())
+    if (!loadIssuerId(parent))
         return false;
 
-    setWindowOpacity(0);
-    if (!(LoginOverride ? LoginOverride() : runLogin()))
-        return false;
-    setWindowOpacity(1);
-    return true;
+    return LoginOverride ? LoginOverride() : runLogin(parent);
 }
 
-bool ICSystem::loadIssuerId()
+void ICSystem::Started()
+{
+    const QString unitName =
+        FunctionLibrary::SysconfigRun()->ReadString(kBasic, QStringLiteral("UnitName"), QString());
+    if (!unitName.isEmpty())
+        setWindowTitle(unitName + QStringLiteral(" - ") + DesignCaption);
+    setPanelText(2, Session::EmployeeName);
+}
+
+bool ICSystem::loadIssuerId(QWidget *parent)
 {
     QString id;
     const ProgramFolder::IssuerIdState state = ProgramFolder::storedIssuerId(id);
@@ -174,32 +191,32 @@ bool ICSystem::loadIssuerId()
         QString idError;
         Session::SDID = ProgramFolder::issuerId(&idError);
         if (Session::SDID.isEmpty())
-            Dialogs::information(this, idError);
+            Dialogs::information(parent, idError);
         return !Session::SDID.isEmpty();
     }
     // Members already hold cards with the old id: a new one would make every
     // one of them foreign. The id must come back as it was.
     Dialogs::information(
-        this, QStringLiteral("设置文件 Sysconfig.ini 中没有本店的发卡标识 [BasicConfiguration] SDID, 而数据库中已有会员. "
+        parent, QStringLiteral("设置文件 Sysconfig.ini 中没有本店的发卡标识 [BasicConfiguration] SDID, 而数据库中已有会员. "
                              "若另建发卡标识, 所有已发的会员卡都将无法使用.\n\n"
                              "请用以下任一方法恢复原发卡标识:\n"
                              "1. 把原来的 Sysconfig.ini (旧电脑上或备份中的) 复制到程序目录, 然后重新启动程序;\n"
                              "2. 在接下来的输入框中输入原发卡标识: 原 Sysconfig.ini 中 SDID 的值, 32位十六进制数字."));
     for (;;) {
         QString typed;
-        if (!Dialogs::input(this, QStringLiteral("发卡标识"), QStringLiteral("请输入原发卡标识 (32位十六进制数字):"),
+        if (!Dialogs::input(parent, QStringLiteral("发卡标识"), QStringLiteral("请输入原发卡标识 (32位十六进制数字):"),
                             typed)) {
-            Dialogs::information(this, QStringLiteral("未恢复发卡标识, 程序即将退出! 请把原来的 Sysconfig.ini "
+            Dialogs::information(parent, QStringLiteral("未恢复发卡标识, 程序即将退出! 请把原来的 Sysconfig.ini "
                                                       "复制到程序目录后重新启动程序."));
             return false;
         }
         typed.remove(QLatin1Char(' '));
         if (!ProgramFolder::isIssuerId(typed)) {
-            Dialogs::information(this, QStringLiteral("对不起, 发卡标识必须是32位十六进制数字 (0-9, A-F), 请重新输入!"));
+            Dialogs::information(parent, QStringLiteral("对不起, 发卡标识必须是32位十六进制数字 (0-9, A-F), 请重新输入!"));
             continue;
         }
         if (!ProgramFolder::keepIssuerId(typed)) {
-            Dialogs::information(this, ProgramFolder::issuerIdError(ProgramFolder::IssuerIdState::Missing));
+            Dialogs::information(parent, ProgramFolder::issuerIdError(ProgramFolder::IssuerIdState::Missing));
             return false;
         }
         Session::SDID = typed.toUpper();
@@ -207,11 +224,11 @@ bool ICSystem::loadIssuerId()
     }
 }
 
-bool ICSystem::runLogin()
+bool ICSystem::runLogin(QWidget *parent)
 {
     // The login fills LoginUser, DeptName, EmployeeName and status panel 2;
     // a cancel, or the third failed attempt, ends the program.
-    login dialog(this);
+    login dialog(parent);
     return dialog.exec() == QDialog::Accepted;
 }
 

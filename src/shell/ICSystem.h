@@ -24,8 +24,18 @@ public:
     explicit ICSystem(QWidget *parent = nullptr);
     ~ICSystem() override;
 
-    // Start-up steps of the main window; false when the program must end
-    // (no database, or the login was cancelled).
+    // The start-up steps up to and including the login: database, date
+    // formats, settings, the card issuer id. False when the program must end
+    // (no database, no issuer id, or the login was cancelled). The program
+    // runs them before it builds its main window, so that the login shows
+    // without waiting for the counter and the menus; parent is the window
+    // the notes and the login show over (none at start-up).
+    static bool StartUp(QWidget *parent);
+    // After the login: the shop's name in the title, the operator in the
+    // status bar.
+    void Started();
+    // StartUp over this window, then Started(), for a window made before the
+    // login.
     bool FormCreate();
 
     static constexpr int PanelCount = 11;
@@ -73,8 +83,8 @@ private:
     void FormResize();
     // Session::SDID from the settings file; a new one only while no member
     // exists, otherwise the operator puts the old one back or the start ends.
-    bool loadIssuerId();
-    bool runLogin();
+    static bool loadIssuerId(QWidget *parent);
+    static bool runLogin(QWidget *parent);
     void loadWelcomePicture();
     void emptyCart();
     bool m_shownOnce = false;

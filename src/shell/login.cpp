@@ -16,7 +16,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -33,7 +33,9 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const 
     auto *label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setGeometry(geometry);
-    label->setStyleSheet(QStringLiteral("color: white;"));
+    QPalette white = label->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(white);
     return label;
 }
 
@@ -48,18 +50,18 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, 
     return button;
 }
 
-// The window's background: a deep blue gradient with a lighter band.
-QPixmap backgroundPicture(const QSize &size)
+// The window's background: a deep blue gradient with a lighter band, painted
+// where the picture is, when it is painted.
+void paintBackground(QWidget *picture)
 {
-    QPixmap picture(size);
-    QPainter painter(&picture);
+    const QSize size = picture->size();
+    QPainter painter(picture);
     QLinearGradient gradient(0, 0, size.width(), size.height());
     gradient.setColorAt(0.0, QColor(12, 52, 110));
     gradient.setColorAt(0.55, QColor(28, 96, 170));
     gradient.setColorAt(1.0, QColor(10, 40, 90));
-    painter.fillRect(picture.rect(), gradient);
+    painter.fillRect(picture->rect(), gradient);
     painter.fillRect(QRect(0, size.height() - 56, size.width(), 56), QColor(255, 255, 255, 36));
-    return picture;
 }
 
 } // namespace
@@ -77,7 +79,6 @@ login::login(QWidget *parent) : QDialog(parent)
     img1->setObjectName(QStringLiteral("img1"));
     img1->setGeometry(rect());
     img1->setScaledContents(true);
-    img1->setPixmap(backgroundPicture(size()));
     img1->installEventFilter(this);
 
     lblTitle = makeLabel(this, "lblTitle", QStringLiteral("悦卡通"), QRect(36, 14, 300, 56));
@@ -304,6 +305,10 @@ void login::btn3Click()
 
 bool login::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == img1 && event->type() == QEvent::Paint) {
+        paintBackground(img1);
+        return true;
+    }
     // The window has no frame: dragging the picture moves it.
     if (watched == img1 && event->type() == QEvent::MouseButtonPress
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && windowHandle())

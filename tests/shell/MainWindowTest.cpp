@@ -1,5 +1,6 @@
 #include "shell/ICProject.h"
 #include "shell/ICSystem.h"
+#include "shell/login.h"
 #include "cashier/CashierCounter.h"
 #include "foundation/DataGrid.h"
 
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QLockFile>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -60,6 +63,60 @@ TEST_F(MainWindowTest, FirstStartTimeIsWrittenOnceAndFormatsSavedEveryStart)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("好运超市 - 悦卡通(悦卡连锁版)"));
     EXPECT_EQ(Session::SDID, program.setting("BasicConfiguration", "SDID"));
     EXPECT_EQ(Session::SDID.size(), 32);
+}
+
+// The program logs in before it builds its main window (the login shows
+// sooner); what the login does and the window shown after it stay the same.
+TEST_F(MainWindowTest, ProgramLogsInBeforeItBuildsItsMainWindow)
+{
+    ICSystem::LoginOverride = nullptr;
+    program.setting("BasicConfiguration", "UnitName", "好运超市");
+    program.setting("BasicConfiguration", "AutoBackup", "0");
+    program.setting("UserConfiguration", "ReadDevice", "0");
+    Session::LoginUser.clear();
+    Session::EmployeeName.clear();
+    QTemporaryDir runtime;
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    bool loginShown = false;
+    const ICSystem *windowDuringLogin = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto *w = qobject_cast<login *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(w);
+        loginShown = true;
+        windowDuringLogin = ICSystem::Form1;
+        w->edt1->setText("first");
+        w->edt2->setText("first");
+        w->btn1->click();
+    });
+    QString title, operatorPanel;
+    int menus = -1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        ICSystem *main = ICSystem::Form1;
+        if (!main || !main->isVisible())
+            return;
+        poll.stop();
+        title = main->windowTitle();
+        operatorPanel = main->panelText(2);
+        menus = main->mm1->actions().size();
+        main->close();
+        QCoreApplication::quit();
+    });
+    poll.start(10);
+    const int code = ICProject::Run();
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(loginShown);
+    EXPECT_EQ(windowDuringLogin, nullptr);
+    EXPECT_EQ(Session::LoginUser, "admin");
+    EXPECT_EQ(title, QStringLiteral("好运超市 - 悦卡通(悦卡连锁版)"));
+    EXPECT_EQ(operatorPanel, QStringLiteral("凯途"));
+    EXPECT_EQ(menus, 11);
+    EXPECT_EQ(ICSystem::Form1, nullptr);
 }
 
 TEST_F(MainWindowTest, IssuerIdIsReadWithoutCaseAndAWrongOneEndsTheStartBeforeTheLogin)
