@@ -1,6 +1,6 @@
 #include "DatabaseManager.h"
 
-#include "SettingsSave.h"
+#include "foundation/SettingsSave.h"
 #include "cards/QXKVU.h"
 #include "cards/ReadCard.h"
 #include "foundation/Clock.h"
@@ -537,8 +537,8 @@ void DatabaseManager::done(int result)
         btn3Click();
     }
     // A refused write is said: the automatic backup would otherwise seem on.
-    SettingsSave::Save(this, {SettingsSave::Bool(kBasic, QStringLiteral("AutoBackup"), chk1->isChecked()),
-                              SettingsSave::Text(kBasic, QStringLiteral("AutoBackupPath"), edt3->text())});
+    SettingsSave::SaveChanged(this, {SettingsSave::Bool(kBasic, QStringLiteral("AutoBackup"), chk1->isChecked()),
+                                     SettingsSave::Text(kBasic, QStringLiteral("AutoBackupPath"), edt3->text())});
     if (noFolder && edt3->text().isEmpty())
         return; // stays open, the box now unticked
     QDialog::done(result);

@@ -1,6 +1,6 @@
 #include "SMSAccount.h"
 
-#include "SettingsSave.h"
+#include "foundation/SettingsSave.h"
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"

@@ -1,7 +1,7 @@
 #include "SystemConfiguration.h"
 
 #include "SMSAccount.h"
-#include "SettingsSave.h"
+#include "foundation/SettingsSave.h"
 #include "TemplateEditor.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
@@ -373,6 +373,7 @@ void SystemConfiguration::btn9Click()
 
 void SystemConfiguration::done(int result)
 {
-    SettingsSave::Save(this, {SettingsSave::Bool(kAutoClose, QStringLiteral("SystemConfiguration"), chk11->isChecked())});
+    SettingsSave::SaveChanged(this,
+                              {SettingsSave::Bool(kAutoClose, QStringLiteral("SystemConfiguration"), chk11->isChecked())});
     QDialog::done(result);
 }

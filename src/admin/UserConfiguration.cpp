@@ -1,6 +1,6 @@
 #include "UserConfiguration.h"
 
-#include "SettingsSave.h"
+#include "foundation/SettingsSave.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 
@@ -121,6 +121,6 @@ void UserConfiguration::btn3Click()
 
 void UserConfiguration::done(int result)
 {
-    SettingsSave::Save(this, {SettingsSave::Bool(kAutoClose, QStringLiteral("UserConfiguration"), chk4->isChecked())});
+    SettingsSave::SaveChanged(this, {SettingsSave::Bool(kAutoClose, QStringLiteral("UserConfiguration"), chk4->isChecked())});
     QDialog::done(result);
 }

@@ -5,6 +5,7 @@
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/SettingsSave.h"
 #include "goods/ProductCategories.h"
 
 #include <QCheckBox>
@@ -151,7 +152,7 @@ void SelectProduct::DBGridEh1DblClick()
 
 void SelectProduct::done(int result)
 {
-    FunctionLibrary::SysconfigRun()->WriteBool(QStringLiteral("FormAutoClose"), QStringLiteral("SelectProduct"),
-                                               chk1->isChecked());
+    SettingsSave::SaveChanged(
+        this, {SettingsSave::Bool(QStringLiteral("FormAutoClose"), QStringLiteral("SelectProduct"), chk1->isChecked())});
     QDialog::done(result);
 }

@@ -8,6 +8,7 @@
 #include "foundation/Passwords.h"
 #include "foundation/ReceiptPrinting.h"
 #include "foundation/Session.h"
+#include "foundation/SettingsSave.h"
 #include "foundation/Widgets.h"
 #include "shell/ICSystem.h"
 
@@ -303,8 +304,8 @@ void Shift::btn1Click()
     }
     // The receipt shows a hand-over that is on record only.
     ReceiptPrinting::CashierShift(this, Session::PrintName, stored && chk1->isChecked(), receiptValues());
-    FunctionLibrary::SysconfigRun()->WriteBool(QStringLiteral("Printer"), QStringLiteral("PrintShift"),
-                                               chk1->isChecked());
+    SettingsSave::SaveChanged(
+        this, {SettingsSave::Bool(QStringLiteral("Printer"), QStringLiteral("PrintShift"), chk1->isChecked())});
     if (stored)
         accept();
 }
@@ -341,6 +342,6 @@ void Shift::done(int result)
 
 void Shift::FormCloseQuery()
 {
-    FunctionLibrary::SysconfigRun()->WriteBool(QStringLiteral("Printer"), QStringLiteral("PrintShift"),
-                                               chk1->isChecked());
+    SettingsSave::SaveChanged(
+        this, {SettingsSave::Bool(QStringLiteral("Printer"), QStringLiteral("PrintShift"), chk1->isChecked())});
 }

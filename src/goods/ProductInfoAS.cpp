@@ -5,6 +5,7 @@
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/SettingsSave.h"
 #include "foundation/Widgets.h"
 
 #include <QCheckBox>
@@ -281,7 +282,7 @@ bool ProductInfoAS::changeProduct()
 
 void ProductInfoAS::done(int result)
 {
-    FunctionLibrary::SysconfigRun()->WriteBool(QStringLiteral("FormAutoClose"), QStringLiteral("ProductInfoAS"),
-                                               chk1->isChecked());
+    SettingsSave::SaveChanged(
+        this, {SettingsSave::Bool(QStringLiteral("FormAutoClose"), QStringLiteral("ProductInfoAS"), chk1->isChecked())});
     QDialog::done(result);
 }

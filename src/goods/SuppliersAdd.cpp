@@ -3,6 +3,7 @@
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/SettingsSave.h"
 #include "foundation/Widgets.h"
 #include "goods/ProductCategories.h"
 
@@ -185,6 +186,6 @@ void SuppliersAdd::btn1Click()
 
 void SuppliersAdd::done(int result)
 {
-    FunctionLibrary::SysconfigRun()->WriteBool(Section, Key, chk1->isChecked());
+    SettingsSave::SaveChanged(this, {SettingsSave::Bool(Section, Key, chk1->isChecked())});
     QDialog::done(result);
 }

@@ -12,6 +12,7 @@
 #include "foundation/ProgramFolder.h"
 #include "foundation/ReceiptPrinting.h"
 #include "foundation/Session.h"
+#include "foundation/SettingsSave.h"
 #include "foundation/TextMessage.h"
 #include "foundation/Widgets.h"
 
@@ -237,7 +238,7 @@ void AddMember::FormShow()
 
 void AddMember::done(int result)
 {
-    FunctionLibrary::SysconfigRun()->WriteBool(kAutoClose, kAutoCloseKey, chk1->isChecked());
+    SettingsSave::SaveChanged(this, {SettingsSave::Bool(kAutoClose, kAutoCloseKey, chk1->isChecked())});
     QDialog::done(result);
 }
 

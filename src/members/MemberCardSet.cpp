@@ -8,6 +8,7 @@
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/Session.h"
+#include "foundation/SettingsSave.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -130,7 +131,7 @@ void MemberCardSet::showEvent(QShowEvent *event)
 
 void MemberCardSet::done(int result)
 {
-    FunctionLibrary::SysconfigRun()->WriteBool(kAutoClose, kAutoCloseKey, chk1->isChecked());
+    SettingsSave::SaveChanged(this, {SettingsSave::Bool(kAutoClose, kAutoCloseKey, chk1->isChecked())});
     QDialog::done(result);
 }
 

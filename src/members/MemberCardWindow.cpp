@@ -7,6 +7,7 @@
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/Session.h"
+#include "foundation/SettingsSave.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -162,7 +163,7 @@ void MemberCardWindow::done(int result)
 {
     // The flag is stored however the window closes: return button, Esc, the
     // title bar or the close after an operation.
-    FunctionLibrary::SysconfigRun()->WriteBool(kAutoClose, m_setup.autoCloseKey, chk1->isChecked());
+    SettingsSave::SaveChanged(this, {SettingsSave::Bool(kAutoClose, m_setup.autoCloseKey, chk1->isChecked())});
     QDialog::done(result);
 }
 

@@ -1,5 +1,6 @@
 #include "MemberPoints.h"
 
+#include "foundation/SettingsSave.h"
 #include "foundation/WholeNumberBox.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
@@ -161,22 +162,22 @@ void MemberPoints::rb2Click()
 
 void MemberPoints::btn5Click()
 {
-    bool written = true;
-    {
-        const auto ini = FunctionLibrary::SysconfigRun();
-        written &= ini->WriteBool(kPoints, QStringLiteral("Start"), chk1->isChecked());
-        written &= ini->WriteBool(kPoints, QStringLiteral("Start1"), chk2->isChecked());
-        written &= ini->WriteBool(kPoints, QStringLiteral("Start2"), chk3->isChecked());
-        written &= ini->WriteBool(kPoints, QStringLiteral("Start3"), chk5->isChecked());
-        written &= ini->WriteBool(kPoints, QStringLiteral("RecordMode"), rb1->isChecked());
-        written &= ini->WriteString(kPoints, QStringLiteral("RecordYuan"), edt1->text());
-        written &= ini->WriteString(kPoints, QStringLiteral("RecordPoint"), edt3->text());
-        written &= ini->WriteString(kPoints, QStringLiteral("CashedYuan"), edt2->text());
-        written &= ini->WriteString(kPoints, QStringLiteral("CashedPoint"), edt4->text());
-        written &= ini->WriteString(kPoints, QStringLiteral("TimeYuan"), edt5->text());
-        written &= ini->WriteString(kPoints, QStringLiteral("TimePoint"), edt6->text());
-        written &= ini->WriteBool(kAutoClose, kPoints, chk4->isChecked());
-    }
+    using SettingsSave::Bool;
+    using SettingsSave::Text;
+    const bool written = SettingsSave::WriteAll({
+        Bool(kPoints, QStringLiteral("Start"), chk1->isChecked()),
+        Bool(kPoints, QStringLiteral("Start1"), chk2->isChecked()),
+        Bool(kPoints, QStringLiteral("Start2"), chk3->isChecked()),
+        Bool(kPoints, QStringLiteral("Start3"), chk5->isChecked()),
+        Bool(kPoints, QStringLiteral("RecordMode"), rb1->isChecked()),
+        Text(kPoints, QStringLiteral("RecordYuan"), edt1->text()),
+        Text(kPoints, QStringLiteral("RecordPoint"), edt3->text()),
+        Text(kPoints, QStringLiteral("CashedYuan"), edt2->text()),
+        Text(kPoints, QStringLiteral("CashedPoint"), edt4->text()),
+        Text(kPoints, QStringLiteral("TimeYuan"), edt5->text()),
+        Text(kPoints, QStringLiteral("TimePoint"), edt6->text()),
+        Bool(kAutoClose, kPoints, chk4->isChecked()),
+    });
     if (!written) {
         // A settings file that cannot be written must not pass for saved.
         Dialogs::note(this, QStringLiteral("对不起, 保存失败, 配置文件无法写入!"));
@@ -189,6 +190,6 @@ void MemberPoints::btn5Click()
 
 void MemberPoints::done(int result)
 {
-    FunctionLibrary::SysconfigRun()->WriteBool(kAutoClose, kPoints, chk4->isChecked());
+    SettingsSave::SaveChanged(this, {SettingsSave::Bool(kAutoClose, kPoints, chk4->isChecked())});
     QDialog::done(result);
 }

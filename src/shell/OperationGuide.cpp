@@ -2,7 +2,7 @@
 
 #include "ICSystem.h"
 #include "MainMenu.h"
-#include "admin/SettingsSave.h"
+#include "foundation/SettingsSave.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 
@@ -122,7 +122,7 @@ void OperationGuide::stepClick(const QString &item)
 
 void OperationGuide::done(int result)
 {
-    SettingsSave::Save(this, {SettingsSave::Bool(kAutoClose, kGuide, chk1->isChecked())});
+    SettingsSave::SaveChanged(this, {SettingsSave::Bool(kAutoClose, kGuide, chk1->isChecked())});
     QDialog::done(result);
 }
 

@@ -4,9 +4,17 @@
 #include "TestProgram.h"
 
 #include "admin/DatabaseManager.h"
-#include "admin/SettingsSave.h"
+#include "foundation/SettingsSave.h"
 #include "admin/SystemConfiguration.h"
 #include "admin/UserConfiguration.h"
+#include "cashier/SelectProduct.h"
+#include "cashier/Shift.h"
+#include "goods/ProductInfoAS.h"
+#include "goods/SuppliersAdd.h"
+#include "members/AddMember.h"
+#include "members/MemberCardSet.h"
+#include "members/MemberValidSet.h"
+#include "points/MemberPoints.h"
 #include "shell/OperationGuide.h"
 
 #include <QApplication>
@@ -18,6 +26,8 @@
 #include <QTemporaryDir>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,6 +52,14 @@ TEST(SettingsRefusals, ClosingWithASettingsFileThatRefusesWritesSaysSoAndStillCl
         {"SystemConfiguration", [] { return std::make_unique<SystemConfiguration>(); }},
         {"UserConfiguration", [] { return std::make_unique<UserConfiguration>(); }},
         {"OperationGuide", [] { return std::make_unique<OperationGuide>(); }},
+        {"SuppliersAdd", [] { return std::make_unique<SuppliersAdd>(); }},
+        {"ProductInfoAS", [] { return std::make_unique<ProductInfoAS>(); }},
+        {"MemberPoints", [] { return std::make_unique<MemberPoints>(); }},
+        {"AddMember", [] { return std::make_unique<AddMember>(); }},
+        {"MemberCardSet", [] { return std::make_unique<MemberCardSet>(); }},
+        {"MemberValidSet", [] { return std::make_unique<MemberValidSet>(); }},
+        {"SelectProduct", [] { return std::make_unique<SelectProduct>(nullptr, false); }},
+        {"Shift", [] { return std::make_unique<Shift>(); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.window);
@@ -52,6 +70,7 @@ TEST(SettingsRefusals, ClosingWithASettingsFileThatRefusesWritesSaysSoAndStillCl
         auto window = c.open();
         window->show();
         QApplication::processEvents();
+        program.dialogs.clear(); // what the window said as it opened
         // a folder in the settings file's place: every write is refused
         ASSERT_TRUE(QFile::remove(program.file("Sysconfig.ini")));
         ASSERT_TRUE(QDir(program.path()).mkdir("Sysconfig.ini"));
@@ -59,6 +78,34 @@ TEST(SettingsRefusals, ClosingWithASettingsFileThatRefusesWritesSaysSoAndStillCl
         EXPECT_EQ(program.dialogs.texts(), QStringList({SettingsSave::FailureText()}));
         EXPECT_FALSE(window->isVisible());
     }
+}
+
+TEST(SettingsRefusals, AClosingWindowWritesItsFlagOnlyWhenItChanged)
+{
+    TestProgram program;
+    program.setting("FormAutoClose", "SuppliersAdd", "1");
+    const auto inode = [&program] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(program.file("Sysconfig.ini")).constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto before = inode();
+    {
+        SuppliersAdd window;
+        window.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(window.chk1->isChecked());
+        window.close();
+    }
+    EXPECT_EQ(inode(), before); // not rewritten
+    {
+        SuppliersAdd window;
+        window.show();
+        QApplication::processEvents();
+        window.chk1->setChecked(false);
+        window.close();
+    }
+    EXPECT_EQ(program.setting("FormAutoClose", "SuppliersAdd"), "0");
+    EXPECT_TRUE(program.dialogs.texts().isEmpty());
 }
 
 TEST(SettingsRefusals, ATemplateOfTwoLinesIsRefusedInItsBoxBeforeAnythingIsSaved)

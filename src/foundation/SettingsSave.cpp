@@ -1,7 +1,7 @@
 #include "SettingsSave.h"
 
-#include "foundation/Dialogs.h"
-#include "foundation/FunctionLibrary.h"
+#include "Dialogs.h"
+#include "FunctionLibrary.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -57,6 +57,18 @@ bool Save(QWidget *parent, const QList<Entry> &entries)
         return true;
     Dialogs::information(parent, FailureText());
     return false;
+}
+
+bool SaveChanged(QWidget *parent, const QList<Entry> &entries)
+{
+    auto ini = FunctionLibrary::SysconfigRun();
+    const QString unset = QStringLiteral("\x01"); // in no stored value
+    QList<Entry> changed;
+    for (const Entry &e : entries)
+        if (ini->ReadString(e.section, e.key, unset) != e.value.trimmed())
+            changed << e;
+    ini.reset();
+    return changed.isEmpty() || Save(parent, changed);
 }
 
 } // namespace SettingsSave

@@ -36,8 +36,13 @@ bool WriteAll(const QList<Entry> &entries);
 QString FailureText();
 
 // WriteAll, and when the file refused the save, says so over `parent`
-// (FailureText). Every settings write of a window goes through here, the
-// writes made when a window closes included.
+// (FailureText). Every settings write of a window goes through here or
+// through SaveChanged.
 bool Save(QWidget *parent, const QList<Entry> &entries);
+
+// Save for what a window keeps as it closes (its "自动关闭窗口" box and the
+// like): only the entries whose stored value differs are written, so a close
+// that changed nothing writes nothing and has nothing to say.
+bool SaveChanged(QWidget *parent, const QList<Entry> &entries);
 
 } // namespace SettingsSave
