@@ -426,6 +426,17 @@ bool CardEdit::reread(int block)
     return true;
 }
 
+bool CardEdit::readBack(int block)
+{
+    if (reread(block))
+        return true;
+    // A change went to the block and nothing tells whether the card took
+    // it: its content is unknown from here on, never the figure read before.
+    m_bytes.remove(block);
+    m_values.remove(block);
+    return false;
+}
+
 bool CardEdit::keep(int block)
 {
     if (!open(block))
@@ -452,17 +463,23 @@ bool CardEdit::add(int block, qint32 amount)
     if (amount == 0)
         return true;
     const bool stepped = amount > 0 ? Increment(block, amount) : Decrement(block, -amount);
-    return reread(block) && value(block) && qint64(*value(block)) == qint64(*before) + amount && stepped;
+    return readBack(block) && value(block) && qint64(*value(block)) == qint64(*before) + amount && stepped;
 }
 
 bool CardEdit::setValue(int block, qint32 v)
 {
-    return keep(block) && InitValue(block, v) && reread(block) && value(block) == v;
+    if (!keep(block))
+        return false;
+    const bool written = InitValue(block, v);
+    return readBack(block) && value(block) == v && written;
 }
 
 bool CardEdit::writeText(int block, const QString &text)
 {
-    return keep(block) && WriteText(block, text) && reread(block) && m_bytes.value(block) == TextBlock(text);
+    if (!keep(block))
+        return false;
+    const bool written = WriteText(block, text);
+    return readBack(block) && m_bytes.value(block) == TextBlock(text) && written;
 }
 
 void CardEdit::refuse(const QString &note)
@@ -483,7 +500,7 @@ bool CardEdit::restore(const Kept &k)
     if (!k.value) {
         if (m_bytes.value(k.block) != k.bytes)
             rf_write(icdev, static_cast<quint8>(k.block), k.bytes);
-        return reread(k.block) && m_bytes.value(k.block) == k.bytes;
+        return readBack(k.block) && m_bytes.value(k.block) == k.bytes;
     }
     if (const std::optional<qint32> now = value(k.block); now != k.value) {
         // The reverse value step; a block that no longer holds a value (or
@@ -497,7 +514,7 @@ bool CardEdit::restore(const Kept &k)
         if (!stepped)
             InitValue(k.block, *k.value);
     }
-    return reread(k.block) && value(k.block) == k.value;
+    return readBack(k.block) && value(k.block) == k.value;
 }
 
 QString CardEdit::describe(const Kept &k) const
@@ -509,10 +526,13 @@ QString CardEdit::describe(const Kept &k) const
         return name + QLatin1Char(' ') + (now ? valueText(k.block, *now) : QStringLiteral("(无法读取)"))
                + QStringLiteral(" (原 ") + valueText(k.block, *k.value) + QLatin1Char(')');
     }
+    const QString was = hidden ? QString() : QStringLiteral(" (原 ") + BlockText(k.bytes) + QLatin1Char(')');
+    const auto now = m_bytes.constFind(k.block);
+    if (now == m_bytes.constEnd())
+        return name + QStringLiteral(" (无法读取)") + was;
     if (hidden)
         return name + QStringLiteral(" (已改写)");
-    return name + QLatin1Char(' ') + BlockText(m_bytes.value(k.block)) + QStringLiteral(" (原 ")
-           + BlockText(k.bytes) + QLatin1Char(')');
+    return name + QLatin1Char(' ') + BlockText(*now) + was;
 }
 
 bool CardEdit::undo()
@@ -521,7 +541,9 @@ bool CardEdit::undo()
     const bool sameCard = !m_serial.isEmpty() && rf_card(icdev, 0, serial) == 0 && serial == m_serial;
     QStringList left;
     for (auto it = m_kept.crbegin(); it != m_kept.crend(); ++it) {
-        if (sameCard ? restore(*it) : m_bytes.value(it->block) == it->bytes)
+        // Off the reader, a block counts as unchanged only when it was read
+        // back as it was; a block whose content is unknown is not.
+        if (sameCard ? restore(*it) : (m_bytes.contains(it->block) && m_bytes.value(it->block) == it->bytes))
             continue;
         left << describe(*it);
     }

@@ -167,7 +167,9 @@ bool StopCard();
 // kept block back as it was, on the same card only (value blocks by the
 // reverse value step) and checks each by reading it back. The values a step
 // leaves are what the card holds after the write: the member row records
-// those, never a figure shown before.
+// those, never a figure shown before. A block that cannot be read back after
+// a change was sent to it (the card left the reader) holds what nobody
+// knows: undo() without the card counts it as not put back.
 class CardEdit
 {
 public:
@@ -218,6 +220,9 @@ private:
     bool open(int block);
     // Reads a block's bytes (and value) into what the edit knows of it.
     bool reread(int block);
+    // Reads a block back after a change was sent to it; when that fails the
+    // edit no longer knows what the block holds.
+    bool readBack(int block);
     const Kept *kept(int block) const;
     bool restore(const Kept &kept);
     QString describe(const Kept &kept) const;

@@ -121,7 +121,15 @@ bool AutomationConsumption::charge(const QString &stamp)
         return false;
     CardEdit card;
     if (!card.add(MemberCard::Times, -1)) {
-        card.undo();
+        if (card.undo())
+            return false;
+        // The card may have lost the time (it left the reader during the
+        // step) and could not be put back: said as when the database fails,
+        // and the tap counts as charged, so it is not tried again.
+        m_charged = serialText;
+        tmr1->stop();
+        Dialogs::note(this, card.failedNote(member, QStringLiteral("消费")));
+        tmr1->start();
         return false;
     }
     m_charged = serialText;

@@ -23,7 +23,8 @@ enum class Result {
     Posted,         // card (if any) and database written
     Cancelled,      // the card dialog was cancelled: nothing written
     Mismatch,       // another card was presented: warned, nothing written
-    CardFailed,     // the card could not be written: said, card put back, nothing recorded
+    CardFailed,     // the card could not be written: nothing recorded; said, with what the card
+                    // held before when it could not be put back
     Undone,         // the database refused the rows and the card was put back: said, nothing recorded
     DatabaseFailed  // the database refused the rows (a member's card was written and could not be put back: said)
 };

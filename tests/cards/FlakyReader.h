@@ -7,15 +7,28 @@
 
 // The simulated reader, except that it stops taking changes once a set
 // number went through: a card that fails half-way through an operation, or
-// that cannot be put back afterwards. Reading goes on as before.
+// that cannot be put back afterwards. Reading goes on as before. It can also
+// let the card leave the reader right after a set number of changes went
+// through, before anything reads it back. (Setting a value block goes
+// through write.)
 class FlakyReader : public SimulatedReader
 {
 public:
     int changesLeft = -1; // no limit
+    int leaveAfter = -1;  // changes until the card is taken away; never when negative
 
-    bool write(int block, const QByteArray &data) override { return take() && SimulatedReader::write(block, data); }
-    bool increment(int block, qint32 amount) override { return take() && SimulatedReader::increment(block, amount); }
-    bool decrement(int block, qint32 amount) override { return take() && SimulatedReader::decrement(block, amount); }
+    bool write(int block, const QByteArray &data) override
+    {
+        return take() && left(SimulatedReader::write(block, data));
+    }
+    bool increment(int block, qint32 amount) override
+    {
+        return take() && left(SimulatedReader::increment(block, amount));
+    }
+    bool decrement(int block, qint32 amount) override
+    {
+        return take() && left(SimulatedReader::decrement(block, amount));
+    }
 
 private:
     bool take()
@@ -25,6 +38,12 @@ private:
         if (changesLeft > 0)
             --changesLeft;
         return true;
+    }
+    bool left(bool changed)
+    {
+        if (changed && leaveAfter > 0 && --leaveAfter == 0)
+            SimulatedReader::takeAway(SimulatedReader::cardFolder());
+        return changed;
     }
 };
 

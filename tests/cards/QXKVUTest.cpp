@@ -377,6 +377,56 @@ TEST_F(QXKVUCards, CardEditUndoIsCheckedOnACardThatStopsTakingChanges)
     }
 }
 
+TEST_F(QXKVUCards, CardEditForgetsABlockWhenTheCardLeavesBeforeItIsReadBack)
+{
+    const QString path = layIssued();
+    ASSERT_TRUE(WriteMemberCard(sampleMember()).isEmpty()); // 120 points, 5 times, 12.5 yuan, 张三
+    const QByteArray before = dump(path).bytes();
+    FlakyReaderScope flaky;
+    struct Case
+    {
+        const char *what;
+        int changes; // the card leaves right after these went through
+        std::function<bool(CardEdit &)> steps;
+        const char *left;
+    };
+    const Case cases[] = {
+        {"points added, then the balance taken off", 2,
+         [](CardEdit &card) { return card.add(MemberCard::Points, 30) && card.add(MemberCard::Balance, -250); },
+         "余额 (无法读取) (原 12.5 元)\n积分 150 (原 120)"},
+        {"times taken off", 1, [](CardEdit &card) { return card.add(MemberCard::Times, -1); }, "余次 (无法读取) (原 5)"},
+        {"value set", 1, [](CardEdit &card) { return card.setValue(MemberCard::Points, 0); }, "积分 (无法读取) (原 120)"},
+        {"text written", 1, [](CardEdit &card) { return card.writeText(MemberCard::Name, QStringLiteral("李四")); },
+         "会员姓名 (无法读取) (原 张三)"},
+        {"password written", 1, [](CardEdit &card) { return card.writeText(MemberCard::Password, QStringLiteral("9999")); },
+         "卡片密码 (无法读取)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CardEdit card;
+        flaky.reader->leaveAfter = c.changes;
+        EXPECT_FALSE(c.steps(card));
+        EXPECT_NE(dump(path).bytes(), before) << "the card took the change before it left";
+        EXPECT_FALSE(card.undo()) << "a block nobody could read back is not taken as unchanged";
+        const QString left = QStringLiteral("卡片已不在读卡器上, 未能恢复\n") + QString::fromUtf8(c.left);
+        EXPECT_EQ(card.notRestored(), left);
+        EXPECT_EQ(card.failedNote(QStringLiteral("305419896"), QStringLiteral("结算")),
+                  QStringLiteral("对不起, 写卡失败, 卡片未能恢复原状, 本次结算未记录!\n会员编号: 305419896\n卡片现有:\n")
+                      + left + QStringLiteral("\n请记下以上信息并联系管理员."));
+        lay(path); // the same card again: it is put back
+        EXPECT_TRUE(card.undo());
+        EXPECT_EQ(dump(path).bytes(), before);
+    }
+
+    // Gone before anything was sent: nothing changed, nothing to say.
+    CardEdit card;
+    SimulatedReader::takeAway(folder);
+    EXPECT_FALSE(card.add(MemberCard::Balance, -250));
+    EXPECT_TRUE(card.undo());
+    EXPECT_TRUE(card.failedNote(QStringLiteral("305419896"), QStringLiteral("结算")).isEmpty());
+    EXPECT_EQ(dump(path).bytes(), before);
+}
+
 TEST_F(QXKVUCards, StaffLoginCard)
 {
     EXPECT_EQ(WriteStaffCard(QStringLiteral("小王"), QStringLiteral("580917")), StaffCardWrite::NoCard);

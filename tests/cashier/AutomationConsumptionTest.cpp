@@ -2,6 +2,7 @@
 // trace, what one charge writes, one charge per tap, and how it closes.
 
 #include "../cards/CardFixture.h"
+#include "../cards/FlakyReader.h"
 
 #include "cashier/AutomationConsumption.h"
 #include "foundation/Clock.h"
@@ -180,6 +181,28 @@ TEST_F(AutomationConsumptionTest, DatabaseFailureAfterTheCardPutsTheTimeBack)
     EXPECT_TRUE(terminal.tmr1->isActive());
     terminal.tmr1Timer();
     EXPECT_EQ(cardTimes(path), 3) << "not tried again until the card leaves the reader";
+}
+
+TEST_F(AutomationConsumptionTest, CardLeavingRightAfterTheChargeIsSaidAndTheTapNotTriedAgain)
+{
+    const QString path = layMember(5);
+    {
+        FlakyReaderScope flaky;
+        flaky.reader->leaveAfter = 1; // taken away as soon as the time was taken off
+        terminal.tmr1Timer();
+    }
+    EXPECT_EQ(cardTimes(path), 4) << "the card lost the time";
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(budget(), "5");
+    EXPECT_EQ(program.dialogs.texts(),
+              QStringList{QStringLiteral("对不起, 写卡失败, 卡片未能恢复原状, 本次消费未记录!\n会员编号: ") + kNumber
+                          + QStringLiteral("\n卡片现有:\n卡片已不在读卡器上, 未能恢复\n余次 (无法读取) (原 5)\n"
+                                           "请记下以上信息并联系管理员.")});
+    EXPECT_TRUE(terminal.tmr1->isActive());
+    lay(path); // back on the reader while the note was shown
+    terminal.tmr1Timer();
+    EXPECT_EQ(cardTimes(path), 4) << "the same tap is not charged again";
+    EXPECT_EQ(rows(), 0);
 }
 
 TEST_F(AutomationConsumptionTest, PollsEveryThreeSecondsAndClosesByDoubleClickOrEsc)

@@ -1,4 +1,5 @@
 #include "../cards/CardFixture.h"
+#include "../cards/FlakyReader.h"
 
 #include "cashier/CashierCounter.h"
 #include "cashier/GiveChangeWindow.h"
@@ -290,6 +291,26 @@ TEST_F(CounterTest, SaleRecordsWhatTheCardHoldsAfterTheWriteAtTheCounterAndInThe
         EXPECT_EQ(QXKVU::ReadMemberCard().points, 95);
     }
     EXPECT_EQ(count("ConsumerRecord"), 2);
+}
+
+TEST_F(CounterTest, CardLeavingRightAfterTheChargeIsSaidWithWhatItHeld)
+{
+    const QString path = memberCard(100);
+    counter->btn7Click();
+    cart({{QStringLiteral("A"), 10}});
+    {
+        FlakyReaderScope flaky;
+        flaky.reader->leaveAfter = 1; // taken away as soon as the balance step went through
+        program.dialogs.answer(true);
+        counter->btn8Click();
+    }
+    EXPECT_EQ(MifareCard::valueOf(dump(path).block(50)).value_or(-1), 9000) << "the card lost the money";
+    EXPECT_EQ(count("ConsumerRecord"), 0);
+    EXPECT_EQ(Db::scalar(QStringLiteral("select Balance from CustomerInfo")).toString(), "100");
+    EXPECT_EQ(program.dialogs.texts().last(),
+              QStringLiteral("对不起, 写卡失败, 卡片未能恢复原状, 本次结算未记录!\n会员编号: ") + kMember
+                  + QStringLiteral("\n卡片现有:\n卡片已不在读卡器上, 未能恢复\n余额 (无法读取) (原 100 元)\n"
+                                   "请记下以上信息并联系管理员."));
 }
 
 TEST_F(CounterTest, CardHoldingLessThanTheSaleIsRefusedAndTheSaleStays)
