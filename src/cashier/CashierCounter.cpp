@@ -304,6 +304,11 @@ void CashierCounter::showMember(const QString &number)
         Dialogs::note(this, QStringLiteral("读取会员资料失败: ") + QString::fromUtf8(e.what()));
     }
     QXKVU::Beep();
+    // The mode follows the member now: when the main window is activated
+    // again after the read dialog, the focus coming back into the barcode box
+    // does not count as entering it, and a counter left in walk-in mode would
+    // let the member pay without the consumption password.
+    modeFromMember();
     edtBarcode->setFocus();
 
     if (!edtValid->text().isEmpty()) {

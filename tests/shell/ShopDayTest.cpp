@@ -437,4 +437,44 @@ TEST_F(ShopDayTest, MemberDayAtTheCounter)
     agree("hand-over", 60, 8, 0);
 }
 
+TEST_F(ShopDayTest, MemberReadAfterAWalkInCartPaysOnlyWithItsPassword)
+{
+    ASSERT_FALSE(QXKVU::WriteDogID().isEmpty());
+    QXKVU::MemberCardContent m = sampleMember();
+    m.validDate = QStringLiteral("2026/06/10");
+    m.password = QStringLiteral("1234");
+    m.cardType = QStringLiteral("储值/折扣卡");
+    m.balance = 10000;
+    m.points = 0;
+    m.times = 0;
+    ASSERT_TRUE(QXKVU::WriteMemberCard(m).isEmpty());
+    Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CName1,Balance,Points1,Budget1,Discount) "
+                            "values(?,?,?,?,?,?)"),
+             {kMember, QStringLiteral("张三"), QStringLiteral("100"), QStringLiteral("0"), QStringLiteral("0"),
+              QStringLiteral("1")});
+
+    // The cashier starts a walk-in sale, then the customer shows a member card.
+    counter->rb2->click();
+    activateMain();
+    scan(QStringLiteral("6901"), QStringLiteral("1"));
+    ASSERT_TRUE(counter->rb2->isChecked());
+    ASSERT_EQ(counter->edt13->text(), "30");
+    press(Qt::Key_F2);
+    ASSERT_EQ(counter->edtMTID->text(), kMember);
+    EXPECT_TRUE(counter->rb1->isChecked()) << "the member read puts the counter in member mode";
+
+    // F12 asks the consumption password before the card pays.
+    password(QStringLiteral("1234"));
+    modals.then<GiveChangeWindow>([](GiveChangeWindow *w) {
+        EXPECT_TRUE(w->edtCard->isEnabled());
+        w->edtCard->setText(QStringLiteral("30"));
+        w->btn2Click();
+        if (w->isVisible())
+            w->reject();
+    });
+    press(Qt::Key_F12);
+    EXPECT_EQ(lastSale().value(QStringLiteral("MCardPay")).toString(), "30");
+    agree("paid by card after the password", 70, 0, 0);
+}
+
 } // namespace
