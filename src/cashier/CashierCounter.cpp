@@ -34,6 +34,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kTimesCard = QStringLiteral("计次卡");
@@ -461,7 +463,10 @@ void CashierCounter::edt11Change()
     const double discount = Decimal::value(edtDiscount->text(), &okDiscount);
     if (!okTotal || !okDiscount)
         return;
-    edt13->setText(Decimal::text(Decimal::round1(total * discount)));
+    // Rounded to one decimal, the discounted amount may come out above the
+    // total (12.35 at discount 1 gives 12.4): the member never pays more than
+    // the total, and the amount to pay is never cleared as too high.
+    edt13->setText(Decimal::text(std::min(Decimal::round1(total * discount), total)));
     edt12->setText(Decimal::text(Decimal::exact(total - Decimal::value(edt13->text()))));
 }
 

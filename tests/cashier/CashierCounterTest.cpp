@@ -119,7 +119,12 @@ TEST_F(CounterTest, AmountsFollowTotalDiscountFavourableAndPaid)
     const Case cases[] = {{"0.88", 100, nullptr, "88", "12"},
                           {"0.95", 99.99, nullptr, "95", "4.99"},
                           {"1", 100, "120", "", ""},
-                          {"1", 100, "30.5", "69.5", "30.5"}};
+                          {"1", 100, "30.5", "69.5", "30.5"},
+                          // rounded to one decimal the discounted amount would exceed the total
+                          {"1", 12.35, nullptr, "12.35", "0"},
+                          {"1", 3.99, nullptr, "3.99", "0"},
+                          {"0.99", 3.99, nullptr, "3.99", "0"},
+                          {"1", 0.06, nullptr, "0.06", "0"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.price);
         counter->btnClearClick();
