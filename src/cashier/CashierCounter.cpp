@@ -542,11 +542,18 @@ void CashierCounter::btn8Click()
         Dialogs::note(this, QStringLiteral("当前为会员模式, 但未发现会员信息, 请先读取会员信息!"));
         return;
     }
+    // The amount to pay is recorded and paid: an editable box may hold text
+    // that is no number (a lone "."), in either mode.
+    bool okPaid = false;
+    const double paid = Decimal::value(edt13->text(), &okPaid);
+    if (!okPaid) {
+        Dialogs::note(this, QStringLiteral("输入错误!"));
+        return;
+    }
     if (memberMode) {
-        bool okPaid = false, okMoney = false;
-        const double paid = Decimal::value(edt13->text(), &okPaid);
+        bool okMoney = false;
         const double money = Decimal::value(edtMoney->text(), &okMoney);
-        if (!okPaid || !okMoney) {
+        if (!okMoney) {
             Dialogs::note(this, QStringLiteral("输入错误!"));
             return;
         }

@@ -318,6 +318,35 @@ TEST_F(CounterTest, CardLeavingRightAfterTheChargeIsSaidWithWhatItHeld)
                                    "请记下以上信息并联系管理员."));
 }
 
+TEST_F(CounterTest, WalkInAmountToPayThatIsNoNumberIsRefused)
+{
+    counter->rb2->setChecked(true);
+    cart({{QStringLiteral("A"), 10}});
+    for (const bool paymentWindow : {false, true}) {
+        SCOPED_TRACE(paymentWindow ? "payment window" : "posted at the counter");
+        Session::ShowWindows = paymentWindow;
+        program.dialogs.clear();
+        QApplication::setActiveWindow(counter);
+        counter->edt13->setFocus();
+        counter->edt13->selectAll();
+        QTest::keyClicks(counter->edt13, QStringLiteral("."));
+        ASSERT_EQ(counter->edt13->text(), ".");
+        bool opened = false;
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                opened = true;
+                modal->close();
+            }
+        });
+        counter->btn8Click();
+        QApplication::processEvents();
+        EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("输入错误!")});
+        EXPECT_FALSE(opened) << "the payment window was given the text";
+        EXPECT_EQ(count("ConsumerRecord"), 0);
+        EXPECT_EQ(count("ConsumerTempTable"), 1) << "the sale stays on the counter";
+    }
+}
+
 TEST_F(CounterTest, CardHoldingLessThanTheSaleIsRefusedAndTheSaleStays)
 {
     const QString path = memberCard(100);
