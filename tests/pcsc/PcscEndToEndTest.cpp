@@ -292,8 +292,9 @@ TEST_F(PcscEndToEnd, IssueDepositCheckoutLeaveTheCardAsTheSimulatedReaderDoes)
             << "block " << block;
 }
 
-// The card leaves the reader at a write: the window says so and the
-// database records nothing.
+// The card leaves the reader at a write: the database records nothing, and
+// as nothing tells whether the card took the write, the window names the
+// member and what the card held before.
 TEST_F(PcscEndToEnd, CardTakenAwayMidWriteRecordsNothing)
 {
     struct Case
@@ -303,7 +304,9 @@ TEST_F(PcscEndToEnd, CardTakenAwayMidWriteRecordsNothing)
         const char *refusal;
     };
     const Case cases[] = {
-        {"deposit, at the first write", 0, "对不起, 写卡失败, 本次操作未记录, 请重新读卡后再操作!"},
+        {"deposit, at the first write", 0,
+         "对不起, 写卡失败, 卡片未能恢复原状, 本次操作未记录!\n会员编号: 305419896\n卡片现有:\n"
+         "卡片已不在读卡器上, 未能恢复\n余额 (无法读取) (原 50 元)"},
         {"checkout, between points and balance", 1, "对不起, 写卡失败, 卡片未能恢复原状, 本次结算未记录!"},
     };
     for (const Case &c : cases) {
