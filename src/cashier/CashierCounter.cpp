@@ -301,7 +301,7 @@ void CashierCounter::showMember(const QString &number)
             edtMTID->setStyleSheet(QStringLiteral("color: red"));
         }
     } catch (const Db::Error &e) {
-        Dialogs::note(this, QStringLiteral("读取会员资料失败: ") + QString::fromUtf8(e.what()));
+        Dialogs::note(this, QStringLiteral("读取会员资料失败: ") + e.reason());
     }
     QXKVU::Beep();
     edtBarcode->setFocus();
@@ -372,7 +372,7 @@ void CashierCounter::edtBarcodeEnter()
             refreshCart();
         }
     } catch (const Db::Error &e) {
-        Dialogs::note(this, QString::fromUtf8(e.what()));
+        Dialogs::note(this, e.readFailure());
     }
     edtBarcode->clear();
     edtBarcode->setFocus();
@@ -403,7 +403,7 @@ void CashierCounter::changeLine(int row)
             openQuantityDialog(*product, line);
         }
     } catch (const Db::Error &e) {
-        Dialogs::note(this, QString::fromUtf8(e.what()));
+        Dialogs::note(this, e.readFailure());
     }
     refreshCart();
 }
@@ -417,7 +417,7 @@ void CashierCounter::btn3Click()
         Db::exec(QStringLiteral("delete from ConsumerTempTable where rowid=?"),
                  {DBGridEh1->value(row, QStringLiteral("RowNo"))});
     } catch (const Db::Error &e) {
-        Dialogs::note(this, QString::fromUtf8(e.what()));
+        Dialogs::note(this, QStringLiteral("对不起, 删除失败! ") + e.reason());
     }
     refreshCart();
     DBGridEh1->setCurrentRow(qMin(row, DBGridEh1->rowCount() - 1));
@@ -621,7 +621,7 @@ void CashierCounter::btnClearClick()
     try {
         Db::exec(QStringLiteral("delete from ConsumerTempTable"));
     } catch (const Db::Error &e) {
-        Dialogs::note(this, QString::fromUtf8(e.what()));
+        Dialogs::note(this, QStringLiteral("对不起, 删除失败! ") + e.reason());
     }
     refreshCart();
     for (QLineEdit *e : {edt11, edt12, edt13})
