@@ -280,6 +280,24 @@ void MemberCardSet::btn1Click()
         return;
     }
     const QString oldNumber = edtTID->text();
+    // The member must still be on file under the old card's number. After a
+    // finished replacement the old card is stopped but keeps its values,
+    // while the member's rows have moved to the new number: replacing it
+    // again would make one more usable card with the member's money. A
+    // replacement cut short before the database step still has the row, so
+    // it can be finished from the stopped card.
+    try {
+        if (!Db::exists(QStringLiteral("select 1 from CustomerInfo where CardsName1=?"), {oldNumber})) {
+            refuse(this, QStringLiteral("对不起, 会员编号 ''") + oldNumber
+                             + QStringLiteral("'' 下没有会员资料, 该卡片可能已换过新卡, 不能进行换卡!"));
+            edt1->setFocus();
+            return;
+        }
+    } catch (const Db::Error &) {
+        refuse(this, QStringLiteral("对不起, 数据库读取失败, 不能换卡!"));
+        edt1->setFocus();
+        return;
+    }
     if (!Dialogs::question(this, QStringLiteral("您正在为会员: ''") + oldNumber + QStringLiteral("'' 更换新卡, 确定更换吗?"),
                            kCaption))
         return;

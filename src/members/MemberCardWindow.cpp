@@ -187,6 +187,7 @@ void MemberCardWindow::emptyMemberBoxes()
     for (QLineEdit *box : m_captions.keys())
         box->clear();
     m_memberRow.reset();
+    m_filled = {};
 }
 
 void MemberCardWindow::btnReadCardClick()
@@ -203,23 +204,27 @@ void MemberCardWindow::btnReadCardClick()
     emptyMemberBoxes();
     edtTID->setText(ReadCard::ICUID);
     const QXKVU::MemberCardData card = QXKVU::ReadMemberCard();
-    auto show = [](QLineEdit *box, const std::optional<QString> &text) {
-        if (box && text)
+    auto show = [this](Box which, QLineEdit *box, const std::optional<QString> &text) {
+        if (box && text) {
             box->setText(*text);
+            m_filled |= which;
+        }
     };
-    auto showValue = [](QLineEdit *box, const std::optional<qint32> &value, bool cents = false) {
-        if (box && value)
+    auto showValue = [this](Box which, QLineEdit *box, const std::optional<qint32> &value, bool cents = false) {
+        if (box && value) {
             box->setText(cents ? QXKVU::CentsText(*value) : QString::number(*value));
+            m_filled |= which;
+        }
     };
-    show(edtActive, card.activeDate);
-    show(edtValid, card.validDate);
-    show(edtUserName, card.name);
-    show(edtSex, card.sex);
-    show(edtCardType, card.cardType);
-    show(edtLevels, card.level);
-    showValue(edtPoints, card.points);
-    showValue(edtTimes, card.times);
-    showValue(edtMoney, card.balance, true);
+    show(Active, edtActive, card.activeDate);
+    show(Valid, edtValid, card.validDate);
+    show(UserName, edtUserName, card.name);
+    show(Sex, edtSex, card.sex);
+    show(CardType, edtCardType, card.cardType);
+    show(Levels, edtLevels, card.level);
+    showValue(Points, edtPoints, card.points);
+    showValue(Times, edtTimes, card.times);
+    showValue(Money, edtMoney, card.balance, true);
     cardRead(card);
     QXKVU::Beep();
     if (m_setup.readsMemberRow)
@@ -278,6 +283,20 @@ bool MemberCardWindow::requireValues(Boxes boxes)
             refuse(QStringLiteral("对不起, 未能读取卡片的积分、余次或余额, 请重新读卡后再操作!"));
             return false;
         }
+    }
+    return true;
+}
+
+bool MemberCardWindow::allowsCardType(const QString &barred, const QString &refusal)
+{
+    if (edtCardType && edtCardType->text() == barred) {
+        refuse(refusal);
+        btn6Click();
+        return false;
+    }
+    if (hasMember() && !(m_filled & CardType)) {
+        refuse(QStringLiteral("对不起, 未能读取卡片类型, 请重新读卡后再操作!"));
+        return false;
     }
     return true;
 }

@@ -53,9 +53,9 @@ class QTimer;
 //     first clear), resetInputs() (its part of the clear action), cardRead()
 //     (extra use of the card just read, e.g. block 6) and inputBox() (where the
 //     focus goes after a read).
-//  4. Its operation handler runs its own checks, refusing with refuse(); uses
-//     requireValues() before computing from the value boxes; then fills an
-//     Operation and calls run().
+//  4. Its operation handler runs its own checks, refusing with refuse(); tests
+//     its card-type rule with allowsCardType(); uses requireValues() before
+//     computing from the value boxes; then fills an Operation and calls run().
 class MemberCardWindow : public QDialog
 {
     Q_OBJECT
@@ -164,6 +164,12 @@ protected:
     // Refuses (and gives false) when one of the value boxes was not filled by
     // the last card read, so no new value is computed from nothing.
     bool requireValues(Boxes boxes);
+    // The window's card-type rule: a card of the type `barred` is refused with
+    // `refusal` and the window cleared. A member whose card type the last
+    // read could not fill is refused too (read again), so that the rule is
+    // never passed over. False when refused; true without a member, which
+    // the window's own check then refuses.
+    bool allowsCardType(const QString &barred, const QString &refusal);
     // A box's text as a number (0 for an empty box).
     static double number(const QLineEdit *box);
     // The member row read with the card (windows that read it).
@@ -185,6 +191,7 @@ private:
     QHash<QLineEdit *, QLabel *> m_captions;
     QHBoxLayout *m_buttons;
     std::optional<QVariantMap> m_memberRow;
+    Boxes m_filled; // the member boxes the last card read filled
     bool m_shown = false;
 };
 

@@ -217,7 +217,7 @@ void MemberInfoSet::resetInputs()
     for (QDateEdit *d : {dtpBDate, dtpActiveCardDate, dtpValid})
         d->setDate(Clock::today());
     setPhoto(QImage());
-    m_validRead = false;
+    m_unread.clear();
 }
 
 void MemberInfoSet::cardRead(const QXKVU::MemberCardData &card)
@@ -231,15 +231,24 @@ void MemberInfoSet::cardRead(const QXKVU::MemberCardData &card)
         return d.isValid();
     };
     date(dtpActiveCardDate, card.activeDate);
-    m_validRead = date(dtpValid, card.validDate);
+    if (!date(dtpValid, card.validDate))
+        m_unread << QStringLiteral("有效期");
     if (card.name)
         edtUserName->setText(*card.name);
+    else
+        m_unread << QStringLiteral("顾客姓名");
     if (card.sex)
         showText(cbbSex, *card.sex);
+    else
+        m_unread << QStringLiteral("顾客性别");
     if (card.cardType)
         showText(cbbCardType, *card.cardType);
+    else
+        m_unread << QStringLiteral("卡片类型");
     if (card.level)
         showText(cbbLevels, *card.level);
+    else
+        m_unread << QStringLiteral("会员级别");
 
     std::optional<QVariantMap> row;
     try {
@@ -302,9 +311,11 @@ void MemberInfoSet::btn3Click()
         return plainRefusal(this, QStringLiteral("对不起, 未查询到会员信息, 请核查！"));
     if (cbbDiscount->currentIndex() < 0)
         return plainRefusal(this, QStringLiteral("对不起, 请重新选择会员级别！"));
-    // The valid-until date goes back into the member row as the card holds it.
-    if (!m_validRead)
-        return plainRefusal(this, QStringLiteral("对不起, 未能读取卡片的有效期, 请重新读卡后再操作!"));
+    // Nothing the card read left empty is written back over the card or the
+    // member row (the valid-until date goes into the row as the card holds it).
+    if (!m_unread.isEmpty())
+        return plainRefusal(this, QStringLiteral("对不起, 未能读取卡片的") + m_unread.join(QStringLiteral("、"))
+                                      + QStringLiteral(", 请重新读卡后再操作!"));
     QByteArray jpeg;
     if (!m_photo.isNull() && !MemberPhoto::toJpeg(m_photo, jpeg))
         return plainRefusal(this, QStringLiteral("对不起, 会员照片无法保存, 请重新加载照片!"));

@@ -50,5 +50,8 @@ private:
     static void showText(QComboBox *list, const QString &text);
 
     QImage m_photo;
-    bool m_validRead = false; // the card's valid-until date was read
+    // What the last card read could not fill of what a save writes back
+    // (the card's name, sex, card type and level, and the valid-until date
+    // the member row takes), as the refusal names it.
+    QStringList m_unread;
 };

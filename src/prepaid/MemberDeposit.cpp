@@ -121,11 +121,8 @@ QWidget *MemberDeposit::inputBox()
 
 void MemberDeposit::btn1Click()
 {
-    if (edtCardType->text() == QStringLiteral("计次卡")) {
-        refuse(QStringLiteral("对不起, 计次卡无存款功能!"));
-        btn6Click();
+    if (!allowsCardType(QStringLiteral("计次卡"), QStringLiteral("对不起, 计次卡无存款功能!")))
         return;
-    }
     if (!hasMember())
         return refuse(QStringLiteral("对不起, 未查询到会员信息, 请核查后再操作!"), edtMember);
     if (edt2->text().isEmpty())

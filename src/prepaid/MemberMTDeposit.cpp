@@ -110,11 +110,8 @@ QWidget *MemberMTDeposit::inputBox()
 
 void MemberMTDeposit::btn1Click()
 {
-    if (edtCardType->text() == QStringLiteral("储值/折扣卡")) {
-        refuse(QStringLiteral("对不起, 储值/折扣卡无计次功能!"));
-        btn6Click();
+    if (!allowsCardType(QStringLiteral("储值/折扣卡"), QStringLiteral("对不起, 储值/折扣卡无计次功能!")))
         return;
-    }
     if (!hasMember())
         return refuse(QStringLiteral("对不起,当前无会员信息!"), edtMember);
     bool timesOk = false;

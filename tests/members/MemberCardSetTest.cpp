@@ -257,6 +257,46 @@ TEST_F(MemberCardSetTest, FailureAfterTheNewCardWasBoundBlanksItAgain)
     }
 }
 
+TEST_F(MemberCardSetTest, ReplacedCardIsNotReplacedAgainWhenStoppedCardsAreAllowed)
+{
+    MemberCardSet w;
+    w.show();
+    w.chk1->setChecked(false);
+    w.btnReadCard->click();
+    layNewCardAt(QStringLiteral("停用成功"));
+    for (int i = 0; i < 2; ++i)
+        program.dialogs.answer(true);
+    w.btn1->click();
+    ASSERT_EQ(program.dialogs.texts().last(), QStringLiteral("恭喜您! 会员换卡成功!"));
+
+    // The old card, stopped but still holding its values, with stopped cards
+    // allowed to be replaced: a third card is laid down at the first question.
+    stopCardSetting(true);
+    const QString third = make(QStringLiteral("third"), QByteArray::fromHex("0000CCCC"));
+    lay(oldCard);
+    w.btnReadCard->click();
+    ASSERT_EQ(w.edtTID->text(), number());
+    ASSERT_EQ(w.edtNote->text(), QStringLiteral("注意！已停用。"));
+    program.dialogs.clear();
+    program.dialogs.onShow = [this, third](const Dialogs::Record &r) {
+        if (r.text.startsWith(QStringLiteral("您正在为会员")))
+            lay(third);
+    };
+    program.dialogs.answer(true);
+    w.btn1->click();
+    program.dialogs.onShow = nullptr;
+
+    ASSERT_EQ(program.dialogs.texts(),
+              QStringList{QStringLiteral("对不起, 会员编号 ''") + number()
+                          + QStringLiteral("'' 下没有会员资料, 该卡片可能已换过新卡, 不能进行换卡!")});
+    EXPECT_EQ(program.dialogs.records().first().countdownMs, 5000);
+    EXPECT_EQ(dump(third).block(1), QByteArray(16, '\0')) << "the third card stays blank";
+    EXPECT_NE(value(third, 50), 2510);
+    EXPECT_EQ(value(newCard, 50), 2510);
+    EXPECT_EQ(column(QStringLiteral("select CardsName1 from CustomerInfo")), newNumber());
+    EXPECT_EQ(count(QStringLiteral("ChangingCardRecord")), 1);
+}
+
 // Takes the card off the reader when the database runs take_card_away().
 QString g_cardFolder;
 

@@ -217,4 +217,44 @@ TEST_F(MemberInfoSetTest, ReadingAnotherMemberEmptiesTheBoxesTheNewRowDoesNotFil
     w->reject();
 }
 
+TEST_F(MemberInfoSetTest, SaveIsRefusedWhenTheReadLeftAWrittenBoxEmpty)
+{
+    const std::pair<int, const char *> cases[] = {
+        {1, "有效期"},
+        {3, "顾客姓名、顾客性别"},
+        {5, "卡片类型、会员级别"},
+    };
+    for (const auto &[sector, unread] : cases) {
+        SCOPED_TRACE(sector);
+        const QString card = issue();
+        const MifareCard original = dump(card);
+        const QVariantMap row = member(number());
+        edit(card, [sector](MifareCard &c) { c.setKeys(sector, foreignKey(), foreignKey()); });
+        auto w = open<MemberInfoSet>();
+        w->chk1->setChecked(false);
+        // The sector opens again by the time the operator saves.
+        ASSERT_TRUE(original.save(card));
+        w->cbbLevels->setCurrentIndex(1);
+        save(*w);
+        EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("对不起, 未能读取卡片的") + QString::fromUtf8(unread)
+                                                       + QStringLiteral(", 请重新读卡后再操作!")});
+        EXPECT_EQ(program.dialogs.records().value(0).countdownMs, 5000);
+        const MifareCard after = dump(card);
+        for (int block : {12, 13, 21, 22})
+            EXPECT_EQ(after.block(block), original.block(block)) << block;
+        EXPECT_EQ(member(number()), row);
+        EXPECT_EQ(count(QStringLiteral("MembershipInfoSetList")), 0);
+
+        // Read again, the save goes through.
+        w->act1->trigger();
+        save(*w);
+        EXPECT_EQ(QXKVU::BlockText(dump(card).block(21)), QStringLiteral("储值/折扣/计次卡"));
+        EXPECT_EQ(member(number()).value(QStringLiteral("CName1")).toString(), QStringLiteral("张三"));
+        EXPECT_EQ(count(QStringLiteral("MembershipInfoSetList")), 1);
+        w->reject();
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+        Db::exec(QStringLiteral("delete from MembershipInfoSetList"));
+    }
+}
+
 } // namespace
