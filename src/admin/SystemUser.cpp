@@ -284,7 +284,7 @@ bool SystemUser::loadRights(QString *error)
             rows = Db::rows(QStringLiteral("select MenuCaptions, Rights from UserRights where UserGroups=?"),
                             {UserGroups});
         } catch (const Db::Error &e) {
-            *error = QString::fromUtf8(e.what());
+            *error = e.readFailure();
             return false;
         }
         for (const QVariantMap &row : rows) {
@@ -367,7 +367,7 @@ void SystemUser::btn5Click()
         }
         transaction.commit();
     } catch (const Db::Error &e) {
-        Dialogs::information(this, QStringLiteral("对不起, 权限更新失败! ") + QString::fromUtf8(e.what()));
+        Dialogs::information(this, QStringLiteral("对不起, 权限更新失败! ") + e.reason());
     }
     tv1->setFocus();
 }

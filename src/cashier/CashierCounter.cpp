@@ -303,7 +303,7 @@ void CashierCounter::showMember(const QString &number)
             edtMTID->setStyleSheet(QStringLiteral("color: red"));
         }
     } catch (const Db::Error &e) {
-        Dialogs::note(this, QStringLiteral("读取会员资料失败: ") + QString::fromUtf8(e.what()));
+        Dialogs::note(this, QStringLiteral("读取会员资料失败: ") + e.reason());
     }
     QXKVU::Beep();
     // The mode follows the member now: when the main window is activated
@@ -379,7 +379,7 @@ void CashierCounter::edtBarcodeEnter()
             refreshCart();
         }
     } catch (const Db::Error &e) {
-        Dialogs::note(this, QString::fromUtf8(e.what()));
+        Dialogs::note(this, e.readFailure());
     }
     edtBarcode->clear();
     edtBarcode->setFocus();
@@ -410,7 +410,7 @@ void CashierCounter::changeLine(int row)
             openQuantityDialog(*product, line);
         }
     } catch (const Db::Error &e) {
-        Dialogs::note(this, QString::fromUtf8(e.what()));
+        Dialogs::note(this, e.readFailure());
     }
     refreshCart();
 }
@@ -424,7 +424,7 @@ void CashierCounter::btn3Click()
         Db::exec(QStringLiteral("delete from ConsumerTempTable where rowid=?"),
                  {DBGridEh1->value(row, QStringLiteral("RowNo"))});
     } catch (const Db::Error &e) {
-        Dialogs::note(this, QString::fromUtf8(e.what()));
+        Dialogs::note(this, QStringLiteral("对不起, 删除失败! ") + e.reason());
     }
     refreshCart();
     DBGridEh1->setCurrentRow(qMin(row, DBGridEh1->rowCount() - 1));
@@ -638,7 +638,7 @@ void CashierCounter::btnClearClick()
     try {
         Db::exec(QStringLiteral("delete from ConsumerTempTable"));
     } catch (const Db::Error &e) {
-        Dialogs::note(this, QString::fromUtf8(e.what()));
+        Dialogs::note(this, QStringLiteral("对不起, 删除失败! ") + e.reason());
     }
     refreshCart();
     for (QLineEdit *e : {edt11, edt12, edt13})

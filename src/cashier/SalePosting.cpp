@@ -125,7 +125,7 @@ Result Post(QWidget *parent, const Sale &sale, const QString &serial)
                        QStringLiteral("会员卡已写入, 但结算记录保存失败! 会员编号: %1, 会员卡支付: %2 元, 卡内余额: %3 元, "
                                       "本次积分: %4。请记下以上信息并联系管理员。\n卡片未能恢复:\n%5\n%6")
                            .arg(sale.memberNo, sale.memberCard, stored ? stored->balance : QString(), sale.points,
-                                card.notRestored(), QString::fromUtf8(e.what())));
+                                card.notRestored(), e.reason()));
         return Result::DatabaseFailed;
     }
     return Result::Posted;

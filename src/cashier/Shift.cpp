@@ -243,7 +243,7 @@ void Shift::FormShow()
              Db::rows(QStringLiteral("select UserName from AdminInfo where DeptName=?"), {QStringLiteral("收银员")}))
             cbb2->addItem(r.value(QStringLiteral("UserName")).toString());
     } catch (const Db::Error &error) {
-        Dialogs::plain(this, QStringLiteral("对不起, 读取交班数据失败! ") + QString::fromUtf8(error.what()));
+        Dialogs::plain(this, QStringLiteral("对不起, 读取交班数据失败! ") + error.reason());
     }
     cbb1->setCurrentIndex(cbb1->count() > 0 ? 0 : -1);
     cbb2->setCurrentIndex(-1);

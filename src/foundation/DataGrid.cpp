@@ -22,6 +22,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 
 namespace {
@@ -163,6 +164,8 @@ public:
         endInsertRows();
     }
     // Reads every row not read yet; the grid then holds all rows in memory.
+    // When the database refuses, the rows read so far stay and the others are
+    // still read a page at a time; the refusal is thrown (Db::Error).
     void fetchAll() const
     {
         if (!isLazy())
@@ -177,18 +180,34 @@ public:
         }
         pages.clear();
     }
+    // Sorts the rows (all read) by a field. The current row, the selection and
+    // every other index the views keep follow their rows.
     void sortRows(const QString &field, Qt::SortOrder order)
     {
         const int f = fieldIndex(field);
         if (f < 0)
             return;
-        fetchAll();
-        emit layoutAboutToBeChanged();
-        std::stable_sort(rows.begin(), rows.end(), [f, order](const QVariantList &a, const QVariantList &b) {
-            const int c = compare(a.value(f), b.value(f));
+        QList<int> sorted(rows.size());
+        std::iota(sorted.begin(), sorted.end(), 0);
+        std::stable_sort(sorted.begin(), sorted.end(), [this, f, order](int a, int b) {
+            const int c = compare(rows.at(a).value(f), rows.at(b).value(f));
             return order == Qt::AscendingOrder ? c < 0 : c > 0;
         });
-        emit layoutChanged();
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        QList<int> newRow(rows.size());
+        QList<QVariantList> newRows;
+        newRows.reserve(rows.size());
+        for (int i = 0; i < sorted.size(); ++i) {
+            newRow[sorted.at(i)] = i;
+            newRows << rows.at(sorted.at(i));
+        }
+        rows = std::move(newRows);
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        for (const QModelIndex &index : from)
+            to << (index.row() < newRow.size() ? this->index(newRow.at(index.row()), index.column()) : QModelIndex());
+        changePersistentIndexList(from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
     void refreshHeaders() { emit headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1)); }
     void columnsChanged()
@@ -470,24 +489,47 @@ void DataGrid::countRows()
 {
     if (!m_totalsPending)
         return;
-    m_totalsPending = false;
-    QList<double> sums;
-    int count = rowCount();
     try {
-        count = countTotals(m_model->lazySql(), m_model->lazyParameters(), sums);
+        applyTotals();
     } catch (const Db::Error &) {
-        // The rows read stay shown; footers that cannot be counted show 0.
+        // The rows read stay shown; footers that cannot be counted show 0
+        // until a scan of all rows counts again.
+        m_totalsPending = false;
+        m_uncounted = true;
+        setLazySums({});
+        refreshFooter();
+        fitColumns();
     }
+}
+
+void DataGrid::applyTotals()
+{
+    QList<double> sums;
+    const int count = countTotals(m_model->lazySql(), m_model->lazyParameters(), sums);
+    m_totalsPending = false;
+    m_uncounted = false;
     m_model->growTo(count);
     setLazySums(sums);
     refreshFooter();
     fitColumns();
 }
 
-void DataGrid::fetchAll()
+void DataGrid::readAll()
 {
-    countRows();
+    if (m_model->isLazy() && (m_totalsPending || m_uncounted))
+        applyTotals();
     m_model->fetchAll();
+}
+
+bool DataGrid::fetchAll()
+{
+    try {
+        readAll();
+        return true;
+    } catch (const Db::Error &error) {
+        Dialogs::note(window(), error.readFailure());
+        return false;
+    }
 }
 
 void DataGrid::setRows(const QList<QVariantMap> &rows)
@@ -505,6 +547,7 @@ void DataGrid::setRows(const QList<QVariantMap> &rows)
         values << line;
     }
     m_totalsPending = false;
+    m_uncounted = false;
     ++m_loads;
     m_model->reset(fields, std::move(values));
     m_sortColumn = -1;
@@ -516,6 +559,7 @@ void DataGrid::setRows(const QList<QVariantMap> &rows)
 void DataGrid::clear()
 {
     m_totalsPending = false;
+    m_uncounted = false;
     ++m_loads;
     m_model->reset({}, {});
     m_sortColumn = -1;
@@ -586,20 +630,28 @@ void DataGrid::sortBy(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= m_columns.size())
         return;
+    // A sort needs every row; when they cannot be read the order stays.
+    if (!fetchAll())
+        return;
     m_sortColumn = column;
     m_sortOrder = order;
-    countRows();
     m_model->sortRows(m_columns.at(column).field, order);
     m_view->horizontalHeader()->setSortIndicator(column, order);
     if (m_frozen)
         m_frozen->horizontalHeader()->setSortIndicator(column, order);
+    // The current row went with its record to its new place: what is shown
+    // for the current row is shown again.
+    const int row = currentRow();
+    if (row >= 0) {
+        m_view->scrollTo(m_model->index(row, 0));
+        emit currentRowChanged(row);
+    }
 }
 
 bool DataGrid::findNext(const QString &text)
 {
-    if (text.isEmpty() || rowCount() == 0)
+    if (text.isEmpty() || rowCount() == 0 || !fetchAll())
         return false;
-    fetchAll();
     const int start = currentRow();
     for (int step = 1; step <= rowCount(); ++step) {
         const int row = (start + step + rowCount()) % rowCount();
@@ -620,6 +672,9 @@ void DataGrid::find()
     if (!Dialogs::input(this, QStringLiteral("查找"), QStringLiteral("查找内容:"), text) || text.isEmpty())
         return;
     m_lastFind = text;
+    // rows that cannot be read are told, not searched
+    if (!fetchAll())
+        return;
     if (!findNext(text))
         Dialogs::information(this, QStringLiteral("没有找到\"") + text + QStringLiteral("\""));
 }
@@ -664,6 +719,15 @@ bool DataGrid::exportTo(const QString &fileName, QString *error) const
             *error = QStringLiteral("无法加载表格库 libxlsxwriter.so.4");
         return false;
     }
+    // Every row is written, also those of totals still to come: without all
+    // of them no file is written.
+    try {
+        const_cast<DataGrid *>(this)->readAll();
+    } catch (const Db::Error &e) {
+        if (error)
+            *error = e.reason();
+        return false;
+    }
     const QByteArray path = QFileInfo(fileName).absoluteFilePath().toLocal8Bit();
     lxw_workbook *book = xlsx->newBook(path.constData());
     if (!book) {
@@ -672,8 +736,6 @@ bool DataGrid::exportTo(const QString &fileName, QString *error) const
         return false;
     }
     lxw_worksheet *sheet = xlsx->addSheet(book, nullptr);
-    // Every row is written, also those of totals still to come.
-    const_cast<DataGrid *>(this)->fetchAll();
     // Columns in the order shown (the operator may have moved them).
     const QHeaderView *header = m_view->horizontalHeader();
     QList<int> order;

@@ -70,8 +70,10 @@ public:
     // still to come.
     void countRows();
     bool totalsPending() const { return m_totalsPending; }
-    // Reads now every row of a lazy load not read yet (before a scan of all rows).
-    void fetchAll();
+    // Reads now every row of a lazy load not read yet (before a scan of all
+    // rows). A read the database refuses is told to the operator, the rows
+    // read so far staying; false then.
+    bool fetchAll();
     // Shows rows given as field -> value maps.
     void setRows(const QList<QVariantMap> &rows);
     void clear();
@@ -94,16 +96,20 @@ public:
 
     // Sorts as a click on the title of a shown column does.
     void titleClick(int column);
-    // Sorts by a column, ascending or descending (Qt::DescendingOrder).
+    // Sorts by a column, ascending or descending (Qt::DescendingOrder). The
+    // current row stays on its record, and currentRowChanged tells its new
+    // place. When the rows cannot be read (told) the order stays.
     void sortBy(int column, Qt::SortOrder order);
     // Whether title clicks sort (a window may show titles that do not).
     void setSortingByTitle(bool on) { m_sortByTitle = on; }
 
     // Selects the next row after the current one (wrapping) that has a cell
-    // containing the text (without case); false when none has.
+    // containing the text (without case); false when none has or the rows
+    // cannot be read (told).
     bool findNext(const QString &text);
     // Writes the titles and the rows as shown into an .xlsx file, numbers as
-    // numbers; false with a reason when the file cannot be written.
+    // numbers; false with a reason when the file cannot be written or the
+    // rows cannot all be read (then no file is written).
     bool exportTo(const QString &fileName, QString *error = nullptr) const;
     // The export as the list windows offer it: the save picker (.xlsx, the
     // suggested name preset), then the file; a failure is noted.
@@ -137,6 +143,11 @@ private:
     void columnResized(int logical, int newSize);
     int countTotals(const QString &sql, const QVariantList &params, QList<double> &sums) const;
     void setLazySums(const QList<double> &sums);
+    // Counts and sums a lazy load; throws Db::Error.
+    void applyTotals();
+    // Every row of a lazy load, counted first when the count is still to come
+    // or failed; throws Db::Error, the rows read so far staying.
+    void readAll();
 
     QList<Column> m_columns;
     Model *m_model;
@@ -153,5 +164,6 @@ private:
     QString m_lastFind;
     QList<double> m_lazySums; // footers counted by the database, by column
     bool m_totalsPending = false;
+    bool m_uncounted = false; // the count of a lazy load failed: rows past those read are unknown
     int m_loads = 0; // loads and clears so far: totals that follow belong to the last
 };

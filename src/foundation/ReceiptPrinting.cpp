@@ -327,7 +327,7 @@ Outcome MConsumer(QWidget *parent, const Station &station, const SaleValues &v)
     try {
         lines = CartLines();
     } catch (const Db::Error &e) {
-        Dialogs::note(parent, QStringLiteral("票据打印失败: ") + QString::fromUtf8(e.what()));
+        Dialogs::note(parent, QStringLiteral("票据打印失败: ") + e.reason());
         return Outcome::Failed;
     }
     const auto own = answers({{QStringLiteral("D_CARDNO"), v.D_CARDNO},

@@ -143,12 +143,14 @@ std::optional<qint64> wholeNumber(const QVariant &value)
 
 Result move(const Kind &kind, const QString &number, bool auditing)
 {
-    const auto head = header(kind, number);
-    if (!head || (head->value(QStringLiteral("Audit")).toString() == Audited) == auditing)
-        return {Outcome::NotApplicable, {}};
     const int sign = auditing ? kind.stockSign : -kind.stockSign;
     try {
+        // The state is read in the transaction that moves the stock, so that
+        // both go together.
         Db::Transaction transaction;
+        const auto head = header(kind, number);
+        if (!head || (head->value(QStringLiteral("Audit")).toString() == Audited) == auditing)
+            return {Outcome::NotApplicable, {}};
         double total = 0;
         const Query lines = lineQuery(kind, number);
         for (const QVariantMap &line : Db::rows(lines.sql, lines.params)) {

@@ -239,9 +239,11 @@ void MemberManagement2014::btn1Click()
     const int rows = DBGridEh1->rowCount();
     if (rows == 0)
         return;
-    const int row = memberRow(number);
-    if (row >= 0) {
-        DBGridEh1->setCurrentRow(row);
+    const std::optional<int> row = memberRow(number);
+    if (!row)
+        return;
+    if (*row >= 0) {
+        DBGridEh1->setCurrentRow(*row);
         DBGridEh1->view()->scrollTo(DBGridEh1->view()->currentIndex());
         edt3->setFocus();
         edt3->selectAll();
@@ -258,7 +260,7 @@ void MemberManagement2014::btn1Click()
 // finds the first such member in the table's order and counts the rows
 // before it, which is the member's row while the grid shows the table's
 // order; a grid sorted by a title (all its rows read) is searched as shown.
-int MemberManagement2014::memberRow(const QString &number) const
+std::optional<int> MemberManagement2014::memberRow(const QString &number) const
 {
     const QString rowNo = QStringLiteral("RowNo");
     try {
@@ -273,7 +275,8 @@ int MemberManagement2014::memberRow(const QString &number) const
     } catch (const Db::Error &) {
         // searched in the grid below
     }
-    DBGridEh1->fetchAll();
+    if (!DBGridEh1->fetchAll())
+        return std::nullopt;
     for (int row = 0; row < DBGridEh1->rowCount(); ++row)
         if (DBGridEh1->value(row, QStringLiteral("CardsName1")).toString() == number)
             return row;

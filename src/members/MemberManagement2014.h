@@ -1,6 +1,8 @@
 #pragma once
 #include <QDialog>
 
+#include <optional>
+
 class DataGrid;
 class QAction;
 class QLineEdit;
@@ -56,7 +58,8 @@ private:
     // is enabled for the user, and shows the rows as they are afterwards.
     void launch(const QString &item);
     void moveTo(int row);
-    // The grid row of the first member whose number is exactly `number`, or -1.
-    int memberRow(const QString &number) const;
+    // The grid row of the first member whose number is exactly `number`, or
+    // -1; nothing when the grid's rows cannot be read (told to the operator).
+    std::optional<int> memberRow(const QString &number) const;
     bool m_shown = false;
 };

@@ -198,7 +198,7 @@ void DateRangeList::btn1Click()
         DBGridEh1->load(sql, values);
     } catch (const Db::Error &error) {
         DBGridEh1->clear();
-        Dialogs::note(this, QStringLiteral("对不起, 查询失败! ") + QString::fromUtf8(error.what()));
+        Dialogs::note(this, error.readFailure());
     }
     DBGridEh1->view()->setFocus();
     emit queried();

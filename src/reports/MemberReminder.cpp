@@ -253,7 +253,7 @@ void MemberReminder::btnLoadClick()
         }
     } catch (const Db::Error &e) {
         DBGridEh1->clear();
-        Dialogs::warning(this, QStringLiteral("读取会员资料失败: ") + QString::fromUtf8(e.what()));
+        Dialogs::warning(this, QStringLiteral("读取会员资料失败: ") + e.reason());
     }
 }
 

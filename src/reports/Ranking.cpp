@@ -162,7 +162,7 @@ void Ranking::btn1Click()
                             .arg(m_description.scratchTable, m_description.shownOrder));
     } catch (const Db::Error &error) {
         DBGridEh1->clear();
-        Dialogs::note(this, QStringLiteral("对不起, 查询失败! ") + QString::fromUtf8(error.what()));
+        Dialogs::note(this, error.readFailure());
     }
     DBGridEh1->view()->setFocus();
 }

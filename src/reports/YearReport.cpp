@@ -224,7 +224,7 @@ void YearReport::query()
         DBGridEh1->load(QStringLiteral("select * from ") + m_description.scratchTable);
     } catch (const Db::Error &error) {
         DBGridEh1->clear();
-        Dialogs::note(this, QStringLiteral("对不起, 查询失败! ") + QString::fromUtf8(error.what()));
+        Dialogs::note(this, error.readFailure());
     }
     DBGridEh1->view()->setFocus();
 }

@@ -133,7 +133,7 @@ void MonthlySalary::btn7Click()
                         {Clock::dateText(first), Clock::dateText(first.addMonths(1).addDays(-1))});
     } catch (const Db::Error &error) {
         DBGridEh1->clear();
-        Dialogs::note(this, QStringLiteral("对不起, 查询失败! ") + QString::fromUtf8(error.what()));
+        Dialogs::note(this, error.readFailure());
     }
     DBGridEh1->view()->setFocus();
 }

@@ -140,7 +140,7 @@ void MonthlySalaryCalculation::btn7Click()
         DBGridEh1->load(QStringLiteral("select *, Salary + Reward + Punish as SAM from MonthlySalaryTemp"));
     } catch (const Db::Error &error) {
         DBGridEh1->clear();
-        Dialogs::note(this, QStringLiteral("对不起, 生成报表失败! ") + QString::fromUtf8(error.what()));
+        Dialogs::note(this, QStringLiteral("对不起, 生成报表失败! ") + error.reason());
     }
     DBGridEh1->view()->setFocus();
 }

@@ -2,12 +2,15 @@
 // page at a time wherever they are asked for, and everything that needs all
 // rows (sorting, finding, export) still seeing all of them.
 
+#include "DatabaseLock.h"
 #include "TestProgram.h"
 #include "XlsxReader.h"
 #include "foundation/DataGrid.h"
 #include "foundation/Database.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QTableView>
 
 namespace {
@@ -123,4 +126,62 @@ TEST_F(DataGridLazyTest, TotalsThatFollowTheFirstRows)
     EXPECT_FALSE(grid.totalsPending());
     EXPECT_EQ(grid.rowCount(), 10);
     EXPECT_EQ(grid.footerText(2), QStringLiteral("22.5"));
+}
+
+// Another program holds the database when all rows are needed: the sort, the
+// search and the export say so, the rows read stay, and no partial file is
+// written as if it were the whole list.
+TEST_F(DataGridLazyTest, RowsThatCannotBeReadAreToldNotSortedSearchedOrExported)
+{
+    const QString locked = QStringLiteral("对不起, 查询失败! database is locked");
+    grid.loadLazily(QStringLiteral("select * from Deposit"));
+    grid.setCurrentRow(0);
+    const QString file = program.file(QStringLiteral("all.xlsx"));
+    {
+        DatabaseLock lock(DatabaseLock::All);
+        ASSERT_TRUE(lock.held());
+        EXPECT_NO_THROW(grid.titleClick(2));
+        EXPECT_EQ(grid.value(0, QStringLiteral("SerialNO")).toString(), QStringLiteral("S000")) << "order kept";
+        EXPECT_EQ(grid.view()->horizontalHeader()->sortIndicatorSection(), -1);
+        EXPECT_NO_THROW(EXPECT_FALSE(grid.findNext(QStringLiteral("S333"))));
+        EXPECT_EQ(grid.currentRow(), 0);
+        program.dialogs.answer(QStringLiteral("S333"));
+        EXPECT_NO_THROW(grid.find());
+        EXPECT_EQ(program.dialogs.texts(), QStringList({locked, locked, "查找内容:", locked}))
+            << "a refusal, not \"not found\"";
+        QString error;
+        EXPECT_FALSE(grid.exportTo(file, &error));
+        EXPECT_EQ(error, QStringLiteral("database is locked"));
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
+    // The rows read stay; once the database is free again all of them are seen.
+    EXPECT_EQ(grid.rowCount(), kRows);
+    EXPECT_EQ(grid.value(0, QStringLiteral("SerialNO")).toString(), QStringLiteral("S000"));
+    ASSERT_TRUE(grid.findNext(QStringLiteral("S333")));
+    EXPECT_EQ(grid.currentRow(), 333);
+    grid.titleClick(2);
+    EXPECT_EQ(grid.value(0, QStringLiteral("SerialNO")).toString(), QStringLiteral("S449"));
+}
+
+// The count that follows the first rows fails: the footers show 0 and the
+// rows past the first page are unknown, so a scan of all rows counts again
+// before it reads them.
+TEST_F(DataGridLazyTest, ACountThatFailedIsMadeAgainBeforeAllRowsAreRead)
+{
+    grid.loadLazily(QStringLiteral("select * from Deposit"), {}, DataGrid::Totals::Later);
+    const QString file = program.file(QStringLiteral("all.xlsx"));
+    {
+        DatabaseLock lock(DatabaseLock::All);
+        ASSERT_TRUE(lock.held());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(grid.totalsPending());
+        EXPECT_EQ(grid.footerText(2), QStringLiteral("0"));
+        QString error;
+        EXPECT_FALSE(grid.exportTo(file, &error)) << "only the first page is known";
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
+    ASSERT_TRUE(grid.exportTo(file));
+    EXPECT_EQ(readXlsxSheet(file).size(), kRows + 1);
+    EXPECT_EQ(grid.rowCount(), kRows);
+    EXPECT_EQ(grid.footerText(2), QStringLiteral("50512.5"));
 }

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 
 namespace {
@@ -71,6 +72,31 @@ TEST_F(DataGridTest, TitleClicksSortDescendingFirstThenAlternate)
     // a click on the header itself does the same
     grid.view()->horizontalHeader()->sectionClicked(0);
     EXPECT_EQ(serials(), QStringList({"S4", "S3", "S2", "S1"}));
+}
+
+TEST_F(DataGridTest, ASortKeepsTheCurrentRowOnItsRecordAndTellsItsNewPlace)
+{
+    grid.load(QStringLiteral("select * from Deposit"));
+    grid.setCurrentRow(0); // S1
+    QSignalSpy moved(&grid, &DataGrid::currentRowChanged);
+    grid.titleClick(2); // descending: S1 stays first
+    grid.titleClick(2); // ascending: S1 goes last
+    EXPECT_EQ(serials(), QStringList({"S3", "S4", "S2", "S1"}));
+    EXPECT_EQ(grid.currentRow(), 3);
+    EXPECT_EQ(grid.currentValue(QStringLiteral("SerialNO")).toString(), "S1");
+    const QModelIndexList selected = grid.view()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().row(), 3) << "the highlight went with the record";
+    ASSERT_EQ(moved.size(), 2) << "each sort tells where the current row is";
+    EXPECT_EQ(moved.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(moved.at(1).at(0).toInt(), 3);
+
+    // Without a current row a sort has nothing to tell.
+    grid.setCurrentRow(-1);
+    moved.clear();
+    grid.titleClick(0);
+    EXPECT_EQ(grid.currentRow(), -1);
+    EXPECT_EQ(moved.size(), 0);
 }
 
 TEST_F(DataGridTest, FindSelectsTheNextMatchingRowAndWraps)

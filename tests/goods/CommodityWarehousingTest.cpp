@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -262,6 +263,48 @@ TEST_F(CommodityWarehousingTest, DeletingALineAndADocumentAsksAndTouchesOnlyThat
     EXPECT_EQ(program.dialogs.records().last().text, "正在删除一条入库信息，是否继续?");
     EXPECT_EQ(w->DBGridEh1->rowCount(), 1);
     EXPECT_EQ(w->DBGridEh2->rowCount(), 2);
+}
+
+// A title click re-sorts the documents: the highlight stays on the document it
+// was on, the lines shown are that document's, and a line deleted comes off it.
+TEST_F(CommodityWarehousingTest, AfterATitleClickTheLinesAndTheLineDeleteFollowTheSelectedDocument)
+{
+    auto w = open();
+    addDocument(*w);
+    const QString first = w->selectedNumber();
+    scan(*w, "6901", line("1", "1"));
+    addDocument(*w);
+    const QString second = w->selectedNumber();
+    scan(*w, "6901", line("2", "1"));
+    scan(*w, "6902", line("3", "1"));
+    ASSERT_EQ(w->DBGridEh1->currentRow(), 0) << "newest first";
+    ASSERT_EQ(w->DBGridEh2->rowCount(), 2);
+
+    QHeaderView *titles = w->DBGridEh1->view()->horizontalHeader();
+    titles->sectionClicked(0); // by number, descending: the order stays
+    titles->sectionClicked(0); // ascending: the selected document moves down
+    ASSERT_EQ(w->DBGridEh1->value(0, "RKCode").toString(), first);
+    EXPECT_EQ(w->DBGridEh1->currentRow(), 1);
+    EXPECT_EQ(w->selectedNumber(), second);
+    EXPECT_EQ(w->DBGridEh2->rowCount(), 2);
+
+    // The first document is clicked: its one line shows.
+    w->DBGridEh1->setCurrentRow(0);
+    EXPECT_EQ(w->DBGridEh2->rowCount(), 1);
+    w->DBGridEh1->setCurrentRow(1);
+    titles->sectionClicked(0); // descending again: the selected document moves up
+    EXPECT_EQ(w->DBGridEh1->currentRow(), 0);
+    EXPECT_EQ(w->selectedNumber(), second);
+
+    w->DBGridEh2->setCurrentRow(0);
+    ASSERT_EQ(w->DBGridEh2->currentValue("ProCode").toString(), "P1");
+    program.dialogs.answer(true);
+    w->btn4->click();
+    EXPECT_EQ(Db::scalar("select count(*) from CommodityWarehousingList where RKCode=?", {first}).toInt(), 1);
+    EXPECT_EQ(Db::scalar("select group_concat(ProCode) from CommodityWarehousingList where RKCode=?", {second})
+                  .toString(),
+              "P2");
+    EXPECT_EQ(w->DBGridEh2->rowCount(), 1);
 }
 
 TEST_F(CommodityWarehousingTest, ChangingTheHeaderThenAddingAnew)

@@ -8,6 +8,7 @@
 #include "goods/CommodityWarehousing.h"
 #include "goods/CommodityWarehousingListAdd.h"
 #include "goods/CommodityWarehousingReceipt.h"
+#include "goods/CustomerReturn.h"
 #include "goods/CustomerReturnReceipt.h"
 #include "goods/Suppliers.h"
 #include "goods/SuppliersAdd.h"
@@ -168,4 +169,42 @@ TEST_F(DatabaseRefusalTest, CustomerReturnHeaderRefusedLookupAndAddKeepWhatWasTy
     EXPECT_EQ(d->edt7->text(), "12");
     lock.release();
     EXPECT_EQ(Db::scalar("select count(*) from CustomerReturn").toInt(), 0);
+}
+
+// The return's audit and its cancel ask first; another program takes the
+// database while the question is up. The refusal is told and no stock moves.
+TEST_F(DatabaseRefusalTest, ReturnAuditAndCancelRefusedAfterTheQuestionAreTold)
+{
+    Db::exec("insert into CustomerReturn(THCode,MCode,CName,RefundAmount,THdate,Audit,Operator) "
+             "values('TH1','','','5','2026/03/09','未审核','admin')");
+    Db::exec("insert into CustomerReturnList(THCode,ProCode,ProName,ProType,Inventory,MeasurementUnit,Cost) "
+             "values('TH1','P1','商品P1','饮料','1','瓶','3')");
+    struct Case
+    {
+        const char *audit;
+        const char *question;
+        const char *failure;
+        bool auditing;
+    };
+    for (const Case &c : {Case{"未审核", "审核即为确认退货信息, 是否继续?", "审核失败!", true},
+                          Case{"已审核", "取消审核即为取消退货信息, 是否继续?", "取消失败!", false}}) {
+        SCOPED_TRACE(c.failure);
+        Db::exec("update CustomerReturn set Audit=?", {QString::fromUtf8(c.audit)});
+        program.dialogs.clear();
+        auto w = open<CustomerReturn>();
+        ASSERT_EQ(w->DBGridEh1->rowCount(), 1);
+        const QString before = DatabaseLock::dump();
+        std::unique_ptr<DatabaseLock> lock;
+        program.dialogs.onShow = [&](const Dialogs::Record &record) {
+            if (record.text == QString::fromUtf8(c.question))
+                lock = std::make_unique<DatabaseLock>(DatabaseLock::All);
+        };
+        program.dialogs.answer(true);
+        EXPECT_NO_THROW((c.auditing ? w->btn7 : w->btn10)->click());
+        program.dialogs.onShow = nullptr;
+        ASSERT_TRUE(lock && lock->held());
+        lock.reset();
+        EXPECT_EQ(program.dialogs.texts(), QStringList({c.question, c.failure}));
+        EXPECT_EQ(DatabaseLock::dump(), before);
+    }
 }

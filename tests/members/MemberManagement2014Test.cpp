@@ -4,6 +4,7 @@
 // again in the grid when they close.
 
 #include "../cards/CardFixture.h"
+#include "DatabaseLock.h"
 #include "DatabaseWatch.h"
 #include "XlsxReader.h"
 
@@ -175,6 +176,28 @@ TEST_F(MemberManagement2014Test, SearchAsksTheDatabaseAndNeverReadsPhotos)
     grid().titleClick(1); // names descending: 王五 first
     EXPECT_EQ(search(QStringLiteral("a7")), 0);
     EXPECT_EQ(current(), QStringLiteral("a7"));
+}
+
+// Another program holds the database during a search of many members: the
+// refusal is told, not "nothing found", and the grid stays as it was.
+TEST_F(MemberManagement2014Test, SearchWhileTheDatabaseIsTakenIsToldAsARefusal)
+{
+    {
+        Db::Transaction transaction;
+        for (int i = 0; i < 450; ++i)
+            addMember(QStringLiteral("M%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("会员"), 1, 0, "0");
+        transaction.commit();
+    }
+    window->FormShow();
+    ASSERT_EQ(grid().rowCount(), 453);
+    grid().setCurrentRow(0);
+    DatabaseLock lock(DatabaseLock::All);
+    ASSERT_TRUE(lock.held());
+    window->edt3->setText(QStringLiteral("M400"));
+    EXPECT_NO_THROW(window->btn1->click());
+    lock.release();
+    EXPECT_EQ(program.dialogs.texts(), QStringList({QStringLiteral("对不起, 查询失败! database is locked")}));
+    EXPECT_EQ(current(), QStringLiteral("1001"));
 }
 
 TEST_F(MemberManagement2014Test, OnlyAdminExports)

@@ -1,3 +1,4 @@
+#include "DatabaseLock.h"
 #include "TestProgram.h"
 #include "WindowProbe.h"
 
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -183,6 +186,42 @@ TEST_F(ConsumerQueriesTest, MenuItemsOpenTheQueries)
                                                                           {"N90", "会员计次消费查询明细表"}}) {
         EXPECT_EQ(captionOpenedBy(window, menu), caption);
     }
+}
+
+// The find prompt (Ctrl+F) reads every sale first; when another program holds
+// the database at that moment the refusal is told and the sales stay shown.
+TEST_F(ConsumerQueriesTest, FindWhileTheDatabaseIsTakenIsToldAndKeepsTheSales)
+{
+    {
+        Db::Transaction transaction;
+        for (int i = 0; i < 450; ++i)
+            sale(QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), "M1", "张三", "1", "2026/05/30");
+        transaction.commit();
+    }
+    DateRangeList w(ConsumerQueries::MemberConsumerQuery());
+    w.show();
+    QApplication::processEvents();
+    ASSERT_EQ(w.DBGridEh1->rowCount(), 450);
+
+    std::unique_ptr<DatabaseLock> lock;
+    program.dialogs.onShow = [&](const Dialogs::Record &record) {
+        if (record.text == "查找内容:")
+            lock = std::make_unique<DatabaseLock>(DatabaseLock::All);
+    };
+    program.dialogs.answer(QStringLiteral("S001"));
+    EXPECT_NO_THROW(w.DBGridEh1->find());
+    program.dialogs.onShow = nullptr;
+    ASSERT_TRUE(lock && lock->held());
+    lock.reset();
+    EXPECT_EQ(program.dialogs.texts(), QStringList({"查找内容:", "对不起, 查询失败! database is locked"}));
+    EXPECT_EQ(w.DBGridEh1->rowCount(), 450);
+    EXPECT_EQ(w.DBGridEh1->currentValue("SerialNO").toString(), "S449");
+
+    // Once the database is free the same search finds the sale.
+    program.dialogs.clear();
+    program.dialogs.answer(QStringLiteral("S001"));
+    w.DBGridEh1->find();
+    EXPECT_EQ(w.DBGridEh1->currentValue("SerialNO").toString(), "S001");
 }
 
 } // namespace

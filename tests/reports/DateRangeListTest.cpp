@@ -1,4 +1,5 @@
 #include "../cards/CardFixture.h"
+#include "DatabaseLock.h"
 
 #include "cards/ReadCard.h"
 #include "foundation/Clock.h"
@@ -8,6 +9,8 @@
 #include "points/PointCashingQuery.h"
 #include "reports/ConsumerQueries.h"
 #include "reports/MemberHistoryLists.h"
+#include "reports/Ranking.h"
+#include "reports/YearReport.h"
 #include "reports/ShiftQuery.h"
 #include "staff/AttendanceList.h"
 #include "staff/IncomeAndExpenseItemsList.h"
@@ -26,6 +29,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -146,6 +152,40 @@ TEST_F(DateRangeListTest, F2WithReaderReadsTheCardAndQueries)
     EXPECT_EQ(w.edt1->text(), "258");
     EXPECT_EQ(SimulatedReader::beeps(), 1);
     EXPECT_EQ(column(w, "MemberNO"), QStringList({"258"}));
+}
+
+// A query the database refuses is told in its own words, never with the
+// statement, which is for the log: the history lists, the rankings and the
+// year reports.
+TEST_F(DateRangeListTest, ARefusedQueryIsToldWithoutTheStatement)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<std::unique_ptr<QDialog>()> open;
+        std::function<void(QDialog &)> query;
+    };
+    const QList<Case> cases = {
+        {"history list", [] { return std::make_unique<DateRangeList>(MemberHistoryLists::MemberPrepaidList()); },
+         [](QDialog &w) { static_cast<DateRangeList &>(w).btn1->click(); }},
+        {"ranking", [] { return std::make_unique<Ranking>(Ranking::MemberDepositRanking()); },
+         [](QDialog &w) { static_cast<Ranking &>(w).btn1->click(); }},
+        {"year report", [] { return std::make_unique<YearReport>(YearReport::TimeSalesMonthList()); },
+         [](QDialog &w) { static_cast<YearReport &>(w).btnQuery->click(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        program.dialogs.clear();
+        const std::unique_ptr<QDialog> w = c.open();
+        w->show();
+        QApplication::processEvents();
+        DatabaseLock lock(DatabaseLock::All);
+        ASSERT_TRUE(lock.held());
+        c.query(*w);
+        lock.release();
+        EXPECT_EQ(program.dialogs.texts(), QStringList({"对不起, 查询失败! database is locked"}));
+        EXPECT_EQ(w->findChild<DataGrid *>("DBGridEh1")->rowCount(), 0);
+    }
 }
 
 TEST_F(DateRangeListTest, TitleClicksSortDescendingFirstThenAlternate)

@@ -1,3 +1,4 @@
+#include "DatabaseLock.h"
 #include "TestProgram.h"
 #include "WindowProbe.h"
 
@@ -6,6 +7,7 @@
 #include "foundation/Session.h"
 #include "shell/ICSystem.h"
 #include "shell/MainMenu.h"
+#include "staff/MonthlySalary.h"
 #include "staff/MonthlySalaryCalculation.h"
 #include "staff/RewardsAndPunishmentList.h"
 #include "staff/StaffRewardsAndPunishment.h"
@@ -106,6 +108,25 @@ TEST_F(SalaryTest, SheetRefusesNoStaffAndStaffSharingAName)
     EXPECT_EQ(program.dialogs.texts().last(), "对不起, 在职员工姓名重复: 张三, 无法区分其奖罚, 请先修改员工姓名!");
     EXPECT_EQ(w.DBGridEh1->rowCount(), 0);
     EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from MonthlySalaryTemp")).toInt(), 0);
+}
+
+// A sheet or report the database refuses is told in its own words, without
+// the statement, which is for the log.
+TEST_F(SalaryTest, RefusedSheetAndReportAreToldWithoutTheStatement)
+{
+    example();
+    MonthlySalaryCalculation sheet;
+    sheet.show();
+    MonthlySalary reports;
+    reports.show();
+    DatabaseLock lock(DatabaseLock::All);
+    ASSERT_TRUE(lock.held());
+    sheet.btn7->click();
+    reports.btn7->click();
+    lock.release();
+    EXPECT_EQ(program.dialogs.texts(),
+              QStringList({"对不起, 生成报表失败! database is locked", "对不起, 查询失败! database is locked"}));
+    EXPECT_EQ(sheet.DBGridEh1->rowCount(), 0);
 }
 
 TEST_F(SalaryTest, MonthIsSavedOnceAndAgainAfterItsDeletion)
