@@ -542,14 +542,18 @@ void CashierCounter::btn8Click()
         Dialogs::note(this, QStringLiteral("当前为会员模式, 但未发现会员信息, 请先读取会员信息!"));
         return;
     }
-    // The amount to pay is recorded and paid: an editable box may hold text
-    // that is no number (a lone "."), in either mode.
-    bool okPaid = false;
-    const double paid = Decimal::value(edt13->text(), &okPaid);
-    if (!okPaid) {
-        Dialogs::note(this, QStringLiteral("输入错误!"));
-        return;
+    // The three amounts are recorded (the amount to pay is also paid): an
+    // editable box may hold text that is no number (a lone "."), in either
+    // mode.
+    for (QLineEdit *e : {edt11, edt12, edt13}) {
+        bool ok = false;
+        Decimal::value(e->text(), &ok);
+        if (!ok) {
+            Dialogs::note(this, QStringLiteral("输入错误!"));
+            return;
+        }
     }
+    const double paid = Decimal::value(edt13->text());
     if (memberMode) {
         bool okMoney = false;
         const double money = Decimal::value(edtMoney->text(), &okMoney);

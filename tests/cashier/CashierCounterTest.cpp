@@ -318,19 +318,23 @@ TEST_F(CounterTest, CardLeavingRightAfterTheChargeIsSaidWithWhatItHeld)
                                    "请记下以上信息并联系管理员."));
 }
 
-TEST_F(CounterTest, WalkInAmountToPayThatIsNoNumberIsRefused)
+TEST_F(CounterTest, WalkInAmountThatIsNoNumberIsRefused)
 {
     counter->rb2->setChecked(true);
     cart({{QStringLiteral("A"), 10}});
+    for (QLineEdit *box : {counter->edt13, counter->edt12, counter->edt11})
     for (const bool paymentWindow : {false, true}) {
-        SCOPED_TRACE(paymentWindow ? "payment window" : "posted at the counter");
+        SCOPED_TRACE(box->objectName().toStdString() + (paymentWindow ? ", payment window" : ", posted at the counter"));
         Session::ShowWindows = paymentWindow;
         program.dialogs.clear();
+        for (QLineEdit *e : {counter->edt11, counter->edt12, counter->edt13})
+            e->setText(e == counter->edt11 ? QStringLiteral("10") : e == counter->edt12 ? QStringLiteral("0")
+                                                                                         : QStringLiteral("10"));
         QApplication::setActiveWindow(counter);
-        counter->edt13->setFocus();
-        counter->edt13->selectAll();
-        QTest::keyClicks(counter->edt13, QStringLiteral("."));
-        ASSERT_EQ(counter->edt13->text(), ".");
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("."));
+        ASSERT_EQ(box->text(), ".");
         bool opened = false;
         QTimer::singleShot(0, [&opened] {
             if (QWidget *modal = QApplication::activeModalWidget()) {
