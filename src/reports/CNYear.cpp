@@ -1,12 +1,6 @@
 #include "CNYear.h"
 
-#include <unicode/calendar.h>
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
-
-#include <algorithm>
-#include <memory>
-#include <vector>
+#include <array>
 
 namespace CNYear {
 
@@ -14,72 +8,30 @@ namespace {
 
 const QString OutOfRange = QStringLiteral("输入越界");
 
-// ICU's Chinese calendar counts its extended years from 2637 BC.
-constexpr int ExtendedYearOffset = 2637;
-// Julian day of 1970-01-01, ICU's time origin.
-constexpr qint64 UnixEpochJulianDay = 2440588;
+// The day number (days from 1899-12-30) of 1990-01-27, lunar 1990/1/1.
+constexpr qint32 cstDateOrg = 32900;
+constexpr qint64 DayNumberOrigin = 2415019; // Julian day of 1899-12-30
 
-struct LunarDay
-{
-    int year = 0;
-    int month = 0;
-    bool leap = false;
-    int day = 0;
+// One word per lunar year from 1990 to 2050. Bits 0-11: month m has 30 days
+// when bit m-1 is set, else 29. Bits 12-15, the leap code L: 0 no leap
+// month; 1-12 a leap month of 29 days follows month L; 13-15 a leap month of
+// 30 days follows month L-8, which itself has a day less than its bit says.
+// The words of 2022 (0x0AB5) and 2032 (0x0B69) give the month lengths of the
+// official calendar: its seventh month of 2022 began on 07-29 (the Qixi fell
+// on 08-04), and its second, fourth and sixth months of 2032 begin on 03-12,
+// 05-09 and 07-07, the days of the new moons in China time.
+constexpr std::array<quint16, 61> cstCNTable = {
+    0x5F52, 0x0E92, 0x0D26, 0x352E, 0x0A57, 0x8AD6, 0x035A, 0x06D5, 0x5B69, 0x0749, // 1990-1999
+    0x0693, 0x4A9B, 0x052B, 0x0A5B, 0x2AAE, 0x056A, 0x7DD5, 0x0BA4, 0x0B49, 0x5D53, // 2000-2009
+    0x0A95, 0x052D, 0x455D, 0x0AB5, 0x9BAA, 0x05D2, 0x0DA5, 0xEEAA, 0x0D4A, 0x0C95, // 2010-2019
+    0x4A9E, 0x0556, 0x0AB5, 0x2ADA, 0x06D2, 0x6765, 0x0725, 0x064B, 0x5657, 0x0CAB, // 2020-2029
+    0x055A, 0x356E, 0x0B69, 0xBF52, 0x0B52, 0x0B25, 0xED2B, 0x0A4B, 0x04AB, 0x52BB, // 2030-2039
+    0x05AD, 0x0B6A, 0x2DAA, 0x0D92, 0x7EA5, 0x0D25, 0x0A55, 0xDA5D, 0x04B6, 0x05B5, // 2040-2049
+    0x36D6,                                                                         // 2050
 };
 
-// One lunar month: its first day (Julian day) and its name.
-struct LunarMonth
-{
-    qint64 start;
-    int year;
-    int month;
-    bool leap;
-};
-
-// The lunar months of the range, worked out once with ICU's Chinese calendar
-// (the astronomical rules of the official calendar, China time): a month has
-// 29 days when the 30th day after its first is already the next month's first.
-std::vector<LunarMonth> buildMonths()
-{
-    std::vector<LunarMonth> months;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(
-        icu::TimeZone::getGMT()->clone(), icu::Locale("zh_CN@calendar=chinese"), status));
-    if (U_FAILURE(status))
-        return months;
-    auto lunar = [&](qint64 julianDay) {
-        calendar->setTime(double(julianDay - UnixEpochJulianDay) * U_MILLIS_PER_DAY, status);
-        LunarDay d;
-        d.year = calendar->get(UCAL_EXTENDED_YEAR, status) - ExtendedYearOffset;
-        d.month = calendar->get(UCAL_MONTH, status) + 1;
-        d.leap = calendar->get(UCAL_IS_LEAP_MONTH, status) != 0;
-        d.day = calendar->get(UCAL_DATE, status);
-        return d;
-    };
-    const qint64 last = lastDay().toJulianDay();
-    qint64 start = firstDay().toJulianDay();
-    LunarDay first = lunar(start);
-    while (start <= last && U_SUCCESS(status) && first.day == 1) {
-        months.push_back({start, first.year, first.month, first.leap});
-        LunarDay next = lunar(start + 29);
-        if (next.day == 1) {
-            start += 29;
-        } else {
-            start += 30;
-            next = lunar(start);
-        }
-        first = next;
-    }
-    if (U_FAILURE(status) || months.empty() || start <= last)
-        months.clear(); // no calendar at all rather than a wrong one
-    return months;
-}
-
-const std::vector<LunarMonth> &months()
-{
-    static const std::vector<LunarMonth> table = buildMonths();
-    return table;
-}
+// The days the table covers: 1990-01-27 to 2051-02-10.
+constexpr qint32 TableDays = 22295;
 
 } // namespace
 
@@ -99,19 +51,35 @@ QDate lastDay()
 
 quint32 DecodeGregToCNDate(const QDate &date)
 {
-    if (!date.isValid() || date < firstDay() || date > lastDay())
+    if (!date.isValid())
         return 0;
-    const std::vector<LunarMonth> &table = months();
-    const qint64 day = date.toJulianDay();
-    auto after = std::upper_bound(table.begin(), table.end(), day,
-                                  [](qint64 d, const LunarMonth &m) { return d < m.start; });
-    if (after == table.begin())
+    qint64 d = date.toJulianDay() - DayNumberOrigin - cstDateOrg;
+    if (d < 0 || d >= TableDays)
         return 0;
-    const LunarMonth &month = *(after - 1);
-    quint32 packed = quint32(month.year) * 512 + quint32(month.month) * 32 + quint32(day - month.start + 1);
-    if (month.leap)
-        packed |= 1u << 21;
-    return packed;
+    for (int i = 0; i < int(cstCNTable.size()); ++i) {
+        const quint32 year = 1990 + quint32(i);
+        quint32 w = cstCNTable[i];
+        int leapAfter = int(w >> 12);
+        int longLeap = 0;
+        if (leapAfter > 12) {
+            leapAfter -= 8;
+            longLeap = 1;
+        }
+        for (int m = 1; m <= 12; ++m) {
+            qint64 length = 29 + (w & 1) - (m == leapAfter ? longLeap : 0);
+            if (length > d)
+                return year * 512 + quint32(m) * 32 + quint32(d) + 1;
+            d -= length;
+            if (m == leapAfter) {
+                length = 29 + longLeap;
+                if (length > d)
+                    return (year * 512 + quint32(m) * 32 + quint32(d) + 1) | (1u << 21);
+                d -= length;
+            }
+            w >>= 1;
+        }
+    }
+    return 0;
 }
 
 QString GregDateToCNStr(const QDate &date)

@@ -197,6 +197,8 @@ TEST_F(ReminderTest, BirthdaysByTheLunarMonthAndDay)
         {QDate(2021, 4, 11), "1", "农历 2021年2月30", {"m2d29", "m3d1"}},
         // lunar 2024/2/28, in a leap year
         {QDate(2024, 4, 6), "1", "农历 2024年2月28", {"m2d28", "m2d29"}},
+        // Spring Festival 2027: its new moon fell four minutes before midnight
+        {QDate(2027, 2, 6), "2", "农历 2027年1月初1", {"m1d3"}},
         // past the calendar's range nothing can be listed
         {QDate(2051, 2, 11), "30", "输入越界", {}},
     };
