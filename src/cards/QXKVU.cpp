@@ -331,8 +331,8 @@ QList<int> WriteMemberCard(const MemberCardContent &content)
 bool BlankCard()
 {
     using namespace MemberCard;
-    WriteZeros(IssuerId);
-    WriteZeros(InUse);
+    // Sector 0 last: a card that leaves the reader part way still carries
+    // this shop's issuer id, so it can be read and cancelled again.
     for (const auto &blocks : {std::vector<int>{ActiveDate, ValidDate, Password}, std::vector<int>{Name, Sex},
                                std::vector<int>{Spare, CardType, Level}}) {
         if (!Authenticate(SectorOf(blocks.front())))
@@ -343,6 +343,10 @@ bool BlankCard()
     if (Authenticate(SectorOf(Points))) {
         for (int block : {Points, Times, Balance})
             InitValue(block, 0);
+    }
+    if (Authenticate(SectorOf(IssuerId))) {
+        WriteZeros(IssuerId);
+        WriteZeros(InUse);
     }
     return Authenticate(0) && zeroBlock(IssuerId) && zeroBlock(InUse);
 }
@@ -435,6 +439,24 @@ bool CardEdit::readBack(int block)
     m_bytes.remove(block);
     m_values.remove(block);
     return false;
+}
+
+bool CardEdit::blank()
+{
+    const bool blanked = BlankCard();
+    bool known = true;
+    for (int block : BlankedBlocks()) {
+        if (!kept(block))
+            continue;
+        if (open(block)) {
+            known = readBack(block) && known;
+        } else {
+            m_bytes.remove(block);
+            m_values.remove(block);
+            known = false;
+        }
+    }
+    return blanked && known;
 }
 
 bool CardEdit::keep(int block)

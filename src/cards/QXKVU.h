@@ -185,6 +185,10 @@ public:
     // Keeps what a block holds before a routine of its own changes it; the
     // value of a value block is then known.
     bool keep(int block);
+    // BlankCard(), with every kept block read back afterwards (a block that
+    // cannot be is unknown, as after any other step); true when the card is
+    // blank.
+    bool blank();
     // Refuses the change after a look at the card (e.g. a value kept that
     // does not allow it): `note` says why; failedNote() gives it.
     void refuse(const QString &note);

@@ -77,7 +77,7 @@ void MembershipPinCard::btn1Click()
             card.refuse(QStringLiteral("对不起, 卡片余次不为 0 , 不允许进行销卡!"));
             return false;
         }
-        return QXKVU::BlankCard(); // sector 0, kept last, is still granted
+        return card.blank();
     };
     op.statements = [&] {
         Db::exec(QStringLiteral("delete from CustomerInfo where CardsName1=?"), {member});

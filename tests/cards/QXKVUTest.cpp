@@ -497,4 +497,27 @@ TEST_F(QXKVUCards, MainWindowOpensAndClosesTheReader)
     EXPECT_NE(rf_card(icdev, 0, serial), 0) << "closed at exit";
 }
 
+// A wipe the card leaves part way through: the blocks it could not read
+// back are unknown, so undo() without the card does not take them as put
+// back; the issuer id, written last, is still on the card.
+TEST_F(QXKVUCards, CardEditBlankLeavesWhatItCouldNotReadBackUnknown)
+{
+    const QString path = layIssued();
+    MemberCardContent m = sampleMember();
+    m.times = 0;
+    m.balance = 0;
+    ASSERT_TRUE(WriteMemberCard(m).isEmpty());
+    const QByteArray before = dump(path).bytes();
+    FlakyReaderScope flaky;
+    CardEdit card;
+    for (int b : BlankedBlocks())
+        ASSERT_TRUE(card.keep(b)) << b;
+    flaky.reader->leaveAfter = 1;
+    EXPECT_FALSE(card.blank());
+    EXPECT_NE(dump(path).bytes(), before) << "the card took the first write";
+    EXPECT_EQ(dump(path).block(MemberCard::IssuerId), before.mid(16, 16));
+    EXPECT_FALSE(card.undo());
+    EXPECT_TRUE(card.notRestored().startsWith(QStringLiteral("卡片已不在读卡器上, 未能恢复")));
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "../prepaid/MemberWindowFixture.h"
+#include "../cards/FlakyReader.h"
 
 #include "cards/ReadCard.h"
 #include "members/MemberInfoSet.h"
@@ -65,6 +66,40 @@ TEST_F(MembershipPinCardTest, CancelWipesACardWithoutMoneyOrTimesAndTheCardCanBe
     EXPECT_FALSE(w->isVisible()) << "auto close";
 
     EXPECT_FALSE(QXKVU::WriteDogID().isEmpty()) << "a blank card again";
+}
+
+// The card leaves the reader part way through the wipe: the window says the
+// card could not be put back, the member stays, and the card, which still
+// carries this shop's issuer id, is read and cancelled again.
+TEST_F(MembershipPinCardTest, CardTakenAwayDuringTheWipeIsSaidAndCancelledAgain)
+{
+    const QString card = issue(withValues(0, 0, 500));
+    const QByteArray issuerId = dump(card).block(1);
+    auto w = open<MembershipPinCard>();
+    {
+        FlakyReaderScope flaky;
+        flaky.reader->leaveAfter = 1;
+        program.dialogs.clear();
+        program.dialogs.answer(true);
+        w->btn1->click();
+    }
+    EXPECT_EQ(dump(card).block(4), QByteArray(16, '\0')) << "the card took the first write";
+    EXPECT_EQ(dump(card).block(1), issuerId);
+    EXPECT_FALSE(member(number()).isEmpty());
+    EXPECT_EQ(history(QStringLiteral("销卡")), 0);
+    ASSERT_FALSE(program.dialogs.texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.texts().last().contains(QStringLiteral("卡片已不在读卡器上, 未能恢复")))
+        << program.dialogs.texts().last().toStdString();
+
+    lay(card);
+    ASSERT_FALSE(QXKVU::ReadUID().isEmpty()) << "the card laid back is this shop's member card";
+    w = open<MembershipPinCard>();
+    program.dialogs.clear();
+    program.dialogs.answer(true);
+    w->btn1->click();
+    EXPECT_EQ(dump(card).block(1), QByteArray(16, '\0'));
+    EXPECT_TRUE(member(number()).isEmpty());
+    EXPECT_EQ(history(QStringLiteral("销卡")), 1);
 }
 
 TEST_F(MembershipPinCardTest, CancelIsRefusedBeforeTheQuestionWhileTheCardHoldsMoneyOrTimes)
