@@ -436,9 +436,14 @@ bool CardEdit::readBack(int block)
         return true;
     // A change went to the block and nothing tells whether the card took
     // it: its content is unknown from here on, never the figure read before.
+    forget(block);
+    return false;
+}
+
+void CardEdit::forget(int block)
+{
     m_bytes.remove(block);
     m_values.remove(block);
-    return false;
 }
 
 bool CardEdit::blank()
@@ -451,8 +456,7 @@ bool CardEdit::blank()
         if (open(block)) {
             known = readBack(block) && known;
         } else {
-            m_bytes.remove(block);
-            m_values.remove(block);
+            forget(block);
             known = false;
         }
     }

@@ -227,6 +227,8 @@ private:
     // Reads a block back after a change was sent to it; when that fails the
     // edit no longer knows what the block holds.
     bool readBack(int block);
+    // What the block holds is unknown from here on.
+    void forget(int block);
     const Kept *kept(int block) const;
     bool restore(const Kept &kept);
     QString describe(const Kept &kept) const;

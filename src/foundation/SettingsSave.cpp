@@ -59,15 +59,20 @@ bool Save(QWidget *parent, const QList<Entry> &entries)
     return false;
 }
 
-bool SaveChanged(QWidget *parent, const QList<Entry> &entries)
+QList<Entry> Changed(const QList<Entry> &entries)
 {
-    auto ini = FunctionLibrary::SysconfigRun();
+    const auto ini = FunctionLibrary::SysconfigRun();
     const QString unset = QStringLiteral("\x01"); // in no stored value
     QList<Entry> changed;
     for (const Entry &e : entries)
         if (ini->ReadString(e.section, e.key, unset) != e.value.trimmed())
             changed << e;
-    ini.reset();
+    return changed;
+}
+
+bool SaveChanged(QWidget *parent, const QList<Entry> &entries)
+{
+    const QList<Entry> changed = Changed(entries);
     return changed.isEmpty() || Save(parent, changed);
 }
 

@@ -40,6 +40,10 @@ QString FailureText();
 // through SaveChanged.
 bool Save(QWidget *parent, const QList<Entry> &entries);
 
+// The entries whose stored value differs (a missing key differs from every
+// value); values compare as stored, without surrounding blanks.
+QList<Entry> Changed(const QList<Entry> &entries);
+
 // Save for what a window keeps as it closes (its "自动关闭窗口" box and the
 // like): only the entries whose stored value differs are written, so a close
 // that changed nothing writes nothing and has nothing to say.

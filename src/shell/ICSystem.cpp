@@ -11,6 +11,7 @@
 #include "foundation/FunctionLibrary.h"
 #include "foundation/ProgramFolder.h"
 #include "foundation/Session.h"
+#include "foundation/SettingsSave.h"
 #include "foundation/TimerDlg.h"
 
 #include <QAction>
@@ -137,23 +138,20 @@ bool ICSystem::StartUp(QWidget *parent)
 
     FunctionLibrary::GetDateTimeFormat();
     auto ini = FunctionLibrary::SysconfigRun();
-    QStringList refused; // keys whose write the file refused
-    const auto write = [&ini, &refused](const QString &section, const QString &key, const QString &value) {
-        // a key that already holds the value is not written again: each
-        // write rewrites the whole file and waits for the disk
-        const QString unset = QStringLiteral("\x01");
-        if (ini->ReadString(section, key, unset) == value.trimmed())
-            return;
-        if (!ini->WriteString(section, key, value))
-            refused << QStringLiteral("[%1] %2").arg(section, key);
+    QList<SettingsSave::Entry> entries{
+        SettingsSave::Text(kFormats, QStringLiteral("GPrevShortDate"), FunctionLibrary::GPrevShortDate),
+        SettingsSave::Text(kFormats, QStringLiteral("GPrevLongDate"), FunctionLibrary::GPrevLongDate),
+        SettingsSave::Text(kFormats, QStringLiteral("GPrevTimeFormat"), FunctionLibrary::GPrevTimeFormat),
     };
-    write(kFormats, QStringLiteral("GPrevShortDate"), FunctionLibrary::GPrevShortDate);
-    write(kFormats, QStringLiteral("GPrevLongDate"), FunctionLibrary::GPrevLongDate);
-    write(kFormats, QStringLiteral("GPrevTimeFormat"), FunctionLibrary::GPrevTimeFormat);
     FunctionLibrary::SetDateTimeFormat();
-
     if (ini->ReadString(kUser, QStringLiteral("StartTime"), QString()).isEmpty())
-        write(kUser, QStringLiteral("StartTime"), Clock::nowText());
+        entries << SettingsSave::Text(kUser, QStringLiteral("StartTime"), Clock::nowText());
+    // Each key on its own, and only those that change: every write rewrites
+    // the whole file and waits for the disk.
+    QStringList refused;
+    for (const SettingsSave::Entry &e : SettingsSave::Changed(entries))
+        if (!ini->WriteString(e.section, e.key, e.value))
+            refused << QStringLiteral("[%1] %2").arg(e.section, e.key);
     if (!refused.isEmpty())
         Dialogs::information(parent, QStringLiteral("对不起, 设置文件 Sysconfig.ini 无法写入, 以下设置未能保存: %1")
                                          .arg(refused.join(QStringLiteral(", "))));
