@@ -502,6 +502,22 @@ CREATE TABLE IncomeAndExpenseItemsYearReport (
   Expense TEXT COLLATE NOCASE
 );
 
+-- Member card changes under way: what each block held and is about to hold,
+-- written before the card is changed and deleted with the operation's rows.
+-- A row left behind is settled when the card is read again. The program
+-- creates this table when an existing database lacks it.
+CREATE TABLE IF NOT EXISTS PendingCardChange (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  ChangeID TEXT COLLATE NOCASE,
+  CardSerial TEXT COLLATE NOCASE,
+  MemberNO TEXT COLLATE NOCASE,
+  Operation TEXT COLLATE NOCASE,
+  BlockNO INTEGER,
+  OldData TEXT COLLATE NOCASE,
+  NewData TEXT COLLATE NOCASE,
+  AddDatetime TEXT COLLATE NOCASE
+);
+
 -- Lookups, the date ranges of the history lists, and the sums of the reports
 -- (the wider date indexes carry the columns the reports sum, so that a
 -- month's or a year's sums read only the index). The program creates every

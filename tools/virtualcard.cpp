@@ -1,7 +1,7 @@
 // A MIFARE Classic 1K card on the virtual reader of vsmartcard-vpcd, so that
 // the program can be run against the real pcscd without card hardware.
 //
-//   virtualcard [--host HOST] [--port PORT] [--leave-after-writes N] [-v] NAME
+//   virtualcard [--host HOST] [--port PORT] [--leave-after-writes N | --lose-answer-after-writes N] [-v] NAME
 //
 // NAME is a card of the card folder (NAME.mfd, as with cardsim) or a path to
 // a dump file. The card connects to the vpcd reader driver of pcscd
@@ -17,6 +17,10 @@
 // --leave-after-writes N takes the card away in the middle of an operation:
 // it answers N writes, and at the next one leaves the reader without writing
 // or answering.
+//
+// --lose-answer-after-writes N is the same, except that the card takes the
+// write at which it leaves: the change is on the card, and the answer that
+// says so never reaches the reader.
 //
 // vpcd speaks in messages of a two-byte length (big-endian) and the bytes:
 // from the reader, one byte 0 (power off), 1 (power on), 2 (reset) or 4 (send
@@ -50,7 +54,8 @@ int fail(const QString &message)
 
 int usage()
 {
-    return fail(QStringLiteral("usage: virtualcard [--host HOST] [--port PORT] [--leave-after-writes N] [-v] NAME"));
+    return fail(QStringLiteral("usage: virtualcard [--host HOST] [--port PORT] [--leave-after-writes N | "
+                               "--lose-answer-after-writes N] [-v] NAME"));
 }
 
 QByteArray bytes(std::initializer_list<quint8> list)
@@ -87,8 +92,9 @@ const QByteArray kUnknownClass = bytes({0x6E, 0x00});
 class Card
 {
 public:
-    Card(MifareCard card, QString path, int leaveAfterWrites)
-        : m_card(std::move(card)), m_path(std::move(path)), m_writesLeft(leaveAfterWrites)
+    Card(MifareCard card, QString path, int leaveAfterWrites, bool takesLastWrite)
+        : m_card(std::move(card)), m_path(std::move(path)), m_writesLeft(leaveAfterWrites),
+          m_takesLastWrite(takesLastWrite)
     {
     }
 
@@ -106,6 +112,7 @@ private:
     MifareCard m_card;
     QString m_path;
     int m_writesLeft; // -1: never leaves
+    bool m_takesLastWrite; // the write at which the card leaves is made, not answered
     std::array<QByteArray, 2> m_keys; // the reader's key slots
     int m_sector = -1;
     bool m_halted = false;
@@ -158,8 +165,13 @@ std::optional<QByteArray> Card::answer(const QByteArray &apdu)
             return kNotGranted;
         if (p2 == 0 || MifareCard::isTrailer(p2))
             return kNotAllowed;
-        if (m_writesLeft == 0)
+        if (m_writesLeft == 0) {
+            if (m_takesLastWrite) {
+                m_card.setBlock(p2, body);
+                m_card.save(m_path);
+            }
             return std::nullopt;
+        }
         if (m_writesLeft > 0)
             --m_writesLeft;
         m_card.setBlock(p2, body);
@@ -254,6 +266,7 @@ int main(int argc, char **argv)
     QString host = QStringLiteral("127.0.0.1");
     int port = 35963;
     int leaveAfterWrites = -1;
+    bool takesLastWrite = false;
     bool verbose = false;
     while (args.size() > 1) {
         const QString option = args.takeFirst();
@@ -270,6 +283,10 @@ int main(int argc, char **argv)
             port = args.takeFirst().toInt(&ok);
         else if (option == QLatin1String("--leave-after-writes"))
             leaveAfterWrites = args.takeFirst().toInt(&ok);
+        else if (option == QLatin1String("--lose-answer-after-writes")) {
+            leaveAfterWrites = args.takeFirst().toInt(&ok);
+            takesLastWrite = true;
+        }
         else
             return usage();
         if (!ok || port <= 0 || port > 65535 || leaveAfterWrites < -1)
@@ -283,7 +300,7 @@ int main(int argc, char **argv)
     auto dump = MifareCard::load(path, &error);
     if (!dump)
         return fail(error);
-    Card card(*dump, QFileInfo(path).absoluteFilePath(), leaveAfterWrites);
+    Card card(*dump, QFileInfo(path).absoluteFilePath(), leaveAfterWrites, takesLastWrite);
 
     int socket = -1;
     for (bool told = false; socket < 0; QThread::msleep(200)) {
@@ -317,7 +334,9 @@ int main(int argc, char **argv)
         if (verbose)
             err << "> " << message->toHex(' ') << "\n< " << (response ? response->toHex(' ') : "(gone)") << Qt::endl;
         if (!response) {
-            err << "virtualcard: taken away in the middle of a write" << Qt::endl;
+            err << (takesLastWrite ? "virtualcard: wrote, and left before answering"
+                                   : "virtualcard: taken away in the middle of a write")
+                << Qt::endl;
             break;
         }
         if (!send(socket, *response))

@@ -1,5 +1,6 @@
 #include "CardDialog.h"
 
+#include "PendingCardChange.h"
 #include "QXKVU.h"
 #include "foundation/Session.h"
 
@@ -95,6 +96,11 @@ bool CardDialog::eventFilter(QObject *watched, QEvent *event)
 void CardDialog::tmr1Timer()
 {
     tmr1->stop();
+    // A change cut off on this card is settled before the card is taken.
+    if (!PendingCardChange::SettleCard(this, &m_told)) {
+        tmr1->start();
+        return;
+    }
     m_result = m_check();
     if (m_result.isEmpty()) {
         tmr1->start();

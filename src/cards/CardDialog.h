@@ -34,4 +34,5 @@ private slots:
 private:
     QString &m_result;
     QString (*m_check)();
+    QString m_told; // the settlement note said last
 };

@@ -1,5 +1,7 @@
 #include "QXKVU.h"
 
+#include "MifareCard.h"
+#include "PendingCardChange.h"
 #include "ReaderLibrary.h"
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
@@ -398,10 +400,56 @@ QString valueText(int block, qint32 value)
 
 } // namespace
 
-CardEdit::CardEdit()
+QString BlockName(int block)
+{
+    return blockName(block);
+}
+
+QString BlockFigure(int block, const QByteArray &bytes)
+{
+    bool hidden = false;
+    blockName(block, &hidden);
+    if (const std::optional<qint32> v = MifareCard::valueOf(bytes))
+        return valueText(block, *v);
+    return hidden ? QString() : QLatin1Char('"') + BlockText(bytes) + QLatin1Char('"');
+}
+
+CardEdit::CardEdit(const QString &operation) : m_operation(operation)
 {
     if (rf_card(icdev, 0, m_serial) != 0)
         m_serial.clear();
+}
+
+bool CardEdit::announce(int block, const QByteArray &after)
+{
+    if (m_unrecorded)
+        return false;
+    const Kept *k = kept(block);
+    if (k && PendingCardChange::write(m_change, m_serial, m_operation, block, k->bytes, after))
+        return true;
+    m_unrecorded = true;
+    return false;
+}
+
+void CardEdit::recorded()
+{
+    PendingCardChange::end(m_change);
+    PendingCardChange::beforeCommit();
+}
+
+void CardEdit::forgetRecord()
+{
+    try {
+        PendingCardChange::end(m_change);
+    } catch (const Db::Error &) {
+        // Left for the next read of the card, which finds every block as it
+        // was and only ends the record.
+    }
+}
+
+bool CardEdit::putBack(int block, const QByteArray &bytes)
+{
+    return restore({block, bytes.left(16), MifareCard::valueOf(bytes)});
 }
 
 bool CardEdit::open(int block)
@@ -448,6 +496,13 @@ void CardEdit::forget(int block)
 
 bool CardEdit::blank()
 {
+    using namespace MemberCard;
+    for (int block : BlankedBlocks()) {
+        const bool valueBlock = block == Points || block == Times || block == Balance;
+        if (kept(block)
+            && !announce(block, valueBlock ? MifareCard::valueBlock(0, quint8(block)) : QByteArray(16, '\0')))
+            return false;
+    }
     const bool blanked = BlankCard();
     bool known = true;
     for (int block : BlankedBlocks()) {
@@ -488,13 +543,15 @@ bool CardEdit::add(int block, qint32 amount)
     }
     if (amount == 0)
         return true;
+    if (!announce(block, MifareCard::valueBlock(*before + amount, quint8(block))))
+        return false;
     const bool stepped = amount > 0 ? Increment(block, amount) : Decrement(block, -amount);
     return readBack(block) && value(block) && qint64(*value(block)) == qint64(*before) + amount && stepped;
 }
 
 bool CardEdit::setValue(int block, qint32 v)
 {
-    if (!keep(block))
+    if (!keep(block) || !announce(block, MifareCard::valueBlock(v, quint8(block))))
         return false;
     const bool written = InitValue(block, v);
     return readBack(block) && value(block) == v && written;
@@ -502,7 +559,7 @@ bool CardEdit::setValue(int block, qint32 v)
 
 bool CardEdit::writeText(int block, const QString &text)
 {
-    if (!keep(block))
+    if (!keep(block) || !announce(block, TextBlock(text)))
         return false;
     const bool written = WriteText(block, text);
     return readBack(block) && m_bytes.value(block) == TextBlock(text) && written;
@@ -575,8 +632,17 @@ bool CardEdit::undo()
     }
     if (!left.isEmpty() && !sameCard)
         left.prepend(QStringLiteral("卡片已不在读卡器上, 未能恢复"));
+    if (left.isEmpty()) {
+        m_notRestored.clear();
+        forgetRecord();
+        return true;
+    }
+    // What was recorded before the change is settled when the card is read
+    // again.
     m_notRestored = left.join(QLatin1Char('\n'));
-    return left.isEmpty();
+    if (!m_change.isEmpty())
+        m_notRestored += QLatin1Char('\n') + PendingCardChange::settledAtNextRead();
+    return false;
 }
 
 QString CardEdit::failedNote(const QString &member, const QString &what) const
@@ -585,6 +651,9 @@ QString CardEdit::failedNote(const QString &member, const QString &what) const
         return QStringLiteral("对不起, 写卡失败, 卡片未能恢复原状, 本次") + what + QStringLiteral("未记录!\n会员编号: ")
                + member + QStringLiteral("\n卡片现有:\n") + m_notRestored
                + QStringLiteral("\n请记下以上信息并联系管理员.");
+    if (m_unrecorded)
+        return QStringLiteral("对不起, 数据库保存失败, 卡片未改动, 本次") + what + QStringLiteral("未记录!\n会员编号: ")
+               + member + QStringLiteral("\n请稍后重新") + what + QLatin1Char('.');
     if (!m_refusal.isEmpty())
         return m_refusal;
     if (m_short >= 0)

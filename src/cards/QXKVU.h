@@ -161,6 +161,12 @@ QList<int> BlankedBlocks();
 // Stops the card checked just before: "False" in block 2, nothing else.
 bool StopCard();
 
+// How a block of a member card is named to the operator ("余额"), and what
+// its 16 bytes show ("130.4 元", "\"张三\""): the empty text for a block
+// whose bytes are not shown (the password and the identifiers).
+QString BlockName(int block);
+QString BlockFigure(int block, const QByteArray &bytes);
+
 // A change of the member card on the reader that can be taken back. Each
 // step opens the sector of its block, keeps what the block held before the
 // first change, and is checked by reading the block back. undo() puts every
@@ -170,11 +176,21 @@ bool StopCard();
 // those, never a figure shown before. A block that cannot be read back after
 // a change was sent to it (the card left the reader) holds what nobody
 // knows: undo() without the card counts it as not put back.
+//
+// Before each change reaches the card, the edit records in the database
+// (committed) what the block holds and what it is about to hold, under the
+// card's serial, its member number and `operation`. The operation ends that
+// record with recorded() inside the transaction that records it; a checked
+// undo() ends it too. A record left behind (the program stopped, the card
+// left before the undo, the answer to a write was lost) is settled the next
+// time the card is read (SettleCard). A step whose record cannot be stored
+// is refused before the card is touched.
 class CardEdit
 {
 public:
     // Notes the card on the reader: undo() touches that card only.
-    CardEdit();
+    // `operation` names the change in the record ("会员存款", "收银结算").
+    explicit CardEdit(const QString &operation = QStringLiteral("写卡"));
 
     // Adds `amount` to a value block, or takes it off when negative; 0 only
     // reads the block. A block that holds less than is taken off is refused
@@ -199,8 +215,18 @@ public:
     // The value block that held less than a step took off; -1 when none.
     int shortBlock() const { return m_short; }
 
-    // Puts every kept block back; true when the card reads back as before.
+    // Writes `bytes` back into a block (a value block by the reverse value
+    // step), checked by reading it back; nothing is recorded. Used to settle
+    // a change left unrecorded.
+    bool putBack(int block, const QByteArray &bytes);
+
+    // Puts every kept block back; true when the card reads back as before
+    // (the record of the change then ends).
     bool undo();
+    // Ends the record of the change: called inside the transaction that
+    // records the operation, so that both are committed together. Throws
+    // Db::Error as any statement.
+    void recorded();
     // After an undo() that failed: each block not back as it was, with what
     // it holds (as far as it could be read) and what it held.
     QString notRestored() const { return m_notRestored; }
@@ -232,8 +258,15 @@ private:
     const Kept *kept(int block) const;
     bool restore(const Kept &kept);
     QString describe(const Kept &kept) const;
+    // Records what the block is about to hold before the change is sent to
+    // the card; false (the step refused) when the database does not take it.
+    bool announce(int block, const QByteArray &after);
+    void forgetRecord();
 
     QByteArray m_serial;
+    QString m_operation;
+    QString m_change; // the key of this edit's record; empty until the first change
+    bool m_unrecorded = false; // a record could not be stored: nothing further was sent
     QList<Kept> m_kept;
     QHash<int, qint32> m_values;
     QHash<int, QByteArray> m_bytes; // what each kept block held when last read

@@ -1,5 +1,6 @@
 #include "AutomationConsumption.h"
 
+#include "cards/PendingCardChange.h"
 #include "cards/QXKVU.h"
 #include "cards/ReaderLibrary.h"
 #include "foundation/Clock.h"
@@ -98,6 +99,12 @@ bool AutomationConsumption::charge(const QString &stamp)
     if (serialText == m_charged)
         return false; // still the same tap
     m_charged.clear();
+    // What a change cut off on this card left behind is settled first.
+    tmr1->stop();
+    const bool settled = PendingCardChange::SettleCard(this, &m_told, true);
+    tmr1->start();
+    if (!settled)
+        return false;
     const QString member = MemberNumber(serial);
 
     // A card of this installation, in use, valid after today, with times left.
@@ -119,7 +126,7 @@ bool AutomationConsumption::charge(const QString &stamp)
     // A blacklisted card is refused here as at the counter.
     if (Db::exists(QStringLiteral("select 1 from MBlackList where CardNo=?"), {member}))
         return false;
-    CardEdit card;
+    CardEdit card(QStringLiteral("计次消费(自动化)"));
     if (!card.add(MemberCard::Times, -1)) {
         if (card.undo())
             return false;
@@ -150,6 +157,7 @@ bool AutomationConsumption::charge(const QString &stamp)
                   Clock::todayText(), stamp});
         // The member's row follows the card.
         Db::exec(QStringLiteral("update CustomerInfo set Budget1=? where CardsName1=?"), {left, member});
+        card.recorded();
         transaction.commit();
     } catch (const Db::Error &) {
         // The time goes back onto the card while it is on the reader; only

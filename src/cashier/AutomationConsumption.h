@@ -40,4 +40,5 @@ private:
     // The serial (hexadecimal) of the card charged last while it has not
     // left the reader; empty once no card or another card was seen.
     QString m_charged;
+    QString m_told; // the settlement note said last
 };

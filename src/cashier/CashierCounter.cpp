@@ -7,6 +7,7 @@
 #include "SalePosting.h"
 #include "VerifyPassword.h"
 #include "cards/QXKVU.h"
+#include "cards/PendingCardChange.h"
 #include "cards/ReadCard.h"
 #include "foundation/Clock.h"
 #include "foundation/DataGrid.h"
@@ -305,6 +306,7 @@ void CashierCounter::showMember(const QString &number)
     } catch (const Db::Error &e) {
         Dialogs::note(this, QStringLiteral("读取会员资料失败: ") + e.reason());
     }
+    PendingCardChange::TellDifference(this, number, card);
     QXKVU::Beep();
     // The mode follows the member now: when the main window is activated
     // again after the read dialog, the focus coming back into the barcode box

@@ -257,7 +257,7 @@ void ConsumerTimes::useMemberTimes()
     }
     using namespace QXKVU;
     const QString what = QStringLiteral("消费");
-    CardEdit card;
+    CardEdit card(QStringLiteral("计次消费"));
     const bool written = card.add(MemberCard::Times, -times);
     Beep();
     if (!written) {
@@ -278,6 +278,7 @@ void ConsumerTimes::useMemberTimes()
                                 "Operator1,QueryDate,AddDateTime) values(?,?,?,?,?,?,?,?)"),
                  {serial, number, Label5->text(), m_customer.cardType, edt1->text(), Session::LoginUser,
                   Clock::todayText(), CP});
+        card.recorded();
         transaction.commit();
     } catch (const Db::Error &) {
         if (card.undo()) {

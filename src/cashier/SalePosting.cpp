@@ -28,7 +28,8 @@ struct Stored
     QString balance, points;
 };
 
-void record(const Sale &sale, const QString &serial, const std::optional<Stored> &stored)
+void record(const Sale &sale, const QString &serial, const std::optional<Stored> &stored,
+            QXKVU::CardEdit *card = nullptr)
 {
     const bool member = !sale.memberNo.isEmpty();
     const QString sn = QStringLiteral("CP") + serial;
@@ -48,6 +49,8 @@ void record(const Sale &sale, const QString &serial, const std::optional<Stored>
                             "UnitPrice,QueryDate) select ?,ProCode,ProName,Barcode,MeasurementUnit,Qs,UnitPrice,? "
                             "from ConsumerTempTable order by rowid"),
              {sn, today});
+    if (card)
+        card->recorded();
     transaction.commit();
 }
 
@@ -101,7 +104,7 @@ Result Post(QWidget *parent, const Sale &sale, const QString &serial)
     // A sale paid wholly in cash or by bank card that earns no points leaves
     // the card, and the member's balance and points, as they are.
     const bool cardUsed = *cents > 0 || points > 0;
-    QXKVU::CardEdit card;
+    QXKVU::CardEdit card(QStringLiteral("收银结算"));
     std::optional<Stored> stored;
     if (cardUsed) {
         if (SetCardInfo::Set_ICUID != sale.memberNo) {
@@ -115,7 +118,7 @@ Result Post(QWidget *parent, const Sale &sale, const QString &serial)
             return Result::CardFailed;
     }
     try {
-        record(sale, serial, stored);
+        record(sale, serial, stored, &card);
     } catch (const Db::Error &e) {
         if (card.undo()) {
             Dialogs::plain(parent, QXKVU::CardEdit::undoneNote(sale.memberNo, kWhat));

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QDir>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -114,6 +115,27 @@ void createMissingIndexes(QSqlDatabase &db)
     db.commit();
 }
 
+// Creates the schema's tables marked "CREATE TABLE IF NOT EXISTS" (tables
+// added after databases were already in use) that an existing database
+// lacks. A database that cannot be changed stays as it is.
+void createMissingTables(QSqlDatabase &db)
+{
+    initSchemaResource();
+    QFile file(QStringLiteral(":/db/schema.sql"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QString script = QString::fromUtf8(file.readAll());
+    static const QRegularExpression statement(QStringLiteral("^CREATE TABLE IF NOT EXISTS (\\w+)[^;]*;"),
+                                              QRegularExpression::MultilineOption);
+    const QStringList present = db.tables();
+    QSqlQuery q(db);
+    for (auto it = statement.globalMatch(script); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (!present.contains(match.captured(1), Qt::CaseInsensitive) && !q.exec(match.captured(0)))
+            qWarning("cannot create table %s: %s", qPrintable(match.captured(1)), qPrintable(q.lastError().text()));
+    }
+}
+
 bool looksLikeSqlite(const QString &fileName)
 {
     QFile f(fileName);
@@ -157,6 +179,7 @@ bool open(const QString &fileName)
             QSqlQuery q(db);
             q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+            createMissingTables(db);
             createMissingIndexes(db);
             return true;
         }

@@ -87,6 +87,13 @@ void writeLine(const QString &label, QString text)
 
 } // namespace
 
+void Log(const QString &text)
+{
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QStringLiteral(" / "));
+    writeLine(QString(), line);
+}
+
 namespace {
 
 // Every place of the one-character placeholder is replaced by the value, which

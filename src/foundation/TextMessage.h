@@ -35,6 +35,10 @@ QString Matching(const QString &number, const QString &name, const QString &amou
 bool Send(QWidget *parent, const Kind &kind, const QString &mobile, const QString &number, const QString &name,
           const QString &amount);
 
+// Appends one line to the day's log file Log/Logyyyymmdd.txt, after the date
+// and time (the text's line breaks become " / ").
+void Log(const QString &text);
+
 // ---- The gateway -------------------------------------------------------------
 
 using Fields = QList<QPair<QString, QString>>;

@@ -295,7 +295,12 @@ bool BatchADMember::cancelOne(int n)
         report(failedLine + QStringLiteral("卡片已移开, 请重新读卡!"));
         return true;
     }
-    if (!QXKVU::BlankCard()) {
+    // Kept and recorded first: a wipe the books do not get is put back at the
+    // card's next read.
+    QXKVU::CardEdit wipe(QStringLiteral("会员批量销卡"));
+    for (int block : QXKVU::BlankedBlocks())
+        wipe.keep(block);
+    if (!wipe.blank()) {
         report(failedLine + QStringLiteral("写卡失败, 会员资料未删除, 请重新销卡."));
         return true;
     }
@@ -307,6 +312,7 @@ bool BatchADMember::cancelOne(int n)
         Db::exec(QStringLiteral("insert into MemberAddAndDelRecords(CardNO,Behavior,Operator,ADDDate,Datetimes) "
                                 "values(?,?,?,?,?)"),
                  {number, QStringLiteral("销卡"), Session::LoginUser, Clock::todayText(), Clock::nowText()});
+        wipe.recorded();
         transaction.commit();
     } catch (const Db::Error &) {
         const QString line = failedLine + QStringLiteral("卡片已销卡, 但会员资料删除失败!");

@@ -1,5 +1,6 @@
 #include "MemberATQuery.h"
 
+#include "cards/PendingCardChange.h"
 #include "cards/QXKVU.h"
 #include "cards/ReaderLibrary.h"
 #include "foundation/Dialogs.h"
@@ -138,6 +139,8 @@ void MemberATQuery::btnReadCardClick()
         Dialogs::plain(this, QStringLiteral("未检测到卡片！"));
         return;
     }
+    if (!PendingCardChange::SettleCard(this))
+        return;
     edtTID->setText(MemberNumber(serial));
 
     if (!Authenticate(0)) {

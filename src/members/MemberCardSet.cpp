@@ -1,6 +1,7 @@
 #include "MemberCardSet.h"
 
 #include "cards/ReaderLibrary.h"
+#include "cards/PendingCardChange.h"
 #include "cards/SetCardInfo.h"
 #include "cards/WriteCard.h"
 #include "foundation/Clock.h"
@@ -168,6 +169,8 @@ void MemberCardSet::btnReadCardClick()
         Dialogs::plain(this, QStringLiteral("未检测到卡片！"));
         return;
     }
+    if (!PendingCardChange::SettleCard(this))
+        return;
     const QString number = QXKVU::MemberNumber(serial);
     if (!QXKVU::Authenticate(0)) {
         Dialogs::plain(this, QStringLiteral("该卡片未经发行！"));

@@ -1,5 +1,6 @@
 #include "MemberCardWindow.h"
 
+#include "cards/PendingCardChange.h"
 #include "cards/ReadCard.h"
 #include "cards/SetCardInfo.h"
 #include "foundation/Database.h"
@@ -229,6 +230,7 @@ void MemberCardWindow::btnReadCardClick()
     QXKVU::Beep();
     if (m_setup.readsMemberRow)
         qry1AfterOpen();
+    PendingCardChange::TellDifference(this, edtTID->text(), card);
     if (QWidget *box = inputBox())
         box->setFocus();
 }
@@ -329,7 +331,7 @@ MemberCardWindow::Outcome MemberCardWindow::run(const Operation &operation)
         return Outcome::Mismatch;
     }
     const QString what = QStringLiteral("操作");
-    QXKVU::CardEdit card;
+    QXKVU::CardEdit card(m_setup.title);
     const bool written = !operation.writeCard || operation.writeCard(card);
     QXKVU::Beep();
     if (!written) {
@@ -346,6 +348,7 @@ MemberCardWindow::Outcome MemberCardWindow::run(const Operation &operation)
         Db::Transaction transaction;
         if (operation.statements)
             operation.statements();
+        card.recorded();
         transaction.commit();
     } catch (const Db::Error &) {
         // The card goes back to what the books still hold while it is on

@@ -4,6 +4,7 @@
 #include "cards/MifareCard.h"
 #include "cards/QXKVU.h"
 #include "cards/SimulatedReader.h"
+#include "foundation/Database.h"
 #include "foundation/ProgramFolder.h"
 #include "foundation/Session.h"
 
@@ -76,6 +77,11 @@ protected:
         return m;
     }
     static QByteArray foreignKey() { return QByteArray::fromHex("A0A1A2A3A4A5"); }
+    // Card changes recorded and not yet ended by their operation.
+    static int pendingChanges()
+    {
+        return Db::scalar(QStringLiteral("select count(*) from PendingCardChange")).toInt();
+    }
 
     QString folder;
 };

@@ -17,6 +17,7 @@
 #include <QAction>
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -205,6 +206,31 @@ TEST_F(CounterTest, MemberSaleWritesCardThenRecordsInOneGo)
     EXPECT_EQ(count("ConsumerTempTable"), 0);
     EXPECT_TRUE(counter->edtMTID->text().isEmpty());
     EXPECT_EQ(cardBalance(path), 8020);
+    EXPECT_EQ(pendingChanges(), 0) << "the sale ended the record of its card change";
+}
+
+// A card whose figures differ from the member's row is what the customer
+// holds: taken as it is, and said at each read with both figures, and logged.
+TEST_F(CounterTest, CardThatDiffersFromTheMemberRowIsSaidAtEachRead)
+{
+    memberCard(100.3);
+    Db::exec(QStringLiteral("update CustomerInfo set Balance='80.3',Budget1='5'"));
+    const QString note = QStringLiteral("会员 305419896 的卡片与会员资料不一致, 以卡片为准:\n"
+                                        "余额: 卡上 100.3 元, 会员资料中 80.3 元\n请联系管理员核对.");
+    for (int read = 0; read < 2; ++read) {
+        program.dialogs.clear();
+        counter->btn7Click();
+        EXPECT_EQ(counter->edtMoney->text(), "100.3") << "the card counts";
+        EXPECT_EQ(program.dialogs.texts(), QStringList{note});
+    }
+    QFile log(program.file(QStringLiteral("Log/Log20250610.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).count(QString(note).replace('\n', QStringLiteral(" / "))), 2);
+
+    Db::exec(QStringLiteral("update CustomerInfo set Balance='100.30'"));
+    program.dialogs.clear();
+    counter->btn7Click();
+    EXPECT_TRUE(program.dialogs.texts().isEmpty()) << "the same figures";
 }
 
 TEST_F(CounterTest, MemberSaleRefusalsWriteNothing)
@@ -456,6 +482,7 @@ TEST_F(PaymentTest, MemberTendersOnTheCard)
     EXPECT_EQ(sale.value("MCardPay").toString(), "50");
     EXPECT_EQ(sale.value("CreditCardPay").toString(), "20");
     EXPECT_EQ(cardBalance(path), 5000);
+    EXPECT_EQ(pendingChanges(), 0);
 }
 
 TEST_F(PaymentTest, DatabaseFailureAfterTheCardPutsItBackAndTheWindowStaysOpen)

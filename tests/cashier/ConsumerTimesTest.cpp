@@ -126,6 +126,7 @@ TEST_F(ConsumerTimesTest, MemberUseTakesTimesOffCardAndRowAndWritesTheHistory)
     EXPECT_EQ(use.value(QStringLiteral("QueryDate")).toString(), QStringLiteral("2024/05/06"));
     EXPECT_EQ(use.value(QStringLiteral("AddDateTime")).toString(), QStringLiteral("20240506102030"));
     EXPECT_TRUE(sales().isEmpty()) << "no sale row for a member's use";
+    EXPECT_EQ(pendingChanges(), 0);
     ASSERT_EQ(receipts.jobs.size(), 1);
     EXPECT_EQ(receipts.jobs.at(0).templateName, QStringLiteral("TMConsumer.html"));
     EXPECT_TRUE(receipts.jobs.at(0).document.contains(QStringLiteral("TCP20240506102030")));

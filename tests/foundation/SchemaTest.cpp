@@ -119,9 +119,9 @@ const char *const kMenuCaptions[] = {
     "关于本软件", "软件教程", "操作向导",
 };
 
-TEST_F(SchemaTest, HasFiftyTablesWithColumnsSpelledAsTheStatementsUseThem)
+TEST_F(SchemaTest, HasFiftyOneTablesWithColumnsSpelledAsTheStatementsUseThem)
 {
-    EXPECT_EQ(tables().size(), 50u);
+    EXPECT_EQ(tables().size(), 51u);
 
     struct Case { const char *table; const char *column; };
     const Case cases[] = {

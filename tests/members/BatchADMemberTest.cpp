@@ -4,6 +4,7 @@
 
 #include "../cards/CardFixture.h"
 
+#include "cards/PendingCardChange.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Passwords.h"
@@ -251,3 +252,29 @@ TEST_F(BatchADMemberTest, CancelWipesEmptyCardsAndRefusesOneWithMoney)
     EXPECT_FALSE(QXKVU::ReadUID().isEmpty());
     EXPECT_EQ(QXKVU::ReadMemberCard().balance, 500);
 }
+
+namespace {
+
+// The member row cannot be deleted after the wipe: the wipe is recorded, so
+// the next read of the card puts the member's card back as the books have it.
+TEST_F(BatchADMemberTest, WipeTheBooksDoNotGetIsPutBackAtTheNextRead)
+{
+    const QString path = issued(1, 0, 0);
+    const QByteArray before = dump(path).bytes();
+    Db::exec(QStringLiteral("create trigger Busy before delete on CustomerInfo "
+                            "begin select raise(abort, 'database is locked'); end"));
+    program.dialogs.answer(true);
+    feed(QStringLiteral("KillCard"), {path});
+    window->btn2->click();
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("第 1 个会员销卡失败! 会员编号: 1, 卡片已销卡, 但会员资料删除失败!")});
+    EXPECT_EQ(dump(path).block(1), QByteArray(16, '\0'));
+    EXPECT_TRUE(member(QStringLiteral("1")));
+
+    lay(path);
+    EXPECT_TRUE(PendingCardChange::SettleCard(window.get()));
+    EXPECT_EQ(dump(path).bytes(), before);
+    EXPECT_EQ(pendingChanges(), 0);
+    EXPECT_EQ(QXKVU::HexToDec(QXKVU::ReadUID()), QStringLiteral("1"));
+}
+
+} // namespace

@@ -372,6 +372,27 @@ TEST_F(EveryMemberWindow, NewValuesComeFromTheCardNotFromWhatWasReadBefore)
     }
 }
 
+// Each operation ends the record of its card change with its own rows: read
+// again, the card is left as the operation made it.
+TEST_F(EveryMemberWindow, ARecordedOperationLeavesNothingToSettle)
+{
+    for (const Window &window : valueWindows() + otherWindows()) {
+        SCOPED_TRACE(window.name);
+        auto content = sampleMember();
+        if (QLatin1String(window.name) == QLatin1String("card cancel"))
+            content.balance = content.times = 0;
+        const QString path = issue(content);
+        auto w = window.open(*this);
+        const QByteArray before = dump(path).bytes();
+        program.dialogs.answer(true);
+        window.confirm(*w);
+        EXPECT_NE(dump(path).bytes(), before) << program.dialogs.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(pendingChanges(), 0);
+        w->reject();
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+    }
+}
+
 TEST_F(EveryMemberWindow, DatabaseFailureAfterTheCardWritePutsTheCardBackAndRecordsNothing)
 {
     refuseMemberRowChanges();
@@ -427,7 +448,9 @@ TEST_F(EveryMemberWindow, AnotherProgramHoldingTheDatabasePastTheBusyTimeOut)
     EXPECT_EQ(member(number()).value(QStringLiteral("Balance")).toDouble(), 12.5);
     EXPECT_EQ(count(QStringLiteral("Deposit")), 0);
     ASSERT_TRUE(lastWarning());
-    EXPECT_EQ(lastWarning()->text, QXKVU::CardEdit::undoneNote(number(), QStringLiteral("操作")));
+    // The change could not even be recorded: the card was never touched.
+    EXPECT_EQ(lastWarning()->text, QStringLiteral("对不起, 数据库保存失败, 卡片未改动, 本次操作未记录!\n会员编号: ")
+                                       + number() + QStringLiteral("\n请稍后重新操作."));
     w->reject();
 }
 
@@ -446,8 +469,16 @@ TEST_F(EveryMemberWindow, CardThatCannotBePutBackIsToldWithWhatItHolds)
     ASSERT_TRUE(lastWarning());
     EXPECT_EQ(lastWarning()->text, QStringLiteral("对不起, 卡片已写入, 但存款记录未能保存!\n会员编号: ") + number()
                                        + QStringLiteral("\n存款金额: 100 元\n卡片新余额: 112.5 元\n卡片新积分: 120\n"
-                                                        "请记下以上信息并联系管理员.\n卡片未能恢复:\n余额 112.5 元 (原 12.5 元)"));
+                                                        "请记下以上信息并联系管理员.\n卡片未能恢复:\n余额 112.5 元 (原 12.5 元)\n"
+                                                        "此卡下次读卡时将自动恢复原状."));
     EXPECT_FALSE(w->isVisible()) << "closed: the same deposit must not go onto the card twice";
+
+    // The card takes changes again: its next read puts it back.
+    flaky.reader->changesLeft = -1;
+    auto again = open<MemberDeposit>();
+    EXPECT_EQ(value(path, 50), 1250);
+    EXPECT_EQ(again->edtMoney->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(pendingChanges(), 0);
 }
 
 TEST_F(EveryMemberWindow, CardHoldingLessThanTheOperationTakesIsRefusedAsItIs)

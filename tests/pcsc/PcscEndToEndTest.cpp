@@ -7,6 +7,7 @@
 
 #include "../cards/CardFixture.h"
 
+#include "cards/PendingCardChange.h"
 #include "cards/ReaderLibrary.h"
 #include "cashier/CashierCounter.h"
 #include "foundation/Clock.h"
@@ -146,15 +147,18 @@ protected:
         return rf_card(QXKVU::icdev, 0, serial) == 0;
     }
     // Lays the dump on the virtual reader; it answers until taken away or,
-    // with `leaveAfterWrites`, until it leaves at that many writes plus one.
-    void put(const QString &path, int leaveAfterWrites = -1)
+    // with `leaveAfterWrites`, until it leaves at that many writes plus one
+    // (`takingThatWrite`: the last write is made, its answer lost).
+    void put(const QString &path, int leaveAfterWrites = -1, bool takingThatWrite = false)
     {
         takeAway();
         card = std::make_unique<QProcess>();
         card->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList args{path};
         if (leaveAfterWrites >= 0)
-            args = QStringList{QStringLiteral("--leave-after-writes"), QString::number(leaveAfterWrites), path};
+            args = QStringList{takingThatWrite ? QStringLiteral("--lose-answer-after-writes")
+                                               : QStringLiteral("--leave-after-writes"),
+                               QString::number(leaveAfterWrites), path};
         card->start(QStringLiteral(ICSYSTEM_PROGRAM_DIR "/virtualcard"), args);
         ASSERT_TRUE(card->waitForStarted(5000)) << card->errorString().toStdString();
         ASSERT_TRUE(waitUntil(cardThere)) << "the daemon sees the card";
@@ -336,6 +340,36 @@ TEST_F(PcscEndToEnd, CardTakenAwayMidWriteRecordsNothing)
             EXPECT_EQ(dump(path).bytes(), before.bytes());
         card.reset();
     }
+}
+
+// The card takes the deposit's write and leaves before its answer reaches
+// the program: the program cannot know the card holds the deposit. Laid down
+// again, the read puts the card back to what the books hold, and the deposit
+// made then is recorded once.
+TEST_F(PcscEndToEnd, WriteWhoseAnswerIsLostIsSettledAtTheNextRead)
+{
+    const QString path = issuedMember(5000);
+    put(path, 0, true);
+    program.dialogs.clear();
+    depositInWindow(QStringLiteral("100"));
+    ASSERT_TRUE(waitUntil([this] { return card->state() == QProcess::NotRunning; })) << "the card left";
+    EXPECT_EQ(MifareCard::valueOf(dump(path).block(QXKVU::MemberCard::Balance)), 15000) << "the card took it";
+    EXPECT_EQ(count("Deposit"), 0);
+    EXPECT_EQ(balance(), QStringLiteral("50"));
+    EXPECT_TRUE(lastText().contains(PendingCardChange::settledAtNextRead())) << lastText().toStdString();
+    card.reset();
+
+    put(path);
+    program.dialogs.clear();
+    depositInWindow(QStringLiteral("100"));
+    ASSERT_FALSE(program.dialogs.records().isEmpty());
+    EXPECT_EQ(program.dialogs.records().first().text,
+              QStringLiteral("会员 305419896 的上次操作 \"会员存款\" 未完成, 未记入账目:\n"
+                             "余额: 已由 150 元 恢复为 50 元\n卡片与账目现已一致."));
+    EXPECT_EQ(count("Deposit"), 1) << "once";
+    EXPECT_EQ(balance(), QStringLiteral("150"));
+    EXPECT_EQ(MifareCard::valueOf(dump(path).block(QXKVU::MemberCard::Balance)), 15000);
+    EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from PendingCardChange")).toInt(), 0);
 }
 
 // Foreign sectors, a missing daemon and a daemon back again: refusals, never

@@ -1,0 +1,74 @@
+#pragma once
+#include "QXKVU.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// The record, in table PendingCardChange, of a member card change under way:
+// for each block the card edit is about to change, what it held and what it
+// is about to hold, under the card's serial, its member number and the
+// operation. The edit writes it (committed) before the card is touched; the
+// operation deletes it in the transaction that records the operation, or the
+// edit after a checked undo. A record that outlives its operation (the
+// program stopped between the card write and the commit, the card left the
+// reader before the undo, the answer to a write was lost) is settled the next
+// time the card is read: the books never recorded the change, so the card
+// goes back to what the record says it held.
+namespace PendingCardChange {
+
+// Records that `block` of the card `serial` is about to go from `before` to
+// `after` for `operation`. `change` is the key of the edit's record, made on
+// its first block; a block recorded before keeps its first `before`. False
+// when the database does not take it (then nothing may be written).
+bool write(QString &change, const QByteArray &serial, const QString &operation, int block, const QByteArray &before,
+           const QByteArray &after);
+// Deletes the record (nothing for an empty key). Throws Db::Error.
+void end(const QString &change);
+
+// What a window adds after saying that a card could not be put back.
+QString settledAtNextRead();
+
+// Test seam: runs when an operation has ended its record inside its
+// transaction, just before the commit: the card is written, the books are
+// not yet.
+void setBeforeCommit(std::function<void()> seam);
+void beforeCommit();
+
+enum class Outcome {
+    Clear,    // nothing was left, or everything was settled: read the card on
+    Kept,     // some of it stays for the administrator (said in the note)
+    CardLeft, // the card left during the settlement: wait for it again
+};
+struct Settlement
+{
+    Outcome outcome = Outcome::Clear;
+    QString note; // what was done, for the operator; empty when nothing was left
+};
+// Settles what is left recorded for the card on the reader, newest first:
+// a block that holds the value it was about to hold is put back to the one
+// it held before (checked by reading it back); a block that still holds
+// that value only ends its record; a block that holds anything else keeps
+// its record and the note names all three figures.
+Settlement Settle();
+// Settle() for a window that is about to read the card: the note (if any)
+// is shown over `parent` as a warning and written to the log, unless it is
+// the same as `*told`, the note said last (a window polling the same card).
+// False when the card left: the caller waits for the card again.
+// `selfClosing`: the usual self-closing note instead (a terminal nobody
+// attends).
+bool SettleCard(QWidget *parent, QString *told = nullptr, bool selfClosing = false);
+
+// With nothing left to settle, the card is what the customer holds and
+// counts; but a card whose balance, remaining times or points differ from
+// the member's row (another terminal of an older version, an older backup
+// restored) is never taken silently. The note naming both figures of each
+// that differs, or the empty text when they agree (or there is no row).
+QString Difference(const QString &member, const QXKVU::MemberCardData &card);
+// Difference() said over `parent` as a warning and written to the log.
+void TellDifference(QWidget *parent, const QString &member, const QXKVU::MemberCardData &card);
+
+} // namespace PendingCardChange

@@ -1,0 +1,303 @@
+// A member card change cut off between the card and the books: the record
+// written before the card is touched, and its settlement at the next read.
+#include "../prepaid/MemberWindowFixture.h"
+
+#include "../cards/FlakyReader.h"
+
+#include "cards/PendingCardChange.h"
+#include "foundation/ProgramFolder.h"
+#include "prepaid/MemberDeposit.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <csignal>
+
+namespace {
+
+const char *const kChildFolder = "ICSYSTEM_KILLED_DEPOSIT_FOLDER";
+
+class PendingCardChangeTest : public MemberWindowTest
+{
+protected:
+    void TearDown() override
+    {
+        PendingCardChange::setBeforeCommit(nullptr);
+        MemberWindowTest::TearDown();
+    }
+    static int pending()
+    {
+        return Db::scalar(QStringLiteral("select count(*) from PendingCardChange")).toInt();
+    }
+    // A deposit in the window, the card on the reader.
+    void deposit(const QString &amount)
+    {
+        program.setting("FormAutoClose", "MemberDeposit", "0");
+        auto w = open<MemberDeposit>();
+        w->edt2->setText(amount);
+        program.dialogs.answer(true);
+        w->btn1->click();
+        w->reject();
+    }
+    // The card read as the deposit window reads it on opening.
+    void readInWindow()
+    {
+        auto w = open<MemberDeposit>();
+        w->reject();
+    }
+    QString balanceRow() const { return member(number()).value(QStringLiteral("Balance")).toString(); }
+    QString warnings() const
+    {
+        QStringList out;
+        for (const auto &r : program.dialogs.records())
+            if (r.kind == Dialogs::Kind::Warning)
+                out << r.text;
+        return out.join(QStringLiteral("\n--\n"));
+    }
+};
+
+TEST_F(PendingCardChangeTest, AnOlderDatabaseGetsTheTableWhenOpened)
+{
+    const QString file = program.file(QStringLiteral("DataBase/SoftBase.db"));
+    Db::exec(QStringLiteral("drop table PendingCardChange"));
+    Db::close();
+    ASSERT_TRUE(Db::open(file));
+    EXPECT_EQ(pending(), 0);
+    Db::exec(QStringLiteral("insert into PendingCardChange(ChangeID,BlockNO) values('x',50)"));
+    Db::close();
+    ASSERT_TRUE(Db::open(file));
+    EXPECT_EQ(pending(), 1) << "an existing table is left as it is";
+}
+
+// Each step is recorded, committed, before it reaches the card; the
+// operation's own transaction or a checked undo ends the record; a record
+// that cannot be stored stops the step before the card is touched.
+TEST_F(PendingCardChangeTest, EveryChangeIsRecordedBeforeTheCardIsWritten)
+{
+    const QString path = issue();
+    {
+        QXKVU::CardEdit card(QStringLiteral("会员存款"));
+        ASSERT_TRUE(card.add(QXKVU::MemberCard::Points, 5));
+        ASSERT_TRUE(card.add(QXKVU::MemberCard::Balance, 1000));
+        ASSERT_TRUE(card.add(QXKVU::MemberCard::Balance, 500)); // the same block again
+        const auto rows = Db::rows(QStringLiteral("select CardSerial,MemberNO,Operation,BlockNO,OldData,NewData "
+                                                  "from PendingCardChange order by ID"));
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows[0].value("CardSerial").toString(), QStringLiteral("12345678"));
+        EXPECT_EQ(rows[0].value("MemberNO").toString(), number());
+        EXPECT_EQ(rows[0].value("Operation").toString(), QStringLiteral("会员存款"));
+        EXPECT_EQ(rows[1].value("BlockNO").toInt(), 50);
+        EXPECT_EQ(MifareCard::valueOf(QByteArray::fromHex(rows[1].value("OldData").toByteArray())), 1250);
+        EXPECT_EQ(MifareCard::valueOf(QByteArray::fromHex(rows[1].value("NewData").toByteArray())), 2750)
+            << "what the block is about to hold after the last step";
+        Db::Transaction transaction;
+        card.recorded();
+        transaction.commit();
+        EXPECT_EQ(pending(), 0);
+    }
+    {
+        QXKVU::CardEdit card;
+        ASSERT_TRUE(card.writeText(QXKVU::MemberCard::Name, QStringLiteral("李四")));
+        EXPECT_EQ(pending(), 1);
+        ASSERT_TRUE(card.undo());
+        EXPECT_EQ(pending(), 0) << "put back and checked: nothing left to settle";
+    }
+    {
+        // Another program holds the database: the card is never touched.
+        Db::exec(QStringLiteral("create trigger Busy before insert on PendingCardChange "
+                                "begin select raise(abort, 'database is locked'); end"));
+        const QByteArray before = dump(path).bytes();
+        QXKVU::CardEdit card;
+        EXPECT_FALSE(card.add(QXKVU::MemberCard::Balance, 1000));
+        EXPECT_TRUE(card.undo());
+        EXPECT_EQ(dump(path).bytes(), before);
+        EXPECT_EQ(card.failedNote(number(), QStringLiteral("操作")),
+                  QStringLiteral("对不起, 数据库保存失败, 卡片未改动, 本次操作未记录!\n会员编号: 305419896\n请稍后重新操作."));
+        Db::exec(QStringLiteral("drop trigger Busy"));
+    }
+}
+
+// What a cut-off change left is settled at the next read, by what the card
+// holds: the new value goes back, the old value only ends the record, any
+// other value stays for the administrator with all three figures.
+TEST_F(PendingCardChangeTest, TheNextReadSettlesByWhatTheCardHolds)
+{
+    struct Case
+    {
+        const char *what;
+        qint32 cardNow; // balance on the card when it is read again; -1: as the cut-off change left it
+        qint32 cardAfter;
+        int pendingAfter;
+        QString note;
+    };
+    const Case cases[] = {
+        {"the change reached the card", -1, 1250, 0,
+         QStringLiteral("会员 305419896 的上次操作 \"会员存款\" 未完成, 未记入账目:\n"
+                        "余额: 已由 112.5 元 恢复为 12.5 元\n积分: 已由 130 恢复为 120\n卡片与账目现已一致.")},
+        {"the balance never reached the card", 1250, 1250, 0,
+         QStringLiteral("会员 305419896 的上次操作 \"会员存款\" 未完成, 未记入账目:\n"
+                        "余额: 卡上仍为 12.5 元, 无需恢复\n积分: 已由 130 恢复为 120\n卡片与账目现已一致.")},
+        {"the card was changed elsewhere since", 5000, 5000, 1,
+         QStringLiteral("会员 305419896 的上次操作 \"会员存款\" 未完成, 未记入账目:\n"
+                        "余额: 原为 12.5 元, 应写入 112.5 元, 卡上现为 50 元\n积分: 已由 130 恢复为 120\n"
+                        "以上数值无法自动处理, 记录已保留, 请记下以上信息并联系管理员.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = issue();
+        {
+            // The program stops after the card write: no undo, no record of
+            // the operation.
+            QXKVU::CardEdit card(QStringLiteral("会员存款"));
+            ASSERT_TRUE(card.add(QXKVU::MemberCard::Points, 10));
+            ASSERT_TRUE(card.add(QXKVU::MemberCard::Balance, 10000));
+        }
+        if (c.cardNow >= 0)
+            edit(path, [&](MifareCard &card) { card.setBlock(50, MifareCard::valueBlock(c.cardNow, 50)); });
+        program.dialogs.clear();
+        readInWindow();
+        EXPECT_EQ(value(path, 50), c.cardAfter);
+        EXPECT_EQ(value(path, 48), 120);
+        EXPECT_EQ(balanceRow(), QStringLiteral("12.5"));
+        EXPECT_EQ(pending(), c.pendingAfter);
+        ASSERT_FALSE(program.dialogs.records().isEmpty());
+        EXPECT_EQ(program.dialogs.records().first().text, c.note);
+        EXPECT_EQ(program.dialogs.records().first().kind, Dialogs::Kind::Warning);
+        QFile log(program.file(QStringLiteral("Log/Log20240506.txt")));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QString(c.note).replace('\n', QStringLiteral(" / "))));
+        log.close();
+        QFile::remove(log.fileName());
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+        Db::exec(QStringLiteral("delete from PendingCardChange"));
+    }
+}
+
+// A card cancel cut off after the wipe: the blank card would be taken by the
+// issue dialog while the member row still holds the member. Read again, the
+// card is the member's card again.
+TEST_F(PendingCardChangeTest, AWipedCardWhoseCancelWasNotRecordedComesBack)
+{
+    auto content = sampleMember();
+    content.balance = content.times = 0;
+    const QString path = issue(content);
+    const QByteArray before = dump(path).bytes();
+    {
+        QXKVU::CardEdit card(QStringLiteral("会员销卡"));
+        ASSERT_FALSE(QXKVU::ReadUID().isEmpty());
+        for (int block : QXKVU::BlankedBlocks())
+            ASSERT_TRUE(card.keep(block));
+        ASSERT_TRUE(card.blank());
+    }
+    ASSERT_EQ(QXKVU::WriteDogID(), QString()) << "not taken before the settlement";
+    EXPECT_TRUE(QXKVU::Authenticate(0) && QXKVU::ReadText(QXKVU::MemberCard::IssuerId) == QString());
+    readInWindow();
+    EXPECT_EQ(dump(path).bytes(), before);
+    EXPECT_EQ(pending(), 0);
+    EXPECT_EQ(QXKVU::HexToDec(QXKVU::ReadUID()), number());
+}
+
+// The card leaves the reader right after the deposit reached it, before the
+// edit could read it back or put it back: the window says it will be put
+// right; laid down again and read, card and books agree, and the deposit
+// made then is recorded once.
+TEST_F(PendingCardChangeTest, CardTakenAwayBeforeTheUndoIsPutRightWhenLaidDownAgain)
+{
+    FlakyReaderScope flaky;
+    const QString path = issue();
+    program.setting("FormAutoClose", "MemberDeposit", "0");
+    auto w = open<MemberDeposit>();
+    flaky.reader->leaveAfter = 1;
+    w->edt2->setText(QStringLiteral("100"));
+    program.dialogs.answer(true);
+    w->btn1->click();
+    w->reject();
+    EXPECT_EQ(value(path, 50), 11250) << "the deposit reached the card";
+    EXPECT_EQ(count(QStringLiteral("Deposit")), 0);
+    EXPECT_TRUE(warnings().contains(PendingCardChange::settledAtNextRead())) << warnings();
+
+    lay(path);
+    program.dialogs.clear();
+    readInWindow();
+    EXPECT_EQ(value(path, 50), 1250);
+    EXPECT_EQ(balanceRow(), QStringLiteral("12.5"));
+    EXPECT_TRUE(warnings().contains(QStringLiteral("余额: 已由 112.5 元 恢复为 12.5 元"))) << warnings();
+    EXPECT_EQ(pending(), 0);
+
+    deposit(QStringLiteral("100"));
+    EXPECT_EQ(count(QStringLiteral("Deposit")), 1);
+    EXPECT_EQ(value(path, 50), 11250);
+    EXPECT_EQ(balanceRow(), QStringLiteral("112.5"));
+    EXPECT_EQ(pending(), 0);
+}
+
+// The program killed between the card write and the commit: a child process
+// (this test executable) makes the deposit and is ended at that moment. The
+// next start reads the card: card and books agree, nothing twice.
+TEST_F(PendingCardChangeTest, ProgramKilledBetweenTheCardWriteAndTheCommit)
+{
+    const QString path = issue();
+    Db::close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(kChildFolder), program.path());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=KilledDeposit.DepositUntilTheCommit")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "ended at the commit";
+
+    ASSERT_TRUE(Db::open(program.file(QStringLiteral("DataBase/SoftBase.db"))));
+    EXPECT_EQ(value(path, 50), 11250) << "the card took the deposit";
+    EXPECT_EQ(count(QStringLiteral("Deposit")), 0) << "the books did not";
+    EXPECT_EQ(pending(), 1);
+
+    lay(path);
+    readInWindow();
+    EXPECT_EQ(value(path, 50), 1250);
+    EXPECT_EQ(balanceRow(), QStringLiteral("12.5"));
+    EXPECT_EQ(pending(), 0);
+    EXPECT_TRUE(warnings().contains(QStringLiteral("会员 305419896 的上次操作 \"会员存款\" 未完成")))
+        << warnings();
+
+    deposit(QStringLiteral("100"));
+    EXPECT_EQ(count(QStringLiteral("Deposit")), 1);
+    EXPECT_EQ(value(path, 50), 11250);
+    EXPECT_EQ(balanceRow(), QStringLiteral("112.5"));
+}
+
+// The child of the test above; skipped in any other run.
+TEST(KilledDeposit, DepositUntilTheCommit)
+{
+    const QString folder = qEnvironmentVariable(kChildFolder);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by ProgramKilledBetweenTheCardWriteAndTheCommit";
+    ProgramFolder::setPath(folder);
+    ASSERT_TRUE(Db::open(QDir(folder).filePath(QStringLiteral("DataBase/SoftBase.db"))));
+    ScriptedDialogs dialogs;
+    Dialogs::setHook(&dialogs);
+    Session::SDID = ProgramFolder::issuerId();
+    Session::CardUID = 4;
+    Session::IsICCard = true;
+    Session::LoginUser = QStringLiteral("admin");
+    ASSERT_TRUE(QXKVU::OpenDvr());
+    PendingCardChange::setBeforeCommit([] { std::raise(SIGKILL); });
+
+    MemberDeposit w;
+    w.show();
+    for (int waited = 0; w.edtTID->text().isEmpty() && waited < 4000; waited += 20)
+        QTest::qWait(20);
+    ASSERT_FALSE(w.edtTID->text().isEmpty());
+    w.edt2->setText(QStringLiteral("100"));
+    dialogs.answer(true);
+    w.btn1->click();
+    ADD_FAILURE() << "the deposit went past the commit: " << dialogs.texts().join('|').toStdString();
+}
+
+} // namespace
