@@ -228,7 +228,8 @@ public:
     // Db::Error as any statement.
     void recorded();
     // After an undo() that failed: each block not back as it was, with what
-    // it holds (as far as it could be read) and what it held.
+    // it holds (as far as it could be read) and what it held; then, as the
+    // change was recorded, that the card's next read puts it back.
     QString notRestored() const { return m_notRestored; }
 
     // The operator's note after a step failed and undo() ran: the block short

@@ -336,7 +336,8 @@ TEST_F(QXKVUCards, CardEditReadsBackEachStepAndPutsTheCardBack)
         const QByteArray otherBefore = dump(other).bytes();
         EXPECT_FALSE(card.undo());
         EXPECT_EQ(dump(other).bytes(), otherBefore);
-        EXPECT_EQ(card.notRestored(), QStringLiteral("卡片已不在读卡器上, 未能恢复\n余额 13.5 元 (原 12.5 元)"));
+        EXPECT_EQ(card.notRestored(), QStringLiteral("卡片已不在读卡器上, 未能恢复\n余额 13.5 元 (原 12.5 元)\n"
+                                                     "此卡下次读卡时将自动恢复原状."));
         EXPECT_TRUE(card.failedNote(QStringLiteral("305419896"), QStringLiteral("操作"))
                         .startsWith(QStringLiteral("对不起, 写卡失败, 卡片未能恢复原状, 本次操作未记录!\n会员编号: 305419896")));
         lay(path); // the same card again: it can still be put back
@@ -370,7 +371,8 @@ TEST_F(QXKVUCards, CardEditUndoIsCheckedOnACardThatStopsTakingChanges)
         EXPECT_EQ(card.value(MemberCard::Balance), 1250) << "the refused step left the block as it was";
         flaky.reader->changesLeft = c.undoChanges;
         EXPECT_EQ(card.undo(), c.restored);
-        EXPECT_EQ(card.notRestored(), QString::fromUtf8(c.left));
+        EXPECT_EQ(card.notRestored(),
+                  c.restored ? QString() : QString::fromUtf8(c.left) + QStringLiteral("\n此卡下次读卡时将自动恢复原状."));
         flaky.reader->changesLeft = -1;
         EXPECT_TRUE(card.undo());
         EXPECT_EQ(dump(path).bytes(), before);
@@ -408,7 +410,8 @@ TEST_F(QXKVUCards, CardEditForgetsABlockWhenTheCardLeavesBeforeItIsReadBack)
         EXPECT_FALSE(c.steps(card));
         EXPECT_NE(dump(path).bytes(), before) << "the card took the change before it left";
         EXPECT_FALSE(card.undo()) << "a block nobody could read back is not taken as unchanged";
-        const QString left = QStringLiteral("卡片已不在读卡器上, 未能恢复\n") + QString::fromUtf8(c.left);
+        const QString left = QStringLiteral("卡片已不在读卡器上, 未能恢复\n") + QString::fromUtf8(c.left)
+                             + QStringLiteral("\n此卡下次读卡时将自动恢复原状.");
         EXPECT_EQ(card.notRestored(), left);
         EXPECT_EQ(card.failedNote(QStringLiteral("305419896"), QStringLiteral("结算")),
                   QStringLiteral("对不起, 写卡失败, 卡片未能恢复原状, 本次结算未记录!\n会员编号: 305419896\n卡片现有:\n")

@@ -197,12 +197,26 @@ TEST_F(AutomationConsumptionTest, CardLeavingRightAfterTheChargeIsSaidAndTheTapN
     EXPECT_EQ(program.dialogs.texts(),
               QStringList{QStringLiteral("对不起, 写卡失败, 卡片未能恢复原状, 本次消费未记录!\n会员编号: ") + kNumber
                           + QStringLiteral("\n卡片现有:\n卡片已不在读卡器上, 未能恢复\n余次 (无法读取) (原 5)\n"
-                                           "请记下以上信息并联系管理员.")});
+                                           "此卡下次读卡时将自动恢复原状.\n请记下以上信息并联系管理员.")});
     EXPECT_TRUE(terminal.tmr1->isActive());
     lay(path); // back on the reader while the note was shown
     terminal.tmr1Timer();
     EXPECT_EQ(cardTimes(path), 4) << "the same tap is not charged again";
     EXPECT_EQ(rows(), 0);
+
+    // Taken away and laid down again: the lost time goes back onto the card
+    // first, then this tap is charged as any other.
+    SimulatedReader::takeAway(folder);
+    terminal.tmr1Timer();
+    lay(path);
+    program.dialogs.clear();
+    terminal.tmr1Timer();
+    ASSERT_FALSE(program.dialogs.records().isEmpty());
+    EXPECT_TRUE(program.dialogs.texts().first().contains(QStringLiteral("余次: 已由 4 恢复为 5")))
+        << program.dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(cardTimes(path), 4);
+    EXPECT_EQ(budget(), "4");
+    EXPECT_EQ(rows(), 1);
 }
 
 TEST_F(AutomationConsumptionTest, PollsEveryThreeSecondsAndClosesByDoubleClickOrEsc)

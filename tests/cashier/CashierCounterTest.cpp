@@ -341,7 +341,18 @@ TEST_F(CounterTest, CardLeavingRightAfterTheChargeIsSaidWithWhatItHeld)
     EXPECT_EQ(program.dialogs.texts().last(),
               QStringLiteral("对不起, 写卡失败, 卡片未能恢复原状, 本次结算未记录!\n会员编号: ") + kMember
                   + QStringLiteral("\n卡片现有:\n卡片已不在读卡器上, 未能恢复\n余额 (无法读取) (原 100 元)\n"
-                                   "请记下以上信息并联系管理员."));
+                                   "此卡下次读卡时将自动恢复原状.\n请记下以上信息并联系管理员."));
+
+    // Laid down again: the counter's read puts the money back first.
+    program.dialogs.clear();
+    lay(path);
+    counter->btn7Click();
+    EXPECT_EQ(MifareCard::valueOf(dump(path).block(50)).value_or(-1), 10000);
+    EXPECT_EQ(counter->edtMoney->text(), "100");
+    ASSERT_FALSE(program.dialogs.records().isEmpty());
+    EXPECT_EQ(program.dialogs.texts().first(),
+              QStringLiteral("会员 305419896 的上次操作 \"收银结算\" 未完成, 未记入账目:\n"
+                             "余额: 已由 90 元 恢复为 100 元\n卡片与账目现已一致."));
 }
 
 TEST_F(CounterTest, WalkInAmountThatIsNoNumberIsRefused)

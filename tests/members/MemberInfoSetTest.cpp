@@ -146,9 +146,16 @@ TEST_F(MemberInfoSetTest, SecondSectorFailingPutsTheFirstBackAndRecordsNothing)
     EXPECT_EQ(QXKVU::BlockText(dump(card).block(12)), QStringLiteral("张三丰"));
     EXPECT_EQ(program.dialogs.texts().last(),
               QStringLiteral("对不起, 写卡失败, 卡片未能恢复原状, 本次操作未记录!\n会员编号: ") + number()
-                  + QStringLiteral("\n卡片现有:\n会员姓名 张三丰 (原 张三)\n请记下以上信息并联系管理员."));
+                  + QStringLiteral("\n卡片现有:\n会员姓名 张三丰 (原 张三)\n此卡下次读卡时将自动恢复原状.\n"
+                                   "请记下以上信息并联系管理员."));
     EXPECT_EQ(member(number()), row);
     EXPECT_EQ(count(QStringLiteral("MembershipInfoSetList")), 0);
+
+    // The card takes changes again: its next read puts the name back.
+    flaky.reader->changesLeft = -1;
+    w->act1->trigger();
+    EXPECT_EQ(QXKVU::BlockText(dump(card).block(12)), QStringLiteral("张三"));
+    EXPECT_EQ(w->edtUserName->text(), QStringLiteral("张三"));
     w->reject();
 }
 

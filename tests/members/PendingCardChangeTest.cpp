@@ -5,6 +5,7 @@
 #include "../cards/FlakyReader.h"
 
 #include "cards/PendingCardChange.h"
+#include "cards/WriteCard.h"
 #include "foundation/ProgramFolder.h"
 #include "prepaid/MemberDeposit.h"
 
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <csignal>
 
@@ -194,9 +196,12 @@ TEST_F(PendingCardChangeTest, AWipedCardWhoseCancelWasNotRecordedComesBack)
             ASSERT_TRUE(card.keep(block));
         ASSERT_TRUE(card.blank());
     }
-    ASSERT_EQ(QXKVU::WriteDogID(), QString()) << "not taken before the settlement";
-    EXPECT_TRUE(QXKVU::Authenticate(0) && QXKVU::ReadText(QXKVU::MemberCard::IssuerId) == QString());
-    readInWindow();
+    EXPECT_EQ(dump(path).block(QXKVU::MemberCard::IssuerId), QByteArray(16, '\0')) << "blank as it lies";
+    {
+        WriteCard dialog;
+        QTimer::singleShot(1500, &dialog, &QDialog::reject);
+        EXPECT_EQ(dialog.exec(), QDialog::Rejected) << "the member's card is not taken for a new issue";
+    }
     EXPECT_EQ(dump(path).bytes(), before);
     EXPECT_EQ(pending(), 0);
     EXPECT_EQ(QXKVU::HexToDec(QXKVU::ReadUID()), number());
@@ -219,14 +224,14 @@ TEST_F(PendingCardChangeTest, CardTakenAwayBeforeTheUndoIsPutRightWhenLaidDownAg
     w->reject();
     EXPECT_EQ(value(path, 50), 11250) << "the deposit reached the card";
     EXPECT_EQ(count(QStringLiteral("Deposit")), 0);
-    EXPECT_TRUE(warnings().contains(PendingCardChange::settledAtNextRead())) << warnings();
+    EXPECT_TRUE(warnings().contains(PendingCardChange::settledAtNextRead())) << warnings().toStdString();
 
     lay(path);
     program.dialogs.clear();
     readInWindow();
     EXPECT_EQ(value(path, 50), 1250);
     EXPECT_EQ(balanceRow(), QStringLiteral("12.5"));
-    EXPECT_TRUE(warnings().contains(QStringLiteral("余额: 已由 112.5 元 恢复为 12.5 元"))) << warnings();
+    EXPECT_TRUE(warnings().contains(QStringLiteral("余额: 已由 112.5 元 恢复为 12.5 元"))) << warnings().toStdString();
     EXPECT_EQ(pending(), 0);
 
     deposit(QStringLiteral("100"));
@@ -264,7 +269,7 @@ TEST_F(PendingCardChangeTest, ProgramKilledBetweenTheCardWriteAndTheCommit)
     EXPECT_EQ(balanceRow(), QStringLiteral("12.5"));
     EXPECT_EQ(pending(), 0);
     EXPECT_TRUE(warnings().contains(QStringLiteral("会员 305419896 的上次操作 \"会员存款\" 未完成")))
-        << warnings();
+        << warnings().toStdString();
 
     deposit(QStringLiteral("100"));
     EXPECT_EQ(count(QStringLiteral("Deposit")), 1);
