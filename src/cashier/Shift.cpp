@@ -243,6 +243,12 @@ void Shift::FormShow()
     cbb2->setCurrentIndex(-1);
     lblNoShifts->setVisible(cbb1->count() == 0);
     lblNoCashiers->setVisible(cbb2->count() == 0);
+    // The window was sized before the hints showed, and a window's own size
+    // does not follow the height of wrapped lines: it takes the height they
+    // need at its width.
+    layout()->activate();
+    if (const int needed = heightForWidth(width()); needed > height())
+        resize(width(), needed);
     DATE1 = period.start;
     DATE2 = now;
 
