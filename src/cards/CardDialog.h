@@ -7,7 +7,7 @@ class QPushButton;
 class QTimer;
 
 // The small borderless window that asks for a card and waits for it. It
-// polls the reader every 300 ms from the moment it is made; when a card
+// looks at the reader as soon as it is shown, then every 300 ms; when a card
 // passes the window's check, the card's member number goes into the window's
 // result variable and the window closes with OK. Esc and a double click on
 // the picture close it with Cancel. There is no time-out.
@@ -32,6 +32,8 @@ private slots:
     void tmr1Timer();
 
 private:
+    void firstLook();
+    bool m_looked = false;
     QString &m_result;
     QString (*m_check)();
 };
