@@ -81,9 +81,9 @@ void CardDialog::showEvent(QShowEvent *event)
 
 void CardDialog::firstLook()
 {
-    if (m_looked || !isVisible() || !tmr1->isActive())
+    if (!m_lookAtOpen || !isVisible() || !tmr1->isActive())
         return;
-    m_looked = true;
+    m_lookAtOpen = false;
     tmr1Timer();
 }
 

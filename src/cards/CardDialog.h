@@ -19,6 +19,11 @@ public:
     QPushButton *btn1;
     QTimer *tmr1;
 
+    // Leaves the first look to the timer's first tick, 300 ms after the
+    // window was made: for the next card of a run while the card just
+    // refused may still lie on the reader.
+    void waitForFirstTick() { m_lookAtOpen = false; }
+
 protected:
     // `check` gives the serial text of a suitable card, or the empty text;
     // `result` is the window's result variable.
@@ -33,7 +38,7 @@ private slots:
 
 private:
     void firstLook();
-    bool m_looked = false;
+    bool m_lookAtOpen = true;
     QString &m_result;
     QString (*m_check)();
 };
