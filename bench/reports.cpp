@@ -18,6 +18,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
+#include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
 #include "reports/ConsumerQueries.h"
 #include "reports/Ranking.h"

@@ -602,7 +602,7 @@ int DataGrid::countTotals(Db::Reader &reader, const QList<Column> &columns, cons
     QString totals = QStringLiteral("select count(*)");
     for (const Column &c : columns)
         if (c.footer == Sum)
-            totals += QStringLiteral(", total(\"") + c.field + QStringLiteral("\")");
+            totals += QStringLiteral(", ") + Decimal::Sum::sql(QLatin1Char('"') + c.field + QLatin1Char('"'));
     QSqlQuery counted = reader.readOnce(totals + QStringLiteral(" from (") + sql + QStringLiteral(")"), params);
     sums.clear();
     if (!counted.next()) {
@@ -611,7 +611,7 @@ int DataGrid::countTotals(Db::Reader &reader, const QList<Column> &columns, cons
         return 0;
     }
     for (int i = 1; i < counted.record().count(); ++i)
-        sums << counted.value(i).toDouble();
+        sums << Decimal::Sum::fromSql(counted.value(i)).value();
     return counted.value(0).toInt();
 }
 
@@ -1276,11 +1276,14 @@ void DataGrid::refreshFooter()
             if (m_totalsPending)
                 break;
             double sum = 0;
-            if (m_model->isLazy())
+            if (m_model->isLazy()) {
                 sum = m_lazySums.value(c);
-            else
+            } else {
+                Decimal::Sum rows;
                 for (int r = 0; r < rowCount(); ++r)
-                    sum += Decimal::value(display(m_model->cell(r, c), -1));
+                    rows += Decimal::value(display(m_model->cell(r, c), -1));
+                sum = rows.value();
+            }
             text = column.decimals >= 0 ? QString::number(Decimal::round(sum, column.decimals), 'f', column.decimals)
                                         : Decimal::text(Decimal::round(sum, 6));
             break;
