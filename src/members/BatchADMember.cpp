@@ -322,6 +322,8 @@ bool BatchADMember::cancelOne(int n)
         wipe.recorded();
         transaction.commit();
     } catch (const Db::Error &) {
+        // The wipe is put back at the card's next read: a member card again.
+        m_cardKept = true;
         const QString line = failedLine + QStringLiteral("卡片已销卡, 但会员资料删除失败!");
         report(line);
         Dialogs::information(this, line);
