@@ -6,6 +6,7 @@
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
+#include "foundation/ReceiptPrinting.h"
 #include "foundation/Session.h"
 
 #include <cmath>
@@ -28,12 +29,14 @@ struct Stored
     QString balance, points;
 };
 
-void record(const Sale &sale, const QString &serial, const std::optional<Stored> &stored)
+// Gives the lines sold: the cart as the transaction found it.
+QList<QVariantMap> record(const Sale &sale, const QString &serial, const std::optional<Stored> &stored)
 {
     const bool member = !sale.memberNo.isEmpty();
     const QString sn = QStringLiteral("CP") + serial;
     const QString today = Clock::todayText();
     Db::Transaction transaction;
+    const QList<QVariantMap> lines = ReceiptPrinting::CartLines();
     if (stored)
         Db::exec(QStringLiteral("update CustomerInfo set Balance=?,Points1=? where CardsName1=?"),
                  {stored->balance, stored->points, sale.memberNo});
@@ -48,7 +51,10 @@ void record(const Sale &sale, const QString &serial, const std::optional<Stored>
                             "UnitPrice,QueryDate) select ?,ProCode,ProName,Barcode,MeasurementUnit,Qs,UnitPrice,? "
                             "from ConsumerTempTable order by rowid"),
              {sn, today});
+    // The sold cart goes with its sale: either both are written or neither.
+    Db::exec(QStringLiteral("delete from ConsumerTempTable"));
     transaction.commit();
+    return lines;
 }
 
 const QString kWhat = QStringLiteral("结算");
@@ -77,11 +83,11 @@ QString newSerial()
     return Clock::serial();
 }
 
-Result Post(QWidget *parent, const Sale &sale, const QString &serial)
+Result Post(QWidget *parent, const Sale &sale, const QString &serial, QList<QVariantMap> &sold)
 {
     if (sale.memberNo.isEmpty()) {
         try {
-            record(sale, serial, std::nullopt);
+            sold = record(sale, serial, std::nullopt);
         } catch (const Db::Error &) {
             return Result::DatabaseFailed;
         }
@@ -115,7 +121,7 @@ Result Post(QWidget *parent, const Sale &sale, const QString &serial)
             return Result::CardFailed;
     }
     try {
-        record(sale, serial, stored);
+        sold = record(sale, serial, stored);
     } catch (const Db::Error &e) {
         if (card.undo()) {
             Dialogs::plain(parent, QXKVU::CardEdit::undoneNote(sale.memberNo, kWhat));
