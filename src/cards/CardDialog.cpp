@@ -74,6 +74,17 @@ void CardDialog::showEvent(QShowEvent *event)
         move(main->frameGeometry().center() - rect().center());
     else if (const QScreen *shown = screen())
         move(shown->availableGeometry().center() - rect().center());
+    // The first look at the reader as soon as the window is up (a card laid
+    // down before costs no wait); the timer's 300 ms count from there.
+    QMetaObject::invokeMethod(this, &CardDialog::firstLook, Qt::QueuedConnection);
+}
+
+void CardDialog::firstLook()
+{
+    if (!m_lookAtOpen || !isVisible() || !tmr1->isActive())
+        return;
+    m_lookAtOpen = false;
+    tmr1Timer();
 }
 
 bool CardDialog::eventFilter(QObject *watched, QEvent *event)

@@ -7,7 +7,7 @@ class QPushButton;
 class QTimer;
 
 // The small borderless window that asks for a card and waits for it. It
-// polls the reader every 300 ms from the moment it is made; when a card
+// looks at the reader as soon as it is shown, then every 300 ms; when a card
 // passes the window's check, the card's member number goes into the window's
 // result variable and the window closes with OK. Esc and a double click on
 // the picture close it with Cancel. There is no time-out.
@@ -18,6 +18,11 @@ public:
     QLabel *img1;
     QPushButton *btn1;
     QTimer *tmr1;
+
+    // Leaves the first look to the timer's first tick, 300 ms after the
+    // window was made: for the next card of a run while the card just
+    // refused may still lie on the reader.
+    void waitForFirstTick() { m_lookAtOpen = false; }
 
 protected:
     // `check` gives the serial text of a suitable card, or the empty text;
@@ -32,6 +37,8 @@ private slots:
     void tmr1Timer();
 
 private:
+    void firstLook();
+    bool m_lookAtOpen = true;
     QString &m_result;
     QString (*m_check)();
 };

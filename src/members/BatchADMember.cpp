@@ -261,6 +261,7 @@ void BatchADMember::btn2Click()
     if (!Dialogs::question(this, QStringLiteral("您正在批量销卡，该操作不可回撤, 是否继续?"),
                            QStringLiteral("操作确认")))
         return;
+    m_cardKept = false;
     for (int n = 1; n <= MaxCards; ++n)
         if (!cancelOne(n))
             return;
@@ -271,10 +272,15 @@ bool BatchADMember::cancelOne(int n)
     QString number;
     {
         KillCard dialog(this);
+        // A refused card is still a member card the dialog would take at
+        // once: the operator has the timer's 300 ms to take it away.
+        if (m_cardKept)
+            dialog.waitForFirstTick();
         if (dialog.exec() != QDialog::Accepted)
             return false;
         number = KillCard::Kill_ICUID;
     }
+    m_cardKept = true;
     const QString failedLine = ordinal(n) + QStringLiteral(" 个会员销卡失败! 会员编号: ") + number + QStringLiteral(", ");
 
     // Money or counted times on the card are not wiped without a record.
@@ -303,6 +309,7 @@ bool BatchADMember::cancelOne(int n)
         report(failedLine + QStringLiteral("写卡失败, 会员资料未删除, 请重新销卡."));
         return true;
     }
+    m_cardKept = false;
     QXKVU::Beep();
 
     try {

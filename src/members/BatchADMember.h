@@ -53,4 +53,7 @@ private:
     bool cancelOne(int n);
     void report(const QString &line);
     bool m_shown = false;
+    // The last card of the cancel run was refused and left as it was: it
+    // may still lie on the reader.
+    bool m_cardKept = false;
 };

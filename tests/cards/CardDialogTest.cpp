@@ -8,7 +8,6 @@
 #include "foundation/Session.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -49,7 +48,7 @@ protected:
     }
 };
 
-TEST_F(CardDialogs, CardLaidBeforeOpeningIsAcceptedAtTheFirstTick)
+TEST_F(CardDialogs, CardLaidBeforeOpeningIsAcceptedAtTheFirstLook)
 {
     for (const Kind &kind : kinds) {
         SCOPED_TRACE(kind.name);
@@ -65,19 +64,34 @@ TEST_F(CardDialogs, CardLaidBeforeOpeningIsAcceptedAtTheFirstTick)
         EXPECT_EQ(dialog->btn1->geometry(), QRect(-21, -21, 20, 20));
         EXPECT_EQ(*kind.result, QStringLiteral("old"));
 
-        QElapsedTimer clock;
-        clock.start();
-        ASSERT_EQ(dialog->exec(), QDialog::Accepted);
-        EXPECT_GE(clock.elapsed(), 250);
-        EXPECT_LT(clock.elapsed(), 5000);
+        // Accepted as it opens, without waiting for the timer.
+        int ticks = 0;
+        QObject::connect(dialog->tmr1, &QTimer::timeout, [&ticks] { ++ticks; });
+        dialog->open();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(ticks, 0);
         EXPECT_EQ(*kind.result, QStringLiteral("258")) << "the member number of 00 00 01 02";
         EXPECT_FALSE(dialog->tmr1->isActive());
         EXPECT_EQ(SimulatedReader::beeps(), 0);
+
+        // The same modally, as the windows open it.
+        *kind.result = QStringLiteral("old");
+        auto modal = kind.make();
+        QObject::connect(modal->tmr1, &QTimer::timeout, [&ticks] { ++ticks; });
+        if (kind.wantsBlank) {
+            QFile::remove(SimulatedReader::cardFile(folder, QStringLiteral("good")));
+            layGood(kind, QByteArray::fromHex("00000103"));
+        }
+        ASSERT_EQ(modal->exec(), QDialog::Accepted);
+        EXPECT_EQ(ticks, 0);
+        EXPECT_EQ(*kind.result, kind.wantsBlank ? QStringLiteral("259") : QStringLiteral("258"));
         QFile::remove(SimulatedReader::cardFile(folder, QStringLiteral("good")));
     }
 }
 
-TEST_F(CardDialogs, CancelLeavesTheResultVariable)
+TEST_F(CardDialogs, CancelReturnsCancel)
 {
     using Cancel = std::function<void(CardDialog *)>;
     const std::pair<const char *, Cancel> cancels[] = {
@@ -95,7 +109,7 @@ TEST_F(CardDialogs, CancelLeavesTheResultVariable)
              QApplication::sendEvent(d->img1, &dbl);
          }},
     };
-    layBlank(); // suits WriteCard only: the others poll on, WriteCard is cancelled before its first poll
+    // No card: every window polls on until it is cancelled.
     for (const Kind &kind : kinds) {
         for (const auto &[how, cancel] : cancels) {
             SCOPED_TRACE(std::string(kind.name) + " " + how);
@@ -104,12 +118,9 @@ TEST_F(CardDialogs, CancelLeavesTheResultVariable)
             CardDialog *d = dialog.get();
             QTimer::singleShot(50, d, [d, cancel] { cancel(d); });
             EXPECT_EQ(dialog->exec(), QDialog::Rejected);
-            EXPECT_EQ(*kind.result, QStringLiteral("old"));
+            EXPECT_EQ(*kind.result, QString()) << "the first look found no card";
         }
     }
-    EXPECT_EQ(hex_asc(dump(SimulatedReader::cardFile(folder, QStringLiteral("card"))).block(1), 16),
-              QString(32, QLatin1Char('0')))
-        << "cancelled before it could mark the card";
 }
 
 TEST_F(CardDialogs, RefusedCardBeepsAtEveryPollUntilTheRightOneComes)
@@ -130,8 +141,9 @@ TEST_F(CardDialogs, RefusedCardBeepsAtEveryPollUntilTheRightOneComes)
         });
         ASSERT_EQ(dialog->exec(), QDialog::Accepted);
         EXPECT_EQ(*kind.result, QStringLiteral("258"));
-        EXPECT_GE(SimulatedReader::beeps(), 2);
-        EXPECT_LE(SimulatedReader::beeps(), 4);
+        // at opening, then at about 300, 600 and 900 ms
+        EXPECT_GE(SimulatedReader::beeps(), 3);
+        EXPECT_LE(SimulatedReader::beeps(), 5);
         QFile::remove(stopped);
         QFile::remove(SimulatedReader::cardFile(folder, QStringLiteral("good")));
     }

@@ -46,9 +46,11 @@ protected:
     }
 
     // Presents the cards one per card dialog of the kind (its object name),
-    // then cancels the next dialog.
+    // then cancels the next dialog. The reader is empty until the first
+    // dialog asks for a card.
     void feed(const QString &dialogName, const QStringList &cards)
     {
+        SimulatedReader::takeAway(folder);
         auto next = std::make_shared<int>(0);
         auto *feeder = new QTimer(window.get());
         feeder->setInterval(20);
