@@ -395,15 +395,25 @@ inline void resetPeak()
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
 }
-inline double peakMB()
+// A figure of this process's /proc/self/status in MB ("VmHWM:", "VmRSS:").
+inline double statusMB(const QByteArray &key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
+}
+inline double peakMB()
+{
+    return statusMB("VmHWM:");
+}
+// The resident memory of this process now, in MB.
+inline double rssMB()
+{
+    return statusMB("VmRSS:");
 }
 
 // The sqlite3 shell on a file: each run one process, the statements timed by

@@ -38,7 +38,9 @@ Result run(int members, int samples)
         {
             MemberManagement2014 window;
             window.show();
-            QApplication::processEvents(); // painted, footers included
+            QApplication::processEvents(); // painted
+            while (window.DBGridEh1->totalsPending()) // the footers, counted beside the window
+                QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
             open.push_back(timer.nsecsElapsed() / 1e6);
             if (i == 0) {
                 const DataGrid &grid = *window.DBGridEh1;

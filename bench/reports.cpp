@@ -11,8 +11,8 @@
 // tells the step's cost when other work shares the machine).
 //
 // Targets: year report, member ranking and one member's sales each under
-// 300 ms and within 1.5 x of the shell; the sales query's first rows under
-// 300 ms with the process under 150 MB.
+// 300 ms and within 1.5 x of the shell. (The opening of the sales query on a
+// real display: bench/sales_list.)
 // Usage: reports [samples]   (runs headless; needs the sqlite3 shell on the PATH)
 #include "ShopGenerator.h"
 
@@ -108,44 +108,6 @@ int main(int argc, char **argv)
     const QDate from(2024, 1, 1), to(2024, 12, 31);
     const QVariantList year{Clock::dateText(from), Clock::dateText(to)};
     std::vector<Row> rows;
-
-    {
-        // The sales query lists every sale when it opens: its first rows,
-        // then the count and the sums that follow. Measured first, before
-        // the other steps have grown the process.
-        const DateRangeList::Description &d = ConsumerQueries::MemberConsumerQuery();
-        std::unique_ptr<DateRangeList> window;
-        Row first = measure(
-            "会员消费查询明细表 opened: first rows", samples, [&] { window.reset(); },
-            [&] {
-                window = std::make_unique<DateRangeList>(d);
-                return window->DBGridEh1->rowCount();
-            },
-            QStringLiteral("select * from (select * from ConsumerRecord where MemberName <> '计次消费' order by ID desc) "
-                           "limit 200;\n"));
-        first.memoryLimit = 150;
-        first.ratio = 1e9; // the shell reads one page; the window also builds itself
-        rows.push_back(first);
-        Row all = measure(
-            "会员消费查询明细表 opened: count and sums", samples,
-            [&] { window = std::make_unique<DateRangeList>(d); },
-            [&] {
-                window->DBGridEh1->countRows();
-                return window->DBGridEh1->rowCount();
-            },
-            [] {
-                QString sums;
-                for (const char *column :
-                     {"SumMoney", "FavorableMoney", "PaidMoney", "CashPay", "MCardPay", "CreditCardPay", "Points"})
-                    sums += QStringLiteral(", ") + Decimal::Sum::sql(QString::fromLatin1(column));
-                return QStringLiteral("select count(*)") + sums
-                       + QStringLiteral(" from (select * from ConsumerRecord "
-                                        "where MemberName <> '计次消费' order by ID desc);\n");
-            }());
-        all.limit = 1e9; // no target: the footers follow the rows
-        rows.push_back(all);
-        window.reset();
-    }
 
     {
         const YearReport::Description &d = YearReport::SalesMonthList();

@@ -8,20 +8,36 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QTemporaryFile>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSqlRecord>
 #include <QStyle>
+#include <QHash>
+#include <QSignalBlocker>
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <sqlite3.h>
 #include <xlsxwriter.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <numeric>
 #include <optional>
 
@@ -94,7 +110,10 @@ class DataGrid::Model : public QAbstractTableModel
 public:
     explicit Model(DataGrid *grid) : QAbstractTableModel(grid), m_grid(grid) {}
 
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : (m_lazy ? m_count : int(rows.size()));
+    }
     int columnCount(const QModelIndex &parent = {}) const override
     {
         return parent.isValid() ? 0 : int(m_grid->m_columns.size());
@@ -121,10 +140,12 @@ public:
     QVariant value(int row, const QString &field) const
     {
         const int f = fieldIndex(field);
-        if (row < 0 || row >= rows.size() || f < 0)
+        if (row < 0 || row >= rowCount() || f < 0)
             return {};
+        if (!m_lazy)
+            return rows.at(row).value(f);
         fetchPageOf(row);
-        return rows.at(row).value(f);
+        return m_pages.value(row / kPageRows).value(row % kPageRows).value(f);
     }
     QVariant cell(int row, int column) const { return value(row, m_grid->m_columns.at(column).field); }
 
@@ -135,57 +156,105 @@ public:
         for (const QString &f : newFields)
             fields << f.toLower();
         rows = std::move(newRows);
+        m_lazy = false;
         m_lazySql.clear();
         m_lazyParams.clear();
-        pages.clear();
+        m_pages.clear();
+        m_count = 0;
         endResetModel();
     }
-    // Rows of a select read a page at a time: `count` rows, the first page given.
-    void resetLazily(const QString &sql, const QVariantList &params, int count, const QStringList &newFields,
+    // Rows of a select read a page at a time, the first page given: the
+    // rows of that page until growTo() tells the count. Only the pages read
+    // are kept.
+    void resetLazily(const QString &sql, const QVariantList &params, const QStringList &newFields,
                      const QList<QVariantList> &firstPage)
     {
-        reset(newFields, QList<QVariantList>(count));
+        beginResetModel();
+        fields.clear();
+        for (const QString &f : newFields)
+            fields << f.toLower();
+        rows.clear();
+        m_lazy = true;
         m_lazySql = sql;
         m_lazyParams = params;
-        pages = QList<bool>((count + kPageRows - 1) / kPageRows, false);
-        storePage(0, firstPage);
+        m_pages.clear();
+        m_pages.insert(0, firstPage);
+        m_count = int(firstPage.size());
+        m_counted = false;
+        m_endSeen = false;
+        endResetModel();
     }
-    bool isLazy() const { return !pages.isEmpty(); }
+    bool isLazy() const { return m_lazy; }
     const QString &lazySql() const { return m_lazySql; }
     const QVariantList &lazyParameters() const { return m_lazyParams; }
-    // A lazy load whose count was not known at first: now `count` rows.
-    void growTo(int count)
+    // A lazy load has at least `count` rows; all of them when `counted`. The
+    // views start again on the new rows (a reset costs them nothing, while
+    // inserting a million rows costs them a second): the grid puts back its
+    // current row and scroll.
+    void growTo(int count, bool counted)
     {
-        if (count <= rows.size())
+        m_counted = m_counted || counted;
+        if (!m_lazy || count <= m_count)
             return;
-        beginInsertRows({}, int(rows.size()), count - 1);
-        rows.resize(count);
-        pages.resize((count + kPageRows - 1) / kPageRows, false);
-        endInsertRows();
+        beginResetModel();
+        m_count = count;
+        endResetModel();
     }
-    // Reads every row not read yet; the grid then holds all rows in memory.
-    // When the database refuses, the rows read so far stay and the others are
-    // still read a page at a time; the refusal is thrown (Db::Error).
-    void fetchAll() const
+
+    // While the count of a lazy load is to come, the view asks for the next
+    // page as it is scrolled to the end of the rows known.
+    bool canFetchMore(const QModelIndex &parent) const override
     {
-        if (!isLazy())
+        return !parent.isValid() && m_lazy && !m_counted && !m_endSeen;
+    }
+    void fetchMore(const QModelIndex &parent) override
+    {
+        if (!canFetchMore(parent))
             return;
-        QSqlQuery query = Db::readOnce(m_lazySql, m_lazyParams);
-        for (int r = 0; query.next(); ++r) {
-            if (r >= rows.size())
-                break;
-            QVariantList &row = rows[r];
-            if (row.isEmpty())
-                row = readRow(query, int(fields.size()));
+        const int page = m_count / kPageRows;
+        QList<QVariantList> pageRows;
+        try {
+            pageRows = readPage(page);
+        } catch (const Db::Error &) {
+            m_endSeen = true; // the count that follows tells the rows
+            return;
         }
-        pages.clear();
+        if (pageRows.size() < kPageRows)
+            m_endSeen = true;
+        const int count = page * kPageRows + int(pageRows.size());
+        m_pages.insert(page, pageRows);
+        if (count > m_count) {
+            beginInsertRows({}, m_count, count - 1);
+            m_count = count;
+            endInsertRows();
+        }
+    }
+
+    // Reads every row of a lazy load; the grid then holds all rows in memory
+    // (as many as were counted). When the database refuses, nothing changes
+    // and the refusal is thrown (Db::Error).
+    void fetchAll()
+    {
+        if (!m_lazy)
+            return;
+        QList<QVariantList> all;
+        all.reserve(m_count);
+        QSqlQuery query = Db::readOnce(m_lazySql, m_lazyParams);
+        while (all.size() < m_count && query.next())
+            all << readRow(query, int(fields.size()));
+        if (query.lastError().isValid())
+            throw Db::Error(query.lastError().text(), query.lastError().databaseText());
+        all.resize(m_count);
+        rows = std::move(all);
+        m_lazy = false;
+        m_pages.clear();
     }
     // Sorts the rows (all read) by a field. The current row, the selection and
     // every other index the views keep follow their rows.
     void sortRows(const QString &field, Qt::SortOrder order)
     {
         const int f = fieldIndex(field);
-        if (f < 0)
+        if (f < 0 || m_lazy)
             return;
         QList<int> sorted(rows.size());
         std::iota(sorted.begin(), sorted.end(), 0);
@@ -217,46 +286,44 @@ public:
     }
 
     QStringList fields;
-    // In lazy mode a row not read yet is an empty list.
-    mutable QList<QVariantList> rows;
+    QList<QVariantList> rows; // all rows, when not lazy
 
     static constexpr int kPageRows = 200;
 
 private:
-
-    void storePage(int page, const QList<QVariantList> &pageRows) const
+    // One page of a lazy load, read by a statement of its own, finished at once.
+    QList<QVariantList> readPage(int page) const
     {
-        for (int i = 0; i < pageRows.size(); ++i) {
-            const int r = page * kPageRows + i;
-            if (r < rows.size())
-                rows[r] = pageRows.at(i);
-        }
-        if (page < pages.size()) // a select without rows has no page
-            pages[page] = true;
+        QList<QVariantList> pageRows;
+        QSqlQuery query = Db::readOnce(QStringLiteral("select * from (") + m_lazySql + QStringLiteral(") limit ? offset ?"),
+                                       m_lazyParams + QVariantList{kPageRows, page * kPageRows});
+        while (query.next())
+            pageRows << readRow(query, int(fields.size()));
+        return pageRows;
     }
-    // Reads the page that holds a row, when it is not read yet. Each page is
-    // a statement of its own, finished at once.
+    // Reads the page that holds a row, when it is not read yet. The rows of a
+    // page that cannot be read show empty.
     void fetchPageOf(int row) const
     {
         const int page = row / kPageRows;
-        if (page >= pages.size() || pages.at(page))
+        if (m_pages.contains(page))
             return;
         QList<QVariantList> pageRows;
         try {
-            QSqlQuery query = Db::exec(QStringLiteral("select * from (") + m_lazySql + QStringLiteral(") limit ? offset ?"),
-                                       m_lazyParams + QVariantList{kPageRows, page * kPageRows});
-            while (query.next())
-                pageRows << readRow(query, int(fields.size()));
+            pageRows = readPage(page);
         } catch (const Db::Error &) {
-            // The rows of a page that cannot be read show empty.
         }
-        storePage(page, pageRows);
+        m_pages.insert(page, pageRows);
     }
 
     DataGrid *m_grid;
+    bool m_lazy = false;
     QString m_lazySql;
     QVariantList m_lazyParams;
-    mutable QList<bool> pages; // lazy mode: which pages are read
+    int m_count = 0;        // lazy mode: the rows known
+    bool m_counted = false; // lazy mode: m_count is the count of the select
+    bool m_endSeen = false; // lazy mode: a page read past the end before the count came
+    mutable QHash<int, QList<QVariantList>> m_pages; // lazy mode: the pages read, by number
 };
 
 // The footer row: one cell under each column, drawn where the column is shown.
@@ -382,6 +449,8 @@ DataGrid::DataGrid(QWidget *parent, const QString &objectName) : QWidget(parent)
 
 DataGrid::~DataGrid()
 {
+    // A count under way stops.
+    stopCounting();
     // The views go first: hidden while the grid is destroyed, they would still
     // ask the model for titles of columns already gone.
     m_view->viewport()->removeEventFilter(this);
@@ -426,55 +495,143 @@ void DataGrid::load(const QString &sql, const QVariantList &params)
     fitColumns();
 }
 
-void DataGrid::loadLazily(const QString &sql, const QVariantList &params, Totals totals)
+void DataGrid::loadLazily(const QString &sql, const QVariantList &params)
 {
     clear();
-    int count = -1;
-    QList<double> sums;
-    if (totals == Totals::Now)
-        count = countTotals(sql, params, sums);
     QSqlQuery query = Db::exec(QStringLiteral("select * from (") + sql + QStringLiteral(") limit ?"),
                                params + QVariantList{Model::kPageRows});
     const QStringList fields = fieldNames(query);
     QList<QVariantList> firstPage;
     while (query.next())
         firstPage << readRow(query, int(fields.size()));
-    if (count < 0 && firstPage.size() < Model::kPageRows) {
+    if (firstPage.size() < Model::kPageRows) {
         // Every row is here already: nothing needs to follow.
         m_model->reset(fields, std::move(firstPage));
         refreshFooter();
         fitColumns();
         return;
     }
-    m_model->resetLazily(sql, params, count < 0 ? int(firstPage.size()) : count, fields, firstPage);
-    if (count < 0) {
-        m_totalsPending = true;
-        const int load = m_loads;
-        QTimer::singleShot(0, this, [this, load] {
-            if (load == m_loads)
-                countRows();
-        });
-    } else {
-        setLazySums(sums);
-    }
+    m_model->resetLazily(sql, params, fields, firstPage);
+    m_totalsPending = true;
+    startCounting();
     refreshFooter();
     fitColumns();
 }
 
-// The row count and the footers' sums over the whole select.
-int DataGrid::countTotals(const QString &sql, const QVariantList &params, QList<double> &sums) const
+// What a count in another thread reads and finds. The thread touches nothing
+// else; the grid reads the findings once the thread has finished.
+struct DataGrid::Counting
+{
+    QString file;
+    int busyTimeoutMs = 0;
+    QList<Column> columns;
+    QString sql;
+    QVariantList params;
+    std::atomic<bool> cancelled{false};
+    QThread *thread = nullptr;
+    int load = 0;
+
+    bool ok = false;
+    int count = 0;
+    QList<double> sums;
+
+    ~Counting()
+    {
+        cancelled = true;
+        thread->wait();
+        delete thread;
+    }
+};
+
+void DataGrid::startCounting()
+{
+    stopCounting();
+    auto counting = std::make_unique<Counting>();
+    Counting *c = counting.get();
+    c->file = Db::fileName();
+    c->busyTimeoutMs = Db::busyTimeout();
+    c->columns = m_columns;
+    c->sql = m_model->lazySql();
+    c->params = m_model->lazyParameters();
+    c->load = m_loads;
+    c->thread = QThread::create([c] {
+        try {
+            Db::Reader reader(c->file, c->busyTimeoutMs, &c->cancelled);
+            c->count = countTotals(reader, c->columns, c->sql, c->params, c->sums);
+            c->ok = true;
+        } catch (const Db::Error &) {
+            // told by ok staying false
+        }
+    });
+    const int load = m_loads;
+    connect(c->thread, &QThread::finished, this, [this, load] { counted(load); });
+    m_counting = std::move(counting);
+    m_counting->thread->start();
+}
+
+void DataGrid::stopCounting()
+{
+    m_counting.reset(); // cancels and waits: the statement stops within milliseconds
+}
+
+void DataGrid::counted(int load)
+{
+    if (!m_counting || m_counting->load != load || load != m_loads)
+        return;
+    m_counting->thread->wait();
+    const std::unique_ptr<Counting> counting = std::move(m_counting);
+    m_totalsPending = false;
+    if (counting->ok) {
+        m_uncounted = false;
+        growRows(counting->count, true);
+        setLazySums(counting->sums);
+    } else {
+        // The rows read stay shown; footers that cannot be counted show 0
+        // until a scan of all rows counts again.
+        m_uncounted = true;
+        setLazySums({});
+    }
+    refreshFooter();
+    fitColumns();
+    emit totalsCounted();
+}
+
+int DataGrid::countTotals(Db::Reader &reader, const QList<Column> &columns, const QString &sql,
+                          const QVariantList &params, QList<double> &sums)
 {
     QString totals = QStringLiteral("select count(*)");
-    for (const Column &c : std::as_const(m_columns))
+    for (const Column &c : columns)
         if (c.footer == Sum)
             totals += QStringLiteral(", ") + Decimal::Sum::sql(QLatin1Char('"') + c.field + QLatin1Char('"'));
-    QSqlQuery counted = Db::exec(totals + QStringLiteral(" from (") + sql + QStringLiteral(")"), params);
+    QSqlQuery counted = reader.readOnce(totals + QStringLiteral(" from (") + sql + QStringLiteral(")"), params);
     sums.clear();
-    if (!counted.first())
+    if (!counted.next()) {
+        if (counted.lastError().isValid())
+            throw Db::Error(counted.lastError().text(), counted.lastError().databaseText());
         return 0;
+    }
     for (int i = 1; i < counted.record().count(); ++i)
         sums << Decimal::Sum::fromSql(counted.value(i)).value();
     return counted.value(0).toInt();
+}
+
+void DataGrid::growRows(int count, bool counted)
+{
+    if (count <= rowCount()) {
+        m_model->growTo(count, counted);
+        return;
+    }
+    // The views start again on the rows: the current row and the scroll stay.
+    const int row = currentRow();
+    const int top = m_view->verticalScrollBar()->value();
+    const int left = m_view->horizontalScrollBar()->value();
+    m_model->growTo(count, counted);
+    if (row >= 0) {
+        const QSignalBlocker quiet(this); // the same row: nothing to tell
+        setCurrentRow(row);
+    }
+    m_view->verticalScrollBar()->setValue(top);
+    m_view->horizontalScrollBar()->setValue(left);
 }
 
 void DataGrid::setLazySums(const QList<double> &sums)
@@ -487,36 +644,33 @@ void DataGrid::setLazySums(const QList<double> &sums)
 
 void DataGrid::countRows()
 {
-    if (!m_totalsPending)
-        return;
-    try {
-        applyTotals();
-    } catch (const Db::Error &) {
-        // The rows read stay shown; footers that cannot be counted show 0
-        // until a scan of all rows counts again.
-        m_totalsPending = false;
-        m_uncounted = true;
-        setLazySums({});
-        refreshFooter();
-        fitColumns();
-    }
+    if (m_counting)
+        counted(m_counting->load);
 }
 
 void DataGrid::applyTotals()
 {
+    stopCounting();
     QList<double> sums;
-    const int count = countTotals(m_model->lazySql(), m_model->lazyParameters(), sums);
+    int count = 0;
+    {
+        Db::Reader reader(Db::fileName(), Db::busyTimeout());
+        count = countTotals(reader, m_columns, m_model->lazySql(), m_model->lazyParameters(), sums);
+    }
     m_totalsPending = false;
     m_uncounted = false;
-    m_model->growTo(count);
+    growRows(count, true);
     setLazySums(sums);
     refreshFooter();
     fitColumns();
+    emit totalsCounted();
 }
 
 void DataGrid::readAll()
 {
-    if (m_model->isLazy() && (m_totalsPending || m_uncounted))
+    if (m_model->isLazy() && m_totalsPending)
+        countRows();
+    if (m_model->isLazy() && m_uncounted)
         applyTotals();
     m_model->fetchAll();
 }
@@ -546,6 +700,7 @@ void DataGrid::setRows(const QList<QVariantMap> &rows)
             line << row.value(f);
         values << line;
     }
+    stopCounting();
     m_totalsPending = false;
     m_uncounted = false;
     ++m_loads;
@@ -558,6 +713,7 @@ void DataGrid::setRows(const QList<QVariantMap> &rows)
 
 void DataGrid::clear()
 {
+    stopCounting();
     m_totalsPending = false;
     m_uncounted = false;
     ++m_loads;
@@ -648,20 +804,168 @@ void DataGrid::sortBy(int column, Qt::SortOrder order)
     }
 }
 
+bool DataGrid::rowShows(int row, const QString &text) const
+{
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (cellText(row, c).contains(text, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 bool DataGrid::findNext(const QString &text)
 {
-    if (text.isEmpty() || rowCount() == 0 || !fetchAll())
+    if (text.isEmpty() || rowCount() == 0)
         return false;
+    if (m_model->isLazy()) {
+        try {
+            return findInDatabase(text);
+        } catch (const Db::Error &error) {
+            Dialogs::note(window(), error.readFailure());
+            return false;
+        }
+    }
     const int start = currentRow();
     for (int step = 1; step <= rowCount(); ++step) {
         const int row = (start + step + rowCount()) % rowCount();
-        for (int c = 0; c < m_columns.size(); ++c) {
-            if (cellText(row, c).contains(text, Qt::CaseInsensitive)) {
-                setCurrentRow(row);
-                m_view->scrollTo(m_model->index(row, c));
-                return true;
-            }
+        if (rowShows(row, text)) {
+            setCurrentRow(row);
+            m_view->scrollTo(m_model->index(row, 0));
+            return true;
         }
+    }
+    return false;
+}
+
+namespace {
+
+// The search of the grid inside the database: grid_shows(v1, ..., vn) tells
+// whether one of the values of a row (its shown columns, in order) shows the
+// text, as DataGrid::rowShows() tells it: numbers as display() writes them,
+// texts containing the text without case. A text made of ASCII characters and
+// of characters without case (Chinese) is compared on the bytes of the values
+// (a to z without case), the others as Qt compares them.
+struct ShowsText
+{
+    QString text;
+    QList<int> decimals; // of each value's column
+    QByteArray bytes;    // the text in UTF-8, a to z in lower case, when the bytes can be compared
+    bool byBytes = true;
+
+    ShowsText(const QString &searched, const QList<int> &places) : text(searched), decimals(places)
+    {
+        for (const QChar c : searched) {
+            // Only the letters a to z change with case among the characters
+            // compared on bytes (k and s also stand for the Kelvin sign and
+            // the long s, which fold to them).
+            const bool ascii = c.unicode() < 0x80 && !QStringLiteral("kKsS").contains(c);
+            const bool caseless = c.unicode() >= 0x80 && !c.isSurrogate() && c.toLower() == c && c.toUpper() == c
+                                  && c.toCaseFolded() == c;
+            byBytes = byBytes && (ascii || caseless);
+        }
+        bytes = searched.toUtf8();
+        for (char &b : bytes)
+            if (b >= 'A' && b <= 'Z')
+                b = char(b - 'A' + 'a');
+    }
+
+    bool inBytes(const unsigned char *value, int size) const
+    {
+        const int n = int(bytes.size());
+        const auto lower = [](unsigned char b) { return b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : char(b); };
+        for (int at = 0; at + n <= size; ++at) {
+            int k = 0;
+            while (k < n && lower(value[at + k]) == bytes.at(k))
+                ++k;
+            if (k == n)
+                return true;
+        }
+        return false;
+    }
+
+    bool shows(sqlite3_value *value, int column) const
+    {
+        switch (sqlite3_value_type(value)) {
+        case SQLITE_NULL:
+            return false;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            return display(QVariant(sqlite3_value_double(value)), decimals.value(column, -1))
+                .contains(text, Qt::CaseInsensitive);
+        default: {
+            const auto *data = sqlite3_value_text(value);
+            const int size = sqlite3_value_bytes(value);
+            return byBytes ? inBytes(data, size)
+                           : QString::fromUtf8(reinterpret_cast<const char *>(data), size).contains(text, Qt::CaseInsensitive);
+        }
+        }
+    }
+
+    static void function(sqlite3_context *context, int count, sqlite3_value **values)
+    {
+        const auto *search = static_cast<const ShowsText *>(sqlite3_user_data(context));
+        bool found = false;
+        for (int i = 0; i < count && !found; ++i)
+            found = search->shows(values[i], i);
+        sqlite3_result_int(context, found ? 1 : 0);
+    }
+};
+
+// Makes grid_shows() search the text on the program's connection.
+void defineShows(const QString &text, const QList<int> &decimals)
+{
+    const QVariant handle = Db::connection().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw Db::Error(QStringLiteral("no database"));
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    // The search of the previous find, if any, is freed as this one replaces it.
+    const int result = sqlite3_create_function_v2(
+        db, "grid_shows", -1, SQLITE_UTF8, new ShowsText(text, decimals), &ShowsText::function, nullptr, nullptr,
+        [](void *search) { delete static_cast<ShowsText *>(search); });
+    if (result != SQLITE_OK)
+        throw Db::Error(QString::fromUtf8(sqlite3_errstr(result)));
+}
+
+} // namespace
+
+// The database scans the rows in the list's order from the one after the
+// current row, then from the first, and tells the place of the first row
+// that shows the text. Only the page of that row is read.
+bool DataGrid::findInDatabase(const QString &text)
+{
+    QStringList fields;
+    QList<int> decimals;
+    for (const Column &column : std::as_const(m_columns)) {
+        fields << QLatin1Char('"') + QString(column.field).replace(QLatin1Char('"'), QLatin1String("\"\""))
+                      + QLatin1Char('"');
+        decimals << column.decimals;
+    }
+    defineShows(text, decimals);
+    const QString hit = QStringLiteral("select grid_shows(") + fields.join(QStringLiteral(", ")) + QStringLiteral(") from (")
+                        + m_model->lazySql() + QLatin1Char(')');
+    const QVariantList &params = m_model->lazyParameters();
+    const int start = currentRow();
+    // After the current row to the end, then from the first row to the current one.
+    const struct
+    {
+        QString sql;
+        QVariantList params;
+        int first;
+    } scans[] = {{hit + QStringLiteral(" limit -1 offset ?"), params + QVariantList{start + 1}, start + 1},
+                 {hit + QStringLiteral(" limit ?"), params + QVariantList{start + 1}, 0}};
+    for (const auto &scan : scans) {
+        QSqlQuery query = Db::readOnce(scan.sql, scan.params);
+        for (int row = scan.first; query.next(); ++row) {
+            if (!query.value(0).toBool())
+                continue;
+            growRows(row + 1, false);
+            if (!rowShows(row, text)) // the row as read now (it may have changed since the scan began)
+                continue;
+            setCurrentRow(row);
+            m_view->scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtCenter);
+            return true;
+        }
+        if (query.lastError().isValid())
+            throw Db::Error(query.lastError().text(), query.lastError().databaseText());
     }
     return false;
 }
@@ -672,10 +976,19 @@ void DataGrid::find()
     if (!Dialogs::input(this, QStringLiteral("查找"), QStringLiteral("查找内容:"), text) || text.isEmpty())
         return;
     m_lastFind = text;
-    // rows that cannot be read are told, not searched
-    if (!fetchAll())
-        return;
-    if (!findNext(text))
+    bool found = false;
+    if (m_model->isLazy()) {
+        try {
+            found = findInDatabase(text);
+        } catch (const Db::Error &error) {
+            // rows that cannot be read are told, not searched
+            Dialogs::note(window(), error.readFailure());
+            return;
+        }
+    } else {
+        found = findNext(text);
+    }
+    if (!found)
         Dialogs::information(this, QStringLiteral("没有找到\"") + text + QStringLiteral("\""));
 }
 
@@ -684,11 +997,12 @@ namespace {
 // The spreadsheet writer, opened at the first export.
 struct XlsxLibrary
 {
-    decltype(&workbook_new) newBook = nullptr;
+    decltype(&workbook_new_opt) newBook = nullptr;
     decltype(&workbook_add_worksheet) addSheet = nullptr;
     decltype(&worksheet_write_string) writeString = nullptr;
     decltype(&worksheet_write_number) writeNumber = nullptr;
     decltype(&workbook_close) close = nullptr;
+    decltype(&lxw_workbook_free) free = nullptr;
     decltype(&lxw_strerror) errorText = nullptr;
 };
 
@@ -697,11 +1011,12 @@ const XlsxLibrary *xlsxLibrary()
     static const std::optional<XlsxLibrary> loaded = []() -> std::optional<XlsxLibrary> {
         void *handle = SharedLibrary::open("libxlsxwriter.so.4");
         XlsxLibrary x;
-        if (handle && SharedLibrary::find(handle, x.newBook, "workbook_new")
+        if (handle && SharedLibrary::find(handle, x.newBook, "workbook_new_opt")
             && SharedLibrary::find(handle, x.addSheet, "workbook_add_worksheet")
             && SharedLibrary::find(handle, x.writeString, "worksheet_write_string")
             && SharedLibrary::find(handle, x.writeNumber, "worksheet_write_number")
             && SharedLibrary::find(handle, x.close, "workbook_close")
+            && SharedLibrary::find(handle, x.free, "lxw_workbook_free")
             && SharedLibrary::find(handle, x.errorText, "lxw_strerror"))
             return x;
         return std::nullopt;
@@ -709,66 +1024,200 @@ const XlsxLibrary *xlsxLibrary()
     return loaded ? &*loaded : nullptr;
 }
 
-} // namespace
+// The format's last row is 1,048,576; the first holds the titles.
+constexpr int kRowsPerSheet = 1048575;
+int rowsPerSheetNow = kRowsPerSheet;
 
-bool DataGrid::exportTo(const QString &fileName, QString *error) const
+// A workbook written row after row in the library's constant-memory mode
+// (each row goes to a temporary file as the next begins), a new sheet under
+// the same titles whenever one is full. Every write is checked: the first
+// refusal ends the writing and is kept as the reason.
+class SheetWriter
 {
-    const XlsxLibrary *xlsx = xlsxLibrary();
-    if (!xlsx) {
-        if (error)
-            *error = QStringLiteral("无法加载表格库 libxlsxwriter.so.4");
-        return false;
+public:
+    SheetWriter(const XlsxLibrary &xlsx, const QString &file, const QStringList &titles)
+        : m_xlsx(xlsx), m_titles(titles)
+    {
+        const QByteArray path = file.toLocal8Bit();
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        m_book = m_xlsx.newBook(path.constData(), &options);
+        if (!m_book)
+            m_error = QStringLiteral("无法创建文件 ") + file;
     }
-    // Every row is written, also those of totals still to come: without all
-    // of them no file is written.
-    try {
-        const_cast<DataGrid *>(this)->readAll();
-    } catch (const Db::Error &e) {
-        if (error)
-            *error = e.reason();
-        return false;
+    ~SheetWriter()
+    {
+        if (m_book)
+            m_xlsx.free(m_book); // not closed: nothing is written
     }
-    const QByteArray path = QFileInfo(fileName).absoluteFilePath().toLocal8Bit();
-    lxw_workbook *book = xlsx->newBook(path.constData());
-    if (!book) {
-        if (error)
-            *error = QStringLiteral("无法创建文件 ") + fileName;
-        return false;
-    }
-    lxw_worksheet *sheet = xlsx->addSheet(book, nullptr);
-    // Columns in the order shown (the operator may have moved them).
-    const QHeaderView *header = m_view->horizontalHeader();
-    QList<int> order;
-    for (int visual = 0; visual < m_columns.size(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (logical >= 0 && !header->isSectionHidden(logical))
-            order << logical;
-    }
-    for (int c = 0; c < order.size(); ++c)
-        xlsx->writeString(sheet, 0, lxw_col_t(c), m_columns.at(order.at(c)).title.toUtf8().constData(), nullptr);
-    for (int r = 0; r < rowCount(); ++r) {
-        for (int c = 0; c < order.size(); ++c) {
-            const QVariant v = m_model->cell(r, order.at(c));
+    SheetWriter(const SheetWriter &) = delete;
+    SheetWriter &operator=(const SheetWriter &) = delete;
+
+    // One row of cells, in the order of the titles; numbers are written as
+    // numbers, where `amounts` says so also texts that read as one.
+    bool write(const QVariantList &cells, const QList<bool> &amounts)
+    {
+        if (!m_error.isEmpty())
+            return false;
+        if (!m_sheet || m_row > rowsPerSheetNow) {
+            m_sheet = m_xlsx.addSheet(m_book, nullptr);
+            if (!m_sheet)
+                return fail(QStringLiteral("无法添加工作表"));
+            m_row = 0;
+            for (int c = 0; c < m_titles.size(); ++c)
+                if (!check(m_xlsx.writeString(m_sheet, 0, lxw_col_t(c), m_titles.at(c).toUtf8().constData(), nullptr)))
+                    return false;
+            m_row = 1;
+        }
+        for (int c = 0; c < cells.size(); ++c) {
+            const QVariant &v = cells.at(c);
             if (v.isNull() || !v.isValid())
                 continue;
-            // A summed column holds amounts, also where they are stored as text.
             bool amount = false;
-            const double number = v.toString().trimmed().toDouble(&amount);
-            if (m_columns.at(order.at(c)).footer == Sum && !isNumber(v) && amount)
-                xlsx->writeNumber(sheet, lxw_row_t(r + 1), lxw_col_t(c), number, nullptr);
-            else if (isNumber(v))
-                xlsx->writeNumber(sheet, lxw_row_t(r + 1), lxw_col_t(c), v.toDouble(), nullptr);
-            else
-                xlsx->writeString(sheet, lxw_row_t(r + 1), lxw_col_t(c), v.toString().toUtf8().constData(),
-                                       nullptr);
+            const double number = isNumber(v) ? v.toDouble() : v.toString().trimmed().toDouble(&amount);
+            const lxw_error result =
+                isNumber(v) || (amount && amounts.value(c))
+                    ? m_xlsx.writeNumber(m_sheet, lxw_row_t(m_row), lxw_col_t(c), number, nullptr)
+                    : m_xlsx.writeString(m_sheet, lxw_row_t(m_row), lxw_col_t(c), v.toString().toUtf8().constData(),
+                                         nullptr);
+            if (!check(result))
+                return false;
         }
+        ++m_row;
+        return true;
     }
-    const lxw_error result = xlsx->close(book);
-    if (result != LXW_NO_ERROR) {
-        if (error)
-            *error = QString::fromUtf8(xlsx->errorText(result));
+    // Writes the file; false with the reason.
+    bool close()
+    {
+        if (!m_error.isEmpty())
+            return false;
+        const lxw_error result = m_xlsx.close(m_book); // frees the workbook whatever it returns
+        m_book = nullptr;
+        return check(result);
+    }
+    const QString &error() const { return m_error; }
+
+private:
+    bool check(lxw_error result)
+    {
+        return result == LXW_NO_ERROR || fail(QString::fromUtf8(m_xlsx.errorText(result)));
+    }
+    bool fail(const QString &reason)
+    {
+        m_error = reason;
         return false;
     }
+
+    const XlsxLibrary &m_xlsx;
+    QStringList m_titles;
+    lxw_workbook *m_book = nullptr;
+    lxw_worksheet *m_sheet = nullptr;
+    int m_row = 0; // the next row of the sheet
+    QString m_error;
+};
+
+} // namespace
+
+int DataGrid::rowsPerSheet()
+{
+    return rowsPerSheetNow;
+}
+
+void DataGrid::setRowsPerSheet(int rows)
+{
+    rowsPerSheetNow = rows > 0 ? rows : kRowsPerSheet;
+}
+
+bool DataGrid::exportTo(const QString &fileName, QString *error, const std::function<bool(qint64 rows)> &progress) const
+{
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    const XlsxLibrary *xlsx = xlsxLibrary();
+    if (!xlsx)
+        return fail(QStringLiteral("无法加载表格库 libxlsxwriter.so.4"));
+    // Columns in the order shown (the operator may have moved them); a summed
+    // column holds amounts, also where they are stored as text.
+    const QHeaderView *header = m_view->horizontalHeader();
+    QList<int> order;
+    QStringList titles;
+    QList<bool> amounts;
+    for (int visual = 0; visual < m_columns.size(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical >= 0 && !header->isSectionHidden(logical)) {
+            order << logical;
+            titles << m_columns.at(logical).title;
+            amounts << (m_columns.at(logical).footer == Sum);
+        }
+    }
+    // Written beside the file under a name of its own and renamed over it
+    // once whole: a failed or cancelled export leaves nothing behind.
+    const QFileInfo target(fileName);
+    QTemporaryFile part(target.absolutePath() + QLatin1Char('/') + target.completeBaseName()
+                        + QStringLiteral(".XXXXXX.part"));
+    if (!part.open())
+        return fail(QStringLiteral("无法创建文件 ") + fileName);
+    part.close();
+    SheetWriter sheets(*xlsx, part.fileName(), titles);
+    qint64 written = 0;
+    // Each row as shown; false ends the export (a refused write, a cancel).
+    const auto write = [&](const QVariantList &cells) {
+        if (!sheets.write(cells, amounts))
+            return false;
+        ++written;
+        if (progress && written % Model::kPageRows == 0 && !progress(written))
+            return fail(QStringLiteral("已取消"));
+        return true;
+    };
+    if (m_model->isLazy()) {
+        // Straight from the database in the list's order, through a
+        // connection of its own that no page read or count disturbs.
+        try {
+            Db::Reader reader(Db::fileName(), Db::busyTimeout());
+            QSqlQuery query = reader.readOnce(m_model->lazySql(), m_model->lazyParameters());
+            QList<int> fields;
+            const QSqlRecord record = query.record();
+            for (int column : std::as_const(order))
+                fields << record.indexOf(m_columns.at(column).field);
+            QVariantList cells;
+            while (query.next()) {
+                cells.clear();
+                for (int f : std::as_const(fields))
+                    cells << (f >= 0 ? query.value(f) : QVariant());
+                if (!write(cells))
+                    return sheets.error().isEmpty() ? false : fail(sheets.error());
+            }
+            if (query.lastError().isValid())
+                return fail(query.lastError().databaseText());
+        } catch (const Db::Error &e) {
+            return fail(e.reason());
+        }
+    } else {
+        QVariantList cells;
+        for (int r = 0; r < rowCount(); ++r) {
+            cells.clear();
+            for (int column : std::as_const(order))
+                cells << m_model->cell(r, column);
+            if (!write(cells))
+                return sheets.error().isEmpty() ? false : fail(sheets.error());
+        }
+    }
+    if (progress && !progress(written))
+        return fail(QStringLiteral("已取消"));
+    if (written == 0 && !sheets.write({}, amounts)) // the titles of an empty list
+        return fail(sheets.error());
+    if (!sheets.close())
+        return fail(sheets.error());
+    // The file gets the permissions a new file gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    ::chmod(QFile::encodeName(part.fileName()).constData(), 0666 & ~mask);
+    if (::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(target.absoluteFilePath()).constData())
+        != 0)
+        return fail(QString::fromLocal8Bit(strerror(errno)));
+    part.setAutoRemove(false); // renamed: nothing left to remove
     return true;
 }
 
@@ -780,8 +1229,29 @@ void DataGrid::exportAsked(const QString &suggestedName)
         return;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".xlsx");
+    // The progress shows once the export takes a moment; its button cancels.
+    QProgressDialog progress(QStringLiteral("正在导出到EXCEL文档..."), QStringLiteral("取消"), 0,
+                             m_totalsPending ? 0 : rowCount(), window());
+    progress.setObjectName(objectName() + QStringLiteral("Export"));
+    progress.setWindowTitle(QStringLiteral("导出到EXCEL"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setMinimumDuration(0);
+    QElapsedTimer started;
+    started.start();
     QString error;
-    if (!exportTo(file, &error))
+    const bool written = exportTo(file, &error, [&](qint64 rows) {
+        if (!progress.isVisible() && started.elapsed() >= 200)
+            progress.show();
+        if (progress.isVisible()) {
+            progress.setValue(progress.maximum() > 0 ? int(qMin<qint64>(rows, progress.maximum() - 1)) : 0);
+            QCoreApplication::processEvents(); // the cancel button
+        }
+        return !progress.wasCanceled();
+    });
+    progress.hide();
+    if (!written && !progress.wasCanceled())
         Dialogs::note(window(), QStringLiteral("对不起, 导出失败! ") + error);
 }
 

@@ -7,7 +7,13 @@
 #include <QVariantList>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class QTableView;
+namespace Db {
+class Reader;
+}
 
 // The list grid every list window shows: the rows of one select, columns
 // chosen by field name with their titles, an optional footer row (static text,
@@ -55,18 +61,17 @@ public:
     // Runs the select (values bound in order) and shows its rows in the order
     // the database returns them; a failing select shows no rows and throws Db::Error.
     void load(const QString &sql, const QVariantList &params = {});
-    // The same for a select of many rows: the database counts the rows and
-    // sums the footers, and the rows are read a page at a time as they are
-    // shown or asked for, so the grid opens at once whatever the number of
-    // rows. Sorting, finding and exporting read all rows first. No statement
-    // stays open between pages.
-    // With Totals::Later only the first page is read at once: the count and
-    // the footers (and the rows past the first page) follow at the next turn
-    // of the event loop, or at once with countRows(); the footers show empty
-    // until then.
-    enum class Totals { Now, Later };
-    void loadLazily(const QString &sql, const QVariantList &params = {}, Totals totals = Totals::Now);
-    // Counts the rows and sums the footers of a lazy load whose totals are
+    // The same for a select of many rows, without holding up the window: its
+    // first page is read and shown at once; the count and the footers' sums
+    // follow from a read of their own in another thread (the footers show
+    // empty until then; a new load, clear() or the grid's end cancels that
+    // read), and the other rows are read a page at a time as they are shown
+    // or asked for (while the count is to come, scrolling down reads page
+    // after page). A search asks the database; a sort reads all rows first; an
+    // export streams them from the database. No statement stays open between
+    // pages. A failing first page throws Db::Error and shows no rows.
+    void loadLazily(const QString &sql, const QVariantList &params = {});
+    // Waits for the count and the footers' sums of a lazy load when they are
     // still to come.
     void countRows();
     bool totalsPending() const { return m_totalsPending; }
@@ -104,16 +109,29 @@ public:
     void setSortingByTitle(bool on) { m_sortByTitle = on; }
 
     // Selects the next row after the current one (wrapping) that has a cell
-    // containing the text (without case); false when none has or the rows
-    // cannot be read (told).
+    // whose text contains the text (without case); false when none has or the
+    // rows cannot be read (told). A lazy load is searched by the database,
+    // which finds the row's place in the list's order; only the pages around
+    // it are read.
     bool findNext(const QString &text);
     // Writes the titles and the rows as shown into an .xlsx file, numbers as
-    // numbers; false with a reason when the file cannot be written or the
-    // rows cannot all be read (then no file is written).
-    bool exportTo(const QString &fileName, QString *error = nullptr) const;
+    // numbers; after rowsPerSheet() rows the rows go on in a further sheet
+    // under the same titles. The rows of a lazy load are read from the
+    // database as they are written, so memory stays flat. `progress`, when
+    // given, is called with the number of rows written every few hundred rows;
+    // returning false cancels. False with a reason when the file cannot be
+    // written, a row cannot be read or the export was cancelled: then no file
+    // is left (a file of that name that was there stays as it was).
+    bool exportTo(const QString &fileName, QString *error = nullptr,
+                  const std::function<bool(qint64 rows)> &progress = {}) const;
     // The export as the list windows offer it: the save picker (.xlsx, the
-    // suggested name preset), then the file; a failure is noted.
+    // suggested name preset), then the file with a progress window that can
+    // cancel it; a failure is noted.
     void exportAsked(const QString &suggestedName = QString());
+    // Data rows of one spreadsheet sheet (the format's 1,048,576 rows less the
+    // titles); tests lower it, 0 sets it back.
+    static int rowsPerSheet();
+    static void setRowsPerSheet(int rows);
 
     QTableView *view() const { return m_view; }
     // The view that shows the frozen columns over the left of view() (null
@@ -122,6 +140,9 @@ public:
 
 signals:
     void currentRowChanged(int row);
+    // The count and the footers of a lazy load are shown (or could not be
+    // counted: the footers then show 0).
+    void totalsCounted();
     void rowDoubleClicked(int row);
 
 public slots:
@@ -141,13 +162,28 @@ private:
     void layOutFrozen();
     void columnMoved(int logical, int from, int to);
     void columnResized(int logical, int newSize);
-    int countTotals(const QString &sql, const QVariantList &params, QList<double> &sums) const;
+    struct Counting;
+    // The row count and the footers' sums of a select, read through `reader`;
+    // throws Db::Error.
+    static int countTotals(Db::Reader &reader, const QList<Column> &columns, const QString &sql,
+                           const QVariantList &params, QList<double> &sums);
     void setLazySums(const QList<double> &sums);
-    // Counts and sums a lazy load; throws Db::Error.
+    // A lazy load has at least `count` rows (all of them when `counted`).
+    void growRows(int count, bool counted);
+    // Starts counting the lazy load in another thread; stops a count running.
+    void startCounting();
+    void stopCounting();
+    // Shows what the count of the load `load` found.
+    void counted(int load);
+    // Counts and sums a lazy load here and now; throws Db::Error.
     void applyTotals();
     // Every row of a lazy load, counted first when the count is still to come
     // or failed; throws Db::Error, the rows read so far staying.
     void readAll();
+    // The search of a lazy load in the database; throws Db::Error.
+    bool findInDatabase(const QString &text);
+    // Whether a cell of a row shows the text.
+    bool rowShows(int row, const QString &text) const;
 
     QList<Column> m_columns;
     Model *m_model;
@@ -165,5 +201,6 @@ private:
     QList<double> m_lazySums; // footers counted by the database, by column
     bool m_totalsPending = false;
     bool m_uncounted = false; // the count of a lazy load failed: rows past those read are unknown
+    std::unique_ptr<Counting> m_counting; // the count of a lazy load under way
     int m_loads = 0; // loads and clears so far: totals that follow belong to the last
 };

@@ -10,6 +10,9 @@
 
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
+#include <QSqlDriver>
+
 #include <cstdio>
 
 // The schema script is built into the program (schema.qrc).
@@ -196,6 +199,19 @@ void setBusyTimeout(int ms)
     q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(ms));
 }
 
+int busyTimeout()
+{
+    if (!isOpen())
+        return BusyTimeoutMs;
+    QSqlQuery q(connection());
+    return q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next() ? q.value(0).toInt() : BusyTimeoutMs;
+}
+
+QString fileName()
+{
+    return isOpen() ? connection().databaseName() : QString();
+}
+
 namespace {
 
 QString reasonOf(const QSqlError &error)
@@ -204,11 +220,9 @@ QString reasonOf(const QSqlError &error)
     return text.isEmpty() ? error.text().trimmed() : text;
 }
 
-QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly)
+QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &params, bool forwardOnly)
 {
-    if (!isOpen())
-        throw Error(QStringLiteral("database not open"));
-    QSqlQuery q(connection());
+    QSqlQuery q(db);
     q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql))
         throw Error(q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']'), reasonOf(q.lastError()));
@@ -219,7 +233,82 @@ QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly)
     return q;
 }
 
+QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly)
+{
+    if (!isOpen())
+        throw Error(QStringLiteral("database not open"));
+    return run(connection(), sql, params, forwardOnly);
+}
+
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
 } // namespace
+
+// What a reader's statements ask while they run: whether to go on waiting for
+// a lock, whether to go on at all.
+struct Reader::Handlers
+{
+    const std::atomic<bool> *cancelled = nullptr;
+    int busyTimeoutMs = 0;
+    QElapsedTimer waited;
+
+    bool isCancelled() const { return cancelled && cancelled->load(std::memory_order_relaxed); }
+
+    static int busy(void *self, int tries)
+    {
+        auto *h = static_cast<Handlers *>(self);
+        if (tries == 0)
+            h->waited.start();
+        if (h->isCancelled() || h->waited.elapsed() >= h->busyTimeoutMs)
+            return 0;
+        sqlite3_sleep(5);
+        return 1;
+    }
+    static int progress(void *self) { return static_cast<Handlers *>(self)->isCancelled() ? 1 : 0; }
+};
+
+Reader::Reader(const QString &fileName, int busyTimeoutMs, const std::atomic<bool> *cancelled)
+    : m_handlers(new Handlers)
+{
+    static std::atomic<int> readers{0};
+    m_name = QStringLiteral("ICSystemReader%1").arg(++readers);
+    m_handlers->cancelled = cancelled;
+    m_handlers->busyTimeoutMs = busyTimeoutMs;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    db.setDatabaseName(fileName);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!db.open())
+        return; // each statement fails with the reason
+    if (sqlite3 *handle = handleOf(db)) {
+        sqlite3_busy_handler(handle, &Handlers::busy, m_handlers);
+        // asked every thousand steps of the database's machine
+        sqlite3_progress_handler(handle, 1000, &Handlers::progress, m_handlers);
+    }
+}
+
+Reader::~Reader()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    delete m_handlers;
+}
+
+QSqlQuery Reader::readOnce(const QString &sql, const QVariantList &params)
+{
+    const QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (!db.isOpen())
+        throw Error(db.lastError().text(), reasonOf(db.lastError()));
+    return run(db, sql, params, true);
+}
 
 QSqlQuery exec(const QString &sql, const QVariantList &params)
 {

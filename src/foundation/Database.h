@@ -6,6 +6,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <optional>
 #include <stdexcept>
 
@@ -40,7 +41,11 @@ bool isOpen();
 // sets the program's time-out; tests shorten it.
 extern const int BusyTimeoutMs;
 void setBusyTimeout(int ms);
+// The busy time-out in force on the connection (milliseconds).
+int busyTimeout();
 QSqlDatabase connection();
+// The file of the open database (empty when none is open).
+QString fileName();
 
 // Runs one statement with its values bound in order ("?" placeholders).
 QSqlQuery exec(const QString &sql, const QVariantList &params = {});
@@ -61,6 +66,33 @@ QString likeText(const QString &text);
 // "select " + MemberColumns + " from CustomerInfo ...": the photo is read
 // only where one member's photo is shown.
 extern const QString MemberColumns;
+
+// A read-only connection of its own on a database file, for a long read that
+// must not hold up the window (counting a large list in another thread,
+// streaming it into a file). It is made, used and destroyed in one thread,
+// any thread; with write-ahead logging it reads the last committed state
+// while the program goes on writing. It waits for another program's lock as
+// long as `busyTimeoutMs`. Setting `cancelled` (from any thread) stops a
+// running statement within a few milliseconds: the statement then fails
+// (Error, or next() false with the reason in lastError()).
+class Reader
+{
+public:
+    Reader(const QString &fileName, int busyTimeoutMs, const std::atomic<bool> *cancelled = nullptr);
+    ~Reader();
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+
+    // A select read once from its first row to its last (next() only).
+    // Every query made here must be gone before the reader is.
+    QSqlQuery readOnce(const QString &sql, const QVariantList &params = {});
+
+    struct Handlers;
+
+private:
+    QString m_name;
+    Handlers *m_handlers;
+};
 
 // Whether the select returns at least one row.
 bool exists(const QString &sql, const QVariantList &params = {});

@@ -204,6 +204,7 @@ void MemberManagement2014::btn13Click() { launch(QStringLiteral("N62")); } // ä¼
 
 void MemberManagement2014::moveTo(int row)
 {
+    DBGridEh1->countRows(); // every row is there to move to
     if (DBGridEh1->rowCount() > 0)
         DBGridEh1->setCurrentRow(qBound(0, row, DBGridEh1->rowCount() - 1));
     DBGridEh1->setFocus();
@@ -236,6 +237,7 @@ void MemberManagement2014::btn1Click()
         edt3->setFocus();
         return;
     }
+    DBGridEh1->countRows(); // the member's row may lie past those read so far
     const int rows = DBGridEh1->rowCount();
     if (rows == 0)
         return;

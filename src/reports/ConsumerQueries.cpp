@@ -78,10 +78,10 @@ void addLines(DateRangeList &list)
 
     // Every sale is listed as soon as the window opens, whatever the dates:
     // the newest at once, the others as they are scrolled to, the count and
-    // the sums when the window is up.
+    // the sums as they are counted beside the window.
     try {
         list.DBGridEh1->loadLazily(QStringLiteral("select * from ConsumerRecord where MemberName <> ? order by ID desc"),
-                                   {WalkInTimes}, DataGrid::Totals::Later);
+                                   {WalkInTimes});
     } catch (const Db::Error &) {
         list.DBGridEh1->clear();
     }
@@ -102,6 +102,7 @@ const Description &MemberConsumerQuery()
         d.dateColumn = QStringLiteral("QueryDate");
         d.orderBy = QStringLiteral("ID desc");
         d.sortByTitle = false;
+        d.lazy = true; // a long range holds many thousand sales
         d.listGroup = QStringLiteral(" 历史记录 ");
         d.columns = {col("流水编号", "SerialNO", DataGrid::Text, "记录数:"), col("会员编号", "MemberCode", DataGrid::Count),
                      col("顾客姓名", "MemberName", DataGrid::Text, "总计(元):"),

@@ -195,7 +195,10 @@ void DateRangeList::btn1Click()
         statement(m_description, edt1 ? edt1->text() : QString(), dtp1->date(), dtp2->date(), values, extra);
     values << extraValues;
     try {
-        DBGridEh1->load(sql, values);
+        if (m_description.lazy)
+            DBGridEh1->loadLazily(sql, values);
+        else
+            DBGridEh1->load(sql, values);
     } catch (const Db::Error &error) {
         DBGridEh1->clear();
         Dialogs::note(this, error.readFailure());

@@ -41,7 +41,7 @@ class QPushButton;
 // Optional parts of a description: `fields` (computed columns), `filterValues`
 // (values of "?" in `filter`), `memberMatch` (Contains: the member number as a
 // substring), no `memberColumn` (no member box), `orderBy`, `queryOnShow`,
-// `sortByTitle`, `exportable`, the captions of the controls, and two hooks for
+// `sortByTitle`, `lazy`, `exportable`, the captions of the controls, and two hooks for
 // a window with controls of its own: `setUp` adds them (to filterRow()) when
 // the window is built, `extraFilter` adds their conditions to each query.
 // A second grid (the lines of the selected row) goes below the list through
@@ -68,6 +68,7 @@ public:
         QList<DataGrid::Column> columns;
         int frozenColumns = 0;
         bool sortByTitle = true;
+        bool lazy = false; // many rows: shown as DataGrid::loadLazily shows them
         bool queryOnShow = false;
         bool exportable = false;
         bool readCard = true; // F2 and the "读IC卡(F2)" button

@@ -1,6 +1,7 @@
-// The grid's lazy load: row count and footers from the database, rows read a
-// page at a time wherever they are asked for, and everything that needs all
-// rows (sorting, finding, export) still seeing all of them.
+// The grid's lazy load: the first page at once, row count and footers from
+// the database in another thread, rows read a page at a time wherever they are
+// asked for, and everything that needs all rows (sorting, finding, export)
+// still seeing all of them.
 
 #include "DatabaseLock.h"
 #include "TestProgram.h"
@@ -9,7 +10,10 @@
 #include "foundation/Database.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -33,6 +37,11 @@ protected:
                          {QStringLiteral("实收金额"), QStringLiteral("Cash"), DataGrid::Sum},
                          {QStringLiteral("充值金额"), QStringLiteral("AmountCash"), DataGrid::Sum}});
     }
+    void loadCounted(const QString &sql, const QVariantList &params = {})
+    {
+        grid.loadLazily(sql, params);
+        ASSERT_TRUE(waitUntil([this] { return !grid.totalsPending(); }));
+    }
     DataGrid grid;
 };
 
@@ -40,7 +49,7 @@ protected:
 
 TEST_F(DataGridLazyTest, CountsAndSumsAllRowsAndReadsAnyRow)
 {
-    grid.loadLazily(QStringLiteral("select * from Deposit where MemberNO<>?"), {QStringLiteral("none")});
+    loadCounted(QStringLiteral("select * from Deposit where MemberNO<>?"), {QStringLiteral("none")});
     ASSERT_EQ(grid.rowCount(), kRows);
     EXPECT_EQ(grid.footerText(0), QStringLiteral("总计:"));
     EXPECT_EQ(grid.footerText(1), QStringLiteral("450"));
@@ -59,7 +68,7 @@ TEST_F(DataGridLazyTest, CountsAndSumsAllRowsAndReadsAnyRow)
     EXPECT_NO_THROW(Db::exec(QStringLiteral("vacuum")));
 
     // A filter by parameter.
-    grid.loadLazily(QStringLiteral("select * from Deposit where MemberNO=?"), {QStringLiteral("odd")});
+    loadCounted(QStringLiteral("select * from Deposit where MemberNO=?"), {QStringLiteral("odd")});
     EXPECT_EQ(grid.rowCount(), 225);
     EXPECT_EQ(grid.value(224, QStringLiteral("SerialNO")).toString(), QStringLiteral("S449"));
 
@@ -72,7 +81,7 @@ TEST_F(DataGridLazyTest, CountsAndSumsAllRowsAndReadsAnyRow)
 TEST_F(DataGridLazyTest, SortingFindingAndExportSeeEveryRow)
 {
     grid.loadLazily(QStringLiteral("select * from Deposit"));
-    grid.titleClick(2); // descending by amount
+    grid.titleClick(2); // descending by amount, the count still to come
     EXPECT_EQ(grid.value(0, QStringLiteral("SerialNO")).toString(), QStringLiteral("S449"));
     EXPECT_EQ(grid.value(449, QStringLiteral("SerialNO")).toString(), QStringLiteral("S000"));
     EXPECT_EQ(grid.footerText(2), QStringLiteral("50512.5"));
@@ -93,36 +102,39 @@ TEST_F(DataGridLazyTest, SortingFindingAndExportSeeEveryRow)
 
 TEST_F(DataGridLazyTest, TotalsThatFollowTheFirstRows)
 {
-    // The first page at once; count, footers and the further rows at the next turn of the event loop.
-    grid.loadLazily(QStringLiteral("select * from Deposit order by SerialNO desc"), {}, DataGrid::Totals::Later);
+    // The first page at once; count, footers and the further rows when counted.
+    grid.loadLazily(QStringLiteral("select * from Deposit order by SerialNO desc"));
     EXPECT_TRUE(grid.totalsPending());
     EXPECT_EQ(grid.rowCount(), 200);
     EXPECT_EQ(grid.value(0, QStringLiteral("SerialNO")).toString(), QStringLiteral("S449"));
     EXPECT_EQ(grid.footerText(0), QStringLiteral("总计:"));
     EXPECT_EQ(grid.footerText(1), QString()) << "no count before it is known";
     EXPECT_EQ(grid.footerText(2), QString());
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(grid.totalsPending());
+    grid.setCurrentRow(150);
+    QSignalSpy moved(&grid, &DataGrid::currentRowChanged);
+    ASSERT_TRUE(waitUntil([this] { return !grid.totalsPending(); }));
+    EXPECT_EQ(grid.currentRow(), 150) << "the row the operator chose stays chosen";
+    EXPECT_EQ(grid.currentValue(QStringLiteral("SerialNO")).toString(), QStringLiteral("S299"));
+    EXPECT_TRUE(moved.isEmpty());
     EXPECT_EQ(grid.rowCount(), kRows);
     EXPECT_EQ(grid.view()->model()->rowCount(), kRows);
     EXPECT_EQ(grid.footerText(1), QStringLiteral("450"));
     EXPECT_EQ(grid.footerText(2), QStringLiteral("50512.5"));
     EXPECT_EQ(grid.value(449, QStringLiteral("SerialNO")).toString(), QStringLiteral("S000"));
 
-    // A scan of all rows (here the search) counts first; a later load is not overwritten by the earlier count.
-    grid.loadLazily(QStringLiteral("select * from Deposit"), {}, DataGrid::Totals::Later);
-    ASSERT_TRUE(grid.findNext(QStringLiteral("S333")));
-    EXPECT_EQ(grid.currentRow(), 333);
+    // A scan of all rows (here a sort) counts first; a later load is not overwritten by the earlier count.
+    grid.loadLazily(QStringLiteral("select * from Deposit"));
+    grid.titleClick(0);
+    EXPECT_EQ(grid.value(0, QStringLiteral("SerialNO")).toString(), QStringLiteral("S449"));
     EXPECT_EQ(grid.footerText(1), QStringLiteral("450"));
-    grid.loadLazily(QStringLiteral("select * from Deposit where MemberNO=?"), {QStringLiteral("odd")},
-                    DataGrid::Totals::Later);
+    grid.loadLazily(QStringLiteral("select * from Deposit where MemberNO=?"), {QStringLiteral("odd")});
     grid.clear();
     QCoreApplication::processEvents();
     EXPECT_EQ(grid.rowCount(), 0);
     EXPECT_EQ(grid.footerText(1), QStringLiteral("0"));
 
     // Fewer rows than a page: all of them and their footers at once.
-    grid.loadLazily(QStringLiteral("select * from Deposit where SerialNO like 'S00%'"), {}, DataGrid::Totals::Later);
+    grid.loadLazily(QStringLiteral("select * from Deposit where SerialNO like 'S00%'"));
     EXPECT_FALSE(grid.totalsPending());
     EXPECT_EQ(grid.rowCount(), 10);
     EXPECT_EQ(grid.footerText(2), QStringLiteral("22.5"));
@@ -143,11 +155,8 @@ TEST_F(DataGridLazyTest, FootersAddManyAmountsExactly)
     };
     grid.load(many, {QStringLiteral("many")});
     expectFooters("loaded");
-    grid.loadLazily(many, {QStringLiteral("many")});
+    loadCounted(many, {QStringLiteral("many")});
     expectFooters("lazily loaded");
-    grid.loadLazily(many, {QStringLiteral("many")}, DataGrid::Totals::Later);
-    grid.countRows();
-    expectFooters("lazily loaded, totals later");
 }
 
 // Another program holds the database when all rows are needed: the sort, the
@@ -156,7 +165,7 @@ TEST_F(DataGridLazyTest, FootersAddManyAmountsExactly)
 TEST_F(DataGridLazyTest, RowsThatCannotBeReadAreToldNotSortedSearchedOrExported)
 {
     const QString locked = QStringLiteral("对不起, 查询失败! database is locked");
-    grid.loadLazily(QStringLiteral("select * from Deposit"));
+    loadCounted(QStringLiteral("select * from Deposit"));
     grid.setCurrentRow(0);
     const QString file = program.file(QStringLiteral("all.xlsx"));
     {
@@ -185,25 +194,183 @@ TEST_F(DataGridLazyTest, RowsThatCannotBeReadAreToldNotSortedSearchedOrExported)
     EXPECT_EQ(grid.value(0, QStringLiteral("SerialNO")).toString(), QStringLiteral("S449"));
 }
 
-// The count that follows the first rows fails: the footers show 0 and the
-// rows past the first page are unknown, so a scan of all rows counts again
-// before it reads them.
+// The count that follows the first rows fails (a row past the first page
+// cannot be summed): the footers show 0 and the rows past those read are
+// unknown, so a scan of all rows counts again before it reads them.
 TEST_F(DataGridLazyTest, ACountThatFailedIsMadeAgainBeforeAllRowsAreRead)
 {
-    grid.loadLazily(QStringLiteral("select * from Deposit"), {}, DataGrid::Totals::Later);
-    const QString file = program.file(QStringLiteral("all.xlsx"));
-    {
-        DatabaseLock lock(DatabaseLock::All);
-        ASSERT_TRUE(lock.held());
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(grid.totalsPending());
-        EXPECT_EQ(grid.footerText(2), QStringLiteral("0"));
-        QString error;
-        EXPECT_FALSE(grid.exportTo(file, &error)) << "only the first page is known";
-        EXPECT_FALSE(QFileInfo::exists(file));
-    }
-    ASSERT_TRUE(grid.exportTo(file));
-    EXPECT_EQ(readXlsxSheet(file).size(), kRows + 1);
+    Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash) values('BAD','odd',1)"));
+    QList<DataGrid::Column> columns = grid.columns();
+    columns << DataGrid::Column{QStringLiteral("溢出"), QStringLiteral("Overflow"), DataGrid::Sum};
+    grid.setColumns(columns);
+    const QString sql = QStringLiteral("select *, case when SerialNO = 'BAD' then abs(-9223372036854775807 - 1) "
+                                       "else 0 end as Overflow from Deposit");
+    grid.loadLazily(sql);
+    ASSERT_TRUE(waitUntil([this] { return !grid.totalsPending(); }));
+    EXPECT_EQ(grid.rowCount(), 200);
+    EXPECT_EQ(grid.footerText(1), QStringLiteral("200")) << "the rows read";
+    EXPECT_EQ(grid.footerText(2), QStringLiteral("0"));
+
+    Db::exec(QStringLiteral("delete from Deposit where SerialNO='BAD'"));
+    grid.titleClick(0);
     EXPECT_EQ(grid.rowCount(), kRows);
+    EXPECT_EQ(grid.value(0, QStringLiteral("SerialNO")).toString(), QStringLiteral("S449"));
+    EXPECT_EQ(grid.footerText(1), QStringLiteral("450"));
     EXPECT_EQ(grid.footerText(2), QStringLiteral("50512.5"));
+}
+
+// A count that never ends: the first page shows at once and the window goes
+// on. The operator scrolls down (page after page is read), searches, loads
+// again and closes while it counts: each of these returns, so the count
+// stops when asked.
+TEST_F(DataGridLazyTest, TheCountRunsBesideTheWindowAndStopsWhenItCloses)
+{
+    auto *endless = new DataGrid;
+    endless->setColumns({{QStringLiteral("编号"), QStringLiteral("SerialNO"), DataGrid::Text, QStringLiteral("记录数:")},
+                         {QStringLiteral("数量"), QStringLiteral("Qs"), DataGrid::Count},
+                         {QStringLiteral("金额"), QStringLiteral("Cash"), DataGrid::Sum}});
+    endless->resize(400, 300);
+    endless->show();
+    const QString sql = QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n) "
+                                       "select 'N' || i as SerialNO, i as Qs, i as Cash from n");
+    endless->loadLazily(sql);
+    EXPECT_TRUE(endless->totalsPending());
+    EXPECT_EQ(endless->rowCount(), 200);
+    EXPECT_EQ(endless->cellText(0, 0), QStringLiteral("N1"));
+    EXPECT_EQ(endless->footerText(1), QString());
+
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    EXPECT_TRUE(waitUntil([&ticked] { return ticked; })) << "the event loop goes on";
+
+    endless->view()->scrollToBottom();
+    EXPECT_EQ(endless->rowCount(), 400) << "the next page, as the view reaches the end of the rows known";
+    EXPECT_EQ(endless->cellText(399, 0), QStringLiteral("N400"));
+
+    ASSERT_TRUE(endless->findNext(QStringLiteral("n5000")));
+    EXPECT_EQ(endless->currentRow(), 4999);
+    EXPECT_EQ(endless->currentValue(QStringLiteral("SerialNO")).toString(), QStringLiteral("N5000"));
+    EXPECT_TRUE(endless->totalsPending());
+
+    endless->loadLazily(sql);
+    EXPECT_EQ(endless->rowCount(), 200);
+    delete endless;
+}
+
+// The search of a lazy load asks the database and finds what the search of
+// the same rows held in memory finds, row after row, wrapping at the end:
+// texts without case, numbers as the cells show them.
+TEST_F(DataGridLazyTest, TheDatabaseFindsWhatTheRowsShow)
+{
+    for (int decimals : {-1, 2}) {
+        QList<DataGrid::Column> columns = grid.columns();
+        columns[2].decimals = decimals;
+        grid.setColumns(columns);
+        DataGrid loaded;
+        loaded.setColumns(columns);
+        loaded.load(QStringLiteral("select * from Deposit"));
+        loadCounted(QStringLiteral("select * from Deposit"));
+        for (const QString &text : {QStringLiteral("S33"), QStringLiteral("ODD"), QStringLiteral("x"),
+                                    QStringLiteral("1.5"), QStringLiteral("0.50"), QStringLiteral("224"),
+                                    QStringLiteral("%"), QStringLiteral("S_4"), QStringLiteral("S449")}) {
+            QList<int> lazyRows, loadedRows;
+            grid.setCurrentRow(440);
+            loaded.setCurrentRow(440);
+            for (int i = 0; i < 4; ++i) {
+                lazyRows << (grid.findNext(text) ? grid.currentRow() : -1);
+                loadedRows << (loaded.findNext(text) ? loaded.currentRow() : -1);
+            }
+            EXPECT_EQ(lazyRows, loadedRows) << qPrintable(text) << " decimals " << decimals;
+        }
+    }
+    grid.setCurrentRow(440);
+    ASSERT_TRUE(grid.findNext(QStringLiteral("s033")));
+    EXPECT_EQ(grid.currentRow(), 33) << "wrapped past the last row";
+    EXPECT_EQ(grid.cellText(33, 2), QStringLiteral("16.50"));
+    EXPECT_FALSE(grid.findNext(QStringLiteral("S4500")));
+    EXPECT_EQ(grid.currentRow(), 33);
+}
+
+class DataGridExportTest : public DataGridLazyTest
+{
+protected:
+    void TearDown() override { DataGrid::setRowsPerSheet(0); }
+    QStringList filesInProgram() const
+    {
+        return QDir(program.path()).entryList({QStringLiteral("*.xlsx*"), QStringLiteral("*.part")}, QDir::Files);
+    }
+};
+
+// Past a sheet's last row the rows go on in a further sheet under the same
+// titles, from the database for a lazy load as from the rows held in memory.
+TEST_F(DataGridExportTest, RowsGoOnInFurtherSheetsUnderTheSameTitles)
+{
+    EXPECT_EQ(DataGrid::rowsPerSheet(), 1048575);
+    DataGrid::setRowsPerSheet(100);
+    const QVariantList titles{"流水编号", "会员编号", "实收金额", "充值金额"};
+    const QString file = program.file(QStringLiteral("all.xlsx"));
+    for (bool lazy : {true, false}) {
+        if (lazy)
+            grid.loadLazily(QStringLiteral("select * from Deposit"));
+        else
+            grid.load(QStringLiteral("select * from Deposit"));
+        QList<qint64> told;
+        ASSERT_TRUE(grid.exportTo(file, nullptr, [&told](qint64 rows) {
+            told << rows;
+            return true;
+        }));
+        EXPECT_EQ(told, QList<qint64>({200, 400, 450}));
+        ASSERT_EQ(xlsxSheetNames(file), QStringList({"Sheet1", "Sheet2", "Sheet3", "Sheet4", "Sheet5"}));
+        QList<QVariantList> all;
+        for (int sheet = 1; sheet <= 5; ++sheet) {
+            QList<QVariantList> rows = readXlsxSheet(file, sheet);
+            ASSERT_FALSE(rows.isEmpty());
+            EXPECT_EQ(rows.takeFirst(), titles) << sheet;
+            EXPECT_EQ(rows.size(), sheet < 5 ? 100 : 50) << sheet;
+            all << rows;
+        }
+        ASSERT_EQ(all.size(), kRows);
+        EXPECT_EQ(all.at(0), QVariantList({"S000", "even", 0.0, 0.0}));
+        EXPECT_EQ(all.at(101), QVariantList({"S101", "odd", 50.5, 101.0})) << "summed columns as numbers";
+        EXPECT_EQ(all.at(7).value(3), QVariant("x"));
+        EXPECT_EQ(all.at(449).value(0), QVariant("S449"));
+    }
+    EXPECT_EQ(filesInProgram(), QStringList({"all.xlsx"})) << "nothing else left beside it";
+}
+
+// A cancelled export and one whose write the spreadsheet library refuses
+// leave no file, and a file of that name that was there stays as it was.
+TEST_F(DataGridExportTest, ACancelledOrRefusedExportLeavesNoFile)
+{
+    const QString file = program.file(QStringLiteral("all.xlsx"));
+    grid.loadLazily(QStringLiteral("select * from Deposit"));
+    QList<qint64> told;
+    QString error;
+    EXPECT_FALSE(grid.exportTo(file, &error, [&told](qint64 rows) {
+        told << rows;
+        return false;
+    }));
+    EXPECT_EQ(told, QList<qint64>({200})) << "stopped at the first answer";
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(filesInProgram().isEmpty());
+
+    QFile before(file);
+    ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+    before.write("an older file");
+    before.close();
+    EXPECT_FALSE(grid.exportTo(file, &error, [](qint64) { return false; }));
+    // A text longer than a cell takes (32,767 characters) is refused by the library.
+    Db::exec(QStringLiteral("update Deposit set MemberNO=? where SerialNO='S300'"), {QString(40000, QLatin1Char('m'))});
+    for (bool lazy : {true, false}) {
+        if (lazy)
+            grid.loadLazily(QStringLiteral("select * from Deposit"));
+        else
+            grid.load(QStringLiteral("select * from Deposit"));
+        error.clear();
+        EXPECT_FALSE(grid.exportTo(file, &error)) << lazy;
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_EQ(filesInProgram(), QStringList({"all.xlsx"}));
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    EXPECT_EQ(before.readAll(), QByteArray("an older file"));
 }

@@ -157,6 +157,7 @@ TEST_F(MemberManagement2014Test, SearchAsksTheDatabaseAndNeverReadsPhotos)
     }
     DatabaseWatch watch;
     window->FormShow();
+    ASSERT_TRUE(waitUntil([this] { return !grid().totalsPending(); }));
     ASSERT_EQ(grid().rowCount(), 454);
     watch.reset();
     const auto search = [this](const QString &number) {
@@ -189,6 +190,7 @@ TEST_F(MemberManagement2014Test, SearchWhileTheDatabaseIsTakenIsToldAsARefusal)
         transaction.commit();
     }
     window->FormShow();
+    ASSERT_TRUE(waitUntil([this] { return !grid().totalsPending(); }));
     ASSERT_EQ(grid().rowCount(), 453);
     grid().setCurrentRow(0);
     DatabaseLock lock(DatabaseLock::All);

@@ -142,7 +142,7 @@ TEST_F(ConsumerQueriesTest, OpensOnTheNewestSalesAndCountsAllOfThemAfter)
     EXPECT_EQ(column(lineGrid, "ProCode"), QStringList({"P1"}));
 
     w.show();
-    QApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&w] { return !w.DBGridEh1->totalsPending(); }));
     EXPECT_EQ(w.DBGridEh1->rowCount(), 450);
     EXPECT_EQ(w.DBGridEh1->footerText(1), "450");
     EXPECT_EQ(w.DBGridEh1->footerText(5), "900.00");
@@ -156,6 +156,32 @@ TEST_F(ConsumerQueriesTest, OpensOnTheNewestSalesAndCountsAllOfThemAfter)
     ASSERT_TRUE(sales && lines);
     EXPECT_GE(sales->height(), 2 * lines->height());
     EXPECT_GE(w.DBGridEh1->view()->viewport()->height() / w.DBGridEh1->view()->rowHeight(0), 10);
+}
+
+// A query over many sales shows its newest page at once and counts beside
+// the window, as the opening does.
+TEST_F(ConsumerQueriesTest, AQueryOfManySalesShowsItsFirstPageAtOnce)
+{
+    {
+        Db::Transaction transaction;
+        for (int i = 0; i < 450; ++i)
+            sale(QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), "77", "甲", "2", "2026/05/01");
+        sale("OLD", "77", "甲", "2", "2025/01/01");
+        transaction.commit();
+    }
+    DateRangeList w(ConsumerQueries::MemberConsumerQuery());
+    w.show();
+    ASSERT_TRUE(waitUntil([&w] { return !w.DBGridEh1->totalsPending(); }));
+    ASSERT_EQ(w.DBGridEh1->rowCount(), 451);
+    query(w, "77");
+    EXPECT_TRUE(w.DBGridEh1->totalsPending());
+    EXPECT_EQ(w.DBGridEh1->rowCount(), 200);
+    EXPECT_EQ(w.DBGridEh1->currentValue("SerialNO").toString(), "S449") << "the newest sale selected";
+    ASSERT_TRUE(waitUntil([&w] { return !w.DBGridEh1->totalsPending(); }));
+    EXPECT_EQ(w.DBGridEh1->rowCount(), 450);
+    EXPECT_EQ(w.DBGridEh1->footerText(1), "450");
+    EXPECT_EQ(w.DBGridEh1->footerText(5), "900.00");
+    EXPECT_EQ(w.DBGridEh1->value(449, "SerialNO").toString(), "S000");
 }
 
 TEST_F(ConsumerQueriesTest, UsesListMatchesMemberExactly)
@@ -188,8 +214,9 @@ TEST_F(ConsumerQueriesTest, MenuItemsOpenTheQueries)
     }
 }
 
-// The find prompt (Ctrl+F) reads every sale first; when another program holds
-// the database at that moment the refusal is told and the sales stay shown.
+// The find prompt (Ctrl+F) searches the sales in the database; when another
+// program holds the database at that moment the refusal is told and the sales
+// stay shown.
 TEST_F(ConsumerQueriesTest, FindWhileTheDatabaseIsTakenIsToldAndKeepsTheSales)
 {
     {
@@ -200,7 +227,7 @@ TEST_F(ConsumerQueriesTest, FindWhileTheDatabaseIsTakenIsToldAndKeepsTheSales)
     }
     DateRangeList w(ConsumerQueries::MemberConsumerQuery());
     w.show();
-    QApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&w] { return !w.DBGridEh1->totalsPending(); }));
     ASSERT_EQ(w.DBGridEh1->rowCount(), 450);
 
     std::unique_ptr<DatabaseLock> lock;

@@ -7,7 +7,10 @@
 #include "foundation/ProgramFolder.h"
 #include "foundation/TimerDlg.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 
 bool ScriptedDialogs::handle(const Dialogs::Record &record, QVariant &answer)
 {
@@ -81,4 +84,17 @@ void TestProgram::setting(const QString &section, const QString &key, const QStr
 QString TestProgram::setting(const QString &section, const QString &key) const
 {
     return FunctionLibrary::SysconfigFile(file(QStringLiteral("Sysconfig.ini"))).ReadString(section, key, QString());
+}
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
 }

@@ -57,6 +57,10 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Runs the event loop until `done` holds, at most `ms` milliseconds; whether
+// it held.
+bool waitUntil(const std::function<bool()> &done, int ms = 10000);
+
 // Base of tests that need a program folder.
 class ProgramTest : public ::testing::Test
 {

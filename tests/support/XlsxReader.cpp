@@ -32,17 +32,35 @@ int columnOf(const QString &ref)
     return col - 1;
 }
 
-} // namespace
-
-QList<QVariantList> readXlsxSheet(const QString &fileName)
+QByteArray entry(const QString &fileName, const QByteArray &name)
 {
     int err = 0;
     zip_t *archive = zip_open(fileName.toLocal8Bit().constData(), ZIP_RDONLY, &err);
     if (!archive)
         return {};
-    const QByteArray strings = entry(archive, "xl/sharedStrings.xml");
-    const QByteArray sheet = entry(archive, "xl/worksheets/sheet1.xml");
+    const QByteArray data = entry(archive, name.constData());
     zip_close(archive);
+    return data;
+}
+
+} // namespace
+
+QStringList xlsxSheetNames(const QString &fileName)
+{
+    QStringList names;
+    QXmlStreamReader x(entry(fileName, "xl/workbook.xml"));
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == QLatin1String("sheet"))
+            names << x.attributes().value(QLatin1String("name")).toString();
+    }
+    return names;
+}
+
+QList<QVariantList> readXlsxSheet(const QString &fileName, int sheetNumber)
+{
+    const QByteArray strings = entry(fileName, "xl/sharedStrings.xml");
+    const QByteArray sheet = entry(fileName, "xl/worksheets/sheet" + QByteArray::number(sheetNumber) + ".xml");
 
     QStringList shared;
     QXmlStreamReader s(strings);
@@ -75,12 +93,25 @@ QList<QVariantList> readXlsxSheet(const QString &fileName)
         } else if (x.isStartElement() && x.name() == QLatin1String("c")) {
             type = x.attributes().value(QLatin1String("t")).toString();
             col = columnOf(x.attributes().value(QLatin1String("r")).toString());
+        } else if (x.isStartElement() && x.name() == QLatin1String("is")) {
+            // an inline string: the texts of its runs
+            QString text;
+            while (!x.atEnd() && !(x.isEndElement() && x.name() == QLatin1String("is"))) {
+                x.readNext();
+                if (x.isStartElement() && x.name() == QLatin1String("t"))
+                    text += x.readElementText();
+            }
+            while (row.size() < col)
+                row << QVariant();
+            row << text;
         } else if (x.isStartElement() && x.name() == QLatin1String("v")) {
             const QString text = x.readElementText();
             while (row.size() < col)
                 row << QVariant();
             if (type == QLatin1String("s"))
                 row << shared.value(text.toInt());
+            else if (type == QLatin1String("str"))
+                row << text;
             else
                 row << text.toDouble();
         }
