@@ -252,7 +252,7 @@ int main(int argc, char **argv)
             hook.text = Db::scalar(QStringLiteral("select SerialNO from ConsumerRecord where MemberName <> '计次消费' "
                                                   "order by ID limit 1"))
                             .toString();
-            std::vector<double> times, memory;
+            std::vector<double> times, cpu, memory;
             int row = -1;
             for (int i = 0; i < samples; ++i) {
                 open(window);
@@ -266,12 +266,14 @@ int main(int argc, char **argv)
                 grid->find();
                 QApplication::processEvents(); // the rows around it painted
                 times.push_back(watch.wallMs());
+                cpu.push_back(watch.cpuMs());
                 memory.push_back(peakMB() - before);
                 row = grid->currentRow();
             }
-            std::printf("Ctrl+F to the oldest sale (%s), 1,000,000 sales: median %.0f ms, %.0f MB added at the "
-                        "peak; row %d of %d%s\n",
-                        qPrintable(hook.text), median(times), median(memory), row + 1, window->DBGridEh1->rowCount(),
+            std::printf("Ctrl+F to the oldest sale (%s), 1,000,000 sales: median %.0f ms (processor %.0f ms), %.0f MB "
+                        "added at the peak; row %d of %d%s\n",
+                        qPrintable(hook.text), median(times), median(cpu), median(memory), row + 1,
+                        window->DBGridEh1->rowCount(),
                         hook.told.isEmpty() ? "" : qPrintable(QStringLiteral("; told: ") + hook.told.join(u'/')));
             window.reset();
         }

@@ -1208,7 +1208,16 @@ bool DataGrid::exportTo(const QString &fileName, QString *error, const std::func
         return fail(QStringLiteral("已取消"));
     if (written == 0 && !sheets.write({}, amounts)) // the titles of an empty list
         return fail(sheets.error());
-    if (!sheets.close())
+    // The library packs the file in one long call: in another thread, while
+    // the progress goes on being told (a cancel then drops what it wrote).
+    bool closed = false, cancelled = false;
+    std::unique_ptr<QThread> packing(QThread::create([&sheets, &closed] { closed = sheets.close(); }));
+    packing->start();
+    while (!packing->wait(50))
+        cancelled = (progress && !progress(written)) || cancelled;
+    if (cancelled)
+        return fail(QStringLiteral("已取消"));
+    if (!closed)
         return fail(sheets.error());
     // The file gets the permissions a new file gets.
     const mode_t mask = umask(0);
@@ -1242,7 +1251,7 @@ void DataGrid::exportAsked(const QString &suggestedName)
     started.start();
     QString error;
     const bool written = exportTo(file, &error, [&](qint64 rows) {
-        if (!progress.isVisible() && started.elapsed() >= 200)
+        if (!progress.isVisible() && started.elapsed() >= 100)
             progress.show();
         if (progress.isVisible()) {
             progress.setValue(progress.maximum() > 0 ? int(qMin<qint64>(rows, progress.maximum() - 1)) : 0);

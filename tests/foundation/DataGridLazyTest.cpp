@@ -319,7 +319,9 @@ TEST_F(DataGridExportTest, RowsGoOnInFurtherSheetsUnderTheSameTitles)
             told << rows;
             return true;
         }));
-        EXPECT_EQ(told, QList<qint64>({200, 400, 450}));
+        ASSERT_GE(told.size(), 3);
+        EXPECT_EQ(told.mid(0, 3), QList<qint64>({200, 400, 450}));
+        EXPECT_EQ(told.count(450), told.size() - 2) << "then all rows, told again while the file is packed";
         ASSERT_EQ(xlsxSheetNames(file), QStringList({"Sheet1", "Sheet2", "Sheet3", "Sheet4", "Sheet5"}));
         QList<QVariantList> all;
         for (int sheet = 1; sheet <= 5; ++sheet) {
