@@ -1,12 +1,13 @@
 // The counter's speed on a shop database grown for years: the member read,
-// a barcode typed until its cart line shows, and the checkout until the card
-// is written and the rows are committed (syncs on, the database opened as the
-// program opens it), each on a database with 100 sales and on one with
-// 100,000 members, 20,000 products and 1,000,000 sales.
-// Usage: counter [samples]   (runs headless)
+// the key F2 with the card on the reader until the member is shown (through
+// the card dialog), a barcode typed until its cart line shows, and the
+// checkout until the card is written and the rows are committed (syncs on,
+// the database opened as the program opens it), each on a database with 100
+// sales and on one with 100,000 members, 20,000 products and 1,000,000 sales.
+// Usage: counter [samples]   (headless; on a display when there is one:
+// xvfb-run -a build/counter)
 #include "ShopGenerator.h"
 
-#include "cards/CardDialog.h"
 #include "cards/MifareCard.h"
 #include "cards/QXKVU.h"
 #include "cards/SimulatedReader.h"
@@ -17,6 +18,7 @@
 #include "foundation/Session.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,7 +38,7 @@ public:
 
 struct Result
 {
-    ShopGenerator::Figures read, barcode, checkout;
+    ShopGenerator::Figures read, key, barcode, checkout;
 };
 
 // Acts on the modal window the next step opens, as soon as it is shown.
@@ -85,12 +87,24 @@ Result run(const ShopGenerator::Size &size, int samples)
     counter.show();
     const QString member = QString::number(number);
     std::mt19937 random(7);
-    std::vector<double> read, barcode, checkout;
+    std::vector<double> read, key, barcode, checkout;
     QElapsedTimer timer;
     for (int i = 0; i < samples; ++i) {
         timer.start();
         counter.showMember(member);
         read.push_back(timer.nsecsElapsed() / 1e6);
+
+        // F2 in the barcode box: the card dialog opens, reads the card lying
+        // on the reader, and the member's card and row fill the panel, painted.
+        counter.btnClearMemberClick();
+        counter.edtBarcode->setFocus();
+        QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+        timer.start();
+        QApplication::sendEvent(counter.edtBarcode, &f2);
+        QCoreApplication::processEvents();
+        key.push_back(timer.nsecsElapsed() / 1e6);
+        if (counter.edtMTID->text() != member || counter.edtMName->text().isEmpty())
+            std::fprintf(stderr, "F2 %d did not show the member\n", i);
 
         counter.edtBarcode->setText(ShopGenerator::barcode(int(random() % quint32(size.products))));
         onModal([](QWidget *modal) {
@@ -103,11 +117,6 @@ Result run(const ShopGenerator::Size &size, int samples)
         counter.edtBarcodeEnter();
         barcode.push_back(timer.nsecsElapsed() / 1e6);
 
-        // The write-wait dialog finds the card at once instead of at its first 300 ms poll.
-        onModal([](QWidget *modal) {
-            if (auto *dialog = qobject_cast<CardDialog *>(modal))
-                dialog->tmr1->start(0);
-        });
         timer.start();
         counter.btn8Click();
         checkout.push_back(timer.nsecsElapsed() / 1e6);
@@ -118,6 +127,7 @@ Result run(const ShopGenerator::Size &size, int samples)
     Db::close();
     ProgramFolder::setPath(QString());
     result.read = ShopGenerator::figures(read);
+    result.key = ShopGenerator::figures(key);
     result.barcode = ShopGenerator::figures(barcode);
     result.checkout = ShopGenerator::figures(checkout);
     return result;
@@ -127,7 +137,8 @@ Result run(const ShopGenerator::Size &size, int samples)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int samples = argc > 1 ? std::max(5, atoi(argv[1])) : 100;
     ShopGenerator::YesHook hook;
@@ -146,6 +157,9 @@ int main(int argc, char **argv)
                     b.median < 10 && ratio <= 2 ? "met" : "MISSED");
     };
     line("member read", small.read, big.read);
+    std::printf("%-28s %10.2f / %9.2f %10.2f / %9.2f %8s %s (target 50 ms, on %s)\n", "F2 to member shown (card)",
+                small.key.median, small.key.p95, big.key.median, big.key.p95, "", big.key.p95 < 50 ? "met" : "MISSED",
+                qPrintable(QGuiApplication::platformName()));
     line("barcode to cart line", small.barcode, big.barcode);
     line("checkout (card + rows)", small.checkout, big.checkout);
     Dialogs::setHook(nullptr);

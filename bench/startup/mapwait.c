@@ -1,7 +1,9 @@
 /* Starts a command and prints the milliseconds from just before fork until
    the first top-level window whose _NET_WM_PID is the child's is mapped
    (MapNotify on the root window), with the child's peak memory and processor
-   time until then, then ends the child. */
+   time until then, then ends the child. With -n COUNT it waits on for the
+   COUNT-th window of the child, printing a line "map MS NAME" for each one
+   mapped before it. */
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <signal.h>
@@ -35,8 +37,11 @@ static int ignore_errors(Display *d, XErrorEvent *e) { (void)d; (void)e; return 
 int main(int argc, char **argv)
 {
     int anyPid = 0;
+    int count = 1;
     if (argc > 1 && strcmp(argv[1], "-a") == 0) { anyPid = 1; ++argv; --argc; }
-    if (argc < 2) { fprintf(stderr, "usage: mapwait [-a] CMD [ARG...]\n"); return 2; }
+    if (argc > 2 && strcmp(argv[1], "-n") == 0) { count = atoi(argv[2]); argv += 2; argc -= 2; }
+    if (argc < 2) { fprintf(stderr, "usage: mapwait [-a] [-n COUNT] CMD [ARG...]\n"); return 2; }
+    const double limit = count > 1 ? 600000 : 60000;
     long winpid = -1;
     Display *d = XOpenDisplay(NULL);
     if (!d) { fprintf(stderr, "no display\n"); return 2; }
@@ -59,12 +64,19 @@ int main(int argc, char **argv)
                 Window w = ev.xmap.window;
                 long wp = window_pid(d, w, pidAtom);
                 if (wp == child || (anyPid && wp > 0)) {
-                    winpid = wp;
-                    seen = now_ms();
+                    double at = now_ms();
                     Atom type; int format; unsigned long n, after; unsigned char *data = NULL;
+                    name[0] = 0;
                     if (XGetWindowProperty(d, w, nameAtom, 0, 64, False, utf8, &type, &format, &n, &after, &data) == Success && data)
                         snprintf(name, sizeof name, "%s", (char *)data);
                     if (data) XFree(data);
+                    if (--count > 0) {
+                        printf("map\t%.1f\t%s\n", at - t0, name);
+                        fflush(stdout);
+                        continue;
+                    }
+                    winpid = wp;
+                    seen = at;
                     break;
                 }
             }
@@ -72,7 +84,7 @@ int main(int argc, char **argv)
         if (seen >= 0) break;
         int status;
         if (waitpid(child, &status, WNOHANG) == child) { fprintf(stderr, "child ended before a window showed\n"); return 3; }
-        if (now_ms() - t0 > 60000) { fprintf(stderr, "timeout\n"); kill(child, SIGKILL); waitpid(child, NULL, 0); return 3; }
+        if (now_ms() - t0 > limit) { fprintf(stderr, "timeout\n"); kill(child, SIGKILL); waitpid(child, NULL, 0); return 3; }
         fd_set set; FD_ZERO(&set); FD_SET(fd, &set);
         struct timeval tv = {0, 20000};
         select(fd + 1, &set, NULL, NULL, &tv);

@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "IndexBuild.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -78,9 +80,10 @@ QMap<QString, QString> schemaIndexes()
 }
 
 // Creates the schema's indexes that an existing database lacks (one made by
-// an earlier version of the program). Tables and rows are not touched. A
-// database that cannot be changed (read-only, busy) stays as it is: the
-// program works without the indexes, only slower.
+// an earlier version of the program), with a window while it takes long.
+// Tables and rows are not touched. A database that cannot be changed
+// (read-only, busy, a full disk) stays as it is: the program works without
+// the indexes, only slower.
 void createMissingIndexes(QSqlDatabase &db)
 {
     const QMap<QString, QString> wanted = schemaIndexes();
@@ -104,17 +107,7 @@ void createMissingIndexes(QSqlDatabase &db)
     }
     if (changes.isEmpty())
         return;
-    QSqlQuery q(db);
-    if (!db.transaction())
-        return;
-    for (const QString &sql : std::as_const(changes)) {
-        if (!q.exec(sql)) {
-            qWarning("cannot create the indexes: %s", qPrintable(q.lastError().text()));
-            db.rollback();
-            return;
-        }
-    }
-    db.commit();
+    IndexBuild::run(db.databaseName(), changes);
 }
 
 bool looksLikeSqlite(const QString &fileName)

@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Building the indexes that a database made by an earlier version of the
+// program lacks. On a shop with years of sales this reads every sale and takes
+// a while: the statements run in a worker thread on a connection of their
+// own, while a small window says what is being done and how far it is. The
+// free space the build needs is checked first. All indexes are made in one
+// transaction, so a program ended half-way leaves the database as it was and
+// the next start builds them again.
+namespace IndexBuild {
+
+// How long the build runs before its window shows (ms): a small database is
+// done before that. Tests set 0.
+extern int WindowDelayMs;
+// The free bytes on the disk that holds `folder` (tests replace it).
+extern std::function<qint64(const QString &folder)> FreeSpace;
+
+// Runs the "CREATE INDEX ... ON table (columns)" statements on the database
+// file. False when they were not made: too little free space (said to the
+// operator), or a database that refused them (locked, read-only: logged).
+bool run(const QString &fileName, const QStringList &statements);
+
+// The operator's note when the disk lacks room for the build.
+QString NoSpaceText(const QString &folder, qint64 neededBytes, qint64 freeBytes);
+
+} // namespace IndexBuild
