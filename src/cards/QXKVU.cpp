@@ -68,10 +68,10 @@ bool isBlank(QChar c)
 }
 
 // A card of this installation (sector 0 granted) whose issue stopped after
-// the card was bound and before its values were written: in use (or its
-// marker not yet written), not a staff login card, no value block that reads
-// and no member row under its number. It holds nothing of anybody, so it may
-// be issued again.
+// the card was bound and before its member row was recorded: in use (or its
+// marker not yet written), not a staff login card and no member row under its
+// number. Whatever its other blocks hold (the issue may have stopped anywhere
+// among them), nothing of it is in the books, so it may be issued again.
 bool unfinishedIssue(const QString &serial)
 {
     using namespace MemberCard;
@@ -84,12 +84,6 @@ bool unfinishedIssue(const QString &serial)
         return false;
     if (Authenticate(SectorOf(StaffCard::UserName)) && !ReadText(StaffCard::UserName).value_or(QString()).isEmpty())
         return false;
-    if (Authenticate(SectorOf(Points))) {
-        for (int block : {Points, Times, Balance}) {
-            if (ReadValue(block))
-                return false;
-        }
-    }
     try {
         return !Db::exists(QStringLiteral("select 1 from CustomerInfo where CardsName1=?"), {HexToDec(serial)});
     } catch (const Db::Error &) {

@@ -40,8 +40,9 @@ QString ReadUID();
 // Marks a blank card (block 1 all zero) as this installation's, in use, and
 // gives its hexadecimal serial text; the empty text otherwise, with one beep
 // for a card that is not blank. A card of this installation whose issue
-// stopped half-way counts as blank: not stopped, no staff login card, no
-// readable value block and no member row under its number.
+// stopped before its member row was recorded counts as blank, whatever its
+// value blocks hold: not stopped, no staff login card and no member row under
+// its number.
 QString WriteDogID();
 // The decimal text of a hexadecimal text (blanks around it do not count, a
 // foreign character counts 0 but keeps its place, the empty text gives "0").

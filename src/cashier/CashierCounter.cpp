@@ -580,7 +580,7 @@ void CashierCounter::btn8Click()
         if (edtMTID->text().isEmpty())
             payment.edtCard->setEnabled(false);
         if (payment.exec() == QDialog::Accepted)
-            btnClearClick();
+            clearCounter(!payment.saleRecorded());
         return;
     }
 
@@ -588,6 +588,7 @@ void CashierCounter::btn8Click()
         return;
     const QString serial = SalePosting::newSerial();
     SalePosting::Sale sale;
+    QList<QVariantMap> sold;
     sale.total = edt11->text();
     sale.favourable = edt12->text();
     sale.paid = edt13->text();
@@ -595,7 +596,7 @@ void CashierCounter::btn8Click()
         sale.cash = edt13->text();
         sale.memberCard = QStringLiteral("0");
         sale.bankCard = QStringLiteral("0");
-        if (SalePosting::Post(this, sale, serial) != SalePosting::Result::Posted) {
+        if (SalePosting::Post(this, sale, serial, sold) != SalePosting::Result::Posted) {
             Dialogs::note(this, QStringLiteral("结算失败!"));
             return;
         }
@@ -607,7 +608,7 @@ void CashierCounter::btn8Click()
         sale.cash = QStringLiteral("0");
         sale.memberCard = edt13->text();
         sale.bankCard = QStringLiteral("0");
-        const SalePosting::Result result = SalePosting::Post(this, sale, serial);
+        const SalePosting::Result result = SalePosting::Post(this, sale, serial, sold);
         if (result != SalePosting::Result::Posted && result != SalePosting::Result::DatabaseFailed)
             return; // cancelled, another card, or the card not written: the sale stays on the counter
         if (result == SalePosting::Result::DatabaseFailed) {
@@ -615,12 +616,12 @@ void CashierCounter::btn8Click()
             return;
         }
     }
-    printAndNotify(serial, sale, sale.cash);
-    btnClearClick();
+    printAndNotify(serial, sale, sale.cash, sold);
+    clearCounter(false);
 }
 
 void CashierCounter::printAndNotify(const QString &serial, const SalePosting::Sale &sale,
-                                    const QString &cashHandedOver)
+                                    const QString &cashHandedOver, const QList<QVariantMap> &lines)
 {
     ReceiptPrinting::SaleValues values;
     values.D_CARDNO = sale.memberNo;
@@ -630,7 +631,7 @@ void CashierCounter::printAndNotify(const QString &serial, const SalePosting::Sa
     values.S_CMONEY = cashHandedOver;
     values.S_BMONEY = sale.bankCard;
     values.S_MMONEY = sale.memberCard;
-    ReceiptPrinting::MConsumer(this, {Session::PrintName, Session::LoginUser}, values);
+    ReceiptPrinting::MConsumer(this, {Session::PrintName, Session::LoginUser}, values, lines);
     if (!sale.memberNo.isEmpty())
         TextMessage::Send(this, TextMessage::Spending, edtPhone->text(), sale.memberNo, sale.memberName, sale.paid);
 }
@@ -639,10 +640,16 @@ void CashierCounter::printAndNotify(const QString &serial, const SalePosting::Sa
 
 void CashierCounter::btnClearClick()
 {
+    clearCounter(true);
+}
+
+void CashierCounter::clearCounter(bool emptyCart)
+{
     btnClearMemberClick();
     edtTIDORPHONE->clear();
     try {
-        Db::exec(QStringLiteral("delete from ConsumerTempTable"));
+        if (emptyCart)
+            Db::exec(QStringLiteral("delete from ConsumerTempTable"));
     } catch (const Db::Error &e) {
         Dialogs::note(this, QStringLiteral("对不起, 删除失败! ") + e.reason());
     }

@@ -42,9 +42,10 @@ public:
     QPushButton *btn8;
     QPushButton *btn6;
 
-    // After a posted sale: the sale receipt with the cart still in place, and
-    // the member's text message. `cashHandedOver` is the cash the receipt shows.
-    void printAndNotify(const QString &serial, const SalePosting::Sale &sale, const QString &cashHandedOver);
+    // After a posted sale: the sale receipt of the lines sold, and the
+    // member's text message. `cashHandedOver` is the cash the receipt shows.
+    void printAndNotify(const QString &serial, const SalePosting::Sale &sale, const QString &cashHandedOver,
+                        const QList<QVariantMap> &lines);
 
     // The member number boxes of the panel, in the order of the panel.
     QList<QLineEdit *> memberBoxes() const;
@@ -81,6 +82,9 @@ private:
     void openQuantityDialog(const QVariantMap &product, const QVariantMap &line);
     void openPicker();
     void openTimesWindow();
+    // Clears the panel and the amounts and reopens the cart; `emptyCart`
+    // deletes its lines first (a recorded sale has already emptied it).
+    void clearCounter(bool emptyCart);
 
     QPixmap m_photo;
 };

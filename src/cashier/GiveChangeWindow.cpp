@@ -174,7 +174,9 @@ void GiveChangeWindow::btn2Click()
         sale.memberName = m_counter->edtMName->text();
         sale.points = Session::Points.isEmpty() ? QStringLiteral("0") : Session::Points;
     }
-    const SalePosting::Result result = SalePosting::Post(this, sale, CP);
+    QList<QVariantMap> sold;
+    const SalePosting::Result result = SalePosting::Post(this, sale, CP, sold);
+    m_recorded = result == SalePosting::Result::Posted;
     if (!member) {
         if (result != SalePosting::Result::Posted) {
             Dialogs::note(this, QStringLiteral("对不起, 支付失败!"));
@@ -187,7 +189,7 @@ void GiveChangeWindow::btn2Click()
     } else if (result != SalePosting::Result::Posted) {
         return; // cancelled, another card or the card not written: the window stays open
     }
-    m_counter->printAndNotify(CP, sale, edtCash->text());
+    m_counter->printAndNotify(CP, sale, edtCash->text(), sold);
     if (Decimal::value(edtGive->text()) > 0)
         Dialogs::information(this, QStringLiteral("现金找零：") + edtGive->text() + QStringLiteral(" 元。"),
                              QStringLiteral("现金找零"));

@@ -18,6 +18,10 @@ public:
 
     static bool FederationMode;
     static QString CP; // the serial of the sale being posted
+    // Whether the sale was recorded (its cart then emptied with it); a window
+    // that closes with OK without it had the card charged and the database
+    // refuse the sale.
+    bool saleRecorded() const { return m_recorded; }
 
     QLineEdit *edtPaid;
     QLineEdit *edtCash;
@@ -36,4 +40,5 @@ protected:
 private:
     void tenderChanged(QLineEdit *box);
     CashierCounter *m_counter;
+    bool m_recorded = false;
 };

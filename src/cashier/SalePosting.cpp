@@ -6,6 +6,7 @@
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
+#include "foundation/ReceiptPrinting.h"
 #include "foundation/Session.h"
 
 #include <cmath>
@@ -28,13 +29,15 @@ struct Stored
     QString balance, points;
 };
 
-void record(const Sale &sale, const QString &serial, const std::optional<Stored> &stored,
-            QXKVU::CardEdit *card = nullptr)
+// Gives the lines sold: the cart as the transaction found it.
+QList<QVariantMap> record(const Sale &sale, const QString &serial, const std::optional<Stored> &stored,
+                          QXKVU::CardEdit *card = nullptr)
 {
     const bool member = !sale.memberNo.isEmpty();
     const QString sn = QStringLiteral("CP") + serial;
     const QString today = Clock::todayText();
     Db::Transaction transaction;
+    const QList<QVariantMap> lines = ReceiptPrinting::CartLines();
     if (stored)
         Db::exec(QStringLiteral("update CustomerInfo set Balance=?,Points1=? where CardsName1=?"),
                  {stored->balance, stored->points, sale.memberNo});
@@ -49,9 +52,12 @@ void record(const Sale &sale, const QString &serial, const std::optional<Stored>
                             "UnitPrice,QueryDate) select ?,ProCode,ProName,Barcode,MeasurementUnit,Qs,UnitPrice,? "
                             "from ConsumerTempTable order by rowid"),
              {sn, today});
+    // The sold cart goes with its sale: either both are written or neither.
+    Db::exec(QStringLiteral("delete from ConsumerTempTable"));
     if (card)
         card->recorded();
     transaction.commit();
+    return lines;
 }
 
 const QString kWhat = QStringLiteral("结算");
@@ -80,11 +86,11 @@ QString newSerial()
     return Clock::serial();
 }
 
-Result Post(QWidget *parent, const Sale &sale, const QString &serial)
+Result Post(QWidget *parent, const Sale &sale, const QString &serial, QList<QVariantMap> &sold)
 {
     if (sale.memberNo.isEmpty()) {
         try {
-            record(sale, serial, std::nullopt);
+            sold = record(sale, serial, std::nullopt);
         } catch (const Db::Error &) {
             return Result::DatabaseFailed;
         }
@@ -118,7 +124,7 @@ Result Post(QWidget *parent, const Sale &sale, const QString &serial)
             return Result::CardFailed;
     }
     try {
-        record(sale, serial, stored, &card);
+        sold = record(sale, serial, stored, &card);
     } catch (const Db::Error &e) {
         if (card.undo()) {
             Dialogs::plain(parent, QXKVU::CardEdit::undoneNote(sale.memberNo, kWhat));

@@ -1,5 +1,7 @@
 #pragma once
+#include <QList>
 #include <QString>
+#include <QVariantMap>
 
 class QWidget;
 
@@ -7,7 +9,9 @@ class QWidget;
 // checkout and the payment window. A member sale writes the card first
 // (points added, balance taken off), checks that the write happened, then
 // records the member row, the sale and its lines in one transaction. A walk-in
-// sale records the sale and its lines in one transaction.
+// sale records the sale and its lines in one transaction. The same
+// transaction empties the cart (ConsumerTempTable): a sale that is recorded
+// leaves no line on the counter, one that is not keeps the cart whole.
 namespace SalePosting {
 
 struct Sale
@@ -39,7 +43,8 @@ QString newSerial();
 // write fails shows nothing itself (the caller has its own text); a member
 // sale whose database write fails puts the card back and says nothing was
 // recorded, or, when the card cannot be put back, names the member, the
-// amount, the card's new values and what is left on the card.
-Result Post(QWidget *parent, const Sale &sale, const QString &serial);
+// amount, the card's new values and what is left on the card. A posted sale
+// gives its lines in `sold` (for the receipt: the cart is empty by then).
+Result Post(QWidget *parent, const Sale &sale, const QString &serial, QList<QVariantMap> &sold);
 
 } // namespace SalePosting

@@ -319,17 +319,10 @@ Outcome Prepaid(QWidget *parent, const Station &station, const RechargeValues &v
     return Print(parent, station, PrepaidKind, rechargeAnswers(values));
 }
 
-Outcome MConsumer(QWidget *parent, const Station &station, const SaleValues &v)
+Outcome MConsumer(QWidget *parent, const Station &station, const SaleValues &v, const QList<QVariantMap> &lines)
 {
     if (!ShouldPrint(parent, MConsumerKind.switchKey, MConsumerKind.question))
         return Outcome::Skipped;
-    QList<QVariantMap> lines;
-    try {
-        lines = CartLines();
-    } catch (const Db::Error &e) {
-        Dialogs::note(parent, QStringLiteral("票据打印失败: ") + e.reason());
-        return Outcome::Failed;
-    }
     const auto own = answers({{QStringLiteral("D_CARDNO"), v.D_CARDNO},
                               {QStringLiteral("D_Serial"), v.D_Serial},
                               {QStringLiteral("D_Items"), QString::number(lines.size())},

@@ -107,13 +107,14 @@ struct RechargeValues
 Outcome Deposit(QWidget *parent, const Station &station, const RechargeValues &values);
 Outcome Prepaid(QWidget *parent, const Station &station, const RechargeValues &values);
 
-// The sale receipt (counter and payment window); it lists the cart as it
-// stands and counts its lines in D_Items.
+// The sale receipt (counter and payment window); it lists the lines sold (the
+// cart as the sale took it, CartLines()) and counts them in D_Items.
 struct SaleValues
 {
     QString D_CARDNO, D_Serial, D_Point, S_PMONEY, S_CMONEY, S_BMONEY, S_MMONEY;
 };
-Outcome MConsumer(QWidget *parent, const Station &station, const SaleValues &values);
+Outcome MConsumer(QWidget *parent, const Station &station, const SaleValues &values,
+                  const QList<QVariantMap> &lines);
 
 struct TimesUseValues
 {

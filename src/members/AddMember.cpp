@@ -30,6 +30,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <optional>
+
 QString AddMember::IssuanceID;
 
 namespace {
@@ -347,11 +349,37 @@ QString AddMember::PasswordMark(const QString &cardPassword)
     return cardPassword.isEmpty() ? QString() : Passwords::Encipher(kPasswordMarker);
 }
 
-QString AddMember::UnfinishedCardAdvice(const QList<int> &failedSectors)
+QString AddMember::UnfinishedCardAdvice(const QString &number, bool valuesWritten)
 {
-    if (failedSectors.contains(QXKVU::SectorOf(QXKVU::MemberCard::Balance)))
-        return QStringLiteral("此卡未写入数值, 可直接用此卡重新发卡.");
-    return kCancelAndIssue;
+    const QString noValues = valuesWritten ? QString() : QStringLiteral("此卡未写入数值, ");
+    std::optional<bool> row;
+    try {
+        row = Db::exists(QStringLiteral("select 1 from CustomerInfo where CardsName1=?"), {number});
+    } catch (const Db::Error &) {
+    }
+    if (!row)
+        return noValues + QStringLiteral("会员资料暂时无法查询, 请稍后用此卡重新发卡.");
+    if (!*row)
+        return noValues + QStringLiteral("可直接用此卡重新发卡.");
+    if (valuesWritten)
+        return kCancelAndIssue;
+    return QStringLiteral("此卡未写入数值, 但会员编号 ") + number
+           + QStringLiteral(" 下仍有原会员资料, 此卡不能重新发卡, 也不能销卡, 请联系管理员.");
+}
+
+QString AddMember::IssueAgainNote(const QString &number)
+{
+    try {
+        if (!Db::exists(QStringLiteral("select 1 from CustomerInfo where CardsName1=?"), {number}))
+            return QStringLiteral("此卡没有会员资料, 可直接用此卡重新发卡.");
+    } catch (const Db::Error &) {
+    }
+    return QString();
+}
+
+bool AddMember::ValuesWritten(const QList<int> &failedSectors)
+{
+    return !failedSectors.contains(QXKVU::SectorOf(QXKVU::MemberCard::Balance));
 }
 
 bool AddMember::CardPasswordFits(const QString &password)
@@ -431,7 +459,7 @@ void AddMember::btn3Click()
     if (!failed.isEmpty()) {
         Dialogs::information(this, QStringLiteral("对不起, 会员卡 ") + IssuanceID + QStringLiteral(" 写卡失败 (扇区 ")
                                        + sectorList(failed) + QStringLiteral("), 会员资料未保存! ")
-                                       + UnfinishedCardAdvice(failed));
+                                       + UnfinishedCardAdvice(IssuanceID, ValuesWritten(failed)));
         return;
     }
     QXKVU::Beep();
@@ -443,7 +471,7 @@ void AddMember::btn3Click()
             fee > 0 ? QStringLiteral(" 开卡费用 ") + Decimal::text(fee) + QStringLiteral(" 元未记录.") : QString();
         Dialogs::information(this, QStringLiteral("对不起, 会员卡 ") + IssuanceID
                                        + QStringLiteral(" 已写卡, 但会员资料保存失败, 发卡未完成!") + feeNote
-                                       + QLatin1Char(' ') + kCancelAndIssue);
+                                       + QLatin1Char(' ') + UnfinishedCardAdvice(IssuanceID, true));
         return;
     }
     Dialogs::note(this, QStringLiteral("恭喜您! 会员发卡成功!"));

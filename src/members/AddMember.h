@@ -45,10 +45,21 @@ public:
     // Refuses (true) with a note, the box's text selected, a password that
     // does not fit.
     static bool RefuseCardPassword(QWidget *parent, QLineEdit *box);
-    // What the operator does with a card whose issue failed on the sectors
-    // given: a card left without values is simply issued again, one with
-    // values is cancelled first.
-    static QString UnfinishedCardAdvice(const QList<int> &failedSectors);
+    // What the operator does with the card of `number` whose issue stopped
+    // after the card was bound (`valuesWritten`: its value sector took the
+    // issue's values). Without a member row under the number the card is
+    // simply issued again, whatever its blocks hold; a row left by an earlier
+    // member of that number must go with a cancel first, which needs the
+    // values.
+    static QString UnfinishedCardAdvice(const QString &number, bool valuesWritten);
+    // For a card of this installation in use whose value blocks could not be
+    // read: when its number has no member row, the note that it is issued
+    // again directly (it is a card whose issue stopped); otherwise, or when
+    // the database cannot say, the empty text.
+    static QString IssueAgainNote(const QString &number);
+    // Whether an issue whose card write failed on these sectors left the
+    // values on the card.
+    static bool ValuesWritten(const QList<int> &failedSectors);
     // Fills a level list and its discount list from MembershipLevel, the
     // level added last first, and selects the first entry of each.
     static void LoadLevels(QComboBox *levels, QComboBox *discounts);

@@ -221,7 +221,7 @@ bool BatchADMember::issueOne(int n)
             sectors << QString::number(s);
         report(ordinal(n) + QStringLiteral(" 个会员发卡失败! 会员编号: ") + number + QStringLiteral(" 写卡失败 (扇区 ")
                + sectors.join(QStringLiteral(", ")) + QStringLiteral("), 会员资料未保存. ")
-               + AddMember::UnfinishedCardAdvice(failed));
+               + AddMember::UnfinishedCardAdvice(number, AddMember::ValuesWritten(failed)));
         return true;
     }
     QXKVU::Beep();
@@ -246,7 +246,8 @@ bool BatchADMember::issueOne(int n)
         transaction.commit();
     } catch (const Db::Error &) {
         const QString line = ordinal(n) + QStringLiteral(" 个会员发卡失败! 会员编号: ") + number
-                             + QStringLiteral(" 已写卡, 但会员资料保存失败, 请销卡后重新发卡.");
+                             + QStringLiteral(" 已写卡, 但会员资料保存失败. ")
+                             + AddMember::UnfinishedCardAdvice(number, true);
         report(line);
         Dialogs::information(this, line);
         return true;
@@ -285,7 +286,10 @@ bool BatchADMember::cancelOne(int n)
     // Money or counted times on the card are not wiped without a record.
     const QXKVU::MemberCardData card = QXKVU::ReadMemberCard();
     if (!card.balance || !card.times) {
-        report(failedLine + QStringLiteral("卡片余额或余次读取失败, 不允许进行销卡!"));
+        // A card whose issue stopped has no member row: it is issued again.
+        const QString again = AddMember::IssueAgainNote(number);
+        report(failedLine + QStringLiteral("卡片余额或余次读取失败, 不允许进行销卡!")
+               + (again.isEmpty() ? QString() : QLatin1Char(' ') + again));
         return true;
     }
     if (*card.balance != 0) {

@@ -239,6 +239,28 @@ void MemberCardSet::reportStopped(const QString &oldNumber, const QString &why)
                      kCaption);
 }
 
+void MemberCardSet::reportStopFailed(const QString &oldNumber)
+{
+    // The write may have reached the card although the reader reported a
+    // failure: the marker read back now decides.
+    const std::optional<QString> state = QXKVU::ReadText(QXKVU::MemberCard::InUse);
+    if (state == QXKVU::StoppedText) {
+        reportStopped(oldNumber, QStringLiteral("读卡器未确认原卡停用, 但原卡已停用, 新卡未写入。"));
+        return;
+    }
+    const QString failed = QStringLiteral("对不起, 原卡 ''") + oldNumber + QStringLiteral("'' 停用失败, 换卡未进行!\n");
+    if (state == QXKVU::InUseText) {
+        Dialogs::warning(this, failed + QStringLiteral("原卡仍在使用中, 会员资料仍在原会员编号下, 会员继续使用原卡。"),
+                         kCaption);
+        return;
+    }
+    Dialogs::warning(this,
+                     failed
+                         + QStringLiteral("原卡已离开读卡器, 无法确认是否已停用; 会员资料仍在原会员编号下, 新卡未写入。\n"
+                                          "请重新读取原卡查看卡片状态: 仍在使用中则会员继续使用原卡。"),
+                     kCaption);
+}
+
 bool MemberCardSet::blankNewCard()
 {
     QByteArray serial;
@@ -323,8 +345,10 @@ void MemberCardSet::btn1Click()
             QXKVU::Beep();
             return;
         }
-        if (!QXKVU::StopCard())
+        if (!QXKVU::StopCard()) {
+            reportStopFailed(oldNumber);
             return;
+        }
         QXKVU::Beep();
         Dialogs::information(this, QStringLiteral("停用成功, 请现在放入新卡以完成操作流程！"), kCaption);
     }

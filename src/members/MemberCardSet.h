@@ -55,6 +55,9 @@ private:
     // What the operator needs to know when the old card was stopped in this
     // run but the replacement did not finish.
     void reportStopped(const QString &oldNumber, const QString &why);
+    // The stop of the old card was refused: what its in-use marker holds now
+    // says which card the member goes on with.
+    void reportStopFailed(const QString &oldNumber);
     // The replacement failed after the new card was bound: the new card is
     // made blank again (checked, retried while the operator wants), and the
     // note says which card holds what.

@@ -1,4 +1,5 @@
 #include "MembershipPinCard.h"
+#include "AddMember.h"
 
 #include "cards/KillCard.h"
 #include "cards/QXKVU.h"
@@ -47,7 +48,14 @@ void MembershipPinCard::btn1Click()
 {
     if (!hasMember())
         return refuse(kNoMember);
-    // The card's own balance and times decide, not the member row's.
+    // The card's own balance and times decide, not the member row's. A card
+    // without them and without a member row is one whose issue stopped: it
+    // is issued again, not cancelled.
+    if (edtMoney->text().isEmpty() || edtTimes->text().isEmpty()) {
+        const QString again = AddMember::IssueAgainNote(edtTID->text());
+        if (!again.isEmpty())
+            return refuse(QStringLiteral("对不起, 未能读取卡片的余额或余次, 不能销卡! ") + again);
+    }
     if (!requireValues(Money | Times))
         return;
     if (number(edtMoney) != 0)

@@ -4,6 +4,7 @@
 #include "cards/ReadCard.h"
 #include "cards/SetCardInfo.h"
 #include "cards/WriteCard.h"
+#include "foundation/Database.h"
 #include "foundation/Session.h"
 
 #include <QApplication>
@@ -156,8 +157,9 @@ TEST_F(CardDialogs, WriteCardMarksTheBlankCardAndRefusesItAfterwards)
     EXPECT_EQ(WriteCard::ICUID, QStringLiteral("305419896"));
     EXPECT_EQ(hex_asc(dump(path).block(1), 16), Session::SDID);
 
-    // Issued: the card holds values now.
+    // Issued: the card holds values and has its member row now.
     ASSERT_TRUE(QXKVU::WriteMemberCard(sampleMember()).isEmpty());
+    Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('305419896')"));
     SimulatedReader::resetBeeps();
     WriteCard again;
     QTimer::singleShot(800, &again, &QDialog::reject);

@@ -98,8 +98,8 @@ TEST_F(QXKVUCards, CardChecksAcceptOnlyRightCards)
         c.setBlock(1, sdid);
         c.setBlock(2, inUse);
     };
-    // A member card holds its values; a card whose issue stopped after the
-    // binding holds none and may be issued again.
+    // A member card has its member row; a card whose issue stopped after the
+    // binding has none and may be issued again, whatever its values hold.
     const auto member = [&](MifareCard &c) {
         issued(c, "True");
         for (int block : {48, 49, 50})
@@ -107,7 +107,13 @@ TEST_F(QXKVUCards, CardChecksAcceptOnlyRightCards)
     };
     const Case cases[] = {
         {"blank", [](MifareCard &) {}, false, true},
-        {"in use", member, true, false},
+        {"in use",
+         [&](MifareCard &c) {
+             member(c);
+             Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('305419896')"));
+         },
+         true, false},
+        {"issue stopped before the member row", member, true, true},
         {"issue stopped after the binding", [&](MifareCard &c) { issued(c, "True"); }, true, true},
         {"issue stopped before the in-use marker", [&](MifareCard &c) { issued(c, ""); }, false, true},
         {"issue stopped, one value written",
@@ -115,7 +121,7 @@ TEST_F(QXKVUCards, CardChecksAcceptOnlyRightCards)
              issued(c, "True");
              c.setBlock(50, MifareCard::valueBlock(0, 50));
          },
-         true, false},
+         true, true},
         {"issue stopped, value sector locked",
          [&](MifareCard &c) {
              member(c);

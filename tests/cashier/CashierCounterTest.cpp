@@ -1,5 +1,7 @@
 #include "../cards/CardFixture.h"
 #include "../cards/FlakyReader.h"
+#include "DatabaseLock.h"
+#include "OtherProgramAt.h"
 
 #include "cashier/CashierCounter.h"
 #include "cashier/GiveChangeWindow.h"
@@ -512,6 +514,94 @@ TEST_F(PaymentTest, DatabaseFailureAfterTheCardPutsItBackAndTheWindowStaysOpen)
               QStringLiteral("对不起, 数据库保存失败, 卡片已恢复原状, 本次结算未记录!\n会员编号: ") + kMember
                   + QStringLiteral("\n请稍后重新结算."));
     EXPECT_EQ(count("ConsumerTempTable"), 1);
+}
+
+// Another program reaches for the database the moment the sale empties the
+// cart: either it cannot, and the sale is recorded with its cart emptied, or
+// it holds the sale up, and nothing is recorded, the card is put back and the
+// cart stays whole for another try. Never a recorded sale whose lines stay on
+// the counter for the next customer.
+TEST_F(CounterTest, SoldCartGoesWithItsSaleOrTheSaleIsNotRecorded)
+{
+    program.setting("UserConfiguration", "FederationMode", "0");
+    for (const bool member : {true, false})
+    for (const bool paymentWindow : {false, true})
+    for (const auto kind : {OtherProgramAt::Everything, OtherProgramAt::Reading}) {
+        SCOPED_TRACE(std::string(member ? "member" : "walk-in") + (paymentWindow ? ", payment window" : ", counter")
+                     + (kind == OtherProgramAt::Reading ? ", held up" : ", kept out"));
+        Session::ShowWindows = paymentWindow;
+        // The checkout as the operator does it; whether the payment window
+        // stayed open after its pay button.
+        const auto checkout = [&] {
+            bool stayedOpen = false;
+            if (paymentWindow) {
+                QTimer::singleShot(0, [&] {
+                    auto *window = qobject_cast<GiveChangeWindow *>(QApplication::activeModalWidget());
+                    ASSERT_TRUE(window);
+                    (member ? window->edtCard : window->edtCash)->setText(QStringLiteral("10"));
+                    window->btn2Click();
+                    stayedOpen = window->isVisible();
+                    if (stayedOpen)
+                        window->reject();
+                });
+            } else {
+                program.dialogs.answer(true);
+            }
+            counter->btn8Click();
+            return stayedOpen;
+        };
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+        counter->btnClearClick();
+        QString path;
+        if (member) {
+            path = memberCard(100);
+            counter->btn7Click();
+        } else {
+            counter->rb2->setChecked(true);
+        }
+        cart({{QStringLiteral("饼干"), 10}});
+        const int sales = count("ConsumerRecord"), lines = count("ConsumerRecordList");
+        const QString before = DatabaseLock::dump();
+        const QByteArray cardBefore = member ? dump(path).bytes() : QByteArray();
+        sink.texts.clear();
+        program.dialogs.clear();
+        bool stayedOpen = false;
+        {
+            OtherProgramAt other(QStringLiteral("delete from ConsumerTempTable"), kind);
+            stayedOpen = checkout();
+            EXPECT_TRUE(other.came());
+            EXPECT_EQ(other.held(), kind == OtherProgramAt::Reading);
+        }
+        EXPECT_FALSE(program.dialogs.texts().join(' ').contains(QStringLiteral("删除失败")))
+            << program.dialogs.texts().join(" | ").toStdString();
+        if (kind == OtherProgramAt::Everything) {
+            EXPECT_EQ(count("ConsumerRecord"), sales + 1);
+            EXPECT_EQ(count("ConsumerRecordList"), lines + 1);
+            EXPECT_EQ(count("ConsumerTempTable"), 0);
+            EXPECT_EQ(counter->DBGridEh1->rowCount(), 0);
+            EXPECT_EQ(counter->edt11->text(), "0");
+            ASSERT_EQ(sink.texts.size(), 1);
+            EXPECT_TRUE(sink.texts[0].contains(QStringLiteral("饼干"))) << "the receipt lists the lines sold";
+            if (member)
+                EXPECT_EQ(cardBalance(path), 9000);
+            continue;
+        }
+        EXPECT_EQ(DatabaseLock::dump(), before) << "nothing recorded";
+        EXPECT_EQ(counter->DBGridEh1->rowCount(), 1) << "the sale stays on the counter";
+        EXPECT_EQ(counter->edt11->text(), "10");
+        EXPECT_TRUE(sink.texts.isEmpty());
+        EXPECT_EQ(stayedOpen, paymentWindow) << "the payment window stays open for another try";
+        if (member) {
+            EXPECT_EQ(dump(path).bytes(), cardBefore) << "the card was put back";
+            EXPECT_EQ(counter->edtMTID->text(), kMember);
+        }
+        // once the other program lets go, the same sale goes through
+        checkout();
+        EXPECT_EQ(count("ConsumerRecord"), sales + 1);
+        EXPECT_EQ(count("ConsumerTempTable"), 0);
+        if (member)
+            EXPECT_EQ(cardBalance(path), 9000);
+    }
 }
 
 TEST_F(PaymentTest, CardTenderLimitedByBalanceAndCombinedCardMoneyNeverBecomesChange)

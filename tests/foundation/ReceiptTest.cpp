@@ -231,7 +231,7 @@ TEST_F(ReceiptTest, EachKindHasItsSwitchQuestionTemplateAndCopies)
          QStringLiteral("Deposit.html"), 4},
         {"Prepaid", [&] { return Prepaid(nullptr, station, {}); }, QStringLiteral("是否打印计次充值单据?"),
          QStringLiteral("Prepaid.html"), 3},
-        {"Spending", [&] { return MConsumer(nullptr, station, {}); }, QStringLiteral("是否打印消费单据?"),
+        {"Spending", [&] { return MConsumer(nullptr, station, {}, {}); }, QStringLiteral("是否打印消费单据?"),
          QStringLiteral("MConsumer.html"), 4},
         {"Spending", [&] { return TMConsumer(nullptr, station, {}); }, QStringLiteral("是否打印消费单据?"),
          QStringLiteral("TMConsumer.html"), 4},
@@ -314,7 +314,7 @@ TEST_F(ReceiptTest, SaleReceiptListsTheCartLines)
     SaleValues values;
     values.D_Serial = QStringLiteral("CP20240501090807");
     values.S_PMONEY = QStringLiteral("13.1");
-    ASSERT_EQ(MConsumer(nullptr, station, values), Outcome::Printed);
+    ASSERT_EQ(MConsumer(nullptr, station, values, CartLines()), Outcome::Printed);
 
     ASSERT_EQ(sink.jobs.size(), 1);
     EXPECT_EQ(plainText(sink.jobs[0].document).toStdString(),
@@ -355,7 +355,7 @@ TEST_F(ReceiptTest, ShippedTemplatesShowEveryVariable)
     EXPECT_EQ(AddMember(nullptr, station, a), Outcome::Printed);
     EXPECT_EQ(Deposit(nullptr, station, d), Outcome::Printed);
     EXPECT_EQ(Prepaid(nullptr, station, p), Outcome::Printed);
-    EXPECT_EQ(MConsumer(nullptr, station, s), Outcome::Printed);
+    EXPECT_EQ(MConsumer(nullptr, station, s, CartLines()), Outcome::Printed);
     EXPECT_EQ(TMConsumer(nullptr, station, tm), Outcome::Printed);
     EXPECT_EQ(TCConsumer(nullptr, station, tc), Outcome::Printed);
     EXPECT_EQ(CashierShift(nullptr, QString(), true, shift), Outcome::Printed);

@@ -3,6 +3,7 @@
 // and what happens when the card dialog is cancelled or a write fails.
 
 #include "../cards/CardFixture.h"
+#include "../cards/FlakyReader.h"
 #include "TestGateway.h"
 
 #include "cards/ReaderLibrary.h"
@@ -367,6 +368,88 @@ TEST_F(AddMemberTest, CardWhoseIssueStoppedBeforeItsValuesIsIssuedAgain)
     EXPECT_EQ(member()->value(QStringLiteral("CName1")).toString(), QStringLiteral("O'Brien"));
     EXPECT_EQ(MifareCard::valueOf(dump(card).block(50)), 0);
     EXPECT_EQ(QXKVU::BlockText(dump(card).block(12)), QStringLiteral("O'Brien"));
+}
+
+// An issue that stops anywhere after the card was bound leaves a card of this
+// shop without a member row: its note says so, and the next issue takes the
+// card whatever its value blocks hold. A row left by an earlier member of the
+// number makes the card one to cancel first, and the note says that instead.
+TEST_F(AddMemberTest, IssueStoppedAnywhereIsIssuedAgainAsItsNoteSays)
+{
+    struct Case
+    {
+        const char *what;
+        int changes;               // card changes that go through (the binding takes 2); -1 for all
+        bool lockedNameSector;     // sector 3 does not open
+        bool databaseRefuses;
+        bool earlierRow;           // a row left by an earlier member of the number
+        QString advice;
+        bool issuedAgain;
+    };
+    const QString direct = QStringLiteral("可直接用此卡重新发卡.");
+    const Case cases[] = {
+        {"inside the value sector", 10, false, false, false, QStringLiteral("此卡未写入数值, ") + direct, true},
+        {"in the first sector", 3, false, false, false, QStringLiteral("此卡未写入数值, ") + direct, true},
+        {"name sector, values written", -1, true, false, false, direct, true},
+        {"database", -1, false, true, false, direct, true},
+        {"database, earlier row", -1, false, true, true, QStringLiteral("此卡已绑定本系统, 请销卡后重新发卡."), false},
+        {"inside the value sector, earlier row", 10, false, false, true,
+         QStringLiteral("此卡未写入数值, 但会员编号 ") + kNumber
+             + QStringLiteral(" 下仍有原会员资料, 此卡不能重新发卡, 也不能销卡, 请联系管理员."),
+         false},
+    };
+    window->chk1->setChecked(false); // the window stays, reset after each issue
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        window->cbbLevels->setCurrentIndex(0);
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+        Db::exec(QStringLiteral("drop trigger if exists NoHistory"));
+        if (c.earlierRow)
+            Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CName1,Balance) values(?,'前会员','0')"),
+                     {kNumber});
+        if (c.databaseRefuses)
+            Db::exec(QStringLiteral("create trigger NoHistory before insert on MemberAddAndDelRecords "
+                                    "begin select raise(fail, 'disk full'); end"));
+        const QString card = layBlank();
+        if (c.lockedNameSector) {
+            edit(card, [](MifareCard &m) { m.setKeys(3, foreignKey(), foreignKey()); });
+            lay(card);
+        }
+        fill();
+        program.dialogs.clear();
+        {
+            FlakyReaderScope flaky;
+            flaky.reader->changesLeft = c.changes;
+            issue();
+        }
+        EXPECT_FALSE(announced());
+        EXPECT_TRUE(lastText().endsWith(c.advice)) << lastText().toStdString();
+        if (!c.issuedAgain)
+            continue;
+
+        Db::exec(QStringLiteral("drop trigger if exists NoHistory"));
+        const QByteArray key = QByteArray::fromHex("FFFFFFFFFFFF");
+        edit(card, [&key](MifareCard &m) { m.setKeys(3, key, key); });
+        lay(card);
+        QTimer refused; // should the card be refused, the dialog goes (and only this case's)
+        refused.setSingleShot(true);
+        QObject::connect(&refused, &QTimer::timeout, [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("WriteCard") && w->isVisible())
+                    static_cast<QDialog *>(w)->reject();
+        });
+        refused.start(3000);
+        program.dialogs.clear();
+        fill();
+        window->cbbLevels->setCurrentIndex(0);
+        issue();
+        EXPECT_TRUE(announced()) << program.dialogs.texts().join(" | ").toStdString();
+        ASSERT_TRUE(member());
+        EXPECT_EQ(member()->value(QStringLiteral("CName1")).toString(), QStringLiteral("O'Brien"));
+        for (int block : {48, 49, 50})
+            EXPECT_EQ(MifareCard::valueOf(dump(card).block(block)), 0) << block;
+        EXPECT_EQ(QXKVU::BlockText(dump(card).block(12)), QStringLiteral("O'Brien"));
+    }
 }
 
 TEST_F(AddMemberTest, DatabaseFailureAfterTheCardWriteIsReportedNotAnnounced)

@@ -70,6 +70,15 @@ protected:
         });
         feeder->start();
     }
+    // Whatever happens, no issue-card dialog is left waiting after `ms`.
+    void noIssueDialogLeftAfter(int ms)
+    {
+        QTimer::singleShot(ms, window.get(), [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("WriteCard") && w->isVisible())
+                    static_cast<QDialog *>(w)->reject();
+        });
+    }
     QStringList lines() const
     {
         QStringList out;
@@ -194,12 +203,7 @@ TEST_F(BatchADMemberTest, CardWhoseIssueStoppedBeforeItsValuesIsIssuedAgain)
     // Bound to this installation, then nothing more: no values, no member row.
     const QString halfIssued = layIssued(QStringLiteral("half"), serialOf(7));
     SimulatedReader::takeAway(folder);
-    // Whatever happens, no card dialog is left waiting.
-    QTimer::singleShot(4000, window.get(), [] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName() == QStringLiteral("WriteCard") && w->isVisible())
-                static_cast<QDialog *>(w)->reject();
-    });
+    noIssueDialogLeftAfter(4000);
     feed(QStringLiteral("WriteCard"), {halfIssued});
     window->btnReadCard->click();
 
@@ -208,6 +212,36 @@ TEST_F(BatchADMemberTest, CardWhoseIssueStoppedBeforeItsValuesIsIssuedAgain)
     lay(halfIssued);
     ASSERT_FALSE(QXKVU::ReadUID().isEmpty());
     EXPECT_EQ(QXKVU::ReadMemberCard().balance, 0);
+}
+
+// An issue cut off inside the value sector: the points block holds a value,
+// the times and the balance none, and no member row. The batch cancel cannot
+// take it and says it is issued again; the batch issue takes it.
+TEST_F(BatchADMemberTest, CardCutOffInsideTheValueSectorIsIssuedAgainNotCancelled)
+{
+    const QString cutOff = layIssued(QStringLiteral("cut"), serialOf(7));
+    ASSERT_TRUE(QXKVU::Authenticate(QXKVU::SectorOf(QXKVU::MemberCard::Points)));
+    ASSERT_TRUE(QXKVU::InitValue(QXKVU::MemberCard::Points, 0));
+    SimulatedReader::takeAway(folder);
+
+    program.dialogs.answer(true);
+    feed(QStringLiteral("KillCard"), {cutOff});
+    window->btn2->click();
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("第 1 个会员销卡失败! 会员编号: 7, 卡片余额或余次读取失败, "
+                                                  "不允许进行销卡! 此卡没有会员资料, 可直接用此卡重新发卡.")});
+    window->lst1->clear();
+
+    SimulatedReader::takeAway(folder);
+    noIssueDialogLeftAfter(4000);
+    feed(QStringLiteral("WriteCard"), {cutOff});
+    window->btnReadCard->click();
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("第 1 个会员发卡成功! 会员编号: 7")});
+    ASSERT_TRUE(member(QStringLiteral("7")));
+    lay(cutOff);
+    ASSERT_FALSE(QXKVU::ReadUID().isEmpty());
+    const QXKVU::MemberCardData card = QXKVU::ReadMemberCard();
+    EXPECT_EQ(card.balance, 0);
+    EXPECT_EQ(card.times, 0);
 }
 
 TEST_F(BatchADMemberTest, CancelWipesEmptyCardsAndRefusesOneWithMoney)

@@ -1,6 +1,8 @@
 #include "../prepaid/MemberWindowFixture.h"
+#include "DatabaseLock.h"
 
 #include "cards/ReaderLibrary.h"
+#include "cards/SimulatedReader.h"
 #include "cards/WriteCard.h"
 #include "members/MemberCardSet.h"
 
@@ -13,6 +15,28 @@
 #include <QTimer>
 
 namespace {
+
+// A reader whose write of the in-use marker (the stop) is reported as failed:
+// refused, gone through with the answer lost, or with the card taken away.
+class StopFailingReader : public SimulatedReader
+{
+public:
+    enum Mode { Refused, AnswerLost, CardGone };
+    explicit StopFailingReader(Mode mode) : m_mode(mode) {}
+    bool write(int block, const QByteArray &data) override
+    {
+        if (block != QXKVU::MemberCard::InUse)
+            return SimulatedReader::write(block, data);
+        if (m_mode == AnswerLost)
+            SimulatedReader::write(block, data);
+        if (m_mode == CardGone)
+            SimulatedReader::takeAway(SimulatedReader::cardFolder());
+        return false;
+    }
+
+private:
+    Mode m_mode;
+};
 
 class MemberCardSetTest : public MemberWindowTest
 {
@@ -62,6 +86,50 @@ protected:
 
     QString oldCard, newCard;
 };
+
+// The stop of the old card fails: nothing more is written, and the note says
+// which card the member goes on with, from what the old card's marker holds.
+TEST_F(MemberCardSetTest, RefusedStopOfTheOldCardIsSaidWithTheCardThatStaysLive)
+{
+    const QString old = number();
+    const QString head = QStringLiteral("对不起, 原卡 ''") + old + QStringLiteral("'' 停用失败, 换卡未进行!\n");
+    const std::tuple<StopFailingReader::Mode, const char *, QString, QString> cases[] = {
+        {StopFailingReader::Refused, "refused", QStringLiteral("True"),
+         head + QStringLiteral("原卡仍在使用中, 会员资料仍在原会员编号下, 会员继续使用原卡。")},
+        {StopFailingReader::AnswerLost, "answer lost", QStringLiteral("False"),
+         QStringLiteral("读卡器未确认原卡停用, 但原卡已停用, 新卡未写入。\n原卡 ''") + old
+             + QStringLiteral("'' 已停用, 会员资料仍在原会员编号下, 换卡未完成。\n请在系统设置中勾选 \"允许停用卡片换卡\", "
+                              "再读取原卡重新换卡。")},
+        {StopFailingReader::CardGone, "card taken away", QStringLiteral("True"),
+         head + QStringLiteral("原卡已离开读卡器, 无法确认是否已停用; 会员资料仍在原会员编号下, 新卡未写入。\n"
+                               "请重新读取原卡查看卡片状态: 仍在使用中则会员继续使用原卡。")},
+    };
+    const QString rows = DatabaseLock::dump();
+    for (const auto &[mode, what, marker, note] : cases) {
+        SCOPED_TRACE(what);
+        edit(oldCard, [](MifareCard &c) { c.setBlock(2, QXKVU::TextBlock(QStringLiteral("True"))); });
+        lay(oldCard);
+        MemberCardSet w;
+        w.show();
+        w.btnReadCard->click();
+        ASSERT_EQ(w.edtNote->text(), QStringLiteral("使用中"));
+        program.dialogs.clear();
+        program.dialogs.answer(true);
+        program.dialogs.answer(true);
+        ReaderLibrary::setDriver(std::make_unique<StopFailingReader>(mode));
+        QXKVU::OpenDvr();
+        w.btn1->click();
+        ReaderLibrary::setDriver(std::make_unique<SimulatedReader>());
+        QXKVU::OpenDvr();
+
+        ASSERT_FALSE(program.dialogs.records().isEmpty());
+        EXPECT_EQ(program.dialogs.records().last().text, note);
+        EXPECT_EQ(program.dialogs.records().last().caption, QStringLiteral("更换新卡"));
+        EXPECT_EQ(blockText(oldCard, 2), marker);
+        EXPECT_EQ(dump(newCard).block(1), QByteArray(16, '\0')) << "the new card is not touched";
+        EXPECT_EQ(DatabaseLock::dump(), rows) << "nothing recorded";
+    }
+}
 
 TEST_F(MemberCardSetTest, CardInUseMovesWithItsValuesAndTheMembersRowsIncludingTheBlacklist)
 {

@@ -68,6 +68,30 @@ TEST_F(MembershipPinCardTest, CancelWipesACardWithoutMoneyOrTimesAndTheCardCanBe
     EXPECT_FALSE(QXKVU::WriteDogID().isEmpty()) << "a blank card again";
 }
 
+// A card whose issue stopped inside the value sector (no balance or times
+// block, no member row) is not cancelled: the note says it is issued again.
+// With a member row the usual note stays.
+TEST_F(MembershipPinCardTest, CancelOfACardWhoseIssueStoppedSaysItIsIssuedAgain)
+{
+    const QString card = layIssued();
+    ASSERT_TRUE(QXKVU::Authenticate(QXKVU::SectorOf(QXKVU::MemberCard::Points)));
+    ASSERT_TRUE(QXKVU::InitValue(QXKVU::MemberCard::Points, 0));
+    const QByteArray before = dump(card).bytes();
+    for (const bool row : {false, true}) {
+        SCOPED_TRACE(row ? "member row" : "no member row");
+        if (row)
+            Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CName1) values(?,'张三')"), {number()});
+        auto w = open<MembershipPinCard>();
+        program.dialogs.clear();
+        w->btn1->click();
+        EXPECT_EQ(program.dialogs.texts(),
+                  QStringList{row ? QStringLiteral("对不起, 未能读取卡片的积分、余次或余额, 请重新读卡后再操作!")
+                                  : QStringLiteral("对不起, 未能读取卡片的余额或余次, 不能销卡! "
+                                                   "此卡没有会员资料, 可直接用此卡重新发卡.")});
+        EXPECT_EQ(dump(card).bytes(), before);
+    }
+}
+
 // The card leaves the reader part way through the wipe: the window says the
 // card could not be put back, the member stays, and the card, which still
 // carries this shop's issuer id, is read and cancelled again.
