@@ -63,11 +63,16 @@ public:
     {
         QStringList out;
         QStringList tables = Db::connection().tables();
+        // The record of a card change (and its counter) is no record of the
+        // operation: one put back may stay until the card's next read ends it.
+        tables.removeAll(QStringLiteral("PendingCardChange"));
         tables.sort();
         for (const QString &table : tables) {
             QSqlQuery q(Db::connection());
             q.exec(QStringLiteral("select * from \"%1\" order by rowid").arg(table));
             while (q.next()) {
+                if (table == QLatin1String("sqlite_sequence") && q.value(0).toString() == QLatin1String("PendingCardChange"))
+                    continue;
                 QStringList cells{table};
                 for (int i = 0; i < q.record().count(); ++i)
                     cells << q.value(i).toString();
