@@ -594,10 +594,11 @@ QString CardEdit::failedNote(const QString &member, const QString &what) const
     return QString();
 }
 
-QString CardEdit::undoneNote(const QString &member, const QString &what)
+QString CardEdit::undoneNote(const QString &member, const QString &what, const QString &reason)
 {
     return QStringLiteral("对不起, 数据库保存失败, 卡片已恢复原状, 本次") + what + QStringLiteral("未记录!\n会员编号: ")
-           + member + QStringLiteral("\n请稍后重新") + what + QLatin1Char('.');
+           + member + (reason.isEmpty() ? QString() : QStringLiteral("\n原因: ") + reason)
+           + QStringLiteral("\n请稍后重新") + what + QLatin1Char('.');
 }
 
 StaffCardWrite WriteStaffCard(const QString &userName, const QString &password, QList<int> *failedSectors)

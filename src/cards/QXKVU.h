@@ -211,8 +211,9 @@ public:
     // failure with the card back as it was (the caller has its own text).
     // `what` names the operation ("操作", "结算", "消费").
     QString failedNote(const QString &member, const QString &what) const;
-    // The note after the database failed and undo() put the card back.
-    static QString undoneNote(const QString &member, const QString &what);
+    // The note after the database failed (`reason`, in the database layer's
+    // words) and undo() put the card back.
+    static QString undoneNote(const QString &member, const QString &what, const QString &reason = QString());
 
 private:
     struct Kept

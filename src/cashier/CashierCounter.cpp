@@ -379,7 +379,7 @@ void CashierCounter::edtBarcodeEnter()
             refreshCart();
         }
     } catch (const Db::Error &e) {
-        Dialogs::note(this, e.readFailure());
+        Dialogs::note(this, QStringLiteral("对不起, 添加失败! ") + e.reason());
     }
     edtBarcode->clear();
     edtBarcode->setFocus();
@@ -639,10 +639,20 @@ void CashierCounter::btnClearClick()
 {
     btnClearMemberClick();
     edtTIDORPHONE->clear();
+    // An empty cart needs no delete: the switch to walk-in before the first
+    // line is added touches no row, so it cannot fail while another program
+    // holds the database. When the cart cannot be read, its view tells.
+    bool lines = DBGridEh1->rowCount() > 0;
     try {
-        Db::exec(QStringLiteral("delete from ConsumerTempTable"));
-    } catch (const Db::Error &e) {
-        Dialogs::note(this, QStringLiteral("对不起, 删除失败! ") + e.reason());
+        lines = Db::exists(QStringLiteral("select 1 from ConsumerTempTable"));
+    } catch (const Db::Error &) {
+    }
+    if (lines) {
+        try {
+            Db::exec(QStringLiteral("delete from ConsumerTempTable"));
+        } catch (const Db::Error &e) {
+            Dialogs::note(this, QStringLiteral("对不起, 删除失败! ") + e.reason());
+        }
     }
     refreshCart();
     for (QLineEdit *e : {edt11, edt12, edt13})

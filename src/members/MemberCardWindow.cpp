@@ -347,12 +347,13 @@ MemberCardWindow::Outcome MemberCardWindow::run(const Operation &operation)
         if (operation.statements)
             operation.statements();
         transaction.commit();
-    } catch (const Db::Error &) {
+    } catch (const Db::Error &e) {
         // The card goes back to what the books still hold while it is on
-        // the reader; only when it cannot are both told.
+        // the reader; only when it cannot are both told. Put back, the card
+        // holds what the window shows: member and input stay, so that the
+        // operator confirms again once the database is free.
         if (card.undo()) {
-            Dialogs::warning(this, QXKVU::CardEdit::undoneNote(number, what));
-            btn6Click();
+            Dialogs::warning(this, QXKVU::CardEdit::undoneNote(number, what, e.reason()));
         } else {
             const QString failure = operation.databaseFailure ? operation.databaseFailure() : QString();
             Dialogs::warning(this, failure + QStringLiteral("\n卡片未能恢复:\n") + card.notRestored());
