@@ -6,6 +6,7 @@
 #include "foundation/TextCodec.h"
 #include "foundation/Session.h"
 
+#include <QDebug>
 #include <QStringList>
 
 #include <algorithm>
@@ -28,6 +29,7 @@ const QString InUseText = QStringLiteral("True");
 const QString StoppedText = QStringLiteral("False");
 const QString StaffCardName = QStringLiteral("系统登录卡");
 const QString NotForUse = QStringLiteral("不可使用");
+const QString KeyMismatchText = QStringLiteral("该卡片的密钥与本机设置的卡片密钥不符, 无法读取!");
 
 namespace {
 
@@ -40,20 +42,29 @@ int memberBytes(const QByteArray &serial)
     return std::clamp(Session::CardUID, 1, std::max<int>(1, static_cast<int>(serial.size())));
 }
 
+// The card whose refusal of the key was logged last; empty once the reader
+// was found without a card or with a card that takes the key, and at each
+// open.
+QByteArray refusedSerial;
+
 // The first steps of both card checks: `serial` := the serial text of the
 // card in the field, then sWriteData1 := the hexadecimal text of its block 1.
 // False when there is no card or block 1 cannot be read (silent) or sector 0
 // does not open (one beep).
 bool readIssuerId(QString &serial)
 {
-    if (rf_card(icdev, 0, sWriteData) != 0)
+    if (rf_card(icdev, 0, sWriteData) != 0) {
+        refusedSerial.clear();
         return false;
+    }
     sWriteData1 = hex_asc(sWriteData, memberBytes(sWriteData));
     serial = sWriteData1;
     if (rf_authentication(icdev, 0) != 0) {
+        KeyRefused(sWriteData);
         Beep();
         return false;
     }
+    refusedSerial.clear();
     if (rf_read(icdev, MemberCard::IssuerId, sWriteData) != 0)
         return false;
     sWriteData1 = hex_asc(sWriteData, 16);
@@ -102,8 +113,18 @@ bool zeroBlock(int block)
 
 } // namespace
 
+void KeyRefused(const QByteArray &serial)
+{
+    if (serial == refusedSerial)
+        return;
+    refusedSerial = serial;
+    qWarning().noquote() << QStringLiteral("card reader: card %1: %2")
+                                .arg(hex_asc(serial, static_cast<int>(serial.size())), KeyMismatchText);
+}
+
 bool OpenDvr()
 {
+    refusedSerial.clear();
     if (icdev > 1)
         st = close_device(icdev);
     icdev = open_device_kv(0, 115200);

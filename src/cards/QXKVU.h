@@ -37,6 +37,14 @@ void CloseDvr();
 // in use, or the empty text. A card that is there but refused (foreign,
 // stopped, cancelled, blank) beeps once; no card is silent.
 QString ReadUID();
+// What the operator and the log are told about a card that answers but
+// refuses this installation's card key ([UserConfiguration] CardKey) at
+// sector 0: it was made for another key, or the setting is not the one the
+// shop's cards were issued with.
+extern const QString KeyMismatchText;
+// Logs KeyMismatchText for the card of this serial, once while it lies on
+// the reader (a dialog that waits for a card asks again and again).
+void KeyRefused(const QByteArray &serial);
 // Marks a blank card (block 1 all zero) as this installation's, in use, and
 // gives its hexadecimal serial text; the empty text otherwise, with one beep
 // for a card that is not blank. A card of this installation whose issue
