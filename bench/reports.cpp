@@ -18,6 +18,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
+#include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
 #include "reports/ConsumerQueries.h"
 #include "reports/Ranking.h"
@@ -132,9 +133,15 @@ int main(int argc, char **argv)
                 window->DBGridEh1->countRows();
                 return window->DBGridEh1->rowCount();
             },
-            QStringLiteral("select count(*), total(SumMoney), total(FavorableMoney), total(PaidMoney), total(CashPay), "
-                           "total(MCardPay), total(CreditCardPay), total(Points) from (select * from ConsumerRecord "
-                           "where MemberName <> '计次消费' order by ID desc);\n"));
+            [] {
+                QString sums;
+                for (const char *column :
+                     {"SumMoney", "FavorableMoney", "PaidMoney", "CashPay", "MCardPay", "CreditCardPay", "Points"})
+                    sums += QStringLiteral(", ") + Decimal::Sum::sql(QString::fromLatin1(column));
+                return QStringLiteral("select count(*)") + sums
+                       + QStringLiteral(" from (select * from ConsumerRecord "
+                                        "where MemberName <> '计次消费' order by ID desc);\n");
+            }());
         all.limit = 1e9; // no target: the footers follow the rows
         rows.push_back(all);
         window.reset();

@@ -336,15 +336,22 @@ QList<int> WriteMemberCard(const MemberCardContent &content)
         if (!Authenticate(SectorOf(block)) || !writes())
             failed << SectorOf(block);
     };
+    // Each block is read back: the reader acknowledging a write does not show
+    // that the card holds it.
+    auto text = [](int block, const QString &value) {
+        const bool written = WriteText(block, value);
+        return written && rf_read(icdev, static_cast<quint8>(block), sWriteData) == 0
+               && sWriteData.left(16) == TextBlock(value);
+    };
+    auto number = [](int block, qint32 value) { return InitValue(block, value) && ReadValue(block) == value; };
     sector(ActiveDate, [&] {
-        return WriteText(ActiveDate, content.activeDate) & WriteText(ValidDate, content.validDate)
-               & WritePassword(content.password);
+        return text(ActiveDate, content.activeDate) & text(ValidDate, content.validDate)
+               & text(Password, content.password);
     });
-    sector(Name, [&] { return WriteText(Name, content.name) & WriteText(Sex, content.sex); });
-    sector(CardType, [&] { return WriteText(CardType, content.cardType) & WriteText(Level, content.level); });
+    sector(Name, [&] { return text(Name, content.name) & text(Sex, content.sex); });
+    sector(CardType, [&] { return text(CardType, content.cardType) & text(Level, content.level); });
     sector(Points, [&] {
-        return InitValue(Points, content.points) & InitValue(Times, content.times)
-               & InitValue(Balance, content.balance);
+        return number(Points, content.points) & number(Times, content.times) & number(Balance, content.balance);
     });
     return failed;
 }

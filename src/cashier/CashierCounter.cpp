@@ -438,10 +438,10 @@ void CashierCounter::refreshCart()
     } catch (const Db::Error &) {
         DBGridEh1->clear();
     }
-    QString total = QStringLiteral("0");
+    Decimal::Sum total;
     for (int r = 0; r < DBGridEh1->rowCount(); ++r)
-        total = Decimal::text(Decimal::exact(Decimal::value(total) + DBGridEh1->value(r, QStringLiteral("SAM")).toDouble()));
-    edt11->setText(Decimal::text(Decimal::round2(Decimal::value(total))));
+        total += DBGridEh1->value(r, QStringLiteral("SAM")).toDouble();
+    edt11->setText(Decimal::text(Decimal::round2(total.value())));
 }
 
 // ---- amounts --------------------------------------------------------------------

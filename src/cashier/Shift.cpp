@@ -40,19 +40,12 @@ QList<QVariantMap> periodRows(const QString &table, const QString &stampColumn, 
     return Db::rows(sql, {stamp(period.start), stamp(period.end)});
 }
 
-// Amounts are added as the shop adds them, without the binary error of each
-// addition piling up: a thousand sales of 0.1 make 100.
-double plus(double a, double b)
-{
-    return Decimal::exact(a + b);
-}
-
 double sum(const QList<QVariantMap> &rows, const QString &field)
 {
-    double total = 0;
+    Decimal::Sum total;
     for (const QVariantMap &row : rows)
-        total = plus(total, Decimal::value(row.value(field).toString()));
-    return total;
+        total += Decimal::value(row.value(field).toString());
+    return total.value();
 }
 
 // Points given on sales are a member's: a walk-in sale gives none, and a
@@ -109,22 +102,23 @@ Shift::Totals Shift::Sum(const Period &period, bool pointsOnDeposits)
     const double bank = sum(sales, QStringLiteral("CreditCardPay"));
     const double deposited = sum(deposits, QStringLiteral("Cash"));
     const double rechargeMoney = sum(recharges, QStringLiteral("Amounts1"));
-    const double pointsGiven = pointsOnDeposits
-                                   ? plus(sum(deposits, QStringLiteral("Points")), sum(recharges, QStringLiteral("Points1")))
-                                   : sum(memberSales(sales), QStringLiteral("Points"));
+    const double pointsGiven =
+        pointsOnDeposits
+            ? Decimal::plus(sum(deposits, QStringLiteral("Points")), sum(recharges, QStringLiteral("Points1")))
+            : sum(memberSales(sales), QStringLiteral("Points"));
 
     Totals t;
     t.T21_1 = Decimal::text(cash);
     t.T21_2 = Decimal::text(card);
     t.T21_3 = Decimal::text(bank);
-    t.T21 = Decimal::text(plus(plus(cash, card), bank));
+    t.T21 = Decimal::text(Decimal::plus(cash, card, bank));
     t.T22 = Decimal::text(deposited);
     t.T23 = Decimal::text(rechargeMoney);
     t.T31 = Decimal::text(sum(uses, QStringLiteral("CTimes")));
     t.T32 = Decimal::text(sum(recharges, QStringLiteral("Times1")));
     t.T33 = Decimal::text(pointsGiven);
     t.T41 = Decimal::text(sum(redemptions, QStringLiteral("HowPoint")));
-    t.CashIncome = Decimal::text(plus(plus(cash, rechargeMoney), deposited));
+    t.CashIncome = Decimal::text(Decimal::plus(cash, rechargeMoney, deposited));
     t.CreditCIncome = t.T21_3;
     return t;
 }
@@ -249,6 +243,12 @@ void Shift::FormShow()
     cbb2->setCurrentIndex(-1);
     lblNoShifts->setVisible(cbb1->count() == 0);
     lblNoCashiers->setVisible(cbb2->count() == 0);
+    // The window was sized before the hints showed, and a window's own size
+    // does not follow the height of wrapped lines: it takes the height they
+    // need at its width.
+    layout()->activate();
+    if (const int needed = heightForWidth(width()); needed > height())
+        resize(width(), needed);
     DATE1 = period.start;
     DATE2 = now;
 

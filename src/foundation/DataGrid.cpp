@@ -467,13 +467,13 @@ int DataGrid::countTotals(const QString &sql, const QVariantList &params, QList<
     QString totals = QStringLiteral("select count(*)");
     for (const Column &c : std::as_const(m_columns))
         if (c.footer == Sum)
-            totals += QStringLiteral(", total(\"") + c.field + QStringLiteral("\")");
+            totals += QStringLiteral(", ") + Decimal::Sum::sql(QLatin1Char('"') + c.field + QLatin1Char('"'));
     QSqlQuery counted = Db::exec(totals + QStringLiteral(" from (") + sql + QStringLiteral(")"), params);
     sums.clear();
     if (!counted.first())
         return 0;
     for (int i = 1; i < counted.record().count(); ++i)
-        sums << counted.value(i).toDouble();
+        sums << Decimal::Sum::fromSql(counted.value(i)).value();
     return counted.value(0).toInt();
 }
 
@@ -806,11 +806,14 @@ void DataGrid::refreshFooter()
             if (m_totalsPending)
                 break;
             double sum = 0;
-            if (m_model->isLazy())
+            if (m_model->isLazy()) {
                 sum = m_lazySums.value(c);
-            else
+            } else {
+                Decimal::Sum rows;
                 for (int r = 0; r < rowCount(); ++r)
-                    sum += Decimal::value(display(m_model->cell(r, c), -1));
+                    rows += Decimal::value(display(m_model->cell(r, c), -1));
+                sum = rows.value();
+            }
             text = column.decimals >= 0 ? QString::number(Decimal::round(sum, column.decimals), 'f', column.decimals)
                                         : Decimal::text(Decimal::round(sum, 6));
             break;

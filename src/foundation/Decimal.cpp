@@ -1,6 +1,9 @@
 #include "Decimal.h"
 
+#include <QtGlobal>
+
 #include <cmath>
+#include <limits>
 
 namespace Decimal {
 
@@ -92,6 +95,84 @@ double value(const QString &text, bool *ok)
     if (ok)
         *ok = good && std::isfinite(v);
     return v;
+}
+
+namespace {
+
+constexpr qint64 kMillion = 1000000;
+
+// The term at its decimal value, rounded to the millionth, in millionths;
+// false when it lies beyond what a Sum holds.
+bool millionths(double term, qint64 &units)
+{
+    QString digits = text(round(term, 6));
+    const bool negative = digits.startsWith(QLatin1Char('-'));
+    if (negative)
+        digits.remove(0, 1);
+    const qsizetype point = digits.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? digits : digits.left(point);
+    const QString fraction = point < 0 ? QString() : digits.mid(point + 1).leftJustified(6, QLatin1Char('0'));
+    bool ok = false;
+    const qint64 yuan = whole.toLongLong(&ok);
+    if (!ok || yuan > std::numeric_limits<qint64>::max() / kMillion - 1)
+        return false;
+    units = yuan * kMillion + fraction.toLongLong();
+    if (negative)
+        units = -units;
+    return true;
+}
+
+} // namespace
+
+Sum &Sum::operator+=(double term)
+{
+    qint64 units = 0;
+    if (!millionths(term, units) || !add(units))
+        qWarning("Decimal::Sum: a term beyond the range of an exact sum was left out");
+    return *this;
+}
+
+Sum &Sum::operator+=(const Sum &other)
+{
+    if (!add(other.m_millionths))
+        qWarning("Decimal::Sum: a sum beyond the range of an exact sum was left out");
+    return *this;
+}
+
+bool Sum::add(qint64 millionths)
+{
+    qint64 total = 0;
+    if (__builtin_add_overflow(m_millionths, millionths, &total))
+        return false;
+    m_millionths = total;
+    return true;
+}
+
+double Sum::value() const
+{
+    // Through the decimal text: the double nearest the exact value.
+    const quint64 units = m_millionths < 0 ? 0 - quint64(m_millionths) : quint64(m_millionths);
+    const QString digits = QString::number(units / kMillion) + QLatin1Char('.')
+                           + QString::number(units % kMillion).rightJustified(6, QLatin1Char('0'));
+    const double v = digits.toDouble();
+    return m_millionths < 0 ? -v : v;
+}
+
+QString Sum::sql(const QString &expression)
+{
+    return QStringLiteral("sum(cast(round((%1) * 1000000) as integer))").arg(expression);
+}
+
+QString Sum::sqlValue(const QString &expression)
+{
+    return QLatin1Char('(') + sql(expression) + QStringLiteral(" / 1000000.0)");
+}
+
+Sum Sum::fromSql(const QVariant &millionths)
+{
+    Sum sum;
+    sum.m_millionths = millionths.toLongLong();
+    return sum;
 }
 
 } // namespace Decimal

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QVariant>
 
 // Amounts as the shop sees them: the shortest decimal text of a number, and
 // rounding on decimal digits (not on the binary value).
@@ -21,5 +22,43 @@ inline double exact(double value) { return round(value, 9); }
 // The number in a text such as "12.5" or " 3 "; 0 and ok=false for anything
 // that is not a number.
 double value(const QString &text, bool *ok = nullptr);
+
+// The exact sum of amounts, for every total that is shown, stored or
+// exported. Each term counts at its decimal value to the millionth (amounts,
+// quantities and points carry fewer decimals), kept as a whole number of
+// millionths, so that 100,000 deposits of 169.71 make 16971000 where binary
+// additions give 16971000.000044. Exact for totals below nine trillion.
+class Sum
+{
+public:
+    Sum() = default;
+    Sum &operator+=(double term);
+    Sum &operator+=(const Sum &other);
+    Sum &operator-=(double term) { return *this += -term; }
+    // The sum as the double nearest its decimal value.
+    double value() const;
+
+    // The database's side of the same sum: an aggregate SQL expression that
+    // sums `expression` over the rows in whole millionths (null for no row),
+    // and the Sum of the value it gave.
+    static QString sql(const QString &expression);
+    static Sum fromSql(const QVariant &millionths);
+    // The same sum as a number inside a statement that stores it: the double
+    // nearest the decimal value (below nine billion).
+    static QString sqlValue(const QString &expression);
+
+private:
+    bool add(qint64 millionths);
+    qint64 m_millionths = 0;
+};
+
+// The exact sum of a few amounts: plus(cash, card, bank).
+template <typename... Terms>
+double plus(Terms... terms)
+{
+    Sum sum;
+    ((sum += double(terms)), ...);
+    return sum.value();
+}
 
 } // namespace Decimal

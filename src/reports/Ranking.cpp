@@ -2,6 +2,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
+#include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
 #include "foundation/Session.h"
 #include "reports/DateRangeList.h"
@@ -32,9 +33,10 @@ const Ranking::Description &Ranking::MemberConsumerRanking()
     static const Description d{
         QStringLiteral("MemberConsumerRanking"), QStringLiteral("会员消费排行榜"), QStringLiteral("MemberConsumerRanking"),
         QStringLiteral("MemberCode,MemberName,PaidMoney"),
-        QStringLiteral("select MemberCode, MemberName, total(PaidMoney) as PaidMoney, min(rowid) as FirstRow "
-                       "from ConsumerRecord where MemberCode <> '-' and QueryDate between ? and ? "
-                       "group by MemberCode order by FirstRow"),
+        QStringLiteral("select MemberCode, MemberName, ") + Decimal::Sum::sqlValue(QStringLiteral("PaidMoney"))
+            + QStringLiteral(" as PaidMoney, min(rowid) as FirstRow "
+                             "from ConsumerRecord where MemberCode <> '-' and QueryDate between ? and ? "
+                             "group by MemberCode order by FirstRow"),
         {col("会员编号", "MemberCode", DataGrid::Text, "记录数:"), col("顾客姓名", "MemberName", DataGrid::Count),
          col("消费金额", "PaidMoney", DataGrid::Sum, "", 2)},
         QStringLiteral("PaidMoney")};
@@ -48,11 +50,12 @@ const Ranking::Description &Ranking::MemberDepositRanking()
         QStringLiteral("MemberDepositRanking"), QStringLiteral("会员存款排行榜"), QStringLiteral("DepositRanking"),
         QStringLiteral("MemberNO,MemberName,Cash"),
         QStringLiteral("select d.MemberNO as MemberNO, "
-                       "(select CName1 from CustomerInfo where CardsName1 = d.MemberNO limit 1) as MemberName, "
-                       "total(d.Cash) as Cash, min(d.rowid) as FirstRow from Deposit d "
-                       "where d.Cash > 0 and d.querydate between ? and ? "
-                       "and exists (select 1 from CustomerInfo c where c.CardsName1 = d.MemberNO) "
-                       "group by d.MemberNO order by FirstRow"),
+                       "(select CName1 from CustomerInfo where CardsName1 = d.MemberNO limit 1) as MemberName, ")
+            + Decimal::Sum::sqlValue(QStringLiteral("d.Cash"))
+            + QStringLiteral(" as Cash, min(d.rowid) as FirstRow from Deposit d "
+                             "where d.Cash > 0 and d.querydate between ? and ? "
+                             "and exists (select 1 from CustomerInfo c where c.CardsName1 = d.MemberNO) "
+                             "group by d.MemberNO order by FirstRow"),
         {col("会员编号", "MemberNO", DataGrid::Text, "记录数:"), col("顾客姓名", "MemberName", DataGrid::Count),
          col("存款金额", "Cash", DataGrid::Sum, "", 2)},
         QStringLiteral("Cash")};
@@ -65,9 +68,10 @@ const Ranking::Description &Ranking::ProductSalesRanking()
     static const Description d{
         QStringLiteral("ProductSalesRanking"), QStringLiteral("商品销售排行榜"), QStringLiteral("ProductSaleRanking"),
         QStringLiteral("ProCode,ProName,MeasurementUnit,Qs,Aggregate"),
-        QStringLiteral("select ProCode, ProName, MeasurementUnit, sum(cast(round(Qs) as integer)) as Qs, "
-                       "total(Qs * UnitPrice) as Aggregate, min(rowid) as FirstRow from ConsumerRecordList "
-                       "where QueryDate between ? and ? group by ProCode order by FirstRow"),
+        QStringLiteral("select ProCode, ProName, MeasurementUnit, sum(cast(round(Qs) as integer)) as Qs, ")
+            + Decimal::Sum::sqlValue(QStringLiteral("Qs * UnitPrice"))
+            + QStringLiteral(" as Aggregate, min(rowid) as FirstRow from ConsumerRecordList "
+                             "where QueryDate between ? and ? group by ProCode order by FirstRow"),
         {col("商品编号", "ProCode", DataGrid::Text, "记录数:"), col("商品名称", "ProName", DataGrid::Count),
          col("单位", "MeasurementUnit", DataGrid::Text, "总计:"), col("数量", "Qs", DataGrid::Sum),
          col("总计(元)", "Aggregate", DataGrid::Sum, "", 2)},

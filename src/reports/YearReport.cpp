@@ -18,9 +18,13 @@
 
 namespace {
 
-YearReport::Total money(const char *field, const char *title, const char *sum)
+// The month's exact sum of an amount column over the rows of `from`.
+YearReport::Total money(const char *field, const char *title, const char *column, const char *from)
 {
-    return {QString::fromUtf8(field), QString::fromUtf8(title), QString::fromUtf8(sum), false};
+    return {QString::fromUtf8(field), QString::fromUtf8(title),
+            QStringLiteral("select ") + Decimal::Sum::sql(QString::fromUtf8(column)) + QLatin1Char(' ')
+                + QString::fromUtf8(from),
+            false};
 }
 
 YearReport::Total count(const char *field, const char *title, const char *sum)
@@ -40,16 +44,16 @@ const YearReport::Description &YearReport::SalesMonthList()
         QStringLiteral("SalesMonthList"),
         QStringLiteral("营业年消费明细表"),
         QStringLiteral("SalesYearList"),
-        {money("MemberDeposit", "会员存款", "select total(Cash) from Deposit where Cash > 0 and querydate between ? and ?"),
-         money("MemberTDeposit", "计次充值金额", "select total(Amounts1) from Prepaid where QueryDate between ? and ?"),
-         money("TimeMoney", "非会员计次消费金额",
-               "select total(PaidMoney) from ConsumerRecord where +MemberCode='-' and MemberName='计次消费' "
+        {money("MemberDeposit", "会员存款", "Cash", "from Deposit where Cash > 0 and querydate between ? and ?"),
+         money("MemberTDeposit", "计次充值金额", "Amounts1", "from Prepaid where QueryDate between ? and ?"),
+         money("TimeMoney", "非会员计次消费金额", "PaidMoney",
+               "from ConsumerRecord where +MemberCode='-' and MemberName='计次消费' "
                "and QueryDate between ? and ?"),
-         money("MConsumerMoney", "会员消费金额",
-               "select total(PaidMoney) from ConsumerRecord where MemberCode<>'-' and MemberName<>'非会员制' "
+         money("MConsumerMoney", "会员消费金额", "PaidMoney",
+               "from ConsumerRecord where MemberCode<>'-' and MemberName<>'非会员制' "
                "and QueryDate between ? and ?"),
-         money("ConsumerMoney", "非会员消费金额",
-               "select total(PaidMoney) from ConsumerRecord where +MemberCode='-' and MemberName='非会员制' "
+         money("ConsumerMoney", "非会员消费金额", "PaidMoney",
+               "from ConsumerRecord where +MemberCode='-' and MemberName='非会员制' "
                "and QueryDate between ? and ?")},
         QStringLiteral("总计(元):"),
         QStringLiteral("btn1"),
@@ -88,10 +92,10 @@ const YearReport::Description &YearReport::IncomeAndExpenseItemsSet()
         QStringLiteral("IncomeAndExpenseItemsSet"),
         QStringLiteral("收支项目年报表"),
         QStringLiteral("IncomeAndExpenseItemsYearReport"),
-        {money("Income", "收入",
-               "select total(Moneys) from IncomeAndExpenseItems where IEType='收入' and AddDate between ? and ?"),
-         money("Expense", "支出",
-               "select total(Moneys) from IncomeAndExpenseItems where IEType='支出' and AddDate between ? and ?")},
+        {money("Income", "收入", "Moneys",
+               "from IncomeAndExpenseItems where IEType='收入' and AddDate between ? and ?"),
+         money("Expense", "支出", "Moneys",
+               "from IncomeAndExpenseItems where IEType='支出' and AddDate between ? and ?")},
         QStringLiteral("总计(元):"),
         QStringLiteral("btn5"),
         QStringLiteral("btn6"),
@@ -212,7 +216,8 @@ void YearReport::query()
             QVariantList row{QStringLiteral("%1月份").arg(month)};
             for (const Total &total : m_description.totals) {
                 const QVariant sum = Db::scalar(total.sum, range);
-                row << (total.count ? QString::number(sum.toLongLong()) : Decimal::text(sum.toDouble()));
+                row << (total.count ? QString::number(sum.toLongLong())
+                                    : Decimal::text(Decimal::round2(Decimal::Sum::fromSql(sum).value())));
             }
             try {
                 Db::exec(insert, row);

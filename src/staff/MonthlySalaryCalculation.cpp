@@ -123,14 +123,11 @@ void MonthlySalaryCalculation::btn7Click()
         for (const QVariantMap &member : staff) {
             const QString name = member.value(QStringLiteral("StaffName")).toString();
             const QVariantList which = range + QVariantList{name};
-            const double reward = Db::scalar(QStringLiteral("select total(Moneys) from RewardsAndPunishmentList "
-                                                            "where Moneys > 0 and AddDate between ? and ? and SName=?"),
-                                             which)
-                                      .toDouble();
-            const double punishment = Db::scalar(QStringLiteral("select total(Moneys) from RewardsAndPunishmentList "
-                                                                "where Moneys < 0 and AddDate between ? and ? and SName=?"),
-                                                 which)
-                                          .toDouble();
+            const QString sum = QStringLiteral("select ") + Decimal::Sum::sql(QStringLiteral("Moneys"))
+                                + QStringLiteral(" from RewardsAndPunishmentList where Moneys %1 0 "
+                                                 "and AddDate between ? and ? and SName=?");
+            const double reward = Decimal::Sum::fromSql(Db::scalar(sum.arg(QLatin1Char('>')), which)).value();
+            const double punishment = Decimal::Sum::fromSql(Db::scalar(sum.arg(QLatin1Char('<')), which)).value();
             Db::exec(QStringLiteral("insert into MonthlySalaryTemp(StaffName,YearMonth,Salary,Reward,Punish,Dates) "
                                     "values(?,?,?,?,?,?)"),
                      {name, yearMonth, member.value(QStringLiteral("Salary")), Decimal::text(reward),

@@ -241,6 +241,29 @@ TEST_F(QXKVUCards, SectorWithForeignKeysIsSkipped)
     EXPECT_EQ(WriteMemberCard(changed), QList<int>({1, 3, 5, 12})) << "no card, nothing written";
 }
 
+// A card that leaves right after the last write of a sector took every write
+// the reader acknowledged, yet nothing read it back: the sector counts as failed.
+TEST_F(QXKVUCards, MemberCardWritesAreReadBack)
+{
+    const QString path = layIssued();
+    FlakyReaderScope flaky;
+    struct Case
+    {
+        int changes; // the card leaves right after these went through
+        QList<int> failed;
+    };
+    const Case cases[] = {{3, {1, 3, 5, 12}}, {5, {3, 5, 12}}, {7, {5, 12}}, {10, {12}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.changes);
+        lay(path);
+        flaky.reader->leaveAfter = c.changes;
+        EXPECT_EQ(WriteMemberCard(sampleMember()), c.failed);
+    }
+    lay(path);
+    flaky.reader->leaveAfter = -1;
+    EXPECT_EQ(WriteMemberCard(sampleMember()), QList<int>());
+}
+
 TEST_F(QXKVUCards, CancelledCardIsBlankAgainAndStoppedCardKeepsItsData)
 {
     const QString path = layIssued();

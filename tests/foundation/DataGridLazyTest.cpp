@@ -128,6 +128,28 @@ TEST_F(DataGridLazyTest, TotalsThatFollowTheFirstRows)
     EXPECT_EQ(grid.footerText(2), QStringLiteral("22.5"));
 }
 
+// Footers are exact to the cent however many amounts they add, loaded at once
+// or summed by the database; an amount stored as text counts the same.
+TEST_F(DataGridLazyTest, FootersAddManyAmountsExactly)
+{
+    Db::exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
+                            "insert into Deposit(SerialNO,MemberNO,Cash,AmountCash) "
+                            "select 'M' || i, 'many', 169.71, '169.71' from n"));
+    const QString many = QStringLiteral("select * from Deposit where MemberNO=?");
+    auto expectFooters = [this](const char *load) {
+        EXPECT_EQ(grid.footerText(1), QStringLiteral("100000")) << load;
+        EXPECT_EQ(grid.footerText(2), QStringLiteral("16971000")) << load;
+        EXPECT_EQ(grid.footerText(3), QStringLiteral("16971000")) << load;
+    };
+    grid.load(many, {QStringLiteral("many")});
+    expectFooters("loaded");
+    grid.loadLazily(many, {QStringLiteral("many")});
+    expectFooters("lazily loaded");
+    grid.loadLazily(many, {QStringLiteral("many")}, DataGrid::Totals::Later);
+    grid.countRows();
+    expectFooters("lazily loaded, totals later");
+}
+
 // Another program holds the database when all rows are needed: the sort, the
 // search and the export say so, the rows read stay, and no partial file is
 // written as if it were the whole list.

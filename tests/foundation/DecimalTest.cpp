@@ -40,6 +40,36 @@ TEST(DecimalValue, ReadsNumbersAndRefusesOtherText)
     EXPECT_FALSE(ok);
 }
 
+TEST(DecimalSum, AddsAmountsAtTheirDecimalValue)
+{
+    struct Case { double term; int times; const char *sum; };
+    const Case cases[] = {
+        {169.71, 100000, "16971000"}, // binary additions give 16971000.000044
+        {0.1, 1000, "100"},
+        {-0.01, 3, "-0.03"},
+        {0.1 + 0.2, 1, "0.3"},
+        {0.000001, 7, "0.000007"},
+        {1234567.891, 2, "2469135.782"},
+    };
+    for (const Case &c : cases) {
+        Decimal::Sum sum;
+        for (int i = 0; i < c.times; ++i)
+            sum += c.term;
+        EXPECT_EQ(Decimal::text(sum.value()), QString::fromLatin1(c.sum)) << c.term << " x " << c.times;
+    }
+
+    Decimal::Sum mixed;
+    mixed += 99.99;
+    mixed -= 95;
+    EXPECT_EQ(mixed.value(), 4.99);
+    Decimal::Sum more;
+    more += 0.01;
+    mixed += more;
+    EXPECT_EQ(mixed.value(), 5.0);
+    EXPECT_EQ(Decimal::plus(0.1, 0.2, 0.3), 0.6);
+    EXPECT_EQ(Decimal::Sum().value(), 0.0);
+}
+
 TEST(ClockTexts, DatesSerialsAndTheFrozenClock)
 {
     Clock::setNow(QDateTime(QDate(2014, 3, 1), QTime(8, 5, 9)));

@@ -1,5 +1,6 @@
 #include "TestProgram.h"
 #include "WindowProbe.h"
+#include "XlsxReader.h"
 
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
@@ -112,6 +113,22 @@ TEST_F(RankingTest, GoodsBySalesKeepTheFirstName)
     EXPECT_EQ(w.DBGridEh1->footerText(4), "22.00");
     w.close();
     EXPECT_EQ(count("ProductSaleRanking"), 0);
+}
+
+// Ten sales of 0.1 rank and export as 1, not as the binary 0.9999999999999999.
+TEST_F(RankingTest, SumsAreStoredAndExportedExact)
+{
+    for (int i = 0; i < 10; ++i)
+        sale("100", "张三", "0.1", "2026/05/01");
+    Ranking w(Ranking::MemberConsumerRanking());
+    w.show();
+    w.btn1->click();
+    EXPECT_EQ(Db::scalar(QStringLiteral("select PaidMoney from MemberConsumerRanking")).toDouble(), 1.0);
+    const QString file = program.file(QStringLiteral("ranking.xlsx"));
+    ASSERT_TRUE(w.DBGridEh1->exportTo(file));
+    const QList<QVariantList> sheet = readXlsxSheet(file);
+    ASSERT_EQ(sheet.size(), 2);
+    EXPECT_EQ(sheet.at(1).value(2).toDouble(), 1.0);
 }
 
 TEST_F(RankingTest, MenuItemsOpenTheRankings)

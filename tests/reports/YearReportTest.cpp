@@ -87,6 +87,25 @@ TEST_F(YearReportTest, EachKindCountsInItsColumnAndMonth)
     EXPECT_EQ(times.DBGridEh1->footerText(0), "总计:");
 }
 
+TEST_F(YearReportTest, MonthsAndTotalsAreExactToTheCent)
+{
+    Db::exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
+                            "insert into Deposit(MemberNO,Cash,querydate) select '100', 169.71, '2024/01/15' from n"));
+    Db::exec(QStringLiteral("insert into Deposit(MemberNO,Cash,querydate) values('100',0.29,'2024/07/01')"));
+    for (int i = 0; i < 3; ++i)
+        sale("100", "张三", "0.1", "2024/03/02");
+
+    YearReport w(YearReport::SalesMonthList());
+    w.show();
+    w.btnQuery->click();
+    EXPECT_EQ(month(w, 1), "1月份|16971000|0|0|0|0");
+    EXPECT_EQ(month(w, 3), "3月份|0|0|0|0.3|0");
+    EXPECT_EQ(w.DBGridEh1->footerText(1), "16971000.29");
+    EXPECT_EQ(Db::scalar(QStringLiteral("select MemberDeposit from SalesYearList where Months='1月份'")).toString(),
+              "16971000")
+        << "the scratch table holds the exact sum";
+}
+
 TEST_F(YearReportTest, PreviousAndNextYearRunTheReport)
 {
     Db::exec(QStringLiteral("insert into IncomeAndExpenseItems(ItemName,IEType,Moneys,AddDate) values"

@@ -1,11 +1,12 @@
 // The busiest lists on a populated shop database, shown at their opening size:
 // every footer sits under its column and no title or value of the first rows
-// is cut. With ICSYSTEM_SCREENSHOTS set to a folder the windows are saved
+// is cut; the shift hand-over's hints show whole. With ICSYSTEM_SCREENSHOTS set to a folder the windows are saved
 // there as pictures, to be looked at.
 
 #include "TestProgram.h"
 #include "WindowProbe.h"
 
+#include "cashier/Shift.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "goods/CommodityWarehousing.h"
@@ -14,7 +15,9 @@
 
 #include <QDir>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -135,6 +138,36 @@ TEST_F(GridScreenshotTest, StockInDocument)
     expectReadable(*w.DBGridEh1, "stock-in documents");
     expectReadable(*w.DBGridEh2, "stock-in lines");
     keepPicture(w, QStringLiteral("CommodityWarehousing"));
+}
+
+// Without shift names and cashiers the hints under both lists show every line
+// whole, inside their group and clear of the rows around them: with the
+// default font and with a larger one, whose hints wrap as Chinese fonts'
+// wider and taller glyphs make them wrap at the default size.
+TEST_F(GridScreenshotTest, ShiftHandOverHints)
+{
+    const QFont font = QApplication::font();
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        QFont larger = font;
+        larger.setPointSizeF(font.pointSizeF() * scale);
+        QApplication::setFont(larger);
+        Shift w;
+        w.show();
+        QApplication::processEvents();
+        for (QLabel *hint : {w.lblNoShifts, w.lblNoCashiers}) {
+            SCOPED_TRACE(hint->objectName().toStdString());
+            ASSERT_TRUE(hint->isVisible());
+            EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << "every wrapped line fits";
+            const QWidget *group = hint->parentWidget();
+            EXPECT_TRUE(group->contentsRect().contains(hint->geometry()));
+            for (const QWidget *other : group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (other != hint && other->isVisible())
+                    EXPECT_FALSE(other->geometry().intersects(hint->geometry())) << other->objectName().toStdString();
+        }
+        keepPicture(w, scale == 1.0 ? QStringLiteral("Shift") : QStringLiteral("Shift-larger"));
+    }
+    QApplication::setFont(font);
 }
 
 } // namespace
