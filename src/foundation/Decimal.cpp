@@ -160,7 +160,7 @@ double Sum::value() const
 
 QString Sum::sql(const QString &expression)
 {
-    return QStringLiteral("sum(cast(round((%1) * 1000000) as integer))").arg(expression);
+    return QStringLiteral("sum(round((%1) * 1000000))").arg(expression);
 }
 
 QString Sum::sqlValue(const QString &expression)
@@ -171,7 +171,11 @@ QString Sum::sqlValue(const QString &expression)
 Sum Sum::fromSql(const QVariant &millionths)
 {
     Sum sum;
-    sum.m_millionths = millionths.toLongLong();
+    const double units = millionths.toDouble(); // a whole number (0 for null)
+    if (std::fabs(units) < 9e18)
+        sum.m_millionths = qint64(units);
+    else
+        qWarning("Decimal::Sum: a sum beyond the range of an exact sum was left out");
     return sum;
 }
 

@@ -39,12 +39,13 @@ public:
     double value() const;
 
     // The database's side of the same sum: an aggregate SQL expression that
-    // sums `expression` over the rows in whole millionths (null for no row),
-    // and the Sum of the value it gave.
+    // sums `expression` over the rows in whole millionths (null for no row;
+    // whole numbers held as doubles, which add exactly up to nine billion
+    // yuan and to the cent far beyond), and the Sum of the value it gave.
     static QString sql(const QString &expression);
     static Sum fromSql(const QVariant &millionths);
     // The same sum as a number inside a statement that stores it: the double
-    // nearest the decimal value (below nine billion).
+    // nearest its decimal value.
     static QString sqlValue(const QString &expression);
 
 private:
