@@ -151,7 +151,7 @@ Result move(const Kind &kind, const QString &number, bool auditing)
         const auto head = header(kind, number);
         if (!head || (head->value(QStringLiteral("Audit")).toString() == Audited) == auditing)
             return {Outcome::NotApplicable, {}};
-        double total = 0;
+        Decimal::Sum total;
         const Query lines = lineQuery(kind, number);
         for (const QVariantMap &line : Db::rows(lines.sql, lines.params)) {
             bool ok = true;
@@ -161,7 +161,7 @@ Result move(const Kind &kind, const QString &number, bool auditing)
                                                                           : Decimal::value(amount.toString(), &ok);
                 if (!ok)
                     return {Outcome::Failed, {}};
-                total = Decimal::value(Decimal::text(total + sam));
+                total += sam;
             }
             const QString code = line.value(QStringLiteral("ProCode")).toString();
             const auto product = Db::row(QStringLiteral("select Inventory from ProductInfo where ProCode=?"), {code});
@@ -176,7 +176,7 @@ Result move(const Kind &kind, const QString &number, bool auditing)
             Db::exec(QStringLiteral("update ProductInfo set Inventory=? where ProCode=?"),
                      {QString::number(*stock + sign * *quantity), code});
         }
-        const QString totalText = Decimal::text(total);
+        const QString totalText = Decimal::text(total.value());
         if (auditing && kind.writesTotal)
             Db::exec(QStringLiteral("update %1 set Audit=?,PurchaseMoney=? where %2=?").arg(kind.headerTable, kind.numberField),
                      {Audited, totalText, number});

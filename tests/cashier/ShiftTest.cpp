@@ -180,6 +180,21 @@ TEST_F(ShiftTest, TotalsOfAPeriod)
     }
 }
 
+// Many sales add up exactly: 20,000 of 169.71 are 3394200, not the
+// 3394199.9999994 of binary additions.
+TEST_F(ShiftTest, TotalsAreExactToTheCent)
+{
+    Db::exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
+                            "insert into ConsumerRecord(SerialNO,MemberCode,MemberName,CashPay,MCardPay,CreditCardPay,"
+                            "Points,AddDatetime) select 'CP' || i, '100', '张三', '169.71', '0', '0.1', '0', "
+                            "'20260501100000' from n"));
+    const Shift::Totals t = Shift::Sum(period("20260501000000", "20260501180000"), true);
+    EXPECT_EQ(t.T21_1, "3394200");
+    EXPECT_EQ(t.T21_3, "2000");
+    EXPECT_EQ(t.T21, "3396200");
+    EXPECT_EQ(t.CashIncome, "3394200");
+}
+
 TEST_F(ShiftTest, BoundarySecondIsCountedInOneShiftOnly)
 {
     deposit("20260501120000", 40);
