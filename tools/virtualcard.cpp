@@ -103,10 +103,13 @@ public:
         m_sector = -1;
         m_halted = false;
     }
-    // The response to a command; nothing when the card leaves instead.
+    // The response to a command; nothing when the card leaves instead. A
+    // command the card itself refuses halts it until it is reset, as a real
+    // card does; the reader's own commands (serial, key slots) do not.
     std::optional<QByteArray> answer(const QByteArray &apdu);
 
 private:
+    std::optional<QByteArray> respond(const QByteArray &apdu);
     QByteArray authenticate(const QByteArray &data);
 
     MifareCard m_card;
@@ -119,6 +122,15 @@ private:
 };
 
 std::optional<QByteArray> Card::answer(const QByteArray &apdu)
+{
+    const auto response = respond(apdu);
+    const quint8 ins = apdu.size() > 1 ? static_cast<quint8>(apdu.at(1)) : 0;
+    if (response && (ins == 0x86 || ins == 0xB0 || ins == 0xD6) && !response->endsWith(kOk))
+        m_halted = true;
+    return response;
+}
+
+std::optional<QByteArray> Card::respond(const QByteArray &apdu)
 {
     if (apdu.size() < 4)
         return kWrongLength;

@@ -41,6 +41,14 @@ bool noCard(LONG rv)
            || rv == SCARD_W_UNPOWERED_CARD || rv == SCARD_E_SHARING_VIOLATION || rv == SCARD_W_UNSUPPORTED_CARD;
 }
 
+// Answers that say the daemon went away, or came back and no longer knows
+// the context or the card handle made before.
+bool serviceGone(LONG rv)
+{
+    return rv == SCARD_E_NO_SERVICE || rv == SCARD_E_SERVICE_STOPPED || rv == SCARD_E_INVALID_HANDLE
+           || rv == SCARD_F_COMM_ERROR;
+}
+
 bool validBlock(int block)
 {
     return block >= 0 && block < MifareCard::BlockCount;
@@ -97,10 +105,39 @@ bool PcscReader::establish()
     const LONG rv = SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context);
     if (rv != SCARD_S_SUCCESS) {
         m_error = QStringLiteral("no PC/SC service (is pcscd running?): ") + why(rv);
+        if (m_open)
+            ReaderLibrary::serviceSeen(false);
         return false;
     }
     m_context = context;
+    if (m_open)
+        ReaderLibrary::serviceSeen(true);
     return true;
+}
+
+void PcscReader::lost(LONG rv)
+{
+    // A daemon restarted since knows nothing of the old context: the next
+    // call makes a fresh one.
+    if (serviceGone(rv)) {
+        release();
+        if (m_open)
+            ReaderLibrary::serviceSeen(false);
+    }
+}
+
+bool PcscReader::serviceAnswers()
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!establish())
+            return false;
+        DWORD size = 0;
+        const LONG rv = SCardListReaders(m_context, nullptr, nullptr, &size);
+        if (!serviceGone(rv))
+            return true;
+        lost(rv);
+    }
+    return false;
 }
 
 void PcscReader::release()
@@ -124,6 +161,7 @@ bool PcscReader::findReader()
     }
     if (rv != SCARD_S_SUCCESS) {
         m_error = QStringLiteral("no card reader: ") + why(rv);
+        lost(rv);
         return false;
     }
     // One name after the other, each ending in a zero byte.
@@ -141,11 +179,16 @@ bool PcscReader::findReader()
 bool PcscReader::connect()
 {
     disconnect();
-    if (!establish())
-        return false;
+    // A second try for a reader plugged in again, or for a daemon restarted
+    // since the last call: the card on the reader is found in this very call.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (m_reader.isEmpty() && !findReader())
+        if (!establish())
             return false;
+        if (m_reader.isEmpty() && !findReader()) {
+            if (m_context)
+                return false; // the daemon answered: no such reader
+            continue;
+        }
         SCARDHANDLE card = 0;
         DWORD protocol = 0;
         const LONG rv = SCardConnect(m_context, m_reader.constData(), SCARD_SHARE_SHARED,
@@ -161,9 +204,11 @@ bool PcscReader::connect()
             m_reader.clear(); // unplugged: look for it again
             continue;
         }
-        // The daemon went away or forgot us: start afresh at the next poll.
-        release();
-        return false;
+        // The daemon went away or forgot us: once more with a fresh context.
+        if (serviceGone(rv))
+            lost(rv);
+        else
+            release();
     }
     return false;
 }
@@ -188,8 +233,10 @@ PcscReader::Answer PcscReader::transmit(const QByteArray &command)
     const LONG rv = SCardTransmit(m_card, pci, reinterpret_cast<const BYTE *>(command.constData()),
                                   static_cast<DWORD>(command.size()), nullptr, received, &length);
     if (rv != SCARD_S_SUCCESS || length < 2) {
-        // The card left (or the reader did): whatever was granted is gone.
+        // The card left (or the reader, or the daemon did): whatever was
+        // granted is gone.
         disconnect();
+        lost(rv);
         return answer;
     }
     answer.sent = true;

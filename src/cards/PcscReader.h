@@ -27,7 +27,8 @@
 // Every call is one short exchange with the daemon and the reader and never
 // waits for a card. A missing daemon, a missing reader or a card taken away
 // make the calls fail; the reader is looked for again at the next card poll,
-// so one plugged back in (or a restarted daemon) works again.
+// so one plugged back in works again. A daemon restarted since the last call
+// is reached again within the call, through a fresh context.
 class PcscReader : public ReaderDriver
 {
 public:
@@ -48,6 +49,7 @@ public:
     bool increment(int block, qint32 amount) override;
     bool decrement(int block, qint32 amount) override;
     void beep() override;
+    bool serviceAnswers() override;
 
 private:
     // What a command gave: the transmission failed (no card, card gone,
@@ -62,6 +64,9 @@ private:
 
     bool establish();
     void release();
+    // After a call that failed with `rv`: when the daemon is gone (or no
+    // longer knows this context), the context is dropped and that is told.
+    void lost(long rv);
     bool findReader();
     bool connect();
     void disconnect();

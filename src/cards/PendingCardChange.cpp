@@ -49,7 +49,7 @@ struct Told
 } // namespace
 
 bool write(QString &change, const QByteArray &serial, const QString &operation, int block, const QByteArray &before,
-           const QByteArray &after)
+           const QByteArray &after, QString &refusal)
 {
     try {
         if (change.isEmpty())
@@ -65,7 +65,8 @@ bool write(QString &change, const QByteArray &serial, const QString &operation, 
                  {change, serialText(serial), QXKVU::MemberNumber(serial), operation, block,
                   QString::fromLatin1(before.toHex()), next, Clock::nowText()});
         return true;
-    } catch (const Db::Error &) {
+    } catch (const Db::Error &error) {
+        refusal = error.reason();
         return false;
     }
 }

@@ -23,9 +23,10 @@ namespace PendingCardChange {
 // Records that `block` of the card `serial` is about to go from `before` to
 // `after` for `operation`. `change` is the key of the edit's record, made on
 // its first block; a block recorded before keeps its first `before`. False
-// when the database does not take it (then nothing may be written).
+// when the database does not take it (then nothing may be written), with the
+// operator's words for the refusal in `refusal`.
 bool write(QString &change, const QByteArray &serial, const QString &operation, int block, const QByteArray &before,
-           const QByteArray &after);
+           const QByteArray &after, QString &refusal);
 // Deletes the record (nothing for an empty key). Throws Db::Error.
 void end(const QString &change);
 

@@ -8,6 +8,7 @@
 #include "foundation/TextCodec.h"
 #include "foundation/Session.h"
 
+#include <QDebug>
 #include <QStringList>
 
 #include <algorithm>
@@ -30,6 +31,7 @@ const QString InUseText = QStringLiteral("True");
 const QString StoppedText = QStringLiteral("False");
 const QString StaffCardName = QStringLiteral("系统登录卡");
 const QString NotForUse = QStringLiteral("不可使用");
+const QString KeyMismatchText = QStringLiteral("该卡片的密钥与本机设置的卡片密钥不符, 无法读取!");
 
 namespace {
 
@@ -42,20 +44,29 @@ int memberBytes(const QByteArray &serial)
     return std::clamp(Session::CardUID, 1, std::max<int>(1, static_cast<int>(serial.size())));
 }
 
+// The card whose refusal of the key was logged last; empty once the reader
+// was found without a card or with a card that takes the key, and at each
+// open.
+QByteArray refusedSerial;
+
 // The first steps of both card checks: `serial` := the serial text of the
 // card in the field, then sWriteData1 := the hexadecimal text of its block 1.
 // False when there is no card or block 1 cannot be read (silent) or sector 0
 // does not open (one beep).
 bool readIssuerId(QString &serial)
 {
-    if (rf_card(icdev, 0, sWriteData) != 0)
+    if (rf_card(icdev, 0, sWriteData) != 0) {
+        refusedSerial.clear();
         return false;
+    }
     sWriteData1 = hex_asc(sWriteData, memberBytes(sWriteData));
     serial = sWriteData1;
     if (rf_authentication(icdev, 0) != 0) {
+        KeyRefused(sWriteData);
         Beep();
         return false;
     }
+    refusedSerial.clear();
     if (rf_read(icdev, MemberCard::IssuerId, sWriteData) != 0)
         return false;
     sWriteData1 = hex_asc(sWriteData, 16);
@@ -98,8 +109,18 @@ bool zeroBlock(int block)
 
 } // namespace
 
+void KeyRefused(const QByteArray &serial)
+{
+    if (serial == refusedSerial)
+        return;
+    refusedSerial = serial;
+    qWarning().noquote() << QStringLiteral("card reader: card %1: %2")
+                                .arg(hex_asc(serial, static_cast<int>(serial.size())), KeyMismatchText);
+}
+
 bool OpenDvr()
 {
+    refusedSerial.clear();
     if (icdev > 1)
         st = close_device(icdev);
     icdev = open_device_kv(0, 115200);
@@ -426,7 +447,7 @@ bool CardEdit::announce(int block, const QByteArray &after)
     if (m_unrecorded)
         return false;
     const Kept *k = kept(block);
-    if (k && PendingCardChange::write(m_change, m_serial, m_operation, block, k->bytes, after))
+    if (k && PendingCardChange::write(m_change, m_serial, m_operation, block, k->bytes, after, m_unrecordedReason))
         return true;
     m_unrecorded = true;
     return false;
@@ -654,7 +675,8 @@ QString CardEdit::failedNote(const QString &member, const QString &what) const
                + QStringLiteral("\n请记下以上信息并联系管理员.");
     if (m_unrecorded)
         return QStringLiteral("对不起, 数据库保存失败, 卡片未改动, 本次") + what + QStringLiteral("未记录!\n会员编号: ")
-               + member + QStringLiteral("\n请稍后重新") + what + QLatin1Char('.');
+               + member + (m_unrecordedReason.isEmpty() ? QString() : QStringLiteral("\n原因: ") + m_unrecordedReason)
+               + QStringLiteral("\n请稍后重新") + what + QLatin1Char('.');
     if (!m_refusal.isEmpty())
         return m_refusal;
     if (m_short >= 0)
@@ -664,10 +686,11 @@ QString CardEdit::failedNote(const QString &member, const QString &what) const
     return QString();
 }
 
-QString CardEdit::undoneNote(const QString &member, const QString &what)
+QString CardEdit::undoneNote(const QString &member, const QString &what, const QString &reason)
 {
     return QStringLiteral("对不起, 数据库保存失败, 卡片已恢复原状, 本次") + what + QStringLiteral("未记录!\n会员编号: ")
-           + member + QStringLiteral("\n请稍后重新") + what + QLatin1Char('.');
+           + member + (reason.isEmpty() ? QString() : QStringLiteral("\n原因: ") + reason)
+           + QStringLiteral("\n请稍后重新") + what + QLatin1Char('.');
 }
 
 StaffCardWrite WriteStaffCard(const QString &userName, const QString &password, QList<int> *failedSectors)

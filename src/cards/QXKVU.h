@@ -37,6 +37,14 @@ void CloseDvr();
 // in use, or the empty text. A card that is there but refused (foreign,
 // stopped, cancelled, blank) beeps once; no card is silent.
 QString ReadUID();
+// What the operator and the log are told about a card that answers but
+// refuses this installation's card key ([UserConfiguration] CardKey) at
+// sector 0: it was made for another key, or the setting is not the one the
+// shop's cards were issued with.
+extern const QString KeyMismatchText;
+// Logs KeyMismatchText for the card of this serial, once while it lies on
+// the reader (a dialog that waits for a card asks again and again).
+void KeyRefused(const QByteArray &serial);
 // Marks a blank card (block 1 all zero) as this installation's, in use, and
 // gives its hexadecimal serial text; the empty text otherwise, with one beep
 // for a card that is not blank. A card of this installation whose issue
@@ -239,8 +247,12 @@ public:
     // failure with the card back as it was (the caller has its own text).
     // `what` names the operation ("操作", "结算", "消费").
     QString failedNote(const QString &member, const QString &what) const;
-    // The note after the database failed and undo() put the card back.
-    static QString undoneNote(const QString &member, const QString &what);
+    // Whether the database refused to record the change before the card was
+    // written: the card holds (after undo()) what it held, the books too.
+    bool unrecorded() const { return m_unrecorded; }
+    // The note after the database failed (`reason`, in the database layer's
+    // words) and undo() put the card back.
+    static QString undoneNote(const QString &member, const QString &what, const QString &reason = QString());
 
 private:
     struct Kept
@@ -269,6 +281,7 @@ private:
     QString m_operation;
     QString m_change; // the key of this edit's record; empty until the first change
     bool m_unrecorded = false; // a record could not be stored: nothing further was sent
+    QString m_unrecordedReason; // the database's refusal of that record, in the operator's words
     QList<Kept> m_kept;
     QHash<int, qint32> m_values;
     QHash<int, QByteArray> m_bytes; // what each kept block held when last read

@@ -47,6 +47,15 @@ ReaderDriver &driver()
 qint32 openHandle = 0;
 qint32 lastHandle = 2;
 
+// Whether the open reader's service answers, as last found; nothing while no
+// reader is open.
+std::optional<bool> serviceAnswers;
+std::function<void(bool)> &serviceWatcher()
+{
+    static std::function<void(bool)> watcher;
+    return watcher;
+}
+
 constexpr qint16 kOk = 0;
 constexpr qint16 kFailed = 1;
 
@@ -81,6 +90,7 @@ void setDriver(std::unique_ptr<ReaderDriver> driver)
     if (openHandle > 0 && installed())
         installed()->close();
     openHandle = 0;
+    serviceAnswers.reset();
     putIn = driver != nullptr;
     installed() = std::move(driver);
 }
@@ -112,6 +122,28 @@ void programBeep()
         QApplication::beep();
 }
 
+void setServiceWatcher(std::function<void(bool)> watcher)
+{
+    serviceWatcher() = std::move(watcher);
+}
+
+void checkService()
+{
+    if (openHandle > 0 && installed())
+        serviceSeen(installed()->serviceAnswers());
+}
+
+void serviceSeen(bool answers)
+{
+    if (!serviceAnswers || *serviceAnswers == answers)
+        return;
+    serviceAnswers = answers;
+    qWarning().noquote() << (answers ? QStringLiteral("card reader: the reader service answers again")
+                                     : QStringLiteral("card reader: the reader service is gone"));
+    if (serviceWatcher())
+        serviceWatcher()(answers);
+}
+
 } // namespace ReaderLibrary
 
 using ReaderLibrary::hexDigit;
@@ -121,11 +153,13 @@ qint32 open_device_kv(qint16 port, qint32 baud)
     if (openHandle > 0 && installed())
         installed()->close();
     openHandle = 0;
+    serviceAnswers.reset();
     if (!putIn)
         installed() = configuredDriver();
     if (!installed() || !installed()->open(port, baud))
         return -1;
     openHandle = ++lastHandle;
+    serviceAnswers = true;
     return openHandle;
 }
 
@@ -135,6 +169,7 @@ qint16 close_device(qint32 icdev)
         return kFailed;
     installed()->close();
     openHandle = 0;
+    serviceAnswers.reset();
     return kOk;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,6 +34,9 @@ public:
     virtual bool increment(int block, qint32 amount) = 0;
     virtual bool decrement(int block, qint32 amount) = 0;
     virtual void beep() = 0;
+    // Whether the service behind the reader (the PC/SC daemon) answers, asked
+    // now; a driver without such a service always answers. Only while open.
+    virtual bool serviceAnswers() { return true; }
 };
 
 namespace ReaderLibrary {
@@ -52,6 +56,15 @@ std::optional<QByteArray> cardKey();
 std::optional<QByteArray> addToValueBlock(const QByteArray &block, qint64 amount);
 // The computer's own beep, for a reader without a buzzer of its own.
 void programBeep();
+// The service of the open reader: the watcher hears when it is found gone,
+// and when it answers again (each change logged too). A new open starts
+// from a service that answers.
+void setServiceWatcher(std::function<void(bool answers)> watcher);
+// Asks the open reader's service now (the main window does, every few
+// seconds); nothing while no reader is open.
+void checkService();
+// What a driver found out of its service on the way.
+void serviceSeen(bool answers);
 }
 
 // A handle greater than 0 when the reader is open; every later call passes

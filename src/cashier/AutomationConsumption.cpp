@@ -159,7 +159,7 @@ bool AutomationConsumption::charge(const QString &stamp)
         Db::exec(QStringLiteral("update CustomerInfo set Budget1=? where CardsName1=?"), {left, member});
         card.recorded();
         transaction.commit();
-    } catch (const Db::Error &) {
+    } catch (const Db::Error &e) {
         // The time goes back onto the card while it is on the reader; only
         // when it cannot must whoever comes to the terminal learn that the
         // database does not know it. The terminal waits meanwhile. The card
@@ -167,7 +167,7 @@ bool AutomationConsumption::charge(const QString &stamp)
         // until it has left the reader.
         tmr1->stop();
         if (card.undo())
-            Dialogs::note(this, CardEdit::undoneNote(member, QStringLiteral("消费")));
+            Dialogs::note(this, CardEdit::undoneNote(member, QStringLiteral("消费"), e.reason()));
         else
             Dialogs::note(this, QStringLiteral("对不起, 会员 %1 的卡已扣除 1 次 (剩余 %2 次), 但数据库记录失败, "
                                                "请通知管理员补记!\n卡片未能恢复:\n%3")

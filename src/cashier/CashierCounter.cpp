@@ -381,7 +381,7 @@ void CashierCounter::edtBarcodeEnter()
             refreshCart();
         }
     } catch (const Db::Error &e) {
-        Dialogs::note(this, e.readFailure());
+        Dialogs::note(this, QStringLiteral("对不起, 添加失败! ") + e.reason());
     }
     edtBarcode->clear();
     edtBarcode->setFocus();
@@ -647,11 +647,22 @@ void CashierCounter::clearCounter(bool emptyCart)
 {
     btnClearMemberClick();
     edtTIDORPHONE->clear();
-    try {
-        if (emptyCart)
-            Db::exec(QStringLiteral("delete from ConsumerTempTable"));
-    } catch (const Db::Error &e) {
-        Dialogs::note(this, QStringLiteral("对不起, 删除失败! ") + e.reason());
+    // An empty cart needs no delete: the switch to walk-in before the first
+    // line is added touches no row, so it cannot fail while another program
+    // holds the database. When the cart cannot be read, its view tells.
+    if (emptyCart) {
+        bool lines = DBGridEh1->rowCount() > 0;
+        try {
+            lines = Db::exists(QStringLiteral("select 1 from ConsumerTempTable"));
+        } catch (const Db::Error &) {
+        }
+        if (lines) {
+            try {
+                Db::exec(QStringLiteral("delete from ConsumerTempTable"));
+            } catch (const Db::Error &e) {
+                Dialogs::note(this, QStringLiteral("对不起, 删除失败! ") + e.reason());
+            }
+        }
     }
     refreshCart();
     for (QLineEdit *e : {edt11, edt12, edt13})

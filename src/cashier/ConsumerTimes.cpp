@@ -280,10 +280,10 @@ void ConsumerTimes::useMemberTimes()
                   Clock::todayText(), CP});
         card.recorded();
         transaction.commit();
-    } catch (const Db::Error &) {
+    } catch (const Db::Error &e) {
         if (card.undo()) {
             // Nothing happened: the window stays open for another try.
-            Dialogs::warning(this, CardEdit::undoneNote(number, what));
+            Dialogs::warning(this, CardEdit::undoneNote(number, what, e.reason()));
             return;
         }
         // The card was charged and cannot be put back: the window closes, so

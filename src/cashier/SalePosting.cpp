@@ -75,7 +75,7 @@ std::optional<Stored> writeCard(QWidget *parent, QXKVU::CardEdit &card, const QS
         return Stored{CentsText(*card.value(MemberCard::Balance)), QString::number(*card.value(MemberCard::Points))};
     card.undo();
     const QString note = card.failedNote(member, kWhat);
-    Dialogs::plain(parent, note.isEmpty() ? QStringLiteral("对不起, 写卡失败, 本次结算未记录, 请重新读卡后再试!") : note);
+    Dialogs::warning(parent, note.isEmpty() ? QStringLiteral("对不起, 写卡失败, 本次结算未记录, 请重新读卡后再试!") : note);
     return std::nullopt;
 }
 
@@ -127,14 +127,14 @@ Result Post(QWidget *parent, const Sale &sale, const QString &serial, QList<QVar
         sold = record(sale, serial, stored, &card);
     } catch (const Db::Error &e) {
         if (card.undo()) {
-            Dialogs::plain(parent, QXKVU::CardEdit::undoneNote(sale.memberNo, kWhat));
+            Dialogs::warning(parent, QXKVU::CardEdit::undoneNote(sale.memberNo, kWhat, e.reason()));
             return Result::Undone;
         }
-        Dialogs::plain(parent,
-                       QStringLiteral("会员卡已写入, 但结算记录保存失败! 会员编号: %1, 会员卡支付: %2 元, 卡内余额: %3 元, "
-                                      "本次积分: %4。请记下以上信息并联系管理员。\n卡片未能恢复:\n%5\n%6")
-                           .arg(sale.memberNo, sale.memberCard, stored ? stored->balance : QString(), sale.points,
-                                card.notRestored(), e.reason()));
+        Dialogs::warning(parent,
+                         QStringLiteral("会员卡已写入, 但结算记录保存失败! 会员编号: %1, 会员卡支付: %2 元, 卡内余额: %3 元, "
+                                        "本次积分: %4。请记下以上信息并联系管理员。\n卡片未能恢复:\n%5\n%6")
+                             .arg(sale.memberNo, sale.memberCard, stored ? stored->balance : QString(), sale.points,
+                                  card.notRestored(), e.reason()));
         return Result::DatabaseFailed;
     }
     return Result::Posted;

@@ -161,15 +161,15 @@ void SelectProductInfo::btn1Click()
                                     "values(?,?,?,?,?,?)"),
                      {edtCode->text(), edtName->text(), edtBarcode->text(), edtUnit->text(), edtQ->text(),
                       edtP->text()});
-        } catch (const Db::Error &) {
-            Dialogs::note(this, QStringLiteral("对不起, 添加失败!"));
+        } catch (const Db::Error &e) {
+            Dialogs::note(this, QStringLiteral("对不起, 添加失败! ") + e.reason());
             return;
         }
     } else {
         try {
             Db::exec(QStringLiteral("update ConsumerTempTable set Qs=? where ProCode=?"), {edtQ->text(), edtCode->text()});
-        } catch (const Db::Error &) {
-            Dialogs::note(this, QStringLiteral("对不起, 保存失败!"));
+        } catch (const Db::Error &e) {
+            Dialogs::note(this, QStringLiteral("对不起, 保存失败! ") + e.reason());
             return;
         }
     }

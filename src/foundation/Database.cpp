@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QDir>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QtGlobal>
@@ -148,6 +149,43 @@ const QString MemberColumns = QStringLiteral(
 Error::Error(const QString &message, const QString &reason)
     : std::runtime_error(message.toStdString()), m_reason(reason.isEmpty() ? message : reason)
 {
+    qWarning("database: %s", what());
+}
+
+Error Error::Refused(const QSqlError &error, const QString &statement)
+{
+    QString words = error.databaseText().trimmed();
+    const QString driver = error.driverText().trimmed();
+    if (!driver.isEmpty() && driver != words)
+        words = words.isEmpty() ? driver : driver + QStringLiteral(": ") + words;
+    const QString code = error.nativeErrorCode().isEmpty() ? QStringLiteral("?") : error.nativeErrorCode();
+    return Error(QStringLiteral("refused (SQLite %1) %2 [%3]").arg(code, words, statement), Refusal(error));
+}
+
+QString Refusal(const QSqlError &error)
+{
+    bool isNumber = false;
+    const int code = error.nativeErrorCode().toInt(&isNumber);
+    switch (isNumber ? code & 0xFF : -1) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("另一程序正在使用数据库, 请稍后再试.");
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘已满, 数据无法保存.");
+    case SQLITE_READONLY:
+        return QStringLiteral("数据库文件为只读, 数据无法保存.");
+    case SQLITE_IOERR:
+        return QStringLiteral("读写数据库文件时出错 (磁盘或网络故障).");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("数据库文件已损坏, 请联系管理员.");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("无法打开数据库文件.");
+    case -1:
+        return QStringLiteral("数据库出错.");
+    default:
+        return QStringLiteral("数据库出错 (错误代码 %1).").arg(code);
+    }
 }
 
 QString Error::readFailure() const
@@ -230,10 +268,25 @@ QString fileName()
 
 namespace {
 
-QString reasonOf(const QSqlError &error)
+sqlite3 *handleOf(const QSqlDatabase &db)
 {
-    const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? error.text().trimmed() : text;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// The driver leaves the result code out of some refusals (a statement that
+// cannot be prepared): the connection's last one is taken then.
+QSqlError withCode(const QSqlDatabase &connection, const QSqlError &error)
+{
+    if (!error.nativeErrorCode().isEmpty())
+        return error;
+    sqlite3 *db = handleOf(connection);
+    if (!db || sqlite3_errcode(db) == SQLITE_OK)
+        return error;
+    return QSqlError(error.driverText(), error.databaseText(), error.type(),
+                     QString::number(sqlite3_extended_errcode(db)));
 }
 
 QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &params, bool forwardOnly)
@@ -241,27 +294,19 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &pa
     QSqlQuery q(db);
     q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql))
-        throw Error(q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']'), reasonOf(q.lastError()));
+        throw Error::Refused(withCode(db, q.lastError()), sql);
     for (const QVariant &p : params)
         q.addBindValue(p);
     if (!q.exec())
-        throw Error(q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']'), reasonOf(q.lastError()));
+        throw Error::Refused(withCode(db, q.lastError()), sql);
     return q;
 }
 
 QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly)
 {
     if (!isOpen())
-        throw Error(QStringLiteral("database not open"));
+        throw Error(QStringLiteral("not open [") + sql + QLatin1Char(']'), QStringLiteral("数据库未打开."));
     return run(connection(), sql, params, forwardOnly);
-}
-
-sqlite3 *handleOf(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
 } // namespace
@@ -322,7 +367,7 @@ QSqlQuery Reader::readOnce(const QString &sql, const QVariantList &params)
 {
     const QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (!db.isOpen())
-        throw Error(db.lastError().text(), reasonOf(db.lastError()));
+        throw Error::Refused(withCode(db, db.lastError()), QStringLiteral("open ") + m_name);
     return run(db, sql, params, true);
 }
 
@@ -376,11 +421,11 @@ bool exists(const QString &sql, const QVariantList &params)
     return q.next();
 }
 
+// Begun and committed as statements of their own, so that a refusal carries
+// the database's result code like any other statement.
 Transaction::Transaction()
 {
-    if (!connection().transaction())
-        throw Error(QStringLiteral("cannot begin transaction: ") + connection().lastError().text(),
-                    reasonOf(connection().lastError()));
+    exec(QStringLiteral("BEGIN"));
 }
 
 Transaction::~Transaction()
@@ -391,9 +436,7 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    if (!connection().commit())
-        throw Error(QStringLiteral("cannot commit: ") + connection().lastError().text(),
-                    reasonOf(connection().lastError()));
+    exec(QStringLiteral("COMMIT"));
     m_done = true;
 }
 

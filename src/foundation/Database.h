@@ -10,6 +10,8 @@
 #include <optional>
 #include <stdexcept>
 
+class QSqlError;
+
 // The program's one database connection (DataBase/SoftBase.db) and the
 // helpers every window uses to reach it. Every value is bound as a parameter;
 // a failing statement throws Db::Error.
@@ -18,9 +20,13 @@ namespace Db {
 class Error : public std::runtime_error
 {
 public:
-    // `reason` is the database's own words ("database is locked"), shown to
-    // the operator; the message adds the statement, for the log.
+    // `message` is for the log (where it is written at once); `reason` is
+    // what the operator reads, the message when empty.
     explicit Error(const QString &message, const QString &reason = QString());
+    // A statement the database refused: the operator reads this program's
+    // own sentence for the database's result code (Refusal()); the
+    // database's words and the statement go to the log only.
+    static Error Refused(const QSqlError &error, const QString &statement);
     QString reason() const { return m_reason; }
     // The note of a window whose read the database refused: "对不起, 查询失败! "
     // and the reason.
@@ -29,6 +35,13 @@ public:
 private:
     QString m_reason;
 };
+
+// The operator's sentence for a refusal of the database, from SQLite's result
+// code (QSqlError::nativeErrorCode; extended codes count as their primary
+// one): another program holding the database, a full disk, a read-only
+// file, an input/output error, a damaged file, a file that cannot be opened;
+// any other code is named by its number.
+QString Refusal(const QSqlError &error);
 
 // Opens the connection on an existing database of this system. False when the
 // file is missing, is not a database, or lacks the system's tables; nothing

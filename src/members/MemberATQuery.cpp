@@ -144,7 +144,8 @@ void MemberATQuery::btnReadCardClick()
     edtTID->setText(MemberNumber(serial));
 
     if (!Authenticate(0)) {
-        Dialogs::plain(this, QStringLiteral("该卡片未经发行！"));
+        KeyRefused(serial);
+        Dialogs::plain(this, KeyMismatchText);
         return;
     }
     QByteArray issuer;

@@ -336,12 +336,15 @@ MemberCardWindow::Outcome MemberCardWindow::run(const Operation &operation)
     QXKVU::Beep();
     if (!written) {
         // Nothing is recorded for a card that was not written; what is on
-        // screen may no longer be what the card holds.
-        card.undo();
+        // screen may no longer be what the card holds, unless the database
+        // refused the change before the card was touched: then member and
+        // input stay for another try, as after a refused save.
+        const bool asItWas = card.undo() && card.unrecorded();
         const QString note = card.failedNote(number, what);
         Dialogs::warning(this, note.isEmpty() ? QStringLiteral("对不起, 写卡失败, 本次操作未记录, 请重新读卡后再操作!")
                                               : note);
-        btn6Click();
+        if (!asItWas)
+            btn6Click();
         return Outcome::CardFailed;
     }
     try {
@@ -350,12 +353,13 @@ MemberCardWindow::Outcome MemberCardWindow::run(const Operation &operation)
             operation.statements();
         card.recorded();
         transaction.commit();
-    } catch (const Db::Error &) {
+    } catch (const Db::Error &e) {
         // The card goes back to what the books still hold while it is on
-        // the reader; only when it cannot are both told.
+        // the reader; only when it cannot are both told. Put back, the card
+        // holds what the window shows: member and input stay, so that the
+        // operator confirms again once the database is free.
         if (card.undo()) {
-            Dialogs::warning(this, QXKVU::CardEdit::undoneNote(number, what));
-            btn6Click();
+            Dialogs::warning(this, QXKVU::CardEdit::undoneNote(number, what, e.reason()));
         } else {
             const QString failure = operation.databaseFailure ? operation.databaseFailure() : QString();
             Dialogs::warning(this, failure + QStringLiteral("\n卡片未能恢复:\n") + card.notRestored());

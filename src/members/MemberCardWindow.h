@@ -41,7 +41,9 @@ class QTimer;
 //  - run(): the write sequence of an operation (question, write-wait dialog,
 //    member-number comparison, card, statements in one transaction, outputs,
 //    close or clear); a card step or a statement that fails puts the card
-//    back as it was, checked, so that card and member row still agree.
+//    back as it was, checked, so that card and member row still agree; after
+//    statements the database refused, member and input stay on screen for
+//    another try.
 //
 // How a window uses it:
 //  1. Derive and hand a Setup to the constructor (title, [FormAutoClose] key,

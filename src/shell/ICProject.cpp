@@ -19,8 +19,7 @@ bool ICApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const Db::Error &error) {
-        qWarning("operation failed: %s", error.what());
-        failed(error.reason());
+        failed(error.reason()); // logged where it was raised
     } catch (const std::exception &error) {
         qWarning("operation failed: %s", error.what());
         failed(QString::fromLocal8Bit(error.what()));

@@ -4,6 +4,7 @@
 #include "OperationGuide.h"
 #include "login.h"
 #include "cards/QXKVU.h"
+#include "cards/ReaderLibrary.h"
 #include "cashier/CashierCounter.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
@@ -89,6 +90,18 @@ ICSystem::ICSystem(QWidget *parent) : QMainWindow(parent)
     connect(tmrshowtime, &QTimer::timeout, this, &ICSystem::tmrshowtimeTimer);
     tmrshowtime->start();
 
+    tmrReader = new QTimer(this);
+    tmrReader->setObjectName(QStringLiteral("tmrReader"));
+    tmrReader->setInterval(3000);
+    connect(tmrReader, &QTimer::timeout, this, [] {
+        if (Session::IsICCard)
+            ReaderLibrary::checkService();
+    });
+    tmrReader->start();
+    ReaderLibrary::setServiceWatcher([this](bool answers) {
+        setPanelText(10, answers ? QStringLiteral("IC读写器服务已恢复") : QStringLiteral("IC读写器服务已断开"));
+    });
+
     act1 = new QAction(this);
     act1->setObjectName(QStringLiteral("act1"));
     act1->setShortcut(QKeySequence(Qt::Key_F5));
@@ -101,6 +114,7 @@ ICSystem::ICSystem(QWidget *parent) : QMainWindow(parent)
 
 ICSystem::~ICSystem()
 {
+    ReaderLibrary::setServiceWatcher(nullptr);
     if (Form1 == this)
         Form1 = nullptr;
     if (Session::MainWindow == this)

@@ -60,6 +60,9 @@ public:
     QLineEdit *edt13;
     QLineEdit *edtTIDORPHONE;
     QTimer *tmrshowtime;
+    // Asks the reader's service every few seconds whether it answers, so that
+    // panel 10 says when it is gone and when it is back.
+    QTimer *tmrReader;
     QAction *act1;
     QList<QLabel *> stat1;
 

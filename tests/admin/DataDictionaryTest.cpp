@@ -212,7 +212,7 @@ TEST(DataDictionaryRefusals, ALockedDatabaseIsToldOnOpeningAndOnDeletingAndNothi
         DataDictionary window;
         window.show();
         QApplication::processEvents();
-        EXPECT_EQ(program.dialogs.texts(), QStringList({"对不起, 查询失败! database is locked"}));
+        EXPECT_EQ(program.dialogs.texts(), QStringList({"对不起, 查询失败! 另一程序正在使用数据库, 请稍后再试."}));
         EXPECT_TRUE(window.isVisible());
     }
     program.dialogs.clear();
@@ -232,7 +232,7 @@ TEST(DataDictionaryRefusals, ALockedDatabaseIsToldOnOpeningAndOnDeletingAndNothi
         window.btn3->click();
     }
     EXPECT_EQ(program.dialogs.texts(),
-              QStringList({"对不起, 删除失败!", "对不起, 查询失败! database is locked"}));
+              QStringList({"对不起, 删除失败!", "对不起, 查询失败! 另一程序正在使用数据库, 请稍后再试."}));
     EXPECT_EQ(DatabaseLock::dump(), listed);
     EXPECT_NE(listed, before);
 }

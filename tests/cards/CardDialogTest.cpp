@@ -1,4 +1,5 @@
 #include "CardFixture.h"
+#include "LogCapture.h"
 
 #include "cards/KillCard.h"
 #include "cards/ReadCard.h"
@@ -145,6 +146,35 @@ TEST_F(CardDialogs, RefusedCardBeepsAtEveryPollUntilTheRightOneComes)
         EXPECT_GE(SimulatedReader::beeps(), 3);
         EXPECT_LE(SimulatedReader::beeps(), 5);
         QFile::remove(stopped);
+        QFile::remove(SimulatedReader::cardFile(folder, QStringLiteral("good")));
+    }
+}
+
+// A card whose keys are not this installation's: every dialog keeps waiting
+// (and beeping), and the log says once per card that the key does not match.
+TEST_F(CardDialogs, CardRefusingTheKeyIsLoggedOncePerCardWhileTheDialogWaits)
+{
+    LogCapture log;
+    for (const Kind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        log.clear();
+        const QString other = make(QStringLiteral("other"), QByteArray::fromHex("0000EEEE"));
+        edit(other, [](MifareCard &c) {
+            for (int sector = 0; sector < 16; ++sector)
+                c.setKeys(sector, foreignKey(), foreignKey());
+        });
+        lay(other);
+        SimulatedReader::resetBeeps();
+        auto dialog = kind.make();
+        QTimer::singleShot(1000, dialog.get(), [&] {
+            EXPECT_TRUE(dialog->isVisible()) << "still waiting";
+            layGood(kind);
+        });
+        ASSERT_EQ(dialog->exec(), QDialog::Accepted);
+        EXPECT_GE(SimulatedReader::beeps(), 2);
+        EXPECT_EQ(log.with(QStringLiteral("0000EEEE")),
+                  QStringList({QStringLiteral("card reader: card 0000EEEE: ") + QXKVU::KeyMismatchText}));
+        QFile::remove(other);
         QFile::remove(SimulatedReader::cardFile(folder, QStringLiteral("good")));
     }
 }

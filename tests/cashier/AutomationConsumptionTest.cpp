@@ -177,7 +177,7 @@ TEST_F(AutomationConsumptionTest, DatabaseFailureAfterTheCardPutsTheTimeBack)
     EXPECT_EQ(budget(), "5") << "nothing half-written";
     EXPECT_EQ(program.dialogs.texts(),
               QStringList{QStringLiteral("对不起, 数据库保存失败, 卡片已恢复原状, 本次消费未记录!\n会员编号: ") + kNumber
-                          + QStringLiteral("\n请稍后重新消费.")});
+                          + QStringLiteral("\n原因: 数据库出错 (错误代码 1).\n请稍后重新消费.")});
     EXPECT_TRUE(terminal.tmr1->isActive());
     terminal.tmr1Timer();
     EXPECT_EQ(cardTimes(path), 3) << "not tried again until the card leaves the reader";

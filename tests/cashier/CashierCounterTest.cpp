@@ -282,7 +282,8 @@ TEST_F(CounterTest, CardWriteFailureOrDatabaseFailureIsSaidPlainly)
     ASSERT_FALSE(program.dialogs.records().isEmpty());
     EXPECT_EQ(program.dialogs.records().last().text,
               QStringLiteral("对不起, 数据库保存失败, 卡片已恢复原状, 本次结算未记录!\n会员编号: ") + kMember
-                  + QStringLiteral("\n请稍后重新结算."));
+                  + QStringLiteral("\n原因: 数据库出错 (错误代码 1811).\n请稍后重新结算."));
+    EXPECT_EQ(program.dialogs.records().last().kind, Dialogs::Kind::Warning);
     EXPECT_EQ(dump(path).bytes(), before) << "the card was put back after the database failed";
     EXPECT_EQ(counter->edtMTID->text(), kMember) << "nothing happened: the sale stays on the counter";
     EXPECT_EQ(count("ConsumerTempTable"), 1);
@@ -512,7 +513,10 @@ TEST_F(PaymentTest, DatabaseFailureAfterTheCardPutsItBackAndTheWindowStaysOpen)
     EXPECT_EQ(Db::scalar(QStringLiteral("select Balance from CustomerInfo")).toDouble(), 100);
     EXPECT_EQ(program.dialogs.texts().last(),
               QStringLiteral("对不起, 数据库保存失败, 卡片已恢复原状, 本次结算未记录!\n会员编号: ") + kMember
-                  + QStringLiteral("\n请稍后重新结算."));
+                  + QStringLiteral("\n原因: 数据库出错 (错误代码 1811).\n请稍后重新结算."));
+    // the warning box of the member windows, not a plain one
+    EXPECT_EQ(program.dialogs.records().last().kind, Dialogs::Kind::Warning);
+    EXPECT_EQ(program.dialogs.records().last().caption, QStringLiteral("警告"));
     EXPECT_EQ(count("ConsumerTempTable"), 1);
 }
 
@@ -739,6 +743,44 @@ TEST_F(CounterTest, BarcodeAddsOneLinePerProductAtTheModesPrice)
 } // namespace
 
 namespace {
+
+// Another program holds the database while the operator adds a line (F3,
+// then a scanned barcode): the counter says that adding failed, and why.
+// Switching the empty counter to walk-in on the way deletes nothing.
+TEST_F(CounterTest, AddingALineWhileAnotherProgramHoldsTheDatabaseSaysAddingFailedAndWhy)
+{
+    Db::exec(QStringLiteral("insert into ProductInfo(ProCode,ProName,Barcode,ProType,Inventory,MeasurementUnit,Price,"
+                            "MemberPrice) values('P1','可乐','6901',?,10,'瓶','3.5','3')"),
+             {QStringLiteral("饮料")});
+    for (const DatabaseLock::Kind kind : {DatabaseLock::Writes, DatabaseLock::All}) {
+        SCOPED_TRACE(kind == DatabaseLock::Writes ? "writes held" : "everything held");
+        QApplication::setActiveWindow(counter);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(counter));
+        counter->rb1->setChecked(true); // no member: entering the barcode box switches to walk-in
+        counter->edt12->setFocus();
+        program.dialogs.clear();
+        {
+            DatabaseLock other(kind);
+            ASSERT_TRUE(other.held());
+            QTest::keyClick(counter->edt12, Qt::Key_F3);
+            EXPECT_EQ(QApplication::focusWidget(), counter->edtBarcode);
+            EXPECT_TRUE(counter->rb2->isChecked());
+            // the quantity dialog, when the product could be read
+            QTimer::singleShot(0, [] {
+                if (auto *dialog = qobject_cast<SelectProductInfo *>(QApplication::activeModalWidget())) {
+                    dialog->edtQ->setText(QStringLiteral("2"));
+                    dialog->btn1Click();
+                    dialog->reject();
+                }
+            });
+            counter->edtBarcode->setText(QStringLiteral("6901"));
+            counter->edtBarcodeEnter();
+        }
+        EXPECT_EQ(program.dialogs.texts(),
+                  QStringList({QStringLiteral("对不起, 添加失败! 另一程序正在使用数据库, 请稍后再试.")}));
+        EXPECT_EQ(count("ConsumerTempTable"), 0);
+    }
+}
 
 TEST_F(CounterTest, MemberWindowsOfTheMenuLeaveTheCounterWithoutAMember)
 {

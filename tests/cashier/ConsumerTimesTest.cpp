@@ -221,7 +221,7 @@ TEST_F(ConsumerTimesTest, CardThatCannotBeWrittenOrDatabaseFailureIsSaid)
     w.show();
     confirm(w);
     EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("对不起, 数据库保存失败, 卡片已恢复原状, 本次消费未记录!\n会员编号: ")
-                                                  + kMember + QStringLiteral("\n请稍后重新消费."));
+                                                  + kMember + QStringLiteral("\n原因: 数据库出错 (错误代码 1811).\n请稍后重新消费."));
     EXPECT_EQ(dump(fresh).bytes(), before) << "the time is back on the card";
     EXPECT_EQ(budget(), QStringLiteral("5")) << "the row update was rolled back with the history";
     EXPECT_TRUE(w.isVisible()) << "nothing happened: another try is possible";

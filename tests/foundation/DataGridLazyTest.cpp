@@ -164,7 +164,7 @@ TEST_F(DataGridLazyTest, FootersAddManyAmountsExactly)
 // written as if it were the whole list.
 TEST_F(DataGridLazyTest, RowsThatCannotBeReadAreToldNotSortedSearchedOrExported)
 {
-    const QString locked = QStringLiteral("对不起, 查询失败! database is locked");
+    const QString locked = QStringLiteral("对不起, 查询失败! 另一程序正在使用数据库, 请稍后再试.");
     loadCounted(QStringLiteral("select * from Deposit"));
     grid.setCurrentRow(0);
     const QString file = program.file(QStringLiteral("all.xlsx"));
@@ -182,7 +182,7 @@ TEST_F(DataGridLazyTest, RowsThatCannotBeReadAreToldNotSortedSearchedOrExported)
             << "a refusal, not \"not found\"";
         QString error;
         EXPECT_FALSE(grid.exportTo(file, &error));
-        EXPECT_EQ(error, QStringLiteral("database is locked"));
+        EXPECT_EQ(error, QStringLiteral("另一程序正在使用数据库, 请稍后再试."));
         EXPECT_FALSE(QFileInfo::exists(file));
     }
     // The rows read stay; once the database is free again all of them are seen.

@@ -1,8 +1,11 @@
 #include "foundation/Database.h"
 
+#include "DatabaseLock.h"
+#include "LogCapture.h"
 #include "TestProgram.h"
 
 #include <QFile>
+#include <QSqlError>
 
 TEST_F(ProgramTest, DateFilterIncludesBothEndsAndTextComparesWithoutCase)
 {
@@ -69,4 +72,78 @@ TEST_F(ProgramTest, DatabaseAndSettingsFilesAreReadableByTheirOwnerOnly)
         EXPECT_TRUE(perms & QFile::ReadOwner) << file;
         EXPECT_FALSE(perms & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)) << file;
     }
+}
+
+// The operator reads this program's own sentence for each common refusal of
+// the database; the database's words and the statement go to the log only.
+TEST(DatabaseRefusal, EachCommonResultCodeHasItsOwnSentence)
+{
+    const QString busy = QStringLiteral("另一程序正在使用数据库, 请稍后再试.");
+    const QString damaged = QStringLiteral("数据库文件已损坏, 请联系管理员.");
+    const QString io = QStringLiteral("读写数据库文件时出错 (磁盘或网络故障).");
+    const QString readOnly = QStringLiteral("数据库文件为只读, 数据无法保存.");
+    const struct
+    {
+        const char *code;
+        QString sentence;
+    } cases[] = {
+        {"5", busy},                                          // busy
+        {"517", busy},                                        // busy, extended (snapshot)
+        {"6", busy},                                          // locked
+        {"13", QStringLiteral("磁盘已满, 数据无法保存.")},   // full
+        {"8", readOnly},                                      // read-only
+        {"1032", readOnly},                                   // read-only, extended (file moved)
+        {"10", io},                                           // I/O error
+        {"266", io},                                          // I/O error, extended (read)
+        {"11", damaged},                                      // corrupt
+        {"26", damaged},                                      // not a database
+        {"14", QStringLiteral("无法打开数据库文件.")},       // cannot open
+        {"1811", QStringLiteral("数据库出错 (错误代码 1811).")}, // any other: named by its number
+        {"", QStringLiteral("数据库出错.")},
+    };
+    LogCapture log;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        const QSqlError error(QStringLiteral("Unable to fetch row"), QStringLiteral("the database's words"),
+                              QSqlError::StatementError, QString::fromLatin1(c.code));
+        EXPECT_EQ(Db::Refusal(error), c.sentence);
+        log.clear();
+        const Db::Error refused = Db::Error::Refused(error, QStringLiteral("update AdminInfo set PW=?"));
+        EXPECT_EQ(refused.reason(), c.sentence);
+        EXPECT_EQ(refused.readFailure(), QStringLiteral("对不起, 查询失败! ") + c.sentence);
+        ASSERT_EQ(log.lines().size(), 1);
+        for (const char *logged : {"the database's words", "Unable to fetch row", "update AdminInfo set PW=?"})
+            EXPECT_TRUE(log.lines().first().contains(QLatin1String(logged))) << log.lines().first().toStdString();
+    }
+}
+
+TEST_F(ProgramTest, AnotherProgramHoldingTheDatabaseIsToldInChineseAndLoggedInFull)
+{
+    const QString busy = QStringLiteral("另一程序正在使用数据库, 请稍后再试.");
+    LogCapture log;
+    {
+        DatabaseLock other(DatabaseLock::Writes);
+        ASSERT_TRUE(other.held());
+        try {
+            Db::Transaction t;
+            Db::exec("insert into Deposit (SerialNO, MemberNO, Cash) values (?, ?, ?)", {"1", "m", "5"});
+            t.commit();
+            FAIL() << "the write should be refused";
+        } catch (const Db::Error &e) {
+            EXPECT_EQ(e.reason(), busy);
+        }
+        EXPECT_EQ(log.with(QStringLiteral("database is locked")).size(), 1) << log.lines().join('\n').toStdString();
+        EXPECT_EQ(log.with(QStringLiteral("insert into Deposit")).size(), 1);
+    }
+    {
+        DatabaseLock other(DatabaseLock::All);
+        ASSERT_TRUE(other.held());
+        try {
+            Db::rows("select * from Deposit");
+            FAIL() << "the read should be refused";
+        } catch (const Db::Error &e) {
+            EXPECT_EQ(e.readFailure(), QStringLiteral("对不起, 查询失败! ") + busy);
+        }
+    }
+    EXPECT_EQ(Db::scalar("select count(*) from Deposit").toInt(), 0);
 }

@@ -23,7 +23,7 @@
 // refusal is told in the window, what was typed stays, and nothing is written.
 namespace {
 
-const QString Locked = QStringLiteral("对不起, 查询失败! database is locked");
+const QString Locked = QStringLiteral("对不起, 查询失败! 另一程序正在使用数据库, 请稍后再试.");
 
 class DatabaseRefusalTest : public ProgramTest
 {

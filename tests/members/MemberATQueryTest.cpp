@@ -1,8 +1,9 @@
 // Card view: every field of a card in use or stopped, the texts for no card,
-// a blank card, a card of another installation and one whose sector 0 does
-// not open, and a second read that fills only what it reads.
+// a blank card, a card of another installation and one whose keys are not
+// this installation's, and a second read that fills only what it reads.
 
 #include "../cards/CardFixture.h"
+#include "LogCapture.h"
 
 #include "members/MemberATQuery.h"
 
@@ -99,9 +100,13 @@ TEST_F(MemberATQueryTest, CardsThatAreNoMemberCardOfThisInstallation)
         {"blank", [](MifareCard &) {}, QStringLiteral("卡片未经发卡！")},
         {"other installation",
          [&](MifareCard &c) { c.setBlock(1, QByteArray::fromHex(otherIssuer.toLatin1())); }, QStringLiteral("卡片异常！")},
-        {"sector 0 closed", [](MifareCard &c) { c.setKeys(0, foreignKey(), foreignKey()); },
-         QStringLiteral("该卡片未经发行！")},
+        {"keys not this installation's", [](MifareCard &c) {
+             for (int sector = 0; sector < 16; ++sector)
+                 c.setKeys(sector, foreignKey(), foreignKey());
+         },
+         QStringLiteral("该卡片的密钥与本机设置的卡片密钥不符, 无法读取!")},
     };
+    LogCapture log;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         window->btn2->click();
@@ -117,6 +122,9 @@ TEST_F(MemberATQueryTest, CardsThatAreNoMemberCardOfThisInstallation)
         EXPECT_EQ(window->edtTID->text(), kNumber) << "the member number stays shown";
         EXPECT_EQ(window->edtEnabled->text(), QString());
     }
+    EXPECT_EQ(log.with(QStringLiteral("card reader")),
+              QStringList({QStringLiteral("card reader: card 12345678: 该卡片的密钥与本机设置的卡片密钥不符, 无法读取!")}))
+        << "the key refused, in the log too";
 
     // No card at all.
     SimulatedReader::takeAway(folder);

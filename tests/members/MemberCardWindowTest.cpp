@@ -1,4 +1,5 @@
 #include "../prepaid/MemberWindowFixture.h"
+#include "DatabaseLock.h"
 #include "DatabaseWatch.h"
 
 #include "../cards/FlakyReader.h"
@@ -334,6 +335,16 @@ protected:
         Db::exec(QStringLiteral("create trigger Busy1 before update on CustomerInfo begin select raise(abort, 'locked'); end"));
         Db::exec(QStringLiteral("create trigger Busy2 before delete on CustomerInfo begin select raise(abort, 'locked'); end"));
     }
+    // Every box and list choice of a window, as shown.
+    static QStringList inputs(QWidget &w)
+    {
+        QStringList out;
+        for (const QLineEdit *box : w.findChildren<QLineEdit *>())
+            out << box->objectName() + QLatin1Char('=') + box->text();
+        for (const QComboBox *list : w.findChildren<QComboBox *>())
+            out << list->objectName() + QLatin1Char('=') + list->currentText();
+        return out;
+    }
     const Dialogs::Record *lastWarning() const
     {
         const auto &all = program.dialogs.records();
@@ -393,9 +404,12 @@ TEST_F(EveryMemberWindow, ARecordedOperationLeavesNothingToSettle)
     }
 }
 
-TEST_F(EveryMemberWindow, DatabaseFailureAfterTheCardWritePutsTheCardBackAndRecordsNothing)
+// The database refuses the operation's statements after the card was
+// written: the card goes back, nothing is recorded, and the window keeps the
+// member and what was typed, so that confirming again once the database takes
+// it goes through (the card is presented again as usual).
+TEST_F(EveryMemberWindow, RefusedSavePutsTheCardBackAndKeepsTheWindowForAnotherTry)
 {
-    refuseMemberRowChanges();
     for (const Window &window : valueWindows() + otherWindows()) {
         SCOPED_TRACE(window.name);
         auto content = sampleMember();
@@ -405,24 +419,47 @@ TEST_F(EveryMemberWindow, DatabaseFailureAfterTheCardWritePutsTheCardBackAndReco
         auto w = window.open(*this);
         const QByteArray card = dump(path).bytes();
         const QVariantMap row = member(number());
+        QStringList atQuestion;
+        program.dialogs.onShow = [&](const Dialogs::Record &record) {
+            if (record.kind == Dialogs::Kind::Question)
+                atQuestion = inputs(*w);
+        };
+        QPushButton *pressed = nullptr;
+        for (QPushButton *button : w->findChildren<QPushButton *>())
+            QObject::connect(button, &QPushButton::clicked, w.get(), [&pressed, button] { pressed = button; });
         program.dialogs.clear();
         program.dialogs.answer(true);
+        refuseMemberRowChanges();
         window.confirm(*w);
+        Db::exec(QStringLiteral("drop trigger Busy1"));
+        Db::exec(QStringLiteral("drop trigger Busy2"));
+        program.dialogs.onShow = nullptr;
         EXPECT_EQ(dump(path).bytes(), card) << "the card is as it was";
         EXPECT_EQ(member(number()), row);
         EXPECT_EQ(records(), 0);
         const Dialogs::Record *warning = lastWarning();
         ASSERT_TRUE(warning);
-        EXPECT_EQ(warning->text, QXKVU::CardEdit::undoneNote(number(), QStringLiteral("操作")));
         EXPECT_EQ(warning->text, QStringLiteral("对不起, 数据库保存失败, 卡片已恢复原状, 本次操作未记录!\n会员编号: ")
-                                     + number() + QStringLiteral("\n请稍后重新操作."));
+                                     + number()
+                                     + QStringLiteral("\n原因: 数据库出错 (错误代码 1811).\n请稍后重新操作."));
         EXPECT_TRUE(receipts.jobs.isEmpty());
-        EXPECT_TRUE(w->edtTID->text().isEmpty()) << "read the card again before the next try";
+        ASSERT_FALSE(atQuestion.isEmpty());
+        EXPECT_EQ(inputs(*w), atQuestion) << "member and input kept";
+        EXPECT_EQ(w->edtTID->text(), number());
+
+        ASSERT_TRUE(pressed);
+        program.dialogs.answer(true);
+        pressed->click();
+        EXPECT_NE(dump(path).bytes(), card) << "written on the second try";
+        EXPECT_NE(member(number()), row);
+        if (QLatin1String(window.name) != QLatin1String("card cancel"))
+            expectAgree(path);
         w->reject();
-        Db::exec(QStringLiteral("drop trigger Busy1"));
-        Db::exec(QStringLiteral("drop trigger Busy2"));
         Db::exec(QStringLiteral("delete from CustomerInfo"));
-        refuseMemberRowChanges();
+        for (const char *table : {"Deposit", "Prepaid", "PointCashback", "MembershipInfoSetList",
+                                  "MembershipRenewalList", "MemberAddAndDelRecords"})
+            Db::exec(QStringLiteral("delete from ") + QLatin1String(table));
+        receipts.jobs.clear();
     }
 }
 
@@ -450,7 +487,8 @@ TEST_F(EveryMemberWindow, AnotherProgramHoldingTheDatabasePastTheBusyTimeOut)
     ASSERT_TRUE(lastWarning());
     // The change could not even be recorded: the card was never touched.
     EXPECT_EQ(lastWarning()->text, QStringLiteral("对不起, 数据库保存失败, 卡片未改动, 本次操作未记录!\n会员编号: ")
-                                       + number() + QStringLiteral("\n请稍后重新操作."));
+                                       + number()
+                                       + QStringLiteral("\n原因: 另一程序正在使用数据库, 请稍后再试.\n请稍后重新操作."));
     w->reject();
 }
 

@@ -198,7 +198,7 @@ TEST_F(MemberManagement2014Test, SearchWhileTheDatabaseIsTakenIsToldAsARefusal)
     window->edt3->setText(QStringLiteral("M400"));
     EXPECT_NO_THROW(window->btn1->click());
     lock.release();
-    EXPECT_EQ(program.dialogs.texts(), QStringList({QStringLiteral("对不起, 查询失败! database is locked")}));
+    EXPECT_EQ(program.dialogs.texts(), QStringList({QStringLiteral("对不起, 查询失败! 另一程序正在使用数据库, 请稍后再试.")}));
     EXPECT_EQ(current(), QStringLiteral("1001"));
 }
 

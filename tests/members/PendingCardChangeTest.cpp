@@ -119,7 +119,7 @@ TEST_F(PendingCardChangeTest, EveryChangeIsRecordedBeforeTheCardIsWritten)
         EXPECT_TRUE(card.undo());
         EXPECT_EQ(dump(path).bytes(), before);
         EXPECT_EQ(card.failedNote(number(), QStringLiteral("操作")),
-                  QStringLiteral("对不起, 数据库保存失败, 卡片未改动, 本次操作未记录!\n会员编号: 305419896\n请稍后重新操作."));
+                  QStringLiteral("对不起, 数据库保存失败, 卡片未改动, 本次操作未记录!\n会员编号: 305419896\n原因: 数据库出错 (错误代码 1811).\n请稍后重新操作."));
         Db::exec(QStringLiteral("drop trigger Busy"));
     }
 }

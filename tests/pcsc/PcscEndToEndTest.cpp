@@ -13,7 +13,9 @@
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/ReceiptPrinting.h"
+#include "cards/PcscReader.h"
 #include "members/AddMember.h"
+#include "members/MemberATQuery.h"
 #include "prepaid/MemberDeposit.h"
 
 #include <QComboBox>
@@ -414,6 +416,60 @@ TEST_F(PcscEndToEnd, RefusalsAndRecovery)
     takeAway();
     daemon.end();
     EXPECT_FALSE(QXKVU::OpenDvr()) << "no daemon";
+}
+
+// pcscd restarts while the reader is open and the card lies on it: the
+// first read afterwards, in the card view, finds the card (the driver makes
+// a fresh context within that read), and the reader's service is heard to
+// go and come back, also by the main window's periodic look.
+TEST_F(PcscEndToEnd, FirstReadAfterTheDaemonRestartsFindsTheCard)
+{
+    const QString path = issuedMember(5000);
+    put(path);
+    ASSERT_EQ(QXKVU::ReadUID(), QStringLiteral("12345678"));
+    QList<bool> heard;
+    ReaderLibrary::setServiceWatcher([&heard](bool answers) { heard << answers; });
+
+    daemon.end();
+    ASSERT_TRUE(waitUntil([this] { return card->state() == QProcess::NotRunning; })) << "the card left with the reader";
+    card.reset();
+    const QString why = daemon.start();
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    // The card lies on the reader again, as another program sees it.
+    card = std::make_unique<QProcess>();
+    card->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    card->start(QStringLiteral(ICSYSTEM_PROGRAM_DIR "/virtualcard"), {path});
+    ASSERT_TRUE(card->waitForStarted(5000));
+    {
+        PcscReader other;
+        ASSERT_TRUE(waitUntil([&other] {
+            QByteArray serial;
+            return other.open(0, 0) && other.card(serial);
+        }));
+    }
+    EXPECT_TRUE(heard.isEmpty()) << "nothing asked the daemon yet";
+
+    MemberATQuery view;
+    view.show();
+    program.dialogs.clear();
+    view.btnReadCardClick();
+    EXPECT_EQ(program.dialogs.texts(), QStringList()) << "no \"未检测到卡片！\"";
+    EXPECT_EQ(view.edtTID->text(), kNumber);
+    EXPECT_EQ(view.edtMoney->text(), QStringLiteral("50"));
+    EXPECT_EQ(heard, QList<bool>({false, true})) << "gone, and back within the read";
+
+    // The periodic look, with no card read in between.
+    heard.clear();
+    daemon.end();
+    ReaderLibrary::checkService();
+    ReaderLibrary::checkService();
+    EXPECT_EQ(heard, QList<bool>({false}));
+    ASSERT_TRUE(daemon.start().isEmpty());
+    ReaderLibrary::checkService();
+    EXPECT_EQ(heard, QList<bool>({false, true}));
+    ReaderLibrary::setServiceWatcher(nullptr);
+    card->waitForFinished(5000);
+    card.reset();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "MemberWindowFixture.h"
 
+#include "DatabaseLock.h"
+
 #include "points/PointsRule.h"
 #include "prepaid/MemberDeposit.h"
 
@@ -158,6 +160,40 @@ TEST_F(DepositTest, DepositWritesCardThenRowsAndReceipt)
     deposit(*w, QStringLiteral("1.10"));
     EXPECT_EQ(value(card, 50), 1250 + 112000 + 110);
     EXPECT_EQ(member(number()).value(QStringLiteral("Balance")).toDouble(), 1133.6);
+    w->reject();
+}
+
+// Another program holds the database at the deposit: the card goes back and
+// the window keeps the member and the amounts; OK once the database is free
+// deposits once.
+TEST_F(DepositTest, RefusedSaveKeepsMemberAndAmountsForOKAgain)
+{
+    rules();
+    program.setting(QStringLiteral("FormAutoClose"), QStringLiteral("MemberDeposit"), QStringLiteral("0"));
+    const QString card = issue();
+    auto w = open<MemberDeposit>();
+    type(*w, QStringLiteral("100"));
+    {
+        DatabaseLock other(DatabaseLock::Writes);
+        ASSERT_TRUE(other.held());
+        program.dialogs.answer(true);
+        w->btn1->click();
+    }
+    EXPECT_EQ(value(card, 50), 1250) << "the card is put back";
+    EXPECT_EQ(count(QStringLiteral("Deposit")), 0);
+    EXPECT_TRUE(program.dialogs.texts().last().contains(QStringLiteral("原因: 另一程序正在使用数据库, 请稍后再试.")))
+        << program.dialogs.texts().last().toStdString();
+    EXPECT_EQ(w->edtTID->text(), number());
+    EXPECT_EQ(w->edtMoney->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(w->edt2->text(), QStringLiteral("100"));
+    EXPECT_EQ(w->edt3->text(), QStringLiteral("110"));
+
+    program.dialogs.answer(true);
+    w->btn1->click();
+    EXPECT_EQ(value(card, 50), 1250 + 11000);
+    EXPECT_EQ(count(QStringLiteral("Deposit")), 1);
+    EXPECT_EQ(member(number()).value(QStringLiteral("Balance")).toDouble(), 122.5);
+    EXPECT_TRUE(w->edtTID->text().isEmpty()) << "done: emptied for the next member";
     w->reject();
 }
 

@@ -240,7 +240,7 @@ TEST_F(ConsumerQueriesTest, FindWhileTheDatabaseIsTakenIsToldAndKeepsTheSales)
     program.dialogs.onShow = nullptr;
     ASSERT_TRUE(lock && lock->held());
     lock.reset();
-    EXPECT_EQ(program.dialogs.texts(), QStringList({"查找内容:", "对不起, 查询失败! database is locked"}));
+    EXPECT_EQ(program.dialogs.texts(), QStringList({"查找内容:", "对不起, 查询失败! 另一程序正在使用数据库, 请稍后再试."}));
     EXPECT_EQ(w.DBGridEh1->rowCount(), 450);
     EXPECT_EQ(w.DBGridEh1->currentValue("SerialNO").toString(), "S449");
 

@@ -183,7 +183,7 @@ TEST_F(DateRangeListTest, ARefusedQueryIsToldWithoutTheStatement)
         ASSERT_TRUE(lock.held());
         c.query(*w);
         lock.release();
-        EXPECT_EQ(program.dialogs.texts(), QStringList({"对不起, 查询失败! database is locked"}));
+        EXPECT_EQ(program.dialogs.texts(), QStringList({"对不起, 查询失败! 另一程序正在使用数据库, 请稍后再试."}));
         EXPECT_EQ(w->findChild<DataGrid *>("DBGridEh1")->rowCount(), 0);
     }
 }

@@ -262,7 +262,8 @@ TEST_F(ReminderTest, AListingThatFailsLeavesNoScratchRowsAndSaysSo)
     EXPECT_EQ(w->DBGridEh1->rowCount(), 0);
     ASSERT_EQ(program.dialogs.records().size(), 1);
     EXPECT_EQ(program.dialogs.records()[0].kind, Dialogs::Kind::Warning);
-    EXPECT_TRUE(program.dialogs.records()[0].text.contains("disk full"));
+    EXPECT_TRUE(program.dialogs.records()[0].text.contains(QStringLiteral("数据库出错 (错误代码 1811).")))
+        << "the reason, in the program's words";
 }
 
 TEST_F(ReminderTest, ExportWritesEveryRow)

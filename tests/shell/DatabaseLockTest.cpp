@@ -170,7 +170,7 @@ TEST_F(DatabaseLockTest, EveryMenuWindowUnderAnotherProgramsLockKeepsTheProgramR
             pressEveryButton(item);
             // each window tells its own failures: none is left to the guard
             for (qsizetype i = seen; i < hook.records.size(); ++i)
-                EXPECT_NE(hook.records[i].text, ICProject::FailureText("database is locked"));
+                EXPECT_NE(hook.records[i].text, ICProject::FailureText("另一程序正在使用数据库, 请稍后再试."));
             ASSERT_TRUE(window.isVisible());
             ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
         }
@@ -199,8 +199,8 @@ TEST_F(DatabaseLockTest, AFailureAHandlerLetsOutIsToldAndTheCloseStillEmptiesThe
     for (const Dialogs::Record &record : hook.records)
         told << record.text;
     // failures one after another are told once, until that box is closed
-    EXPECT_EQ(told, QStringList({ICProject::FailureText("database is locked"), ICProject::FailureText(QString())}));
-    EXPECT_EQ(told.first(), "对不起, 操作失败!\n原因: database is locked");
+    EXPECT_EQ(told, QStringList({ICProject::FailureText("另一程序正在使用数据库, 请稍后再试."), ICProject::FailureText(QString())}));
+    EXPECT_EQ(told.first(), "对不起, 操作失败!\n原因: 另一程序正在使用数据库, 请稍后再试.");
     ASSERT_TRUE(window.isVisible());
     EXPECT_EQ(Db::scalar("select count(*) from ConsumerTempTable").toInt(), 1);
 

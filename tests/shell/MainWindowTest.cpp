@@ -1,6 +1,7 @@
 #include "shell/ICProject.h"
 #include "shell/ICSystem.h"
 #include "shell/login.h"
+#include "cards/ReaderLibrary.h"
 #include "cashier/CashierCounter.h"
 #include "foundation/DataGrid.h"
 
@@ -342,6 +343,53 @@ TEST_F(MainWindowTest, ReaderSettingDecidesTheReaderState)
     EXPECT_FALSE(Session::ShowWindows);
     EXPECT_TRUE(w.edt11->isReadOnly());
     EXPECT_TRUE(w.edt13->isReadOnly());
+}
+
+// Panel 10 says when the reader's service goes away and when it is back,
+// from the main window's own look every few seconds.
+TEST_F(MainWindowTest, StatusBarSaysWhenTheReaderServiceIsGoneAndWhenItIsBack)
+{
+    struct Reader : ReaderDriver
+    {
+        bool *answers;
+        explicit Reader(bool *flag) : answers(flag) {}
+        bool open(int, int) override { return true; }
+        void close() override {}
+        bool card(QByteArray &) override { return false; }
+        bool authenticate(int) override { return false; }
+        bool read(int, QByteArray &) override { return false; }
+        bool write(int, const QByteArray &) override { return false; }
+        bool initValue(int, qint32) override { return false; }
+        bool readValue(int, qint32 &) override { return false; }
+        bool increment(int, qint32) override { return false; }
+        bool decrement(int, qint32) override { return false; }
+        void beep() override {}
+        bool serviceAnswers() override { return *answers; }
+    };
+    bool answers = true;
+    ReaderLibrary::setDriver(std::make_unique<Reader>(&answers));
+    program.setting("UserConfiguration", "ReadDevice", "2");
+    {
+        ICSystem w;
+        ASSERT_TRUE(w.FormCreate());
+        w.btnLoadClick();
+        ASSERT_EQ(w.panelText(10), QStringLiteral("IC读写器连接成功"));
+        const auto tick = [&w] { QMetaObject::invokeMethod(w.tmrReader, "timeout", Qt::DirectConnection); };
+        tick();
+        EXPECT_EQ(w.panelText(10), QStringLiteral("IC读写器连接成功")) << "nothing changed";
+        answers = false;
+        tick();
+        EXPECT_EQ(w.panelText(10), QStringLiteral("IC读写器服务已断开"));
+        tick();
+        EXPECT_EQ(w.panelText(10), QStringLiteral("IC读写器服务已断开"));
+        answers = true;
+        tick();
+        EXPECT_EQ(w.panelText(10), QStringLiteral("IC读写器服务已恢复"));
+        EXPECT_GE(w.tmrReader->interval(), 1000);
+        EXPECT_TRUE(w.tmrReader->isActive());
+        Session::IsICCard = false;
+    }
+    ReaderLibrary::setDriver(nullptr);
 }
 
 TEST_F(MainWindowTest, RefreshReloadsAndSaysSo)

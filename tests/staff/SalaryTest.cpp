@@ -125,7 +125,7 @@ TEST_F(SalaryTest, RefusedSheetAndReportAreToldWithoutTheStatement)
     reports.btn7->click();
     lock.release();
     EXPECT_EQ(program.dialogs.texts(),
-              QStringList({"对不起, 生成报表失败! database is locked", "对不起, 查询失败! database is locked"}));
+              QStringList({"对不起, 生成报表失败! 另一程序正在使用数据库, 请稍后再试.", "对不起, 查询失败! 另一程序正在使用数据库, 请稍后再试."}));
     EXPECT_EQ(sheet.DBGridEh1->rowCount(), 0);
 }
 
