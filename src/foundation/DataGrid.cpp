@@ -278,6 +278,23 @@ public:
         changePersistentIndexList(from, to);
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
+    // Reads the page of a row and the pages on either side of it (what a view
+    // centred on the row shows) in one statement, in place of any read
+    // before. Throws Db::Error.
+    void readAround(int row)
+    {
+        if (!m_lazy)
+            return;
+        const int first = std::max(0, row / kPageRows - 1);
+        const int last = row / kPageRows + 1;
+        const QList<QVariantList> read = readRows(first * kPageRows, (last - first + 1) * kPageRows);
+        for (int page = first; page <= last; ++page) {
+            const qsizetype at = qsizetype(page - first) * kPageRows;
+            if (page > first && at >= read.size())
+                break;
+            m_pages.insert(page, read.mid(at, kPageRows));
+        }
+    }
     void refreshHeaders() { emit headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1)); }
     void columnsChanged()
     {
@@ -291,16 +308,20 @@ public:
     static constexpr int kPageRows = 200;
 
 private:
-    // One page of a lazy load, read by a statement of its own, finished at once.
-    QList<QVariantList> readPage(int page) const
+    // Rows of a lazy load from the `first`, read by a statement of its own,
+    // finished at once.
+    QList<QVariantList> readRows(int first, int count) const
     {
-        QList<QVariantList> pageRows;
+        QList<QVariantList> read;
         QSqlQuery query = Db::readOnce(QStringLiteral("select * from (") + m_lazySql + QStringLiteral(") limit ? offset ?"),
-                                       m_lazyParams + QVariantList{kPageRows, page * kPageRows});
+                                       m_lazyParams + QVariantList{count, first});
         while (query.next())
-            pageRows << readRow(query, int(fields.size()));
-        return pageRows;
+            read << readRow(query, int(fields.size()));
+        if (query.lastError().isValid())
+            throw Db::Error(query.lastError().text(), query.lastError().databaseText());
+        return read;
     }
+    QList<QVariantList> readPage(int page) const { return readRows(page * kPageRows, kPageRows); }
     // Reads the page that holds a row, when it is not read yet. The rows of a
     // page that cannot be read show empty.
     void fetchPageOf(int row) const
@@ -838,16 +859,16 @@ bool DataGrid::findNext(const QString &text)
 
 namespace {
 
-// The search of the grid inside the database: grid_shows(v1, ..., vn) tells
-// whether one of the values of a row (its shown columns, in order) shows the
-// text, as DataGrid::rowShows() tells it: numbers as display() writes them,
-// texts containing the text without case. A text made of ASCII characters and
-// of characters without case (Chinese) is compared on the bytes of the values
+// What Ctrl+F looks for in the rows of a lazy load as the database holds them:
+// whether one of the shown values of a row shows the text, as
+// DataGrid::rowShows() tells it: numbers as display() writes them, texts
+// containing the text without case. A text made of ASCII characters and of
+// characters without case (Chinese) is compared on the bytes of the values
 // (a to z without case), the others as Qt compares them.
 struct ShowsText
 {
     QString text;
-    QList<int> decimals; // of each value's column
+    QList<int> decimals; // of each shown column
     QByteArray bytes;    // the text in UTF-8, a to z in lower case, when the bytes can be compared
     bool byBytes = true;
 
@@ -872,8 +893,11 @@ struct ShowsText
     {
         const int n = int(bytes.size());
         const auto lower = [](unsigned char b) { return b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : char(b); };
+        const char first = bytes.at(0);
         for (int at = 0; at + n <= size; ++at) {
-            int k = 0;
+            if (lower(value[at]) != first)
+                continue;
+            int k = 1;
             while (k < n && lower(value[at + k]) == bytes.at(k))
                 ++k;
             if (k == n)
@@ -882,6 +906,7 @@ struct ShowsText
         return false;
     }
 
+    // Whether the value of the shown column `column` shows the text.
     bool shows(sqlite3_value *value, int column) const
     {
         switch (sqlite3_value_type(value)) {
@@ -899,73 +924,49 @@ struct ShowsText
         }
         }
     }
-
-    static void function(sqlite3_context *context, int count, sqlite3_value **values)
-    {
-        const auto *search = static_cast<const ShowsText *>(sqlite3_user_data(context));
-        bool found = false;
-        for (int i = 0; i < count && !found; ++i)
-            found = search->shows(values[i], i);
-        sqlite3_result_int(context, found ? 1 : 0);
-    }
 };
-
-// Makes grid_shows() search the text on the program's connection.
-void defineShows(const QString &text, const QList<int> &decimals)
-{
-    const QVariant handle = Db::connection().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw Db::Error(QStringLiteral("no database"));
-    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
-    // The search of the previous find, if any, is freed as this one replaces it.
-    const int result = sqlite3_create_function_v2(
-        db, "grid_shows", -1, SQLITE_UTF8, new ShowsText(text, decimals), &ShowsText::function, nullptr, nullptr,
-        [](void *search) { delete static_cast<ShowsText *>(search); });
-    if (result != SQLITE_OK)
-        throw Db::Error(QString::fromUtf8(sqlite3_errstr(result)));
-}
 
 } // namespace
 
-// The database scans the rows in the list's order from the one after the
-// current row, then from the first, and tells the place of the first row
-// that shows the text. Only the page of that row is read.
+// The list's own select is stepped on the program's connection from the first
+// row, its shown columns looked at where the database holds them: from the
+// row after the current one to the end, then from the first row to the
+// current one. Only the pages around the row found are read.
 bool DataGrid::findInDatabase(const QString &text)
 {
-    QStringList fields;
     QList<int> decimals;
-    for (const Column &column : std::as_const(m_columns)) {
-        fields << QLatin1Char('"') + QString(column.field).replace(QLatin1Char('"'), QLatin1String("\"\""))
-                      + QLatin1Char('"');
+    for (const Column &column : std::as_const(m_columns))
         decimals << column.decimals;
-    }
-    defineShows(text, decimals);
-    const QString hit = QStringLiteral("select grid_shows(") + fields.join(QStringLiteral(", ")) + QStringLiteral(") from (")
-                        + m_model->lazySql() + QLatin1Char(')');
-    const QVariantList &params = m_model->lazyParameters();
+    const ShowsText search(text, decimals);
+    Db::Scan scan(m_model->lazySql(), m_model->lazyParameters());
+    QList<int> shown; // the place of each shown column in the select, -1 when it has none
+    for (const Column &column : std::as_const(m_columns))
+        shown << scan.column(column.field);
+    const auto rowOfScanShows = [&] {
+        for (int i = 0; i < shown.size(); ++i)
+            if (shown.at(i) >= 0 && search.shows(scan.value(shown.at(i)), i))
+                return true;
+        return false;
+    };
     const int start = currentRow();
-    // After the current row to the end, then from the first row to the current one.
-    const struct
-    {
-        QString sql;
-        QVariantList params;
-        int first;
-    } scans[] = {{hit + QStringLiteral(" limit -1 offset ?"), params + QVariantList{start + 1}, start + 1},
-                 {hit + QStringLiteral(" limit ?"), params + QVariantList{start + 1}, 0}};
-    for (const auto &scan : scans) {
-        QSqlQuery query = Db::readOnce(scan.sql, scan.params);
-        for (int row = scan.first; query.next(); ++row) {
-            if (!query.value(0).toBool())
+    for (const bool afterCurrent : {true, false}) {
+        if (!afterCurrent)
+            scan.restart();
+        for (int row = 0; scan.next(); ++row) {
+            if (!afterCurrent && row > start)
+                break;
+            if (afterCurrent && row <= start)
+                continue;
+            if (!rowOfScanShows())
                 continue;
             growRows(row + 1, false);
-            if (!rowShows(row, text)) // the row as read now (it may have changed since the scan began)
+            m_model->readAround(row);
+            if (!rowShows(row, text)) // the row as the grid shows it
                 continue;
             setCurrentRow(row);
             m_view->scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtCenter);
             return true;
         }
-        if (query.lastError().isValid())
-            throw Db::Error(query.lastError().text(), query.lastError().databaseText());
     }
     return false;
 }

@@ -415,6 +415,105 @@ QVariant scalar(const QString &sql, const QVariantList &params)
     return q.value(0);
 }
 
+namespace {
+
+// The refusal of a statement stepped directly on a connection.
+Error scanRefused(sqlite3 *db, const QString &sql)
+{
+    return Error::Refused(QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(db)),
+                                    QSqlError::StatementError, QString::number(sqlite3_extended_errcode(db))),
+                          sql);
+}
+
+// Binds a value as the driver binds it for the program's other statements.
+int bindValue(sqlite3_stmt *statement, int at, const QVariant &value)
+{
+    if (value.isNull())
+        return sqlite3_bind_null(statement, at);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return sqlite3_bind_int64(statement, at, value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(statement, at, value.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob(statement, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        return sqlite3_bind_text(statement, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+} // namespace
+
+Scan::Scan(const QString &sql, const QVariantList &params) : m_sql(sql)
+{
+    if (!isOpen())
+        throw Error(QStringLiteral("not open [") + sql + QLatin1Char(']'), QStringLiteral("数据库未打开."));
+    sqlite3 *db = handleOf(connection());
+    if (!db)
+        throw Error(QStringLiteral("no handle [") + sql + QLatin1Char(']'), QStringLiteral("数据库未打开."));
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK) {
+        const Error refused = scanRefused(db, sql);
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+        throw refused;
+    }
+    for (int i = 0; i < params.size(); ++i) {
+        if (bindValue(m_statement, i + 1, params.at(i)) != SQLITE_OK) {
+            const Error refused = scanRefused(db, sql);
+            sqlite3_finalize(m_statement);
+            m_statement = nullptr;
+            throw refused;
+        }
+    }
+}
+
+Scan::~Scan()
+{
+    sqlite3_finalize(m_statement);
+}
+
+bool Scan::next()
+{
+    const int result = sqlite3_step(m_statement);
+    if (result == SQLITE_ROW)
+        return true;
+    if (result == SQLITE_DONE)
+        return false;
+    throw scanRefused(sqlite3_db_handle(m_statement), m_sql);
+}
+
+void Scan::restart()
+{
+    sqlite3_reset(m_statement);
+}
+
+int Scan::column(const QString &name) const
+{
+    for (int i = 0; i < sqlite3_column_count(m_statement); ++i)
+        if (QString::fromUtf8(sqlite3_column_name(m_statement, i)).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+sqlite3_value *Scan::value(int column) const
+{
+    return sqlite3_column_value(m_statement, column);
+}
+
 bool exists(const QString &sql, const QVariantList &params)
 {
     QSqlQuery q = exec(sql, params);

@@ -11,6 +11,8 @@
 #include <stdexcept>
 
 class QSqlError;
+struct sqlite3_stmt;
+struct sqlite3_value;
 
 // The program's one database connection (DataBase/SoftBase.db) and the
 // helpers every window uses to reach it. Every value is bound as a parameter;
@@ -105,6 +107,33 @@ public:
 private:
     QString m_name;
     Handlers *m_handlers;
+};
+
+// A select stepped on the program's connection without making values of its
+// rows, for a search that looks at every row of a long list: the columns of
+// the current row are looked at where the database holds them. Only this
+// thread uses the connection while a scan is open. A refusal throws Error.
+class Scan
+{
+public:
+    Scan(const QString &sql, const QVariantList &params = {});
+    ~Scan();
+    Scan(const Scan &) = delete;
+    Scan &operator=(const Scan &) = delete;
+
+    // Steps to the next row: false after the last one.
+    bool next();
+    // Starts again before the first row.
+    void restart();
+    // The place of the column of that name (case does not count), -1 when
+    // the select has none.
+    int column(const QString &name) const;
+    // A column of the current row, valid until the next step.
+    sqlite3_value *value(int column) const;
+
+private:
+    sqlite3_stmt *m_statement = nullptr;
+    QString m_sql;
 };
 
 // Whether the select returns at least one row.

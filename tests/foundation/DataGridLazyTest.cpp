@@ -269,7 +269,8 @@ TEST_F(DataGridLazyTest, TheDatabaseFindsWhatTheRowsShow)
         DataGrid loaded;
         loaded.setColumns(columns);
         loaded.load(QStringLiteral("select * from Deposit"));
-        loadCounted(QStringLiteral("select * from Deposit"));
+        // values bound as the list binds them
+        loadCounted(QStringLiteral("select * from Deposit where MemberNO<>? and rowid>?"), {QStringLiteral("none"), 0});
         for (const QString &text : {QStringLiteral("S33"), QStringLiteral("ODD"), QStringLiteral("x"),
                                     QStringLiteral("1.5"), QStringLiteral("0.50"), QStringLiteral("224"),
                                     QStringLiteral("%"), QStringLiteral("S_4"), QStringLiteral("S449")}) {
@@ -279,6 +280,10 @@ TEST_F(DataGridLazyTest, TheDatabaseFindsWhatTheRowsShow)
             for (int i = 0; i < 4; ++i) {
                 lazyRows << (grid.findNext(text) ? grid.currentRow() : -1);
                 loadedRows << (loaded.findNext(text) ? loaded.currentRow() : -1);
+                // the rows around the one found are the list's own
+                for (int row = grid.currentRow() - 201; grid.currentRow() >= 0 && row <= grid.currentRow() + 201; ++row)
+                    if (row >= 0 && row < loaded.rowCount())
+                        ASSERT_EQ(grid.cellText(row, 0), loaded.cellText(row, 0)) << row;
             }
             EXPECT_EQ(lazyRows, loadedRows) << qPrintable(text) << " decimals " << decimals;
         }
