@@ -164,8 +164,12 @@ QString WriteDogID()
     sWriteData2 = asc_hex(sdata, 32);
     if (rf_write(icdev, MemberCard::IssuerId, sWriteData2) != 0)
         return QString();
+    // Without its in-use mark the card would be refused wherever it is read:
+    // the binding is done when the mark is written (a card of this shop
+    // without the mark is bound again at the next look).
     sdata = InUseText;
-    WriteText(MemberCard::InUse, sdata);
+    if (!WriteText(MemberCard::InUse, sdata))
+        return QString();
     return serial;
 }
 

@@ -9,13 +9,15 @@
 // number went through: a card that fails half-way through an operation, or
 // that cannot be put back afterwards. Reading goes on as before. It can also
 // let the card leave the reader right after a set number of changes went
-// through, before anything reads it back. (Setting a value block goes
-// through write.)
+// through, before anything reads it back, or refuse one change only, the
+// ones before and after going through. (Setting a value block goes through
+// write.)
 class FlakyReader : public SimulatedReader
 {
 public:
     int changesLeft = -1; // no limit
     int leaveAfter = -1;  // changes until the card is taken away; never when negative
+    int refuseOnly = 0;   // the change (counted from 1) refused once; none when 0
 
     bool write(int block, const QByteArray &data) override
     {
@@ -33,6 +35,8 @@ public:
 private:
     bool take()
     {
+        if (refuseOnly > 0 && --refuseOnly == 0)
+            return false;
         if (changesLeft == 0)
             return false;
         if (changesLeft > 0)

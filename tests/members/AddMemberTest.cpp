@@ -452,6 +452,23 @@ TEST_F(AddMemberTest, IssueStoppedAnywhereIsIssuedAgainAsItsNoteSays)
     }
 }
 
+// The card refuses the mark that puts it in use, once: the binding is not
+// taken as done, and the dialog binds the card again at its next look, so
+// the card issued is one the counter takes.
+TEST_F(AddMemberTest, RefusedInUseMarkIsWrittenAgainBeforeTheIssueGoesOn)
+{
+    const QString card = layBlank();
+    fill();
+    {
+        FlakyReaderScope flaky;
+        flaky.reader->refuseOnly = 2; // the issuer id goes through, the in-use mark does not
+        issue();
+    }
+    EXPECT_TRUE(announced()) << program.dialogs.texts().join(" | ").toStdString();
+    ASSERT_TRUE(member());
+    EXPECT_EQ(QXKVU::BlockText(dump(card).block(QXKVU::MemberCard::InUse)), QXKVU::InUseText);
+}
+
 TEST_F(AddMemberTest, DatabaseFailureAfterTheCardWriteIsReportedNotAnnounced)
 {
     Db::exec(QStringLiteral("create trigger NoHistory before insert on MemberAddAndDelRecords "
