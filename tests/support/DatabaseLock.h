@@ -43,17 +43,24 @@ public:
 
     void release()
     {
-        if (!m_db.isOpen())
-            return;
+        if (m_db.isOpen())
+            endOtherProgram(m_db, name(), m_kind == All);
+    }
+
+    // Ends another program's connection `name`: what it holds is given up,
+    // and the program's own connection waits out the busy time-out again,
+    // back in write-ahead logging when `backToLog`.
+    static void endOtherProgram(QSqlDatabase &db, const QString &name, bool backToLog)
+    {
         {
-            QSqlQuery q(m_db);
+            QSqlQuery q(db);
             q.exec(QStringLiteral("ROLLBACK"));
         }
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name());
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
         Db::setBusyTimeout(Db::BusyTimeoutMs);
-        if (m_kind == All)
+        if (backToLog)
             Db::exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     }
 

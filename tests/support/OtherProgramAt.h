@@ -1,4 +1,5 @@
 #pragma once
+#include "DatabaseLock.h"
 #include "foundation/Database.h"
 
 #include <QSqlDatabase>
@@ -45,15 +46,7 @@ public:
         if (!m_db.isOpen())
             return;
         sqlite3_trace_v2(handle(), 0, nullptr, nullptr);
-        {
-            QSqlQuery q(m_db);
-            q.exec(QStringLiteral("ROLLBACK"));
-        }
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name());
-        Db::setBusyTimeout(Db::BusyTimeoutMs);
-        Db::exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        DatabaseLock::endOtherProgram(m_db, name(), true);
     }
 
 private:
