@@ -242,8 +242,7 @@ public:
         QSqlQuery query = Db::readOnce(m_lazySql, m_lazyParams);
         while (all.size() < m_count && query.next())
             all << readRow(query, int(fields.size()));
-        if (query.lastError().isValid())
-            throw Db::Error(query.lastError().text(), query.lastError().databaseText());
+        Db::checkRead(query);
         all.resize(m_count);
         rows = std::move(all);
         m_lazy = false;
@@ -317,8 +316,7 @@ private:
                                        m_lazyParams + QVariantList{count, first});
         while (query.next())
             read << readRow(query, int(fields.size()));
-        if (query.lastError().isValid())
-            throw Db::Error(query.lastError().text(), query.lastError().databaseText());
+        Db::checkRead(query);
         return read;
     }
     QList<QVariantList> readPage(int page) const { return readRows(page * kPageRows, kPageRows); }
@@ -627,8 +625,7 @@ int DataGrid::countTotals(Db::Reader &reader, const QList<Column> &columns, cons
     QSqlQuery counted = reader.readOnce(totals + QStringLiteral(" from (") + sql + QStringLiteral(")"), params);
     sums.clear();
     if (!counted.next()) {
-        if (counted.lastError().isValid())
-            throw Db::Error(counted.lastError().text(), counted.lastError().databaseText());
+        Db::checkRead(counted);
         return 0;
     }
     for (int i = 1; i < counted.record().count(); ++i)
@@ -1190,8 +1187,7 @@ bool DataGrid::exportTo(const QString &fileName, QString *error, const std::func
                 if (!write(cells))
                     return sheets.error().isEmpty() ? false : fail(sheets.error());
             }
-            if (query.lastError().isValid())
-                return fail(query.lastError().databaseText());
+            Db::checkRead(query);
         } catch (const Db::Error &e) {
             return fail(e.reason());
         }

@@ -7,15 +7,13 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QtGlobal>
 
 #include <sqlite3.h>
-
-#include <QElapsedTimer>
-#include <QSqlDriver>
 
 #include <cstdio>
 
@@ -268,9 +266,9 @@ QString fileName()
 
 namespace {
 
-sqlite3 *handleOf(const QSqlDatabase &db)
+sqlite3 *handleOf(const QSqlDriver *driver)
 {
-    const QVariant handle = db.driver()->handle();
+    const QVariant handle = driver ? driver->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3 *const *>(handle.constData());
@@ -278,7 +276,7 @@ sqlite3 *handleOf(const QSqlDatabase &db)
 
 // The driver leaves the result code out of some refusals (a statement that
 // cannot be prepared): the connection's last one is taken then.
-QSqlError withCode(const QSqlDatabase &connection, const QSqlError &error)
+QSqlError withCode(const QSqlDriver *connection, const QSqlError &error)
 {
     if (!error.nativeErrorCode().isEmpty())
         return error;
@@ -294,18 +292,23 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &pa
     QSqlQuery q(db);
     q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql))
-        throw Error::Refused(withCode(db, q.lastError()), sql);
+        throw Error::Refused(withCode(db.driver(), q.lastError()), sql);
     for (const QVariant &p : params)
         q.addBindValue(p);
     if (!q.exec())
-        throw Error::Refused(withCode(db, q.lastError()), sql);
+        throw Error::Refused(withCode(db.driver(), q.lastError()), sql);
     return q;
+}
+
+Error notOpen(const QString &sql)
+{
+    return Error(QStringLiteral("not open [") + sql + QLatin1Char(']'), QStringLiteral("数据库未打开."));
 }
 
 QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly)
 {
     if (!isOpen())
-        throw Error(QStringLiteral("not open [") + sql + QLatin1Char(']'), QStringLiteral("数据库未打开."));
+        throw notOpen(sql);
     return run(connection(), sql, params, forwardOnly);
 }
 
@@ -346,7 +349,7 @@ Reader::Reader(const QString &fileName, int busyTimeoutMs, const std::atomic<boo
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!db.open())
         return; // each statement fails with the reason
-    if (sqlite3 *handle = handleOf(db)) {
+    if (sqlite3 *handle = handleOf(db.driver())) {
         sqlite3_busy_handler(handle, &Handlers::busy, m_handlers);
         // asked every thousand steps of the database's machine
         sqlite3_progress_handler(handle, 1000, &Handlers::progress, m_handlers);
@@ -367,7 +370,7 @@ QSqlQuery Reader::readOnce(const QString &sql, const QVariantList &params)
 {
     const QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (!db.isOpen())
-        throw Error::Refused(withCode(db, db.lastError()), QStringLiteral("open ") + m_name);
+        throw Error::Refused(withCode(db.driver(), db.lastError()), QStringLiteral("open ") + m_name);
     return run(db, sql, params, true);
 }
 
@@ -459,25 +462,18 @@ int bindValue(sqlite3_stmt *statement, int at, const QVariant &value)
 
 Scan::Scan(const QString &sql, const QVariantList &params) : m_sql(sql)
 {
-    if (!isOpen())
-        throw Error(QStringLiteral("not open [") + sql + QLatin1Char(']'), QStringLiteral("数据库未打开."));
-    sqlite3 *db = handleOf(connection());
+    sqlite3 *db = isOpen() ? handleOf(connection().driver()) : nullptr;
     if (!db)
-        throw Error(QStringLiteral("no handle [") + sql + QLatin1Char(']'), QStringLiteral("数据库未打开."));
+        throw notOpen(sql);
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK) {
+    bool ready = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement, nullptr) == SQLITE_OK;
+    for (int i = 0; ready && i < params.size(); ++i)
+        ready = bindValue(m_statement, i + 1, params.at(i)) == SQLITE_OK;
+    if (!ready) {
         const Error refused = scanRefused(db, sql);
         sqlite3_finalize(m_statement);
         m_statement = nullptr;
         throw refused;
-    }
-    for (int i = 0; i < params.size(); ++i) {
-        if (bindValue(m_statement, i + 1, params.at(i)) != SQLITE_OK) {
-            const Error refused = scanRefused(db, sql);
-            sqlite3_finalize(m_statement);
-            m_statement = nullptr;
-            throw refused;
-        }
     }
 }
 
@@ -512,6 +508,12 @@ int Scan::column(const QString &name) const
 sqlite3_value *Scan::value(int column) const
 {
     return sqlite3_column_value(m_statement, column);
+}
+
+void checkRead(const QSqlQuery &query)
+{
+    if (query.lastError().isValid())
+        throw Error::Refused(withCode(query.driver(), query.lastError()), query.lastQuery());
 }
 
 bool exists(const QString &sql, const QVariantList &params)

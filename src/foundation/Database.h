@@ -136,6 +136,11 @@ private:
     QString m_sql;
 };
 
+// A select read row by row stops at its last row or at a refusal of the
+// database: after the last next(), this throws the refusal (Error, in the
+// operator's words) when there was one.
+void checkRead(const QSqlQuery &query);
+
 // Whether the select returns at least one row.
 bool exists(const QString &sql, const QVariantList &params = {});
 

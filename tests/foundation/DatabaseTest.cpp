@@ -147,3 +147,33 @@ TEST_F(ProgramTest, AnotherProgramHoldingTheDatabaseIsToldInChineseAndLoggedInFu
     }
     EXPECT_EQ(Db::scalar("select count(*) from Deposit").toInt(), 0);
 }
+
+// A read the database refuses after its first rows, read row by row or
+// scanned in place, is told in the same words as a refused statement.
+TEST_F(ProgramTest, ARefusalInTheMiddleOfAReadIsToldInTheOperatorsWords)
+{
+    const QString sql = QStringLiteral("select abs(x) as x from (select 1 as x union all select -9223372036854775808)");
+    const QString sentence = QStringLiteral("数据库出错 (错误代码 1).");
+    LogCapture log;
+    QSqlQuery query = Db::readOnce(sql);
+    ASSERT_TRUE(query.next()) << "the first row is read";
+    while (query.next()) {
+    }
+    try {
+        Db::checkRead(query);
+        FAIL() << "the read should be refused";
+    } catch (const Db::Error &e) {
+        EXPECT_EQ(e.reason(), sentence);
+    }
+    EXPECT_EQ(log.with(QStringLiteral("integer overflow")).size(), 1) << log.lines().join('\n').toStdString();
+
+    Db::Scan scan(sql);
+    ASSERT_TRUE(scan.next());
+    try {
+        scan.next();
+        FAIL() << "the scan should be refused";
+    } catch (const Db::Error &e) {
+        EXPECT_EQ(e.reason(), sentence);
+    }
+    Db::checkRead(Db::readOnce(QStringLiteral("select 1"))); // nothing refused: nothing thrown
+}
