@@ -503,9 +503,15 @@ CREATE TABLE IncomeAndExpenseItemsYearReport (
 );
 
 -- Member card changes under way: what each block held and is about to hold,
--- written before the card is changed and deleted with the operation's rows.
--- A row left behind is settled when the card is read again. The program
--- creates this table when an existing database lacks it.
+-- written before the card is changed and deleted with the operation's rows
+-- (the rows of any operation recorded on the card delete every open row of
+-- that card). A row left behind is settled when the card is read again.
+-- State is empty while a row may still put the card back, '保留' once it is
+-- kept for the administrator (it never drives a card write again).
+-- MemberData is the member row's balance, times and points when the change
+-- was recorded ('Balance|Budget1|Points1', '-' without a row): a row whose
+-- member row has moved since changes no card. The program creates this table,
+-- and a column it lacks, when an existing database lacks it.
 CREATE TABLE IF NOT EXISTS PendingCardChange (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
   ChangeID TEXT COLLATE NOCASE,
@@ -515,7 +521,9 @@ CREATE TABLE IF NOT EXISTS PendingCardChange (
   BlockNO INTEGER,
   OldData TEXT COLLATE NOCASE,
   NewData TEXT COLLATE NOCASE,
-  AddDatetime TEXT COLLATE NOCASE
+  AddDatetime TEXT COLLATE NOCASE,
+  State TEXT COLLATE NOCASE,
+  MemberData TEXT COLLATE NOCASE
 );
 
 -- Lookups, the date ranges of the history lists, and the sums of the reports

@@ -77,6 +77,13 @@ void end(const QString &change)
         Db::exec(QStringLiteral("delete from PendingCardChange where ChangeID=?"), {change});
 }
 
+void endCard(const QByteArray &serial)
+{
+    if (!serial.isEmpty())
+        Db::exec(QStringLiteral("delete from PendingCardChange where CardSerial=? and coalesce(State,'')=''"),
+                 {serialText(serial)});
+}
+
 QString settledAtNextRead()
 {
     return QStringLiteral("此卡下次读卡时将自动恢复原状.");

@@ -29,6 +29,12 @@ bool write(QString &change, const QByteArray &serial, const QString &operation, 
            const QByteArray &after, QString &refusal);
 // Deletes the record (nothing for an empty key). Throws Db::Error.
 void end(const QString &change);
+// Ends every open record of the card `serial`: called inside the transaction
+// that records any operation on that card (member operations, issue, cancel,
+// replacement), so that nothing recorded before can put the card back once
+// the books have moved on. Records kept for the administrator stay as they
+// are (they never drive a card write). Throws Db::Error.
+void endCard(const QByteArray &serial);
 
 // What a window adds after saying that a card could not be put back.
 QString settledAtNextRead();
