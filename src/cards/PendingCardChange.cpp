@@ -13,8 +13,13 @@
 #include <QUuid>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace PendingCardChange {
+
+const QString KeptState = QStringLiteral("保留");
+int BriefWaitMs = 100;
 
 namespace {
 
@@ -39,6 +44,69 @@ bool cardThere(const QByteArray &serial)
     return rf_card(QXKVU::icdev, 0, now) == 0 && now == serial;
 }
 
+// What the books hold for the member when a change is recorded: the row's
+// balance, times and points as stored, or "-" without a row. A settlement
+// compares it with the row as it is then: a row that moved was changed by an
+// operation recorded since.
+QString memberData(const QString &member)
+{
+    const std::optional<QVariantMap> row =
+        Db::row(QStringLiteral("select Balance,Budget1,Points1 from CustomerInfo where CardsName1=?"), {member});
+    if (!row)
+        return QStringLiteral("-");
+    return QStringList{row->value(QStringLiteral("Balance")).toString(), row->value(QStringLiteral("Budget1")).toString(),
+                       row->value(QStringLiteral("Points1")).toString()}
+        .join(QLatin1Char('|'));
+}
+
+// A member row's figures as the note shows them.
+QString memberDataText(const QString &data)
+{
+    if (data == QLatin1String("-"))
+        return QStringLiteral("无会员资料");
+    const QStringList figures = data.split(QLatin1Char('|'));
+    auto figure = [&](int i) {
+        const QString f = figures.value(i);
+        return f.isEmpty() ? QStringLiteral("(空)") : f;
+    };
+    return QStringLiteral("余额 ") + figure(0) + QStringLiteral(" 元, 余次 ") + figure(1) + QStringLiteral(", 积分 ")
+           + figure(2);
+}
+
+// The figure the member row holds for a value block, as the card counts it;
+// none for a block the row does not keep or a figure that is not one.
+std::optional<qint32> booksFigure(const QString &data, int block)
+{
+    using namespace QXKVU::MemberCard;
+    const int index = block == Balance ? 0 : block == Times ? 1 : block == Points ? 2 : -1;
+    if (index < 0 || data == QLatin1String("-"))
+        return std::nullopt;
+    const QString stored = data.split(QLatin1Char('|')).value(index);
+    if (stored.isEmpty())
+        return std::nullopt;
+    const double number = Decimal::value(stored);
+    if (block == Balance)
+        return QXKVU::Cents(number);
+    if (number != std::floor(number) || std::fabs(number) > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(number);
+}
+
+// Statements that look at the record while a card waits: they wait for
+// another program briefly, not the whole busy time-out, so that a polling
+// window answers at once; the program's own time-out comes back after.
+class BriefWait
+{
+public:
+    BriefWait() : m_was(Db::busyTimeout()) { Db::setBusyTimeout(BriefWaitMs); }
+    ~BriefWait() { Db::setBusyTimeout(m_was); }
+    BriefWait(const BriefWait &) = delete;
+    BriefWait &operator=(const BriefWait &) = delete;
+
+private:
+    int m_was;
+};
+
 // One change (one operation) as the note tells it.
 struct Told
 {
@@ -60,10 +128,11 @@ bool write(QString &change, const QByteArray &serial, const QString &operation, 
                 .numRowsAffected()
             > 0)
             return true;
+        const QString member = QXKVU::MemberNumber(serial);
         Db::exec(QStringLiteral("insert into PendingCardChange(ChangeID,CardSerial,MemberNO,Operation,BlockNO,OldData,"
-                                "NewData,AddDatetime) values(?,?,?,?,?,?,?,?)"),
-                 {change, serialText(serial), QXKVU::MemberNumber(serial), operation, block,
-                  QString::fromLatin1(before.toHex()), next, Clock::nowText()});
+                                "NewData,AddDatetime,MemberData) values(?,?,?,?,?,?,?,?,?)"),
+                 {change, serialText(serial), member, operation, block, QString::fromLatin1(before.toHex()), next,
+                  Clock::nowText(), memberData(member)});
         return true;
     } catch (const Db::Error &error) {
         refusal = error.reason();
@@ -108,34 +177,70 @@ Settlement Settle()
         return {};
     QList<QVariantMap> rows;
     try {
-        rows = Db::rows(QStringLiteral("select ID,ChangeID,MemberNO,Operation,BlockNO,OldData,NewData "
-                                       "from PendingCardChange where CardSerial=? order by ID desc"),
+        BriefWait brief;
+        rows = Db::rows(QStringLiteral("select ID,ChangeID,MemberNO,Operation,BlockNO,OldData,NewData,MemberData "
+                                       "from PendingCardChange where CardSerial=? and coalesce(State,'')='' "
+                                       "order by ID desc"),
                         {serialText(serial)});
     } catch (const Db::Error &e) {
-        return {Outcome::Kept, QStringLiteral("对不起, 未能查询卡片是否有未完成的操作: ") + e.reason()
-                                   + QStringLiteral("\n请稍后重新读卡.")};
+        return {Outcome::Unread, QStringLiteral("对不起, 未能查询卡片是否有未完成的操作: ") + e.reason()
+                                     + QStringLiteral("\n此卡暂不能使用, 请稍后重新读卡.")};
     }
     if (rows.isEmpty())
         return {};
 
     CardEdit card;
     QList<Told> changes;
-    QList<qint64> ended;
+    QList<qint64> ended, kept;
     bool conflict = false, unsettled = false;
+    bool lookedUp = false;   // the member row of the change was read
+    QString booksNow;        // the member row now (memberData)
+    bool booksMoved = false; // it is no longer what it was when the change was recorded
     for (const QVariantMap &row : std::as_const(rows)) {
+        const qint64 id = row.value(QStringLiteral("ID")).toLongLong();
         const QString change = row.value(QStringLiteral("ChangeID")).toString();
         const int block = row.value(QStringLiteral("BlockNO")).toInt();
         const QByteArray before = QByteArray::fromHex(row.value(QStringLiteral("OldData")).toByteArray());
         const QByteArray after = QByteArray::fromHex(row.value(QStringLiteral("NewData")).toByteArray());
-        if (changes.isEmpty() || changes.last().change != change)
+        const QVariant recordedData = row.value(QStringLiteral("MemberData"));
+        if (changes.isEmpty() || changes.last().change != change) {
             changes.append({change, row.value(QStringLiteral("MemberNO")).toString(),
                             row.value(QStringLiteral("Operation")).toString(), {}});
+            // The books may have moved since the change was recorded (an
+            // operation recorded on a terminal of an older version, a backup
+            // restored): then nothing of the record is put back.
+            try {
+                BriefWait brief;
+                booksNow = memberData(changes.last().member);
+                lookedUp = true;
+            } catch (const Db::Error &e) {
+                changes.last().lines << QStringLiteral("未能查询会员资料: ") + e.reason();
+                lookedUp = false;
+                unsettled = true;
+            }
+            booksMoved = lookedUp && !recordedData.isNull() && booksNow != recordedData.toString();
+            if (booksMoved)
+                changes.last().lines << QStringLiteral("会员资料在此后已有变动 (记录时: ")
+                                            + memberDataText(recordedData.toString()) + QStringLiteral("; 现在: ")
+                                            + memberDataText(booksNow) + QStringLiteral("), 卡片未作改动");
+        }
+        if (!lookedUp)
+            continue; // the row stays for the next read
+        if (booksMoved) {
+            kept << id;
+            conflict = true;
+            continue;
+        }
         QStringList &lines = changes.last().lines;
         const QString name = BlockName(block) + QStringLiteral(": ");
         const QString was = BlockFigure(block, before);
         const QString meant = BlockFigure(block, after);
 
+        // Only the card the record is for: a card laid in its place is
+        // neither read nor written.
         QByteArray now;
+        if (!cardThere(serial))
+            return {Outcome::CardLeft, QString()};
         if (!Authenticate(SectorOf(block)) || rf_read(icdev, static_cast<quint8>(block), now) != 0) {
             if (!cardThere(serial))
                 return {Outcome::CardLeft, QString()};
@@ -144,17 +249,30 @@ Settlement Settle()
             continue;
         }
         const QString held = BlockFigure(block, now);
+        // A record from before the member's figures were kept beside it: the
+        // member row must still hold what the block held before.
+        const std::optional<qint32> books = recordedData.isNull() ? booksFigure(booksNow, block) : std::nullopt;
+        const std::optional<qint32> beforeValue = MifareCard::valueOf(before);
+        const bool figureMoved = books && beforeValue && *books != *beforeValue;
         if (holds(now, before)) {
             // The change never reached the card.
             lines << name + (was.isEmpty() ? QStringLiteral("未改动") : QStringLiteral("卡上仍为 ") + was)
                          + QStringLiteral(", 无需恢复");
-            ended << row.value(QStringLiteral("ID")).toLongLong();
+            ended << id;
+        } else if (figureMoved) {
+            lines << name + QStringLiteral("原为 ") + was + QStringLiteral(", 应写入 ") + meant
+                         + QStringLiteral(", 卡上现为 ") + (held.isEmpty() ? QStringLiteral("其他") : held)
+                         + QStringLiteral(", 会员资料中现为 ")
+                         + BlockFigure(block, MifareCard::valueBlock(*books, quint8(block)))
+                         + QStringLiteral(", 卡片未作改动");
+            kept << id;
+            conflict = true;
         } else if (holds(now, after)) {
-            if (card.putBack(block, before)) {
+            if (cardThere(serial) && card.putBack(block, before)) {
                 lines << name
                              + (was.isEmpty() ? QStringLiteral("已恢复")
                                               : QStringLiteral("已由 ") + meant + QStringLiteral(" 恢复为 ") + was);
-                ended << row.value(QStringLiteral("ID")).toLongLong();
+                ended << id;
             } else {
                 if (!cardThere(serial))
                     return {Outcome::CardLeft, QString()};
@@ -168,16 +286,24 @@ Settlement Settle()
             else
                 lines << name + QStringLiteral("原为 ") + was + QStringLiteral(", 应写入 ") + meant
                              + QStringLiteral(", 卡上现为 ") + (held.isEmpty() ? QStringLiteral("其他") : held);
+            kept << id;
             conflict = true;
         }
     }
-    for (qint64 id : std::as_const(ended)) {
-        try {
+    // What was settled ends; what stays for the administrator never drives a
+    // card write again. A refusal leaves the rows as they are: a block put
+    // back then holds what the record starts from, which only ends it at the
+    // next read, and any operation recorded on the card ends it too.
+    QString refused;
+    try {
+        Db::Transaction transaction;
+        for (qint64 id : std::as_const(ended))
             Db::exec(QStringLiteral("delete from PendingCardChange where ID=?"), {id});
-        } catch (const Db::Error &) {
-            // Found again at the next read: the card then holds the value
-            // the record starts from, which only ends it.
-        }
+        for (qint64 id : std::as_const(kept))
+            Db::exec(QStringLiteral("update PendingCardChange set State=? where ID=?"), {KeptState, id});
+        transaction.commit();
+    } catch (const Db::Error &e) {
+        refused = e.reason();
     }
 
     QStringList note;
@@ -187,12 +313,16 @@ Settlement Settle()
         note += told.lines;
     }
     if (conflict)
-        note << QStringLiteral("以上数值无法自动处理, 记录已保留, 请记下以上信息并联系管理员.");
+        note << (refused.isEmpty() ? QStringLiteral("以上数值无法自动处理, 记录已保留, 请记下以上信息并联系管理员.")
+                                   : QStringLiteral("以上数值无法自动处理, 请记下以上信息并联系管理员."));
     else if (unsettled)
-        note << QStringLiteral("请重新读卡; 如仍不能处理, 请联系管理员.");
-    else
+        note << QStringLiteral("此卡暂不能使用. 请重新读卡; 如仍不能处理, 请联系管理员.");
+    else if (refused.isEmpty())
         note << QStringLiteral("卡片与账目现已一致.");
-    return {conflict || unsettled ? Outcome::Kept : Outcome::Clear, note.join(QLatin1Char('\n'))};
+    if (!refused.isEmpty())
+        note << QStringLiteral("未能更新未完成操作的记录: ") + refused + QStringLiteral("\n下次读卡时将再次核对.");
+    const Outcome outcome = unsettled ? Outcome::Unsettled : conflict ? Outcome::Kept : Outcome::Clear;
+    return {outcome, note.join(QLatin1Char('\n'))};
 }
 
 bool SettleCard(QWidget *parent, QString *told, bool selfClosing)
@@ -209,7 +339,7 @@ bool SettleCard(QWidget *parent, QString *told, bool selfClosing)
         else
             Dialogs::warning(parent, settled.note);
     }
-    return true;
+    return settled.outcome == Outcome::Clear || settled.outcome == Outcome::Kept;
 }
 
 QString Difference(const QString &member, const QXKVU::MemberCardData &card)

@@ -17,7 +17,10 @@ class QWidget;
 // program stopped between the card write and the commit, the card left the
 // reader before the undo, the answer to a write was lost) is settled the next
 // time the card is read: the books never recorded the change, so the card
-// goes back to what the record says it held.
+// goes back to what the record says it held, as long as no operation on the
+// card has been recorded since (any recorded operation ends every open
+// record of its card, and a member row that moved since keeps the card as
+// it is).
 namespace PendingCardChange {
 
 // Records that `block` of the card `serial` is about to go from `before` to
@@ -46,25 +49,42 @@ void setBeforeCommit(std::function<void()> seam);
 void beforeCommit();
 
 enum class Outcome {
-    Clear,    // nothing was left, or everything was settled: read the card on
-    Kept,     // some of it stays for the administrator (said in the note)
-    CardLeft, // the card left during the settlement: wait for it again
+    Clear,     // nothing was left, or everything was settled: read the card on
+    Kept,      // some of it stays for the administrator (said in the note); the
+               // card counts as it is
+    Unsettled, // a block could not be read or put back: the card still holds
+               // what the books never recorded and may not be used yet
+    Unread,    // the record could not be read (the database refused it): the
+               // card may not be used yet
+    CardLeft,  // the card left during the settlement: wait for it again
 };
 struct Settlement
 {
     Outcome outcome = Outcome::Clear;
     QString note; // what was done, for the operator; empty when nothing was left
 };
-// Settles what is left recorded for the card on the reader, newest first:
-// a block that holds the value it was about to hold is put back to the one
-// it held before (checked by reading it back); a block that still holds
-// that value only ends its record; a block that holds anything else keeps
-// its record and the note names all three figures.
+// The State of a record kept for the administrator: it stays in the table
+// and never drives a card write again.
+extern const QString KeptState;
+// How long a look at the record waits for another program that holds the
+// database (ms): a window that polls for a card answers at once.
+extern int BriefWaitMs;
+// Settles what is left recorded for the card on the reader, newest first.
+// A change whose member row moved since it was recorded (an operation
+// recorded on a terminal of an older version, a backup restored) changes
+// no card: it is kept, and the note says what was found. Otherwise, block by
+// block, on the card the record is for only (its serial checked before each
+// read and each put-back): a block that holds the value it was about to hold
+// is put back to the one it held before (checked by reading it back); a
+// block that still holds that value only ends its record; a block that
+// holds anything else is kept and the note names all three figures.
 Settlement Settle();
 // Settle() for a window that is about to read the card: the note (if any)
 // is shown over `parent` as a warning and written to the log, unless it is
 // the same as `*told`, the note said last (a window polling the same card).
-// False when the card left: the caller waits for the card again.
+// False when the card may not be taken now (it left, a block could not be
+// put back, the record could not be read): the caller waits for the card
+// again or reads it again later.
 // `selfClosing`: the usual self-closing note instead (a terminal nobody
 // attends).
 bool SettleCard(QWidget *parent, QString *told = nullptr, bool selfClosing = false);

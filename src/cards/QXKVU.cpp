@@ -460,6 +460,9 @@ bool CardEdit::announce(int block, const QByteArray &after)
 void CardEdit::recorded()
 {
     PendingCardChange::end(m_change);
+    // Whatever was left open on this card before is no longer what the
+    // books would go back to.
+    PendingCardChange::endCard(m_serial);
     PendingCardChange::beforeCommit();
 }
 

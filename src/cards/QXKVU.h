@@ -232,9 +232,10 @@ public:
     // Puts every kept block back; true when the card reads back as before
     // (the record of the change then ends).
     bool undo();
-    // Ends the record of the change: called inside the transaction that
-    // records the operation, so that both are committed together. Throws
-    // Db::Error as any statement.
+    // Ends the record of the change, and every other record left open on
+    // this card: called inside the transaction that records the operation,
+    // so that both are committed together and nothing recorded before can
+    // put the card back afterwards. Throws Db::Error as any statement.
     void recorded();
     // After an undo() that failed: each block not back as it was, with what
     // it holds (as far as it could be read) and what it held; then, as the

@@ -110,25 +110,69 @@ void createMissingIndexes(QSqlDatabase &db)
     IndexBuild::run(db.databaseName(), changes);
 }
 
+QString g_upgradeRefusal;
+
+QSqlError withCode(const QSqlDriver *connection, const QSqlError &error);
+
+// The column definitions of a CREATE TABLE statement of the schema script,
+// by column name (one definition a line, as the script writes them).
+QMap<QString, QString> columnsOf(const QString &statement)
+{
+    QMap<QString, QString> columns;
+    const qsizetype open = statement.indexOf(QLatin1Char('('));
+    const qsizetype close = statement.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close <= open)
+        return columns;
+    for (QString line : statement.mid(open + 1, close - open - 1).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.endsWith(QLatin1Char(',')))
+            line.chop(1);
+        const QString name = line.section(QLatin1Char(' '), 0, 0);
+        if (!name.isEmpty() && !line.contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive))
+            columns.insert(name.toLower(), line);
+    }
+    return columns;
+}
+
 // Creates the schema's tables marked "CREATE TABLE IF NOT EXISTS" (tables
 // added after databases were already in use) that an existing database
-// lacks. A database that cannot be changed stays as it is.
-void createMissingTables(QSqlDatabase &db)
+// lacks, and the columns such a table lacks. Gives the operator's words for
+// what the database refused (another program holding it past the busy
+// time-out, a read-only file), or the empty text when all is there.
+QString createMissingTables(QSqlDatabase &db)
 {
     initSchemaResource();
     QFile file(QStringLiteral(":/db/schema.sql"));
     if (!file.open(QIODevice::ReadOnly))
-        return;
+        return QString();
     const QString script = QString::fromUtf8(file.readAll());
     static const QRegularExpression statement(QStringLiteral("^CREATE TABLE IF NOT EXISTS (\\w+)[^;]*;"),
                                               QRegularExpression::MultilineOption);
     const QStringList present = db.tables();
     QSqlQuery q(db);
+    auto run = [&](const QString &table, const QString &sql) {
+        if (q.exec(sql))
+            return true;
+        qWarning("cannot create table %s or its columns: %s", qPrintable(table), qPrintable(q.lastError().text()));
+        return false;
+    };
     for (auto it = statement.globalMatch(script); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        if (!present.contains(match.captured(1), Qt::CaseInsensitive) && !q.exec(match.captured(0)))
-            qWarning("cannot create table %s: %s", qPrintable(match.captured(1)), qPrintable(q.lastError().text()));
+        const QString table = match.captured(1);
+        if (!present.contains(table, Qt::CaseInsensitive)) {
+            if (!run(table, match.captured(0)))
+                return Refusal(withCode(db.driver(), q.lastError()));
+            continue;
+        }
+        const QSqlRecord record = db.record(table);
+        const QMap<QString, QString> wanted = columnsOf(match.captured(0));
+        for (auto column = wanted.begin(); column != wanted.end(); ++column) {
+            if (record.indexOf(column.key()) < 0
+                && !run(table, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, column.value())))
+                return Refusal(withCode(db.driver(), q.lastError()));
+        }
     }
+    return QString();
 }
 
 bool looksLikeSqlite(const QString &fileName)
@@ -211,7 +255,7 @@ bool open(const QString &fileName)
             QSqlQuery q(db);
             q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-            createMissingTables(db);
+            g_upgradeRefusal = createMissingTables(db);
             createMissingIndexes(db);
             return true;
         }
@@ -219,6 +263,20 @@ bool open(const QString &fileName)
     }
     QSqlDatabase::removeDatabase(QLatin1String(kConnection));
     return false;
+}
+
+QString upgradeRefusal()
+{
+    return g_upgradeRefusal;
+}
+
+bool upgrade()
+{
+    if (!isOpen())
+        return false;
+    QSqlDatabase db = connection();
+    g_upgradeRefusal = createMissingTables(db);
+    return g_upgradeRefusal.isEmpty();
 }
 
 void close()

@@ -49,6 +49,14 @@ QString Refusal(const QSqlError &error);
 // file is missing, is not a database, or lacks the system's tables; nothing
 // is written in that case.
 bool open(const QString &fileName);
+// Open also creates the tables (and columns) that later versions added and
+// an existing database lacks. When the database refused that (another
+// program held it past the busy time-out, a read-only file), the operator's
+// words for the refusal; the empty text when everything is there. Without
+// them no member card may be changed: the caller says so before the login.
+QString upgradeRefusal();
+// Tries that creation again; true when everything is there now.
+bool upgrade();
 void close();
 bool isOpen();
 // How long a statement waits for a lock that another program holds on the

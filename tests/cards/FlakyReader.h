@@ -18,6 +18,7 @@ public:
     int changesLeft = -1; // no limit
     int leaveAfter = -1;  // changes until the card is taken away; never when negative
     int refuseOnly = 0;   // the change (counted from 1) refused once; none when 0
+    QString layInstead;   // with leaveAfter: the dump file of the card laid in its place
 
     bool write(int block, const QByteArray &data) override
     {
@@ -45,8 +46,12 @@ private:
     }
     bool left(bool changed)
     {
-        if (changed && leaveAfter > 0 && --leaveAfter == 0)
-            SimulatedReader::takeAway(SimulatedReader::cardFolder());
+        if (changed && leaveAfter > 0 && --leaveAfter == 0) {
+            if (layInstead.isEmpty())
+                SimulatedReader::takeAway(SimulatedReader::cardFolder());
+            else
+                SimulatedReader::layDown(SimulatedReader::cardFolder(), layInstead);
+        }
         return changed;
     }
 };

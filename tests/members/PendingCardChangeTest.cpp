@@ -4,13 +4,17 @@
 
 #include "../cards/FlakyReader.h"
 
+#include "DatabaseLock.h"
+
 #include "cards/PendingCardChange.h"
+#include "cards/ReadCard.h"
 #include "cards/WriteCard.h"
 #include "foundation/ProgramFolder.h"
 #include "prepaid/MemberDeposit.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -53,6 +57,18 @@ protected:
         w->reject();
     }
     QString balanceRow() const { return member(number()).value(QStringLiteral("Balance")).toString(); }
+    // A deposit of 100 and 10 points that reached the card while the program
+    // stopped before its books: no undo, no record of the operation.
+    static void cutOffDeposit()
+    {
+        QXKVU::CardEdit card(QStringLiteral("会员存款"));
+        ASSERT_TRUE(card.add(QXKVU::MemberCard::Points, 10));
+        ASSERT_TRUE(card.add(QXKVU::MemberCard::Balance, 10000));
+    }
+    static int openRecords()
+    {
+        return Db::scalar(QStringLiteral("select count(*) from PendingCardChange where coalesce(State,'')=''")).toInt();
+    }
     QString warnings() const
     {
         QStringList out;
@@ -239,6 +255,153 @@ TEST_F(PendingCardChangeTest, CardTakenAwayBeforeTheUndoIsPutRightWhenLaidDownAg
     EXPECT_EQ(value(path, 50), 11250);
     EXPECT_EQ(balanceRow(), QStringLiteral("112.5"));
     EXPECT_EQ(pending(), 0);
+}
+
+// A record that outlives its moment never undoes an operation recorded
+// since: neither one kept for the administrator, nor one whose end the
+// database refused at the settlement; any recorded operation on the card
+// ends what was left open on it.
+TEST_F(PendingCardChangeTest, ARecordNeverUndoesAnOperationRecordedSince)
+{
+    {
+        SCOPED_TRACE("kept for the administrator");
+        const QString path = issue();
+        cutOffDeposit();
+        // used since on a terminal of an older version: a third figure
+        edit(path, [](MifareCard &card) { card.setBlock(50, MifareCard::valueBlock(5000, 50)); });
+        readInWindow();
+        EXPECT_TRUE(warnings().contains(QStringLiteral("卡上现为 50 元"))) << warnings().toStdString();
+        EXPECT_EQ(pending(), 1);
+        EXPECT_EQ(openRecords(), 0) << "kept, never to drive a card write again";
+        // a recorded deposit brings the card to the figure the record meant
+        deposit(QStringLiteral("62.5"));
+        EXPECT_EQ(value(path, 50), 11250);
+        EXPECT_EQ(balanceRow(), QStringLiteral("112.5"));
+        program.dialogs.clear();
+        readInWindow();
+        EXPECT_EQ(value(path, 50), 11250) << warnings().toStdString();
+        EXPECT_EQ(balanceRow(), QStringLiteral("112.5"));
+        EXPECT_EQ(pending(), 1) << "still there for the administrator";
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+        Db::exec(QStringLiteral("delete from PendingCardChange"));
+    }
+    {
+        SCOPED_TRACE("the settlement's end refused");
+        const QString path = issue();
+        cutOffDeposit();
+        Db::exec(QStringLiteral("create trigger Busy before delete on PendingCardChange "
+                                "begin select raise(abort, 'database is locked'); end"));
+        program.dialogs.clear();
+        readInWindow();
+        Db::exec(QStringLiteral("drop trigger Busy"));
+        EXPECT_EQ(value(path, 50), 1250) << "put back";
+        EXPECT_FALSE(warnings().contains(QStringLiteral("卡片与账目现已一致"))) << warnings().toStdString();
+        EXPECT_TRUE(warnings().contains(QStringLiteral("未能更新未完成操作的记录"))) << warnings().toStdString();
+        EXPECT_EQ(openRecords(), 2);
+        // the next operation recorded on the card (here straight after a
+        // read that did not settle it) ends what was left
+        {
+            QXKVU::CardEdit card(QStringLiteral("会员存款"));
+            ASSERT_TRUE(card.add(QXKVU::MemberCard::Balance, 10000));
+            Db::Transaction transaction;
+            Db::exec(QStringLiteral("update CustomerInfo set Balance='112.5' where CardsName1=?"), {number()});
+            card.recorded();
+            transaction.commit();
+        }
+        EXPECT_EQ(openRecords(), 0);
+        program.dialogs.clear();
+        readInWindow();
+        EXPECT_EQ(value(path, 50), 11250) << warnings().toStdString();
+    }
+}
+
+// The books moved after the change was recorded (a deposit entered by hand
+// afterwards, a terminal of an older version, a backup restored): the card
+// is left as it is and the note says what was found. A record written
+// before the member's figures were kept beside it compares the block with
+// the member row.
+TEST_F(PendingCardChangeTest, AMemberRowThatMovedSinceKeepsTheCardAsItIs)
+{
+    for (const bool olderRecord : {false, true}) {
+        SCOPED_TRACE(olderRecord ? "record without the member's figures" : "record with them");
+        const QString path = issue();
+        cutOffDeposit();
+        if (olderRecord)
+            Db::exec(QStringLiteral("update PendingCardChange set MemberData=null"));
+        Db::exec(QStringLiteral("update CustomerInfo set Balance='112.5',Points1='130'"));
+        program.dialogs.clear();
+        readInWindow();
+        EXPECT_EQ(value(path, 50), 11250) << warnings().toStdString();
+        EXPECT_EQ(value(path, 48), 130);
+        EXPECT_EQ(openRecords(), 0);
+        EXPECT_EQ(pending(), 2) << "kept for the administrator";
+        EXPECT_TRUE(warnings().contains(olderRecord ? QStringLiteral("会员资料中现为 112.5 元, 卡片未作改动")
+                                                    : QStringLiteral("会员资料在此后已有变动 (记录时: 余额 12.5 元, "
+                                                                     "余次 5, 积分 120; 现在: 余额 112.5 元, 余次 5, "
+                                                                     "积分 130), 卡片未作改动")))
+            << warnings().toStdString();
+        EXPECT_FALSE(warnings().contains(QStringLiteral("卡片与账目现已一致")));
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+        Db::exec(QStringLiteral("delete from PendingCardChange"));
+    }
+}
+
+// Another card laid down while a settlement runs is neither read nor
+// written: the card the record is for is settled when it comes back.
+TEST_F(PendingCardChangeTest, ASettlementWritesOnlyTheCardItRead)
+{
+    const QString path = issue();
+    cutOffDeposit();
+    // another member's card, holding the same figures
+    auto figures = sampleMember();
+    figures.balance = 11250;
+    figures.points = 130;
+    const QString other = layIssued(QStringLiteral("other"), QByteArray::fromHex("87654321"));
+    ASSERT_TRUE(QXKVU::WriteMemberCard(figures).isEmpty());
+    lay(path);
+    {
+        FlakyReaderScope flaky;
+        flaky.reader->leaveAfter = 1; // right after the first block was put back
+        flaky.reader->layInstead = other;
+        program.dialogs.clear();
+        ReadCard dialog;
+        QTimer::singleShot(1500, &dialog, &QDialog::reject);
+        dialog.exec();
+    }
+    EXPECT_EQ(value(other, 50), 11250) << "the other card is not touched";
+    EXPECT_EQ(value(other, 48), 130);
+    lay(path);
+    readInWindow();
+    EXPECT_EQ(value(path, 50), 1250);
+    EXPECT_EQ(value(path, 48), 120);
+    EXPECT_EQ(pending(), 0);
+    EXPECT_EQ(balanceRow(), QStringLiteral("12.5"));
+}
+
+// While another program holds the database past the busy time-out, a card
+// dialog looks at the record briefly at each poll: it says the database is
+// busy, takes no card whose record it cannot read, and Cancel answers at once.
+TEST_F(PendingCardChangeTest, ACardDialogStaysQuickWhileTheDatabaseIsHeld)
+{
+    issue();
+    DatabaseLock lock(DatabaseLock::All);
+    ASSERT_TRUE(lock.held());
+    Db::setBusyTimeout(Db::BusyTimeoutMs);
+    program.dialogs.clear();
+    ReadCard dialog;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(1000, &dialog, &QDialog::reject);
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected) << "no card is taken while its record cannot be read";
+    EXPECT_LT(clock.elapsed(), 2500);
+    EXPECT_EQ(warnings(), QStringLiteral("对不起, 未能查询卡片是否有未完成的操作: 另一程序正在使用数据库, 请稍后再试.\n"
+                                         "此卡暂不能使用, 请稍后重新读卡."))
+        << "said once";
+    lock.release();
+    EXPECT_EQ(Db::busyTimeout(), Db::BusyTimeoutMs);
+    ReadCard again;
+    QTimer::singleShot(3000, &again, &QDialog::reject);
+    EXPECT_EQ(again.exec(), QDialog::Accepted);
 }
 
 // The program killed between the card write and the commit: a child process

@@ -14,13 +14,18 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -208,4 +213,73 @@ TEST_F(DatabaseLockTest, AFailureAHandlerLetsOutIsToldAndTheCloseStillEmptiesThe
     EXPECT_EQ(Db::scalar("select count(*) from ConsumerTempTable").toInt(), 0);
     EXPECT_TRUE(QFile::exists(program.file("Backup/QuillmarkIC_20140301093000.bak")));
     EXPECT_EQ(hook.records.last().text, "恭喜, 数据库备份成功, 系统即将退出！");
+}
+
+// An older database opened while another program writes for longer than the
+// busy time-out: the record of card changes cannot be created yet. The start
+// says so before the login and waits for the operator: tried again once the
+// other program is done, the table is there; told no, the program ends.
+TEST_F(DatabaseLockTest, AStartThatCannotCreateTheRecordOfCardChangesSaysSoAndWaits)
+{
+    const QString file = program.file(QStringLiteral("DataBase/SoftBase.db"));
+    for (const bool tryAgain : {true, false}) {
+        SCOPED_TRACE(tryAgain ? "tried again" : "ended");
+        ASSERT_TRUE(Db::open(file));
+        Db::exec(QStringLiteral("drop table if exists PendingCardChange"));
+        Db::close();
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("OtherWriter"));
+        other.setDatabaseName(file);
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        ASSERT_TRUE(q.exec(QStringLiteral("update AdminInfo set UserName=UserName")));
+
+        class Operator : public Dialogs::Hook
+        {
+        public:
+            bool handle(const Dialogs::Record &record, QVariant &answer) override
+            {
+                records.append(record);
+                if (record.kind == Dialogs::Kind::Question) {
+                    if (otherDone)
+                        otherDone();
+                    answer = yes;
+                }
+                return true;
+            }
+            QList<Dialogs::Record> records;
+            std::function<void()> otherDone;
+            bool yes = true;
+        } answers;
+        answers.yes = tryAgain;
+        answers.otherDone = [&] {
+            QSqlQuery end(other);
+            end.exec(QStringLiteral("ROLLBACK"));
+        };
+        Dialogs::setHook(&answers);
+        bool loggedIn = false;
+        ICSystem::LoginOverride = [&] { return loggedIn = true; };
+        QElapsedTimer clock;
+        clock.start();
+        const bool started = ICSystem::StartUp(nullptr);
+        EXPECT_GE(clock.elapsed(), Db::BusyTimeoutMs - 100) << "the program's own busy time-out was waited out";
+        Dialogs::setHook(&hook);
+        q.finish();
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("OtherWriter"));
+
+        ASSERT_EQ(answers.records.size(), 1);
+        EXPECT_EQ(answers.records.first().kind, Dialogs::Kind::Question);
+        EXPECT_TRUE(answers.records.first().text.contains(QStringLiteral("原因: 另一程序正在使用数据库, 请稍后再试.")))
+            << answers.records.first().text.toStdString();
+        EXPECT_EQ(started, tryAgain);
+        EXPECT_EQ(loggedIn, tryAgain) << "no login before the table is there";
+        EXPECT_EQ(Db::isOpen(), tryAgain);
+        if (tryAgain) {
+            EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from PendingCardChange")).toInt(), 0);
+            Db::close();
+        }
+    }
+    ASSERT_TRUE(Db::open(file));
 }
