@@ -92,21 +92,6 @@ std::optional<qint32> booksFigure(const QString &data, int block)
     return qint32(number);
 }
 
-// Statements that look at the record while a card waits: they wait for
-// another program briefly, not the whole busy time-out, so that a polling
-// window answers at once; the program's own time-out comes back after.
-class BriefWait
-{
-public:
-    BriefWait() : m_was(Db::busyTimeout()) { Db::setBusyTimeout(BriefWaitMs); }
-    ~BriefWait() { Db::setBusyTimeout(m_was); }
-    BriefWait(const BriefWait &) = delete;
-    BriefWait &operator=(const BriefWait &) = delete;
-
-private:
-    int m_was;
-};
-
 // One change (one operation) as the note tells it.
 struct Told
 {
@@ -120,19 +105,22 @@ bool write(QString &change, const QByteArray &serial, const QString &operation, 
            const QByteArray &after, QString &refusal)
 {
     try {
-        if (change.isEmpty())
-            change = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const QString next = QString::fromLatin1(after.toHex());
-        if (Db::exec(QStringLiteral("update PendingCardChange set NewData=? where ChangeID=? and BlockNO=?"),
-                     {next, change, block})
-                .numRowsAffected()
-            > 0)
+        if (!change.isEmpty()
+            && Db::exec(QStringLiteral("update PendingCardChange set NewData=? where ChangeID=? and BlockNO=?"),
+                        {next, change, block})
+                       .numRowsAffected()
+                   > 0)
             return true;
+        // The key is the edit's only once a row holds it: a record the
+        // database refused leaves nothing to delete afterwards.
+        const QString key = change.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : change;
         const QString member = QXKVU::MemberNumber(serial);
         Db::exec(QStringLiteral("insert into PendingCardChange(ChangeID,CardSerial,MemberNO,Operation,BlockNO,OldData,"
                                 "NewData,AddDatetime,MemberData) values(?,?,?,?,?,?,?,?,?)"),
-                 {change, serialText(serial), member, operation, block, QString::fromLatin1(before.toHex()), next,
+                 {key, serialText(serial), member, operation, block, QString::fromLatin1(before.toHex()), next,
                   Clock::nowText(), memberData(member)});
+        change = key;
         return true;
     } catch (const Db::Error &error) {
         refusal = error.reason();
@@ -177,7 +165,7 @@ Settlement Settle()
         return {};
     QList<QVariantMap> rows;
     try {
-        BriefWait brief;
+        Db::BriefWait brief(BriefWaitMs);
         rows = Db::rows(QStringLiteral("select ID,ChangeID,MemberNO,Operation,BlockNO,OldData,NewData,MemberData "
                                        "from PendingCardChange where CardSerial=? and coalesce(State,'')='' "
                                        "order by ID desc"),
@@ -210,7 +198,7 @@ Settlement Settle()
             // operation recorded on a terminal of an older version, a backup
             // restored): then nothing of the record is put back.
             try {
-                BriefWait brief;
+                Db::BriefWait brief(BriefWaitMs);
                 booksNow = memberData(changes.last().member);
                 lookedUp = true;
             } catch (const Db::Error &e) {
@@ -295,15 +283,17 @@ Settlement Settle()
     // back then holds what the record starts from, which only ends it at the
     // next read, and any operation recorded on the card ends it too.
     QString refused;
-    try {
-        Db::Transaction transaction;
-        for (qint64 id : std::as_const(ended))
-            Db::exec(QStringLiteral("delete from PendingCardChange where ID=?"), {id});
-        for (qint64 id : std::as_const(kept))
-            Db::exec(QStringLiteral("update PendingCardChange set State=? where ID=?"), {KeptState, id});
-        transaction.commit();
-    } catch (const Db::Error &e) {
-        refused = e.reason();
+    if (!ended.isEmpty() || !kept.isEmpty()) {
+        try {
+            Db::Transaction transaction;
+            for (qint64 id : std::as_const(ended))
+                Db::exec(QStringLiteral("delete from PendingCardChange where ID=?"), {id});
+            for (qint64 id : std::as_const(kept))
+                Db::exec(QStringLiteral("update PendingCardChange set State=? where ID=?"), {KeptState, id});
+            transaction.commit();
+        } catch (const Db::Error &e) {
+            refused = e.reason();
+        }
     }
 
     QStringList note;

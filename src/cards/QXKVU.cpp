@@ -469,6 +469,9 @@ void CardEdit::recorded()
 void CardEdit::forgetRecord()
 {
     try {
+        // After a refusal that has waited out the busy time-out once, the
+        // clean-up does not wait the whole time again.
+        Db::BriefWait brief(PendingCardChange::BriefWaitMs);
         PendingCardChange::end(m_change);
     } catch (const Db::Error &) {
         // Left for the next read of the card, which finds every block as it

@@ -4,6 +4,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QThread>
 #include <QMap>
 #include <QRegularExpression>
 #include <QDir>
@@ -113,6 +116,7 @@ void createMissingIndexes(QSqlDatabase &db)
 QString g_upgradeRefusal;
 
 QSqlError withCode(const QSqlDriver *connection, const QSqlError &error);
+sqlite3 *handleOf(const QSqlDriver *driver);
 
 // The column definitions of a CREATE TABLE statement of the schema script,
 // by column name (one definition a line, as the script writes them).
@@ -237,6 +241,67 @@ QString Error::readFailure() const
 
 const int BusyTimeoutMs = 5000;
 
+namespace {
+
+// The program's connection waits for another program's lock with a handler
+// of its own: up to the busy time-out, while the windows go on painting (the
+// operator's input waits) and, after a moment, the wait cursor shows.
+struct MainWait
+{
+    int timeoutMs = BusyTimeoutMs;
+    QElapsedTimer waited;
+    bool cursor = false;   // the wait cursor is shown
+    bool painting = false; // the windows paint inside the wait: no statement may start
+};
+MainWait g_wait;
+
+bool onGuiThread()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+           && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+int mainBusy(void *, int tries)
+{
+    if (tries == 0)
+        g_wait.waited.restart();
+    const qint64 waited = g_wait.waited.elapsed();
+    if (waited >= g_wait.timeoutMs || g_wait.painting)
+        return 0;
+    QThread::msleep(static_cast<unsigned long>(qMin<qint64>(20, g_wait.timeoutMs - waited)));
+    if (waited >= 100 && onGuiThread()) {
+        if (!g_wait.cursor) {
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+            g_wait.cursor = true;
+        }
+        g_wait.painting = true;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        g_wait.painting = false;
+    }
+    return 1;
+}
+
+// After a statement: the wait cursor goes again.
+void waitOver()
+{
+    if (g_wait.cursor) {
+        g_wait.cursor = false;
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+// A statement started while the windows paint inside another one's wait
+// (a timer, a list reading its rows) is refused as the database is busy:
+// the connection is in the middle of that statement.
+void refuseWhilePainting(const QString &sql)
+{
+    if (g_wait.painting)
+        throw Error(QStringLiteral("busy: another statement waits [") + sql + QLatin1Char(']'),
+                    QStringLiteral("另一程序正在使用数据库, 请稍后再试."));
+}
+
+} // namespace
+
 bool open(const QString &fileName)
 {
     close();
@@ -245,8 +310,10 @@ bool open(const QString &fileName)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kConnection));
         db.setDatabaseName(fileName);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
         if (db.open() && hasMarkerTables(db)) {
+            g_wait.timeoutMs = BusyTimeoutMs;
+            if (sqlite3 *handle = handleOf(db.driver()))
+                sqlite3_busy_handler(handle, &mainBusy, nullptr);
             // Write-ahead logging with full syncs: a commit costs one sync of
             // the log, a program that reads the whole file (a backup tool)
             // holds up no checkout, and a committed sale outlives a power cut.
@@ -303,18 +370,22 @@ QSqlDatabase connection()
 
 void setBusyTimeout(int ms)
 {
-    if (!isOpen())
-        return;
-    QSqlQuery q(connection());
-    q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(ms));
+    g_wait.timeoutMs = ms;
 }
 
 int busyTimeout()
 {
-    if (!isOpen())
-        return BusyTimeoutMs;
-    QSqlQuery q(connection());
-    return q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next() ? q.value(0).toInt() : BusyTimeoutMs;
+    return g_wait.timeoutMs;
+}
+
+BriefWait::BriefWait(int ms) : m_was(busyTimeout())
+{
+    setBusyTimeout(qMin(ms, m_was));
+}
+
+BriefWait::~BriefWait()
+{
+    setBusyTimeout(m_was);
 }
 
 QString fileName()
@@ -367,6 +438,11 @@ QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly)
 {
     if (!isOpen())
         throw notOpen(sql);
+    refuseWhilePainting(sql);
+    struct Over
+    {
+        ~Over() { waitOver(); }
+    } over;
     return run(connection(), sql, params, forwardOnly);
 }
 
@@ -523,6 +599,7 @@ Scan::Scan(const QString &sql, const QVariantList &params) : m_sql(sql)
     sqlite3 *db = isOpen() ? handleOf(connection().driver()) : nullptr;
     if (!db)
         throw notOpen(sql);
+    refuseWhilePainting(sql);
     const QByteArray text = sql.toUtf8();
     bool ready = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement, nullptr) == SQLITE_OK;
     for (int i = 0; ready && i < params.size(); ++i)
@@ -543,6 +620,7 @@ Scan::~Scan()
 bool Scan::next()
 {
     const int result = sqlite3_step(m_statement);
+    waitOver();
     if (result == SQLITE_ROW)
         return true;
     if (result == SQLITE_DONE)
@@ -581,10 +659,13 @@ bool exists(const QString &sql, const QVariantList &params)
 }
 
 // Begun and committed as statements of their own, so that a refusal carries
-// the database's result code like any other statement.
+// the database's result code like any other statement. The write lock is
+// taken at the start: a transaction that reads before it writes still waits
+// for another program's write (a connection that has begun to read is never
+// made to wait for the lock, it is refused at once).
 Transaction::Transaction()
 {
-    exec(QStringLiteral("BEGIN"));
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 Transaction::~Transaction()

@@ -61,11 +61,27 @@ void close();
 bool isOpen();
 // How long a statement waits for a lock that another program holds on the
 // database before it fails with "database is locked" (milliseconds). Open
-// sets the program's time-out; tests shorten it.
+// sets the program's time-out; tests shorten it. While a statement waits,
+// the windows go on painting and the wait cursor shows; the operator's
+// input waits until the statement is done.
 extern const int BusyTimeoutMs;
 void setBusyTimeout(int ms);
 // The busy time-out in force on the connection (milliseconds).
 int busyTimeout();
+// For its life, statements wait for another program at most `ms` (never
+// longer than the time-out in force): a window that polls, or the clean-up
+// after a refusal that has already waited out the time-out once.
+class BriefWait
+{
+public:
+    explicit BriefWait(int ms);
+    ~BriefWait();
+    BriefWait(const BriefWait &) = delete;
+    BriefWait &operator=(const BriefWait &) = delete;
+
+private:
+    int m_was;
+};
 QSqlDatabase connection();
 // The file of the open database (empty when none is open).
 QString fileName();

@@ -2,6 +2,7 @@
 #include "../cards/FlakyReader.h"
 #include "DatabaseLock.h"
 #include "OtherProgramAt.h"
+#include "OtherProgramWrites.h"
 
 #include "cashier/CashierCounter.h"
 #include "cashier/GiveChangeWindow.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -849,3 +851,49 @@ TEST_F(CounterTest, CardReadInPartIsRefused)
 }
 
 } // namespace
+
+// Another program writes for a second just as the operator checks out: the
+// sale waits for it with the program's own busy time-out (its transaction
+// reads the cart before it writes, and still waits), and is recorded once.
+TEST_F(PaymentTest, ASaleWaitsOutAnotherProgramsBriefWrite)
+{
+    const QString path = memberCard(100);
+    enum class Way { WalkIn, Member, PaymentWindow };
+    qint32 cents = 10000;
+    for (const Way way : {Way::WalkIn, Way::Member, Way::PaymentWindow}) {
+        SCOPED_TRACE(int(way));
+        if (way == Way::WalkIn) {
+            counter->rb2->setChecked(true);
+        } else {
+            counter->rb1->setChecked(true);
+            lay(path);
+            counter->btn7Click();
+            ASSERT_EQ(counter->edtMTID->text(), kMember);
+            cents -= 3000;
+        }
+        cart({{QStringLiteral("A"), 30}});
+        const int sales = count("ConsumerRecord");
+        program.dialogs.clear();
+        ASSERT_EQ(Db::busyTimeout(), Db::BusyTimeoutMs);
+        QElapsedTimer clock;
+        clock.start();
+        {
+            OtherProgramWrites other(program.file(QStringLiteral("DataBase/SoftBase.db")), 1000);
+            ASSERT_TRUE(other.held());
+            if (way == Way::PaymentWindow) {
+                pay(30, "0", "0", "30", false);
+                EXPECT_EQ(result, QDialog::Accepted);
+            } else {
+                program.dialogs.answer(true);
+                counter->btn8Click();
+            }
+        }
+        EXPECT_GE(clock.elapsed(), 900) << "it waited for the other program";
+        EXPECT_EQ(count("ConsumerRecord"), sales + 1) << program.dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(count("ConsumerTempTable"), 0);
+        EXPECT_EQ(cardBalance(path), cents);
+        EXPECT_EQ(Db::scalar(QStringLiteral("select Balance from CustomerInfo where CardsName1=?"), {kMember})
+                      .toString(),
+                  Decimal::text(cents / 100.0));
+    }
+}

@@ -1,4 +1,5 @@
 #include "../cards/CardFixture.h"
+#include "OtherProgramWrites.h"
 #include "TestGateway.h"
 
 #include "cashier/CashierCounter.h"
@@ -9,6 +10,7 @@
 #include "foundation/Session.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -404,3 +406,24 @@ TEST_F(ConsumerTimesTest, CounterOpensTheWindowAndClearsItselfAfter)
 }
 
 } // namespace
+
+// Another program writes for a second while the operator confirms a use:
+// it is waited out with the program's own busy time-out, recorded once.
+TEST_F(ConsumerTimesTest, AUseWaitsOutAnotherProgramsBriefWrite)
+{
+    const QString path = memberCard(5);
+    ConsumerTimes w(member(5));
+    w.show();
+    ASSERT_EQ(Db::busyTimeout(), Db::BusyTimeoutMs);
+    QElapsedTimer clock;
+    clock.start();
+    {
+        OtherProgramWrites other(program.file(QStringLiteral("DataBase/SoftBase.db")), 1000);
+        ASSERT_TRUE(other.held());
+        confirm(w);
+    }
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_EQ(uses().size(), 1) << program.dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(value(path, 49), 4);
+    EXPECT_EQ(budget(), QStringLiteral("4"));
+}

@@ -133,7 +133,7 @@ TEST_F(ProgramTest, AnotherProgramHoldingTheDatabaseIsToldInChineseAndLoggedInFu
             EXPECT_EQ(e.reason(), busy);
         }
         EXPECT_EQ(log.with(QStringLiteral("database is locked")).size(), 1) << log.lines().join('\n').toStdString();
-        EXPECT_EQ(log.with(QStringLiteral("insert into Deposit")).size(), 1);
+        EXPECT_EQ(log.with(QStringLiteral("BEGIN IMMEDIATE")).size(), 1) << "refused as it takes the write lock";
     }
     {
         DatabaseLock other(DatabaseLock::All);

@@ -1,3 +1,4 @@
+#include "OtherProgramWrites.h"
 #include "TestProgram.h"
 
 #include "ModalDriver.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -183,3 +185,25 @@ TEST_F(SuppliersTest, DeleteAsksFirst)
 }
 
 } // namespace
+
+// A save of the back office waits out another program's brief write with the
+// program's own busy time-out, and is recorded once.
+TEST_F(SuppliersTest, ASaveWaitsOutAnotherProgramsBriefWrite)
+{
+    auto dialog = openAdd();
+    dialog->edt1->setText("W1");
+    dialog->edt2->setText("丙公司");
+    dialog->edt3->setText("赵");
+    ASSERT_EQ(Db::busyTimeout(), Db::BusyTimeoutMs);
+    QElapsedTimer clock;
+    clock.start();
+    {
+        OtherProgramWrites other(program.file(QStringLiteral("DataBase/SoftBase.db")), 1000);
+        ASSERT_TRUE(other.held());
+        program.dialogs.answer(true);
+        dialog->btn1->click();
+    }
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_EQ(program.dialogs.texts(), QStringList({"正在增加供应商信息，是否继续?", "供应商信息添加成功!"}));
+    EXPECT_EQ(Db::scalar("select count(*) from Suppliers where SupplierCode='W1'").toInt(), 1);
+}

@@ -1,10 +1,14 @@
 #include "MemberWindowFixture.h"
 
 #include "DatabaseLock.h"
+#include "OtherProgramWrites.h"
 
 #include "points/PointsRule.h"
 #include "prepaid/MemberDeposit.h"
 
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QPushButton>
 
 namespace {
@@ -246,3 +250,52 @@ TEST_F(DepositTest, WithoutReaderNoMemberAndTheDepositIsRefused)
 }
 
 } // namespace
+
+// Another program writes for a second while the operator confirms: the
+// deposit waits for it with the program's own busy time-out and is recorded
+// once; a hold past the time-out is refused after one wait, not two, with the
+// card as it was and the input kept.
+TEST_F(DepositTest, ABriefWriteOfAnotherProgramIsWaitedOutALongOneRefusedAfterOneWait)
+{
+    program.setting(QStringLiteral("FormAutoClose"), QStringLiteral("MemberDeposit"), QStringLiteral("0"));
+    const QString card = issue();
+    auto w = open<MemberDeposit>();
+    ASSERT_EQ(Db::busyTimeout(), Db::BusyTimeoutMs);
+    const QString file = program.file(QStringLiteral("DataBase/SoftBase.db"));
+    QElapsedTimer clock;
+    clock.start();
+    bool paintedWaiting = false;
+    {
+        OtherProgramWrites other(file, 1000);
+        ASSERT_TRUE(other.held());
+        // the window goes on painting while the deposit waits, under the wait cursor
+        QTimer::singleShot(500, w.get(), [&] {
+            w->repaint();
+            paintedWaiting = QGuiApplication::overrideCursor()
+                             && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        });
+        deposit(*w, QStringLiteral("100"));
+    }
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_TRUE(paintedWaiting);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the cursor is back after the wait";
+    EXPECT_EQ(count(QStringLiteral("Deposit")), 1) << program.dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(value(card, 50), 11250);
+    EXPECT_EQ(member(number()).value(QStringLiteral("Balance")).toString(), QStringLiteral("112.5"));
+
+    w->btnReadCardClick(); // the next customer's card
+    ASSERT_EQ(w->edtTID->text(), number());
+    program.dialogs.clear();
+    clock.restart();
+    {
+        OtherProgramWrites other(file, Db::BusyTimeoutMs + 2500);
+        ASSERT_TRUE(other.held());
+        deposit(*w, QStringLiteral("100"));
+        EXPECT_LT(clock.elapsed(), Db::BusyTimeoutMs + 1500) << "one wait, then the refusal";
+    }
+    EXPECT_EQ(count(QStringLiteral("Deposit")), 1);
+    EXPECT_EQ(value(card, 50), 11250) << "the card as it was";
+    EXPECT_TRUE(program.dialogs.texts().join('|').contains(QStringLiteral("另一程序正在使用数据库")))
+        << program.dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(w->edt2->text(), QStringLiteral("100")) << "the input stays for another try";
+}
