@@ -5,12 +5,12 @@
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/MainWindowLink.h"
 #include "foundation/Passwords.h"
 #include "foundation/ReceiptPrinting.h"
 #include "foundation/Session.h"
 #include "foundation/SettingsSave.h"
 #include "foundation/Widgets.h"
-#include "shell/ICSystem.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -297,8 +297,7 @@ void Shift::btn1Click()
     const bool stored = storeIncluding();
     if (stored) {
         Session::LoginUser = next;
-        if (ICSystem::Form1)
-            ICSystem::Form1->setPanelText(2, next);
+        MainWindowLink::SetStatusPanel(2, next);
     } else {
         Dialogs::plain(this, QStringLiteral("对不起, 操作失败!"));
     }

@@ -5,9 +5,8 @@
 #include "foundation/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
+#include "foundation/MainWindowLink.h"
 #include "foundation/Session.h"
-#include "shell/ICSystem.h"
-#include "shell/MainMenu.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -183,12 +182,11 @@ void MemberManagement2014::reload()
 
 void MemberManagement2014::launch(const QString &item)
 {
-    if (!MainMenu::isEnabled(item)) {
+    // The item opens its window modally and returns when it is closed.
+    if (!MainWindowLink::OpenMenuItem(item)) {
         Dialogs::note(this, QStringLiteral("当前用户无此权限!"));
         return;
     }
-    // The item opens its window modally and returns when it is closed.
-    ICSystem::Form1->mainMenu->item(item)->trigger();
     reload();
 }
 

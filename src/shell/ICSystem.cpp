@@ -10,6 +10,7 @@
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/MainWindowLink.h"
 #include "foundation/ProgramFolder.h"
 #include "foundation/Session.h"
 #include "foundation/SettingsSave.h"
@@ -42,6 +43,14 @@ ICSystem::ICSystem(QWidget *parent) : QMainWindow(parent)
 {
     Form1 = this;
     Session::MainWindow = this;
+    MainWindowLink::openMenuItem = [this](const QString &item) {
+        QAction *action = mainMenu ? mainMenu->item(item) : nullptr;
+        if (!action || !MainMenu::isEnabled(item))
+            return false;
+        action->trigger();
+        return true;
+    };
+    MainWindowLink::setStatusPanel = [this](int panel, const QString &text) { setPanelText(panel, text); };
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(DesignCaption);
     resize(950, 722);
@@ -115,8 +124,11 @@ ICSystem::ICSystem(QWidget *parent) : QMainWindow(parent)
 ICSystem::~ICSystem()
 {
     ReaderLibrary::setServiceWatcher(nullptr);
-    if (Form1 == this)
+    if (Form1 == this) {
         Form1 = nullptr;
+        MainWindowLink::openMenuItem = nullptr;
+        MainWindowLink::setStatusPanel = nullptr;
+    }
     if (Session::MainWindow == this)
         Session::MainWindow = nullptr;
 }

@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+
+#include <functional>
+
+// What a window may ask of the main window without knowing it: the main
+// window fills these when it is made and empties them when it goes, so the
+// subsystems below it never include the shell. Without a main window (a
+// window on its own, in a test) they do nothing.
+namespace MainWindowLink {
+
+// Opens the main menu's item of this object name ("N60") as a click would,
+// when it is there and the user's rights allow it; it returns once the
+// item's window has closed. False when it is not there or not allowed.
+extern std::function<bool(const QString &item)> openMenuItem;
+// Sets the text of a panel of the main window's status bar.
+extern std::function<void(int panel, const QString &text)> setStatusPanel;
+
+bool OpenMenuItem(const QString &item);
+void SetStatusPanel(int panel, const QString &text);
+
+} // namespace MainWindowLink
