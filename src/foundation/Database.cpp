@@ -245,7 +245,8 @@ namespace {
 
 // The program's connection waits for another program's lock with a handler
 // of its own: up to the busy time-out, while the windows go on painting (the
-// operator's input waits) and, after a moment, the wait cursor shows.
+// operator's input and the windows' timers wait) and, after a moment, the
+// wait cursor shows.
 struct MainWait
 {
     int timeoutMs = BusyTimeoutMs;
@@ -274,8 +275,10 @@ int mainBusy(void *, int tries)
             QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
             g_wait.cursor = true;
         }
+        // Paint and window events only: the operator's input and the
+        // windows' timers wait until the statement is done.
         g_wait.painting = true;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
         g_wait.painting = false;
     }
     return 1;

@@ -13,6 +13,27 @@
 
 namespace {
 
+// Calls `painted` at every paint of the window.
+class PaintWatch : public QObject
+{
+public:
+    PaintWatch(QWidget *window, std::function<void()> painted) : m_window(window), m_painted(std::move(painted))
+    {
+        window->installEventFilter(this);
+    }
+    ~PaintWatch() override { m_window->removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted();
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    std::function<void()> m_painted;
+};
+
 class DepositTest : public MemberWindowTest
 {
 protected:
@@ -264,16 +285,19 @@ TEST_F(DepositTest, ABriefWriteOfAnotherProgramIsWaitedOutALongOneRefusedAfterOn
     const QString file = program.file(QStringLiteral("DataBase/SoftBase.db"));
     QElapsedTimer clock;
     clock.start();
+    // the window goes on painting while the deposit waits, under the wait
+    // cursor: asked to repaint from outside meanwhile, it does
     bool paintedWaiting = false;
+    PaintWatch watch(w.get(), [&] {
+        paintedWaiting = paintedWaiting
+                         || (QGuiApplication::overrideCursor()
+                             && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    });
     {
-        OtherProgramWrites other(file, 1000);
-        ASSERT_TRUE(other.held());
-        // the window goes on painting while the deposit waits, under the wait cursor
-        QTimer::singleShot(500, w.get(), [&] {
-            w->repaint();
-            paintedWaiting = QGuiApplication::overrideCursor()
-                             && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        OtherProgramWrites other(file, 1000, [window = w.get()] {
+            QMetaObject::invokeMethod(window, [window] { window->update(); }, Qt::QueuedConnection);
         });
+        ASSERT_TRUE(other.held());
         deposit(*w, QStringLiteral("100"));
     }
     EXPECT_GE(clock.elapsed(), 900);

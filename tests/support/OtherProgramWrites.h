@@ -5,17 +5,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 // Another program that writes to the database for a while: a connection of
 // its own, in a thread of its own, takes the write lock, changes a row and
 // commits after `ms` milliseconds. Made, it holds the lock already.
+// `whileHeld` runs in its thread a third of the way through the hold.
 class OtherProgramWrites
 {
 public:
-    OtherProgramWrites(const QString &file, int ms)
+    OtherProgramWrites(const QString &file, int ms, std::function<void()> whileHeld = {})
     {
-        m_thread = std::thread([this, path = file.toUtf8(), ms] {
+        m_thread = std::thread([this, path = file.toUtf8(), ms, whileHeld] {
             sqlite3 *db = nullptr;
             if (sqlite3_open(path.constData(), &db) == SQLITE_OK) {
                 sqlite3_busy_timeout(db, 5000);
@@ -24,7 +26,10 @@ public:
                            == SQLITE_OK) {
                     m_held = true;
                     m_ready = true;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(ms / 3));
+                    if (whileHeld)
+                        whileHeld();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(ms - ms / 3));
                     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
                 }
             }
