@@ -2,6 +2,7 @@
 
 #include "AddMember.h"
 #include "cards/KillCard.h"
+#include "cards/PendingCardChange.h"
 #include "cards/QXKVU.h"
 #include "cards/WriteCard.h"
 #include "foundation/Clock.h"
@@ -199,11 +200,13 @@ void BatchADMember::btnReadCardClick()
 bool BatchADMember::issueOne(int n)
 {
     QString number;
+    QByteArray serial;
     {
-        WriteCard dialog(this);
+        WriteCard dialog(this, QStringLiteral("批量发卡"));
         if (dialog.exec() != QDialog::Accepted)
             return false;
         number = WriteCard::ICUID;
+        serial = WriteCard::Serial;
     }
 
     QXKVU::MemberCardContent content;
@@ -243,6 +246,7 @@ bool BatchADMember::issueOne(int n)
                                           {QStringLiteral("Validity1"), Clock::dateText(dtpValid->date())},
                                           {QStringLiteral("Operator1"), Session::LoginUser},
                                           {QStringLiteral("Description1"), edtNote->text()}});
+        PendingCardChange::endCard(serial);
         transaction.commit();
     } catch (const Db::Error &) {
         const QString line = ordinal(n) + QStringLiteral(" 个会员发卡失败! 会员编号: ") + number

@@ -134,6 +134,7 @@ TEST_F(BatchADMemberTest, ThreeCardsIssuedUntilTheDialogIsCancelled)
                                     QStringLiteral("第 2 个会员发卡成功! 会员编号: 2"),
                                     QStringLiteral("第 1 个会员发卡成功! 会员编号: 1")}));
     EXPECT_TRUE(program.dialogs.records().isEmpty()) << "a batch asks nothing";
+    EXPECT_EQ(pendingChanges(), 0) << "each issue ended the record of its binding";
     EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from CustomerInfo")).toInt(), 3);
     EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from MemberAddAndDelRecords")).toInt(), 0);
     for (int n = 1; n <= 3; ++n) {
@@ -211,6 +212,29 @@ TEST_F(BatchADMemberTest, CardWhoseIssueStoppedBeforeItsValuesIsIssuedAgain)
     ASSERT_TRUE(member(QStringLiteral("7")));
     lay(halfIssued);
     ASSERT_FALSE(QXKVU::ReadUID().isEmpty());
+    EXPECT_EQ(QXKVU::ReadMemberCard().balance, 0);
+}
+
+// A card of this shop with money on it, without member row or record of its
+// issue: the batch asks before it issues over it.
+TEST_F(BatchADMemberTest, CardHoldingMoneyIsIssuedOverWhenTheOperatorSaysSo)
+{
+    const QString restored = layIssued(QStringLiteral("restored"), serialOf(7));
+    QXKVU::MemberCardContent content = sampleMember();
+    content.points = 0;
+    content.times = 0;
+    ASSERT_TRUE(QXKVU::WriteMemberCard(content).isEmpty()); // 12.5 yuan
+    noIssueDialogLeftAfter(4000);
+    program.dialogs.answer(true);
+    feed(QStringLiteral("WriteCard"), {restored});
+    window->btnReadCard->click();
+
+    ASSERT_EQ(program.dialogs.records().size(), 1);
+    EXPECT_EQ(program.dialogs.records()[0].kind, Dialogs::Kind::Question);
+    EXPECT_TRUE(program.dialogs.records()[0].text.contains(QStringLiteral("卡内现有: 余额 12.5 元, 余次 0, 积分 0")))
+        << program.dialogs.records()[0].text.toStdString();
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("第 1 个会员发卡成功! 会员编号: 7")});
+    lay(restored);
     EXPECT_EQ(QXKVU::ReadMemberCard().balance, 0);
 }
 

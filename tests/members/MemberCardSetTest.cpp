@@ -196,6 +196,7 @@ TEST_F(MemberCardSetTest, CardInUseMovesWithItsValuesAndTheMembersRowsIncludingT
     EXPECT_EQ(history->value(QStringLiteral("Operator")).toString(), QStringLiteral("admin"));
     EXPECT_EQ(history->value(QStringLiteral("QueryDate")).toString(), QStringLiteral("2024/05/06"));
     EXPECT_EQ(history->value(QStringLiteral("SETDate")).toString(), QStringLiteral("2024/05/06 10:20:30"));
+    EXPECT_EQ(pendingChanges(), 0) << "the replacement ended the record of the new card's binding";
     EXPECT_FALSE(w.isVisible());
 }
 
@@ -321,6 +322,7 @@ TEST_F(MemberCardSetTest, FailureAfterTheNewCardWasBoundBlanksItAgain)
                   1);
         EXPECT_EQ(count(QStringLiteral("ChangingCardRecord")), 0);
         EXPECT_EQ(column(QStringLiteral("select MemberNO from Deposit")), number()) << "no half renumbering";
+        EXPECT_EQ(pendingChanges(), 0) << "blank again: the record of its binding ended";
         Db::exec(QStringLiteral("drop trigger if exists NoHistory"));
     }
 }
@@ -426,6 +428,20 @@ TEST_F(MemberCardSetTest, NewCardThatCannotBeBlankedIsRetriedOrReportedAsStillUs
         }
     }
     program.dialogs.onShow = nullptr;
+
+    // Its binding was recorded: laid down again, the new card is put back to
+    // blank and an issue takes it at once, without a question about the money
+    // left on it.
+    Db::exec(QStringLiteral("drop trigger NoHistory"));
+    lay(newCard);
+    program.dialogs.clear();
+    WriteCard issue;
+    QTimer::singleShot(3000, &issue, &QDialog::reject);
+    EXPECT_EQ(issue.exec(), QDialog::Accepted) << program.dialogs.texts().join(" | ").toStdString();
+    ASSERT_EQ(program.dialogs.records().size(), 1);
+    EXPECT_EQ(program.dialogs.records()[0].kind, Dialogs::Kind::Warning);
+    EXPECT_TRUE(program.dialogs.records()[0].text.contains(QStringLiteral("\"会员换卡\" 未完成")))
+        << program.dialogs.records()[0].text.toStdString();
 }
 
 TEST_F(MemberCardSetTest, ReadRefusesMissingUnboundAndForeignCardsAndAnIncompleteRead)
