@@ -242,8 +242,12 @@ void MemberCardSet::reportStopped(const QString &oldNumber, const QString &why)
 void MemberCardSet::reportStopFailed(const QString &oldNumber)
 {
     // The write may have reached the card although the reader reported a
-    // failure: the marker read back now decides.
-    const std::optional<QString> state = QXKVU::ReadText(QXKVU::MemberCard::InUse);
+    // failure: the marker read back now decides, from the old card only.
+    QByteArray serial;
+    const std::optional<QString> state =
+        rf_card(QXKVU::icdev, 0, serial) == 0 && QXKVU::MemberNumber(serial) == oldNumber
+            ? QXKVU::ReadText(QXKVU::MemberCard::InUse)
+            : std::nullopt;
     if (state == QXKVU::StoppedText) {
         reportStopped(oldNumber, QStringLiteral("读卡器未确认原卡停用, 但原卡已停用, 新卡未写入。"));
         return;

@@ -17,11 +17,13 @@
 namespace {
 
 // A reader whose write of the in-use marker (the stop) is reported as failed:
-// refused, gone through with the answer lost, or with the card taken away.
+// refused, gone through with the answer lost, with the card taken away, or
+// with another member card in its place that the reader still holds sector 0
+// of (the old card's dump becomes that card's).
 class StopFailingReader : public SimulatedReader
 {
 public:
-    enum Mode { Refused, AnswerLost, CardGone };
+    enum Mode { Refused, AnswerLost, CardGone, OtherCard };
     explicit StopFailingReader(Mode mode) : m_mode(mode) {}
     bool write(int block, const QByteArray &data) override
     {
@@ -31,6 +33,12 @@ public:
             SimulatedReader::write(block, data);
         if (m_mode == CardGone)
             SimulatedReader::takeAway(SimulatedReader::cardFolder());
+        if (m_mode == OtherCard) {
+            MifareCard other = MifareCard::blank(QByteArray::fromHex("0000CCCC"));
+            other.setBlock(QXKVU::MemberCard::IssuerId, QByteArray::fromHex(Session::SDID.toLatin1()));
+            other.setBlock(QXKVU::MemberCard::InUse, QXKVU::TextBlock(QXKVU::InUseText));
+            other.save(SimulatedReader::cardOnReader(SimulatedReader::cardFolder()));
+        }
         return false;
     }
 
@@ -101,6 +109,10 @@ TEST_F(MemberCardSetTest, RefusedStopOfTheOldCardIsSaidWithTheCardThatStaysLive)
              + QStringLiteral("'' 已停用, 会员资料仍在原会员编号下, 换卡未完成。\n请在系统设置中勾选 \"允许停用卡片换卡\", "
                               "再读取原卡重新换卡。")},
         {StopFailingReader::CardGone, "card taken away", QStringLiteral("True"),
+         head + QStringLiteral("原卡已离开读卡器, 无法确认是否已停用; 会员资料仍在原会员编号下, 新卡未写入。\n"
+                               "请重新读取原卡查看卡片状态: 仍在使用中则会员继续使用原卡。")},
+        // Last: the old card's dump is another card's from here on.
+        {StopFailingReader::OtherCard, "another member card in its place", QStringLiteral("True"),
          head + QStringLiteral("原卡已离开读卡器, 无法确认是否已停用; 会员资料仍在原会员编号下, 新卡未写入。\n"
                                "请重新读取原卡查看卡片状态: 仍在使用中则会员继续使用原卡。")},
     };
