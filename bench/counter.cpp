@@ -9,6 +9,7 @@
 #include "ShopGenerator.h"
 
 #include "cards/MifareCard.h"
+#include "cards/PendingCardChange.h"
 #include "cards/QXKVU.h"
 #include "cards/SimulatedReader.h"
 #include "cashier/CashierCounter.h"
@@ -75,6 +76,7 @@ Result run(const ShopGenerator::Size &size, int samples)
     MifareCard::blank(serial).save(card);
     SimulatedReader::layDown(folder, card);
     QXKVU::WriteDogID();
+    PendingCardChange::endCard(serial); // the issue recorded
     QXKVU::MemberCardContent content;
     content.activeDate = QStringLiteral("2020/01/01");
     content.validDate = QStringLiteral("2099/12/31");

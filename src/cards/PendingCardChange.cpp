@@ -383,4 +383,15 @@ void TellDifference(QWidget *parent, const QString &member, const QXKVU::MemberC
     Dialogs::warning(parent, note);
 }
 
+bool bindingOpen(const QByteArray &serial)
+{
+    try {
+        return Db::exists(QStringLiteral("select 1 from PendingCardChange where CardSerial=? and BlockNO=? and "
+                                         "NewData=? and coalesce(State,'')=''"),
+                          {serialText(serial), QXKVU::MemberCard::IssuerId, Session::SDID});
+    } catch (const Db::Error &) {
+        return false;
+    }
+}
+
 } // namespace PendingCardChange

@@ -98,4 +98,10 @@ QString Difference(const QString &member, const QXKVU::MemberCardData &card);
 // Difference() said over `parent` as a warning and written to the log.
 void TellDifference(QWidget *parent, const QString &member, const QXKVU::MemberCardData &card);
 
+// Whether the binding of the card `serial` to this installation (its issuer
+// id about to be written) was recorded and is still open: an issue of the
+// card stopped before its member row was recorded. False when the database
+// cannot say.
+bool bindingOpen(const QByteArray &serial);
+
 } // namespace PendingCardChange

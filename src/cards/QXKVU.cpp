@@ -53,12 +53,14 @@ QByteArray refusedSerial;
 // card in the field, then sWriteData1 := the hexadecimal text of its block 1.
 // False when there is no card or block 1 cannot be read (silent) or sector 0
 // does not open (one beep).
-bool readIssuerId(QString &serial)
+bool readIssuerId(QString &serial, QByteArray *serialBytes = nullptr)
 {
     if (rf_card(icdev, 0, sWriteData) != 0) {
         refusedSerial.clear();
         return false;
     }
+    if (serialBytes)
+        *serialBytes = sWriteData;
     sWriteData1 = hex_asc(sWriteData, memberBytes(sWriteData));
     serial = sWriteData1;
     if (rf_authentication(icdev, 0) != 0) {
@@ -78,11 +80,11 @@ bool isBlank(QChar c)
     return c.unicode() <= 0x20;
 }
 
-// A card of this installation (sector 0 granted) whose issue stopped after
-// the card was bound and before its member row was recorded: in use (or its
-// marker not yet written), not a staff login card and no member row under its
-// number. Whatever its other blocks hold (the issue may have stopped anywhere
-// among them), nothing of it is in the books, so it may be issued again.
+// A card of this installation (sector 0 granted) that may be issued again:
+// in use (or its marker not yet written), not a staff login card and no
+// member row under its number. Nothing of it is in the books: its issue
+// stopped after the card was bound and before its member row was recorded
+// (the issue may have stopped anywhere among its blocks), or its row was lost.
 bool unfinishedIssue(const QString &serial)
 {
     using namespace MemberCard;
@@ -100,6 +102,29 @@ bool unfinishedIssue(const QString &serial)
     } catch (const Db::Error &) {
         return false;
     }
+}
+
+// What the value blocks of the card hold, as the operator reads it ("余额
+// 12.5 元, 余次 3, 积分 20"); the empty text when they hold nothing: each
+// holds 0 or no value at all (a block never written). A block that cannot be
+// read may hold anything.
+QString heldValues()
+{
+    using namespace MemberCard;
+    const bool open = Authenticate(SectorOf(Balance));
+    QStringList held;
+    bool something = false;
+    for (int block : {Balance, Times, Points}) {
+        QByteArray bytes;
+        if (!open || rf_read(icdev, static_cast<quint8>(block), bytes) != 0) {
+            held << BlockName(block) + QStringLiteral(" 未能读取");
+            something = true;
+        } else if (const std::optional<qint32> value = MifareCard::valueOf(bytes)) {
+            held << BlockName(block) + QLatin1Char(' ') + BlockFigure(block, bytes);
+            something = something || *value != 0;
+        }
+    }
+    return something ? held.join(QStringLiteral(", ")) : QString();
 }
 
 bool zeroBlock(int block)
@@ -149,19 +174,45 @@ QString ReadUID()
     return serial;
 }
 
-QString WriteDogID()
+QString WriteDogID(Binding &binding)
 {
+    binding.serial.clear();
+    binding.refusal.clear();
     QString serial;
-    if (!readIssuerId(serial))
+    if (!readIssuerId(serial, &binding.serial))
         return QString();
+    const QByteArray before = sWriteData.left(16);
     if (sWriteData1 != kBlankId) {
-        if (sWriteData1 != Session::SDID || !unfinishedIssue(serial) || !Authenticate(0)) {
+        if (sWriteData1 != Session::SDID || !unfinishedIssue(serial)) {
+            Beep();
+            return QString();
+        }
+        // Without a record of its issue, a card holding money may be one
+        // whose member row was lost (an older backup restored): never wiped
+        // without the operator's word.
+        if (!PendingCardChange::bindingOpen(binding.serial)) {
+            const QString held = heldValues();
+            if (!held.isEmpty()) {
+                if (!binding.bindOver) {
+                    Beep();
+                    return QString();
+                }
+                QByteArray now;
+                if (!binding.bindOver(held) || rf_card(icdev, 0, now) != 0 || now != binding.serial)
+                    return QString();
+            }
+        }
+        if (!Authenticate(0)) {
             Beep();
             return QString();
         }
     }
     sdata = Session::SDID;
     sWriteData2 = asc_hex(sdata, 32);
+    QString change;
+    if (!PendingCardChange::write(change, binding.serial, binding.operation, MemberCard::IssuerId, before,
+                                  sWriteData2, binding.refusal))
+        return QString();
     if (rf_write(icdev, MemberCard::IssuerId, sWriteData2) != 0)
         return QString();
     // Without its in-use mark the card would be refused wherever it is read:
@@ -171,6 +222,12 @@ QString WriteDogID()
     if (!WriteText(MemberCard::InUse, sdata))
         return QString();
     return serial;
+}
+
+QString WriteDogID()
+{
+    Binding binding;
+    return WriteDogID(binding);
 }
 
 QString HexToDec(const QString &hex)

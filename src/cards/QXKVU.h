@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Card access: the one reader handle, the checks that make a card this
@@ -45,12 +46,35 @@ extern const QString KeyMismatchText;
 // Logs KeyMismatchText for the card of this serial, once while it lies on
 // the reader (a dialog that waits for a card asks again and again).
 void KeyRefused(const QByteArray &serial);
+// How an issue binds its card (WriteDogID): what it names and asks, and what
+// it is told back.
+struct Binding
+{
+    // The operation that binds, as the record of card changes names it.
+    QString operation = QStringLiteral("会员发卡");
+    // Asked before a card of this installation that holds a balance, times
+    // or points (or whose value blocks cannot be read) is bound again while
+    // nothing says that its issue stopped: `held` names what it holds
+    // ("余额 12.5 元, 余次 3, 积分 20"). True binds it; without the question
+    // such a card is refused.
+    std::function<bool(const QString &held)> bindOver;
+    // Out: the serial of the card looked at (empty without a card).
+    QByteArray serial;
+    // Out: the database's refusal to record the binding, in the operator's
+    // words; the card was not touched.
+    QString refusal;
+};
 // Marks a blank card (block 1 all zero) as this installation's, in use, and
 // gives its hexadecimal serial text; the empty text otherwise, with one beep
-// for a card that is not blank. A card of this installation whose issue
-// stopped before its member row was recorded counts as blank, whatever its
-// value blocks hold: not stopped, no staff login card and no member row under
-// its number.
+// for a card that is not blank. Before the card is touched, the binding is
+// recorded in the record of card changes (the issue's own transaction ends
+// it), so that a card whose issue stops before its member row is recorded is
+// known as one. A card of this installation that is not stopped, no staff
+// login card and has no member row under its number is bound again: at once
+// when its issue was recorded and not ended or when its value blocks hold
+// nothing, otherwise only when `bindOver` says so.
+QString WriteDogID(Binding &binding);
+// WriteDogID with the issue's binding, asking nothing.
 QString WriteDogID();
 // The decimal text of a hexadecimal text (blanks around it do not count, a
 // foreign character counts 0 but keeps its place, the empty text gives "0").

@@ -1,6 +1,7 @@
 #include "AddMember.h"
 #include "MemberPhoto.h"
 
+#include "cards/PendingCardChange.h"
 #include "cards/QXKVU.h"
 #include "cards/WriteCard.h"
 #include "foundation/Clock.h"
@@ -439,13 +440,14 @@ void AddMember::btn3Click()
     const double fee = Decimal::round2(Decimal::value(edt2->text()));
 
     {
-        WriteCard dialog(this);
+        WriteCard dialog(this, QStringLiteral("会员发卡"));
         if (dialog.exec() != QDialog::Accepted) {
             IssuanceID.clear();
             return; // nothing written; the entries stay for another try
         }
         IssuanceID = WriteCard::ICUID;
     }
+    const QByteArray serial = WriteCard::Serial;
 
     QXKVU::MemberCardContent content;
     content.activeDate = Clock::dateText(dtpActiveCardDate->date());
@@ -465,7 +467,7 @@ void AddMember::btn3Click()
     QXKVU::Beep();
 
     try {
-        recordMember(jpeg, fee);
+        recordMember(serial, jpeg, fee);
     } catch (const Db::Error &) {
         const QString feeNote =
             fee > 0 ? QStringLiteral(" 开卡费用 ") + Decimal::text(fee) + QStringLiteral(" 元未记录.") : QString();
@@ -483,7 +485,7 @@ void AddMember::btn3Click()
         btn5Click();
 }
 
-void AddMember::recordMember(const QByteArray &jpeg, double fee)
+void AddMember::recordMember(const QByteArray &serial, const QByteArray &jpeg, double fee)
 {
     const QString number = IssuanceID;
     const QString pass1 = PasswordMark(edtPW->text());
@@ -521,6 +523,7 @@ void AddMember::recordMember(const QByteArray &jpeg, double fee)
         Db::exec(QStringLiteral("update CustomerInfo set Description1=?,MPhoto=? where CardsName1=?"),
                  {edtNote->text(), jpeg, number});
     }
+    PendingCardChange::endCard(serial);
     transaction.commit();
 }
 

@@ -109,8 +109,9 @@ protected:
     void done(int result) override;
 
 private:
-    // Writes the member row, history, fee and photo in one transaction.
-    void recordMember(const QByteArray &jpeg, double fee);
+    // Writes the member row, history, fee and photo in one transaction, which
+    // ends the record of the card's binding (`serial`).
+    void recordMember(const QByteArray &serial, const QByteArray &jpeg, double fee);
     void printAndSend();
 
     QImage m_photo;

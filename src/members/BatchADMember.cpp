@@ -2,6 +2,7 @@
 
 #include "AddMember.h"
 #include "cards/KillCard.h"
+#include "cards/PendingCardChange.h"
 #include "cards/QXKVU.h"
 #include "cards/WriteCard.h"
 #include "foundation/Clock.h"
@@ -199,11 +200,13 @@ void BatchADMember::btnReadCardClick()
 bool BatchADMember::issueOne(int n)
 {
     QString number;
+    QByteArray serial;
     {
-        WriteCard dialog(this);
+        WriteCard dialog(this, QStringLiteral("批量发卡"));
         if (dialog.exec() != QDialog::Accepted)
             return false;
         number = WriteCard::ICUID;
+        serial = WriteCard::Serial;
     }
 
     QXKVU::MemberCardContent content;
@@ -243,6 +246,7 @@ bool BatchADMember::issueOne(int n)
                                           {QStringLiteral("Validity1"), Clock::dateText(dtpValid->date())},
                                           {QStringLiteral("Operator1"), Session::LoginUser},
                                           {QStringLiteral("Description1"), edtNote->text()}});
+        PendingCardChange::endCard(serial);
         transaction.commit();
     } catch (const Db::Error &) {
         const QString line = ordinal(n) + QStringLiteral(" 个会员发卡失败! 会员编号: ") + number
@@ -305,16 +309,28 @@ bool BatchADMember::cancelOne(int n)
         report(failedLine + QStringLiteral("卡片已移开, 请重新读卡!"));
         return true;
     }
-    // Kept and recorded first: a wipe the books do not get is put back at the
-    // card's next read.
+    // Kept and recorded first: a wipe the books do not get is put back at
+    // once, or at the card's next read when it has left the reader.
+    const QString what = QStringLiteral("销卡");
     QXKVU::CardEdit wipe(QStringLiteral("会员批量销卡"));
     for (int block : QXKVU::BlankedBlocks())
         wipe.keep(block);
     if (!wipe.blank()) {
-        report(failedLine + QStringLiteral("写卡失败, 会员资料未删除, 请重新销卡."));
+        // Put back while the card is on the reader, which also ends what was
+        // recorded of the wipe. The card as it was, the note is the
+        // database's refusal to record the wipe (none for a plain write
+        // failure).
+        const bool asItWas = wipe.undo();
+        const QString note = wipe.failedNote(number, what);
+        if (note.isEmpty()) {
+            report(failedLine + QStringLiteral("写卡失败, 会员资料未删除, 请重新销卡."));
+        } else {
+            report(failedLine + (asItWas ? QStringLiteral("数据库保存失败, 卡片未改动, 会员资料未删除!")
+                                         : QStringLiteral("写卡失败, 卡片未能恢复原状, 会员资料未删除!")));
+            Dialogs::information(this, note);
+        }
         return true;
     }
-    m_cardKept = false;
     QXKVU::Beep();
 
     try {
@@ -325,14 +341,20 @@ bool BatchADMember::cancelOne(int n)
                  {number, QStringLiteral("销卡"), Session::LoginUser, Clock::todayText(), Clock::nowText()});
         wipe.recorded();
         transaction.commit();
-    } catch (const Db::Error &) {
-        // The wipe is put back at the card's next read: a member card again.
-        m_cardKept = true;
-        const QString line = failedLine + QStringLiteral("卡片已销卡, 但会员资料删除失败!");
-        report(line);
-        Dialogs::information(this, line);
+    } catch (const Db::Error &e) {
+        // The card goes back to what the books still hold while it is on the
+        // reader; otherwise its next read puts it back.
+        if (wipe.undo()) {
+            report(failedLine + QStringLiteral("会员资料删除失败, 卡片已恢复原状!"));
+            Dialogs::information(this, QXKVU::CardEdit::undoneNote(number, what, e.reason()));
+        } else {
+            const QString line = failedLine + QStringLiteral("卡片已销卡, 但会员资料删除失败!");
+            report(line);
+            Dialogs::information(this, line + QStringLiteral("\n卡片未能恢复:\n") + wipe.notRestored());
+        }
         return true;
     }
+    m_cardKept = false;
     report(ordinal(n) + QStringLiteral(" 个会员销卡成功! 会员编号: ") + number);
     return true;
 }

@@ -242,8 +242,12 @@ void MemberCardSet::reportStopped(const QString &oldNumber, const QString &why)
 void MemberCardSet::reportStopFailed(const QString &oldNumber)
 {
     // The write may have reached the card although the reader reported a
-    // failure: the marker read back now decides.
-    const std::optional<QString> state = QXKVU::ReadText(QXKVU::MemberCard::InUse);
+    // failure: the marker read back now decides, from the old card only.
+    QByteArray serial;
+    const std::optional<QString> state =
+        rf_card(QXKVU::icdev, 0, serial) == 0 && QXKVU::MemberNumber(serial) == oldNumber
+            ? QXKVU::ReadText(QXKVU::MemberCard::InUse)
+            : std::nullopt;
     if (state == QXKVU::StoppedText) {
         reportStopped(oldNumber, QStringLiteral("读卡器未确认原卡停用, 但原卡已停用, 新卡未写入。"));
         return;
@@ -264,9 +268,16 @@ void MemberCardSet::reportStopFailed(const QString &oldNumber)
 bool MemberCardSet::blankNewCard()
 {
     QByteArray serial;
-    if (rf_card(QXKVU::icdev, 0, serial) != 0 || QXKVU::MemberNumber(serial) != NewCardID || !QXKVU::Authenticate(0))
+    if (rf_card(QXKVU::icdev, 0, serial) != 0 || QXKVU::MemberNumber(serial) != NewCardID || !QXKVU::Authenticate(0)
+        || !QXKVU::BlankCard())
         return false;
-    return QXKVU::BlankCard();
+    // Blank as before its binding: nothing of it is left to settle.
+    try {
+        PendingCardChange::endCard(serial);
+    } catch (const Db::Error &) {
+        // Found at the card's next read, which only ends it.
+    }
+    return true;
 }
 
 void MemberCardSet::undoNewCard(const QString &oldNumber, const QString &why)
@@ -353,14 +364,16 @@ void MemberCardSet::btn1Click()
         Dialogs::information(this, QStringLiteral("停用成功, 请现在放入新卡以完成操作流程！"), kCaption);
     }
 
+    QByteArray newSerial;
     {
-        WriteCard dialog(this);
+        WriteCard dialog(this, QStringLiteral("会员换卡"));
         if (dialog.exec() != QDialog::Accepted) {
             if (inUse)
                 reportStopped(oldNumber, QStringLiteral("新卡未放入。"));
             return;
         }
         NewCardID = WriteCard::ICUID;
+        newSerial = WriteCard::Serial;
     }
 
     // From here on the new card is this installation's: whatever stops the
@@ -419,6 +432,7 @@ void MemberCardSet::btn1Click()
         Db::exec(QStringLiteral("insert into ChangingCardRecord(OriginalCard,NewCard,Operator,QueryDate,SETDate) "
                                 "values(?,?,?,?,?)"),
                  {oldNumber, NewCardID, Session::LoginUser, Clock::todayText(), Clock::nowText()});
+        PendingCardChange::endCard(newSerial);
         transaction.commit();
     } catch (const Db::Error &) {
         undoNewCard(oldNumber, QStringLiteral("对不起, 数据库未能更新, 换卡未完成!") + values);

@@ -63,7 +63,7 @@ private:
     // note says which card holds what.
     void undoNewCard(const QString &oldNumber, const QString &why);
     // Blanks the new card when it is the one on the reader; true when it is
-    // blank again.
+    // blank again (the record of its binding then ends).
     static bool blankNewCard();
 
     // The old card as last read.

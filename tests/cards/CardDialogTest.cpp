@@ -187,9 +187,11 @@ TEST_F(CardDialogs, WriteCardMarksTheBlankCardAndRefusesItAfterwards)
     EXPECT_EQ(WriteCard::ICUID, QStringLiteral("305419896"));
     EXPECT_EQ(hex_asc(dump(path).block(1), 16), Session::SDID);
 
-    // Issued: the card holds values and has its member row now.
+    // Issued: the card holds values and has its member row now, and the
+    // record of its binding is ended.
     ASSERT_TRUE(QXKVU::WriteMemberCard(sampleMember()).isEmpty());
     Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('305419896')"));
+    PendingCardChange::endCard(WriteCard::Serial);
     SimulatedReader::resetBeeps();
     WriteCard again;
     QTimer::singleShot(800, &again, &QDialog::reject);

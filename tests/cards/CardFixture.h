@@ -2,6 +2,7 @@
 #include "TestProgram.h"
 
 #include "cards/MifareCard.h"
+#include "cards/PendingCardChange.h"
 #include "cards/QXKVU.h"
 #include "cards/SimulatedReader.h"
 #include "foundation/Database.h"
@@ -45,8 +46,17 @@ protected:
                       const QByteArray &serial = QByteArray::fromHex("12345678"))
     {
         const QString path = layBlank(name, serial);
-        EXPECT_FALSE(QXKVU::WriteDogID().isEmpty());
+        EXPECT_FALSE(bind().isEmpty());
         return path;
+    }
+    // Binds the card on the reader as a finished issue leaves it: marked, and
+    // the record of its binding ended. What WriteDogID gives.
+    static QString bind()
+    {
+        QXKVU::Binding binding;
+        const QString marked = QXKVU::WriteDogID(binding);
+        PendingCardChange::endCard(binding.serial);
+        return marked;
     }
     static MifareCard dump(const QString &path)
     {

@@ -99,11 +99,17 @@ TEST_F(QXKVUCards, CardChecksAcceptOnlyRightCards)
         c.setBlock(2, inUse);
     };
     // A member card has its member row; a card whose issue stopped after the
-    // binding has none and may be issued again, whatever its values hold.
+    // binding has none and may be issued again: at once when its values hold
+    // nothing or its binding is recorded, otherwise only when the operator
+    // says so (nobody asks here).
     const auto member = [&](MifareCard &c) {
         issued(c, "True");
         for (int block : {48, 49, 50})
             c.setBlock(block, MifareCard::valueBlock(0, static_cast<quint8>(block)));
+    };
+    const auto withMoney = [&](MifareCard &c) {
+        member(c);
+        c.setBlock(50, MifareCard::valueBlock(1250, 50));
     };
     const Case cases[] = {
         {"blank", [](MifareCard &) {}, false, true},
@@ -126,6 +132,15 @@ TEST_F(QXKVUCards, CardChecksAcceptOnlyRightCards)
          [&](MifareCard &c) {
              member(c);
              c.setKeys(12, foreignKey(), foreignKey());
+         },
+         true, false},
+        {"money on it, no member row, no record of its issue", withMoney, true, false},
+        {"money on it, its binding recorded",
+         [&](MifareCard &c) {
+             withMoney(c);
+             QString change, refusal;
+             ASSERT_TRUE(PendingCardChange::write(change, QByteArray::fromHex("12345678"), QStringLiteral("会员发卡"),
+                                                  MemberCard::IssuerId, QByteArray(16, '\0'), sdid, refusal));
          },
          true, true},
         {"staff login card",
@@ -165,6 +180,7 @@ TEST_F(QXKVUCards, CardChecksAcceptOnlyRightCards)
         }
         QFile::remove(path);
         Db::exec(QStringLiteral("delete from CustomerInfo"));
+        Db::exec(QStringLiteral("delete from PendingCardChange"));
     }
 }
 

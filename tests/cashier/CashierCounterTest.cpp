@@ -251,7 +251,7 @@ TEST_F(CounterTest, MemberSaleRefusalsWriteNothing)
     cart({{QStringLiteral("A"), 50}});
     const QString other = make(QStringLiteral("other"), QByteArray::fromHex("0A0B0C0D"));
     lay(other);
-    ASSERT_FALSE(QXKVU::WriteDogID().isEmpty());
+    ASSERT_FALSE(bind().isEmpty());
     program.dialogs.answer(true);
     counter->btn8Click();
     EXPECT_TRUE(program.dialogs.shown(QStringLiteral("对不起, 结算失败, 读取会员编号不符, 请检查后重新读卡！")));

@@ -469,6 +469,115 @@ TEST_F(AddMemberTest, RefusedInUseMarkIsWrittenAgainBeforeTheIssueGoesOn)
     EXPECT_EQ(QXKVU::BlockText(dump(card).block(QXKVU::MemberCard::InUse)), QXKVU::InUseText);
 }
 
+// A card of this shop from before an older backup was restored: 12.50 on it,
+// its member row gone, nothing recorded of its issue. The issue says what it
+// holds and asks; told no, it leaves the card alone (and does not ask again
+// while it lies there); told yes, it issues the card.
+TEST_F(AddMemberTest, CardHoldingMoneyWithoutRowOrRecordIsIssuedOverOnlyWhenTheOperatorSaysSo)
+{
+    const QString card = layBlank();
+    ASSERT_FALSE(bind().isEmpty());
+    QXKVU::MemberCardContent restored = sampleMember();
+    restored.balance = 1250;
+    restored.times = 3;
+    restored.points = 20;
+    ASSERT_TRUE(QXKVU::WriteMemberCard(restored).isEmpty());
+    const QByteArray before = dump(card).bytes();
+    auto questions = [this] {
+        QStringList out;
+        for (const Dialogs::Record &r : program.dialogs.records())
+            if (r.kind == Dialogs::Kind::Question && r.text.contains(QStringLiteral("卡内现有")))
+                out << r.text;
+        return out;
+    };
+
+    fill();
+    program.dialogs.answer(true);
+    program.dialogs.answer(false);
+    cancelCardDialog(1500);
+    window->btn3Click();
+    ASSERT_EQ(questions().size(), 1) << program.dialogs.texts().join(" | ").toStdString();
+    EXPECT_TRUE(questions()[0].contains(QStringLiteral("卡内现有: 余额 12.5 元, 余次 3, 积分 20")))
+        << questions()[0].toStdString();
+    EXPECT_TRUE(questions()[0].contains(kNumber));
+    EXPECT_EQ(dump(card).bytes(), before);
+    EXPECT_FALSE(member());
+    EXPECT_FALSE(announced());
+    EXPECT_EQ(pendingChanges(), 0);
+
+    program.dialogs.clear();
+    program.dialogs.answer(true);
+    program.dialogs.answer(true);
+    cancelCardDialog(3000); // should the card be refused
+    window->btn3Click();
+    EXPECT_EQ(questions().size(), 1);
+    ASSERT_TRUE(announced()) << program.dialogs.texts().join(" | ").toStdString();
+    ASSERT_TRUE(member());
+    for (int block : {48, 49, 50})
+        EXPECT_EQ(MifareCard::valueOf(dump(card).block(block)), 0) << block;
+    EXPECT_EQ(pendingChanges(), 0) << "the issue's transaction ended the record of the binding";
+}
+
+// The binding is recorded before the card is touched: an issue cut off after
+// it leaves a card the next issue takes at once, whatever its value blocks
+// hold (here those of a card that served another system), and the issue that
+// goes through ends the record.
+TEST_F(AddMemberTest, IssueCutOffAfterTheBindingIsTakenAgainAtOnce)
+{
+    const QString card = layBlank();
+    edit(card, [](MifareCard &c) {
+        c.setBlock(48, MifareCard::valueBlock(20, 48));
+        c.setBlock(50, MifareCard::valueBlock(1250, 50));
+    });
+    fill();
+    {
+        FlakyReaderScope flaky;
+        flaky.reader->changesLeft = 2; // the binding, nothing more
+        issue();
+    }
+    EXPECT_FALSE(announced());
+    const auto rows = Db::rows(QStringLiteral("select CardSerial,Operation,BlockNO from PendingCardChange"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value("CardSerial").toString(), QStringLiteral("12345678"));
+    EXPECT_EQ(rows[0].value("Operation").toString(), QStringLiteral("会员发卡"));
+    EXPECT_EQ(rows[0].value("BlockNO").toInt(), QXKVU::MemberCard::IssuerId);
+    ASSERT_EQ(hex_asc(dump(card).block(1), 16), Session::SDID);
+    ASSERT_EQ(MifareCard::valueOf(dump(card).block(50)), 1250);
+
+    program.dialogs.clear();
+    cancelCardDialog(3000); // should the card be refused
+    issue(); // one answer: a question about the card's values would find none
+    EXPECT_TRUE(announced()) << program.dialogs.texts().join(" | ").toStdString();
+    ASSERT_TRUE(member());
+    EXPECT_EQ(MifareCard::valueOf(dump(card).block(50)), 0);
+    EXPECT_EQ(pendingChanges(), 0);
+}
+
+// The database will not record the binding: nothing is written to the card,
+// and the card dialog says why, once while the card lies there.
+TEST_F(AddMemberTest, BindingTheDatabaseWillNotRecordLeavesTheCardUntouched)
+{
+    Db::exec(QStringLiteral("create trigger Busy before insert on PendingCardChange "
+                            "begin select raise(abort, 'database is locked'); end"));
+    const QString card = layBlank();
+    const QByteArray before = dump(card).bytes();
+    fill();
+    cancelCardDialog(1500);
+    issue();
+    QStringList warnings;
+    for (const Dialogs::Record &r : program.dialogs.records())
+        if (r.kind == Dialogs::Kind::Warning)
+            warnings << r.text;
+    ASSERT_EQ(warnings.size(), 1) << program.dialogs.texts().join(" | ").toStdString();
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("对不起, 数据库保存失败, 卡片未改动, 未能发卡!\n会员编号: ")
+                                       + kNumber + QStringLiteral("\n原因: ")))
+        << warnings[0].toStdString();
+    EXPECT_EQ(dump(card).bytes(), before);
+    EXPECT_FALSE(member());
+    EXPECT_FALSE(announced());
+    EXPECT_EQ(AddMember::IssuanceID, QString());
+}
+
 TEST_F(AddMemberTest, DatabaseFailureAfterTheCardWriteIsReportedNotAnnounced)
 {
     Db::exec(QStringLiteral("create trigger NoHistory before insert on MemberAddAndDelRecords "

@@ -134,6 +134,7 @@ TEST_F(BatchADMemberTest, ThreeCardsIssuedUntilTheDialogIsCancelled)
                                     QStringLiteral("第 2 个会员发卡成功! 会员编号: 2"),
                                     QStringLiteral("第 1 个会员发卡成功! 会员编号: 1")}));
     EXPECT_TRUE(program.dialogs.records().isEmpty()) << "a batch asks nothing";
+    EXPECT_EQ(pendingChanges(), 0) << "each issue ended the record of its binding";
     EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from CustomerInfo")).toInt(), 3);
     EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from MemberAddAndDelRecords")).toInt(), 0);
     for (int n = 1; n <= 3; ++n) {
@@ -214,6 +215,29 @@ TEST_F(BatchADMemberTest, CardWhoseIssueStoppedBeforeItsValuesIsIssuedAgain)
     EXPECT_EQ(QXKVU::ReadMemberCard().balance, 0);
 }
 
+// A card of this shop with money on it, without member row or record of its
+// issue: the batch asks before it issues over it.
+TEST_F(BatchADMemberTest, CardHoldingMoneyIsIssuedOverWhenTheOperatorSaysSo)
+{
+    const QString restored = layIssued(QStringLiteral("restored"), serialOf(7));
+    QXKVU::MemberCardContent content = sampleMember();
+    content.points = 0;
+    content.times = 0;
+    ASSERT_TRUE(QXKVU::WriteMemberCard(content).isEmpty()); // 12.5 yuan
+    noIssueDialogLeftAfter(4000);
+    program.dialogs.answer(true);
+    feed(QStringLiteral("WriteCard"), {restored});
+    window->btnReadCard->click();
+
+    ASSERT_EQ(program.dialogs.records().size(), 1);
+    EXPECT_EQ(program.dialogs.records()[0].kind, Dialogs::Kind::Question);
+    EXPECT_TRUE(program.dialogs.records()[0].text.contains(QStringLiteral("卡内现有: 余额 12.5 元, 余次 0, 积分 0")))
+        << program.dialogs.records()[0].text.toStdString();
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("第 1 个会员发卡成功! 会员编号: 7")});
+    lay(restored);
+    EXPECT_EQ(QXKVU::ReadMemberCard().balance, 0);
+}
+
 // An issue cut off inside the value sector: the points block holds a value,
 // the times and the balance none, and no member row. The batch cancel cannot
 // take it and says it is issued again; the batch issue takes it.
@@ -291,26 +315,91 @@ TEST_F(BatchADMemberTest, CancelWipesEmptyCardsAndRefusesOneWithMoney)
 
 namespace {
 
-// The member row cannot be deleted after the wipe: the wipe is recorded, so
-// the next read of the card puts the member's card back as the books have it.
-TEST_F(BatchADMemberTest, WipeTheBooksDoNotGetIsPutBackAtTheNextRead)
+// The member row cannot be deleted after the wipe: the card on the reader
+// goes back at once; a card gone from the reader goes back at its next read,
+// as the wipe was recorded.
+TEST_F(BatchADMemberTest, WipeTheBooksDoNotGetIsPutBack)
+{
+    const QString failed = QStringLiteral("第 1 个会员销卡失败! 会员编号: 1, ");
+    struct Case
+    {
+        const char *what;
+        std::function<void()> spoil;
+        QString line;
+        bool cardBackAtOnce;
+    };
+    const Case cases[] = {
+        {"the card stays on the reader",
+         [] {
+             Db::exec(QStringLiteral("create trigger Busy before delete on CustomerInfo "
+                                     "begin select raise(abort, 'database is locked'); end"));
+         },
+         failed + QStringLiteral("会员资料删除失败, 卡片已恢复原状!"), true},
+        {"the card leaves before the commit",
+         [this] {
+             PendingCardChange::setBeforeCommit([this] {
+                 SimulatedReader::takeAway(folder);
+                 throw Db::Error(QStringLiteral("disk I/O error"));
+             });
+         },
+         failed + QStringLiteral("卡片已销卡, 但会员资料删除失败!"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = issued(1, 0, 0);
+        const QByteArray before = dump(path).bytes();
+        c.spoil();
+        program.dialogs.clear();
+        window->lst1->clear();
+        program.dialogs.answer(true);
+        feed(QStringLiteral("KillCard"), {path});
+        window->btn2->click();
+        PendingCardChange::setBeforeCommit(nullptr);
+        Db::exec(QStringLiteral("drop trigger if exists Busy"));
+
+        EXPECT_EQ(lines(), QStringList{c.line});
+        EXPECT_TRUE(member(QStringLiteral("1")));
+        if (c.cardBackAtOnce) {
+            EXPECT_TRUE(program.dialogs.texts().last().contains(QStringLiteral("原因: ")))
+                << program.dialogs.texts().last().toStdString();
+            EXPECT_EQ(dump(path).bytes(), before);
+            EXPECT_EQ(pendingChanges(), 0);
+        } else {
+            EXPECT_TRUE(program.dialogs.texts().last().contains(PendingCardChange::settledAtNextRead()))
+                << program.dialogs.texts().last().toStdString();
+            EXPECT_EQ(dump(path).block(1), QByteArray(16, '\0'));
+            lay(path);
+            EXPECT_TRUE(PendingCardChange::SettleCard(window.get()));
+            EXPECT_EQ(dump(path).bytes(), before);
+            EXPECT_EQ(pendingChanges(), 0);
+        }
+        EXPECT_EQ(QXKVU::HexToDec(QXKVU::ReadUID()), QStringLiteral("1"));
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+    }
+}
+
+// The database will not record the wipe: the card is not touched, the
+// window says so with the reason, and what was recorded before the refusal
+// ends.
+TEST_F(BatchADMemberTest, WipeTheDatabaseWillNotRecordLeavesTheCardAndSaysWhy)
 {
     const QString path = issued(1, 0, 0);
     const QByteArray before = dump(path).bytes();
-    Db::exec(QStringLiteral("create trigger Busy before delete on CustomerInfo "
+    Db::exec(QStringLiteral("create trigger Busy before insert on PendingCardChange "
+                            "when (select count(*) from PendingCardChange) >= 3 "
                             "begin select raise(abort, 'database is locked'); end"));
     program.dialogs.answer(true);
     feed(QStringLiteral("KillCard"), {path});
     window->btn2->click();
-    EXPECT_EQ(lines(), QStringList{QStringLiteral("第 1 个会员销卡失败! 会员编号: 1, 卡片已销卡, 但会员资料删除失败!")});
-    EXPECT_EQ(dump(path).block(1), QByteArray(16, '\0'));
-    EXPECT_TRUE(member(QStringLiteral("1")));
 
-    lay(path);
-    EXPECT_TRUE(PendingCardChange::SettleCard(window.get()));
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("第 1 个会员销卡失败! 会员编号: 1, 数据库保存失败, 卡片未改动, "
+                                                  "会员资料未删除!")});
+    const QString note = program.dialogs.texts().last();
+    EXPECT_TRUE(note.startsWith(QStringLiteral("对不起, 数据库保存失败, 卡片未改动, 本次销卡未记录!\n会员编号: 1\n原因: ")))
+        << note.toStdString();
     EXPECT_EQ(dump(path).bytes(), before);
+    EXPECT_TRUE(member(QStringLiteral("1")));
     EXPECT_EQ(pendingChanges(), 0);
-    EXPECT_EQ(QXKVU::HexToDec(QXKVU::ReadUID()), QStringLiteral("1"));
 }
 
 } // namespace

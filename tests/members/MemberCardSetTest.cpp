@@ -17,11 +17,13 @@
 namespace {
 
 // A reader whose write of the in-use marker (the stop) is reported as failed:
-// refused, gone through with the answer lost, or with the card taken away.
+// refused, gone through with the answer lost, with the card taken away, or
+// with another member card in its place that the reader still holds sector 0
+// of (the old card's dump becomes that card's).
 class StopFailingReader : public SimulatedReader
 {
 public:
-    enum Mode { Refused, AnswerLost, CardGone };
+    enum Mode { Refused, AnswerLost, CardGone, OtherCard };
     explicit StopFailingReader(Mode mode) : m_mode(mode) {}
     bool write(int block, const QByteArray &data) override
     {
@@ -31,6 +33,12 @@ public:
             SimulatedReader::write(block, data);
         if (m_mode == CardGone)
             SimulatedReader::takeAway(SimulatedReader::cardFolder());
+        if (m_mode == OtherCard) {
+            MifareCard other = MifareCard::blank(QByteArray::fromHex("0000CCCC"));
+            other.setBlock(QXKVU::MemberCard::IssuerId, QByteArray::fromHex(Session::SDID.toLatin1()));
+            other.setBlock(QXKVU::MemberCard::InUse, QXKVU::TextBlock(QXKVU::InUseText));
+            other.save(SimulatedReader::cardOnReader(SimulatedReader::cardFolder()));
+        }
         return false;
     }
 
@@ -101,6 +109,10 @@ TEST_F(MemberCardSetTest, RefusedStopOfTheOldCardIsSaidWithTheCardThatStaysLive)
              + QStringLiteral("'' 已停用, 会员资料仍在原会员编号下, 换卡未完成。\n请在系统设置中勾选 \"允许停用卡片换卡\", "
                               "再读取原卡重新换卡。")},
         {StopFailingReader::CardGone, "card taken away", QStringLiteral("True"),
+         head + QStringLiteral("原卡已离开读卡器, 无法确认是否已停用; 会员资料仍在原会员编号下, 新卡未写入。\n"
+                               "请重新读取原卡查看卡片状态: 仍在使用中则会员继续使用原卡。")},
+        // Last: the old card's dump is another card's from here on.
+        {StopFailingReader::OtherCard, "another member card in its place", QStringLiteral("True"),
          head + QStringLiteral("原卡已离开读卡器, 无法确认是否已停用; 会员资料仍在原会员编号下, 新卡未写入。\n"
                                "请重新读取原卡查看卡片状态: 仍在使用中则会员继续使用原卡。")},
     };
@@ -196,6 +208,7 @@ TEST_F(MemberCardSetTest, CardInUseMovesWithItsValuesAndTheMembersRowsIncludingT
     EXPECT_EQ(history->value(QStringLiteral("Operator")).toString(), QStringLiteral("admin"));
     EXPECT_EQ(history->value(QStringLiteral("QueryDate")).toString(), QStringLiteral("2024/05/06"));
     EXPECT_EQ(history->value(QStringLiteral("SETDate")).toString(), QStringLiteral("2024/05/06 10:20:30"));
+    EXPECT_EQ(pendingChanges(), 0) << "the replacement ended the record of the new card's binding";
     EXPECT_FALSE(w.isVisible());
 }
 
@@ -321,6 +334,7 @@ TEST_F(MemberCardSetTest, FailureAfterTheNewCardWasBoundBlanksItAgain)
                   1);
         EXPECT_EQ(count(QStringLiteral("ChangingCardRecord")), 0);
         EXPECT_EQ(column(QStringLiteral("select MemberNO from Deposit")), number()) << "no half renumbering";
+        EXPECT_EQ(pendingChanges(), 0) << "blank again: the record of its binding ended";
         Db::exec(QStringLiteral("drop trigger if exists NoHistory"));
     }
 }
@@ -426,6 +440,20 @@ TEST_F(MemberCardSetTest, NewCardThatCannotBeBlankedIsRetriedOrReportedAsStillUs
         }
     }
     program.dialogs.onShow = nullptr;
+
+    // Its binding was recorded: laid down again, the new card is put back to
+    // blank and an issue takes it at once, without a question about the money
+    // left on it.
+    Db::exec(QStringLiteral("drop trigger NoHistory"));
+    lay(newCard);
+    program.dialogs.clear();
+    WriteCard issue;
+    QTimer::singleShot(3000, &issue, &QDialog::reject);
+    EXPECT_EQ(issue.exec(), QDialog::Accepted) << program.dialogs.texts().join(" | ").toStdString();
+    ASSERT_EQ(program.dialogs.records().size(), 1);
+    EXPECT_EQ(program.dialogs.records()[0].kind, Dialogs::Kind::Warning);
+    EXPECT_TRUE(program.dialogs.records()[0].text.contains(QStringLiteral("\"会员换卡\" 未完成")))
+        << program.dialogs.records()[0].text.toStdString();
 }
 
 TEST_F(MemberCardSetTest, ReadRefusesMissingUnboundAndForeignCardsAndAnIncompleteRead)

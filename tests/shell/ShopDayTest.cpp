@@ -439,7 +439,7 @@ TEST_F(ShopDayTest, MemberDayAtTheCounter)
 
 TEST_F(ShopDayTest, MemberReadAfterAWalkInCartPaysOnlyWithItsPassword)
 {
-    ASSERT_FALSE(QXKVU::WriteDogID().isEmpty());
+    ASSERT_FALSE(bind().isEmpty());
     QXKVU::MemberCardContent m = sampleMember();
     m.validDate = QStringLiteral("2026/06/10");
     m.password = QStringLiteral("1234");
