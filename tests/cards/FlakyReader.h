@@ -9,16 +9,27 @@
 // number went through: a card that fails half-way through an operation, or
 // that cannot be put back afterwards. Reading goes on as before. It can also
 // let the card leave the reader right after a set number of changes went
-// through, before anything reads it back, or refuse one change only, the
-// ones before and after going through. (Setting a value block goes through
-// write.)
+// through, before anything reads it back, or once the changes went through
+// and were read back, the next time the reader is asked which card lies on
+// it (an undo asks first), or refuse one change only, the ones before and
+// after going through. (Setting a value block goes through write.)
 class FlakyReader : public SimulatedReader
 {
 public:
     int changesLeft = -1; // no limit
     int leaveAfter = -1;  // changes until the card is taken away; never when negative
     int refuseOnly = 0;   // the change (counted from 1) refused once; none when 0
+    // Taken away at the first look for the card after a change made since it was set.
+    bool leaveAtNextLook = false;
 
+    bool card(QByteArray &serial) override
+    {
+        if (leaveAtNextLook && m_changedSinceSet) {
+            leaveAtNextLook = m_changedSinceSet = false;
+            SimulatedReader::takeAway(SimulatedReader::cardFolder());
+        }
+        return SimulatedReader::card(serial);
+    }
     bool write(int block, const QByteArray &data) override
     {
         return take() && left(SimulatedReader::write(block, data));
@@ -45,10 +56,13 @@ private:
     }
     bool left(bool changed)
     {
+        if (changed && leaveAtNextLook)
+            m_changedSinceSet = true;
         if (changed && leaveAfter > 0 && --leaveAfter == 0)
             SimulatedReader::takeAway(SimulatedReader::cardFolder());
         return changed;
     }
+    bool m_changedSinceSet = false;
 };
 
 // Puts a FlakyReader in place of the simulated reader (open, on the same card
