@@ -760,6 +760,15 @@ QString CardEdit::undoneNote(const QString &member, const QString &what, const Q
            + QStringLiteral("\n请稍后重新") + what + QLatin1Char('.');
 }
 
+QString CardEdit::notPutBackNote(const QString &member, const QString &what, const QString &reason,
+                                 const QString &figures) const
+{
+    return QStringLiteral("对不起, 数据库保存失败, 卡片未能恢复原状, 本次") + what + QStringLiteral("未记录!\n会员编号: ")
+           + member + (figures.isEmpty() ? QString() : QLatin1Char('\n') + figures)
+           + (reason.isEmpty() ? QString() : QStringLiteral("\n原因: ") + reason) + QStringLiteral("\n卡片现有:\n")
+           + m_notRestored + QStringLiteral("\n请重新读卡后再") + what + QLatin1Char('.');
+}
+
 StaffCardWrite WriteStaffCard(const QString &userName, const QString &password, QList<int> *failedSectors)
 {
     using namespace MemberCard;

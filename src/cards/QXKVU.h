@@ -278,6 +278,13 @@ public:
     // The note after the database failed (`reason`, in the database layer's
     // words) and undo() put the card back.
     static QString undoneNote(const QString &member, const QString &what, const QString &reason = QString());
+    // The note after the database failed (`reason`) and undo() could not put
+    // the card back: nothing was recorded, `figures` (a line saying what the
+    // operation would have done, or empty), what the card holds now and that
+    // its next read puts it back (notRestored()); the operator reads the card
+    // again before trying again.
+    QString notPutBackNote(const QString &member, const QString &what, const QString &reason,
+                           const QString &figures = QString()) const;
 
 private:
     struct Kept

@@ -160,20 +160,14 @@ bool AutomationConsumption::charge(const QString &stamp)
         card.recorded();
         transaction.commit();
     } catch (const Db::Error &e) {
-        // The time goes back onto the card while it is on the reader; only
-        // when it cannot must whoever comes to the terminal learn that the
-        // database does not know it. The terminal waits meanwhile. The card
-        // counts as charged for this tap either way: it is not tried again
-        // until it has left the reader.
+        // The time goes back onto the card while it is on the reader, or at
+        // the card's next read when it cannot; nothing was recorded either
+        // way. The terminal waits while the note is shown. This tap is not
+        // tried again until the card has left the reader.
         tmr1->stop();
-        if (card.undo())
-            Dialogs::note(this, CardEdit::undoneNote(member, QStringLiteral("消费"), e.reason()));
-        else
-            Dialogs::note(this, QStringLiteral("对不起, 会员 %1 的卡已扣除 1 次 (剩余 %2 次), 但数据库记录失败, "
-                                               "请通知管理员补记!\n卡片未能恢复:\n%3")
-                                    .arg(member)
-                                    .arg(left)
-                                    .arg(card.notRestored()));
+        const QString what = QStringLiteral("消费");
+        Dialogs::note(this, card.undo() ? CardEdit::undoneNote(member, what, e.reason())
+                                        : card.notPutBackNote(member, what, e.reason(), QStringLiteral("扣除次数: 1")));
         tmr1->start();
         return false;
     }

@@ -580,7 +580,7 @@ void CashierCounter::btn8Click()
         if (edtMTID->text().isEmpty())
             payment.edtCard->setEnabled(false);
         if (payment.exec() == QDialog::Accepted)
-            clearCounter(!payment.saleRecorded());
+            clearCounter(false); // the sale was recorded, its cart emptied with it
         return;
     }
 
@@ -608,13 +608,10 @@ void CashierCounter::btn8Click()
         sale.cash = QStringLiteral("0");
         sale.memberCard = edt13->text();
         sale.bankCard = QStringLiteral("0");
-        const SalePosting::Result result = SalePosting::Post(this, sale, serial, sold);
-        if (result != SalePosting::Result::Posted && result != SalePosting::Result::DatabaseFailed)
-            return; // cancelled, another card, or the card not written: the sale stays on the counter
-        if (result == SalePosting::Result::DatabaseFailed) {
-            btnClearClick(); // the card was charged: the same sale must not be taken again
+        // Cancelled, another card, the card not written or the sale refused:
+        // nothing was recorded and the sale stays on the counter.
+        if (SalePosting::Post(this, sale, serial, sold) != SalePosting::Result::Posted)
             return;
-        }
     }
     printAndNotify(serial, sale, sale.cash, sold);
     clearCounter(false);

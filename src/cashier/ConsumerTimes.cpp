@@ -281,18 +281,13 @@ void ConsumerTimes::useMemberTimes()
         card.recorded();
         transaction.commit();
     } catch (const Db::Error &e) {
-        if (card.undo()) {
-            // Nothing happened: the window stays open for another try.
-            Dialogs::warning(this, CardEdit::undoneNote(number, what, e.reason()));
-            return;
-        }
-        // The card was charged and cannot be put back: the window closes, so
-        // the same use is not taken off the card twice.
-        Dialogs::warning(this, kFailed + QStringLiteral("\n卡片已扣除次数, 但消费记录未能保存!\n会员编号: ") + number
-                                   + QStringLiteral("\n消费次数: ") + edt1->text() + QStringLiteral(" 次\n卡片余次: ")
-                                   + left + QStringLiteral(" 次\n请记下以上信息并联系管理员.\n卡片未能恢复:\n")
-                                   + card.notRestored());
-        reject();
+        // Nothing was recorded: the window stays open for another try. A
+        // card that cannot be put back now is put back at its next read,
+        // which the next try starts with.
+        Dialogs::warning(this, card.undo() ? CardEdit::undoneNote(number, what, e.reason())
+                                           : card.notPutBackNote(number, what, e.reason(),
+                                                                 QStringLiteral("消费次数: ") + edt1->text()
+                                                                     + QStringLiteral(" 次")));
         return;
     }
     ReceiptPrinting::TimesUseValues values;

@@ -176,18 +176,14 @@ void GiveChangeWindow::btn2Click()
     }
     QList<QVariantMap> sold;
     const SalePosting::Result result = SalePosting::Post(this, sale, CP, sold);
-    m_recorded = result == SalePosting::Result::Posted;
     if (!member) {
         if (result != SalePosting::Result::Posted) {
             Dialogs::note(this, QStringLiteral("对不起, 支付失败!"));
             return;
         }
         Dialogs::note(this, QStringLiteral("支付成功!"), QStringLiteral("信息"), 3000);
-    } else if (result == SalePosting::Result::DatabaseFailed) {
-        accept(); // the card was charged and the failure said: the sale must not be taken again
-        return;
     } else if (result != SalePosting::Result::Posted) {
-        return; // cancelled, another card or the card not written: the window stays open
+        return; // nothing recorded (cancelled, another card, card not written, refused): the window stays open
     }
     m_counter->printAndNotify(CP, sale, edtCash->text(), sold);
     if (Decimal::value(edtGive->text()) > 0)

@@ -9,7 +9,8 @@ class QPushButton;
 // over, split over member card, bank card and cash, the change in cash, and
 // the sale posted as the counter would post it, with the tenders recorded.
 // One tender at a time, or all three together in the combined mode
-// ([UserConfiguration] FederationMode). Closes with OK only after posting.
+// ([UserConfiguration] FederationMode). Closes with OK only once the sale
+// was recorded.
 class GiveChangeWindow : public QDialog
 {
     Q_OBJECT
@@ -18,10 +19,6 @@ public:
 
     static bool FederationMode;
     static QString CP; // the serial of the sale being posted
-    // Whether the sale was recorded (its cart then emptied with it); a window
-    // that closes with OK without it had the card charged and the database
-    // refuse the sale.
-    bool saleRecorded() const { return m_recorded; }
 
     QLineEdit *edtPaid;
     QLineEdit *edtCash;
@@ -40,5 +37,4 @@ protected:
 private:
     void tenderChanged(QLineEdit *box);
     CashierCounter *m_counter;
-    bool m_recorded = false;
 };

@@ -126,16 +126,15 @@ Result Post(QWidget *parent, const Sale &sale, const QString &serial, QList<QVar
     try {
         sold = record(sale, serial, stored, &card);
     } catch (const Db::Error &e) {
-        if (card.undo()) {
-            Dialogs::warning(parent, QXKVU::CardEdit::undoneNote(sale.memberNo, kWhat, e.reason()));
-            return Result::Undone;
-        }
-        Dialogs::warning(parent,
-                         QStringLiteral("会员卡已写入, 但结算记录保存失败! 会员编号: %1, 会员卡支付: %2 元, 卡内余额: %3 元, "
-                                        "本次积分: %4。请记下以上信息并联系管理员。\n卡片未能恢复:\n%5\n%6")
-                             .arg(sale.memberNo, sale.memberCard, stored ? stored->balance : QString(), sale.points,
-                                  card.notRestored(), e.reason()));
-        return Result::DatabaseFailed;
+        // Nothing was recorded and the cart is whole. A card that cannot be
+        // put back now is put back at its next read, which the next try
+        // starts with.
+        Dialogs::warning(parent, card.undo()
+                                     ? QXKVU::CardEdit::undoneNote(sale.memberNo, kWhat, e.reason())
+                                     : card.notPutBackNote(sale.memberNo, kWhat, e.reason(),
+                                                           QStringLiteral("会员卡支付: %1 元, 本次积分: %2")
+                                                               .arg(sale.memberCard, sale.points)));
+        return Result::Refused;
     }
     return Result::Posted;
 }

@@ -29,8 +29,9 @@ enum class Result {
     Mismatch,       // another card was presented: warned, nothing written
     CardFailed,     // the card could not be written: nothing recorded; said, with what the card
                     // held before when it could not be put back
-    Undone,         // the database refused the rows and the card was put back: said, nothing recorded
-    DatabaseFailed  // the database refused the rows (a member's card was written and could not be put back: said)
+    Refused,        // a member sale the database refused: nothing recorded, said; the card was put back, or
+                    // is put back at its next read
+    DatabaseFailed  // a walk-in sale the database refused: nothing recorded, not said
 };
 
 // The sale's serial: "CP" + yyyymmddhhmmss of now.
@@ -42,9 +43,10 @@ QString newSerial();
 // not the figures the counter read before. A walk-in sale whose database
 // write fails shows nothing itself (the caller has its own text); a member
 // sale whose database write fails puts the card back and says nothing was
-// recorded, or, when the card cannot be put back, names the member, the
-// amount, the card's new values and what is left on the card. A posted sale
-// gives its lines in `sold` (for the receipt: the cart is empty by then).
+// recorded, or, when the card cannot be put back, says so too, with the
+// member, the amounts and what the card holds until its next read puts it
+// back. Either way the cart stays for another try. A posted sale gives its
+// lines in `sold` (for the receipt: the cart is empty by then).
 Result Post(QWidget *parent, const Sale &sale, const QString &serial, QList<QVariantMap> &sold);
 
 } // namespace SalePosting

@@ -354,17 +354,13 @@ MemberCardWindow::Outcome MemberCardWindow::run(const Operation &operation)
         card.recorded();
         transaction.commit();
     } catch (const Db::Error &e) {
-        // The card goes back to what the books still hold while it is on
-        // the reader; only when it cannot are both told. Put back, the card
-        // holds what the window shows: member and input stay, so that the
-        // operator confirms again once the database is free.
-        if (card.undo()) {
-            Dialogs::warning(this, QXKVU::CardEdit::undoneNote(number, what, e.reason()));
-        } else {
-            const QString failure = operation.databaseFailure ? operation.databaseFailure() : QString();
-            Dialogs::warning(this, failure + QStringLiteral("\n卡片未能恢复:\n") + card.notRestored());
-            finish();
-        }
+        // Nothing was recorded. The card goes back to what the books still
+        // hold while it is on the reader, or else at its next read, which
+        // the write-wait dialog of the next try makes first. Either way the
+        // card comes back to what the window shows: member and input stay,
+        // so that the operator confirms again once the database is free.
+        Dialogs::warning(this, card.undo() ? QXKVU::CardEdit::undoneNote(number, what, e.reason())
+                                           : card.notPutBackNote(number, what, e.reason(), operation.figures));
         return Outcome::DatabaseFailed;
     }
     if (operation.outputs)

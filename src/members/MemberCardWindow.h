@@ -41,9 +41,9 @@ class QTimer;
 //  - run(): the write sequence of an operation (question, write-wait dialog,
 //    member-number comparison, card, statements in one transaction, outputs,
 //    close or clear); a card step or a statement that fails puts the card
-//    back as it was, checked, so that card and member row still agree; after
-//    statements the database refused, member and input stay on screen for
-//    another try.
+//    back as it was, checked, so that card and member row still agree (or,
+//    when the card cannot be put back, its next read does); after statements
+//    the database refused, member and input stay on screen for another try.
 //
 // How a window uses it:
 //  1. Derive and hand a Setup to the constructor (title, [FormAutoClose] key,
@@ -106,10 +106,11 @@ public:
         // The statements, run in one transaction (a Db::Error rolls them back
         // and the card is put back).
         std::function<void()> statements;
-        // The failure note when the statements failed and the card could not
-        // be put back: names the member number, the amount and the card's
-        // new values.
-        std::function<QString()> databaseFailure;
+        // What the operation would have done, on one line ("提现金额: 5 元"),
+        // named in the note when the database refused the statements and the
+        // card could not be put back; empty when the card's own blocks say
+        // it all.
+        QString figures;
         // Receipt and text message, after the statements were committed.
         std::function<void()> outputs;
     };

@@ -350,9 +350,5 @@ void MemberInfoSet::btn3Click()
         Db::exec(QStringLiteral("update CustomerInfo set MPhoto=? where CardsName1=?"),
                  {jpeg.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(jpeg), member});
     };
-    op.databaseFailure = [&] {
-        return QStringLiteral("对不起, 卡片已修改, 但会员资料未能保存!\n会员编号: ") + member
-               + QStringLiteral("\n请记下会员编号并联系管理员.");
-    };
     run(op);
 }

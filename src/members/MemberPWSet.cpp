@@ -122,9 +122,5 @@ void MemberPWSet::btn1Click()
         Db::exec(QStringLiteral("update CustomerInfo set pass1=? where CardsName1=?"),
                  {AddMember::PasswordMark(password), member});
     };
-    op.databaseFailure = [&] {
-        return QStringLiteral("对不起, 卡片密码已修改, 但会员资料未能更新!\n会员编号: ") + member
-               + QStringLiteral("\n请记下会员编号并联系管理员.");
-    };
     run(op);
 }

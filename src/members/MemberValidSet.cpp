@@ -101,9 +101,6 @@ void MemberValidSet::btn1Click()
                  {member, edtUserName->text(), edtCardType->text(), edtLevels->text(), typed, renewed,
                   Session::LoginUser, Clock::todayText(), Clock::nowText()});
     };
-    op.databaseFailure = [&] {
-        return QStringLiteral("对不起, 卡片已续期, 但会员资料未能更新!\n会员编号: ") + member
-               + QStringLiteral("\n新有效期: ") + renewed + QStringLiteral("\n请记下以上信息并联系管理员.");
-    };
+    op.figures = QStringLiteral("新有效期: ") + renewed;
     run(op);
 }

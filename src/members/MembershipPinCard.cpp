@@ -93,10 +93,6 @@ void MembershipPinCard::btn1Click()
                                 "values(?,?,?,?,?)"),
                  {member, QStringLiteral("销卡"), Session::LoginUser, Clock::todayText(), Clock::nowText()});
     };
-    op.databaseFailure = [&] {
-        return QStringLiteral("对不起, 卡片已销卡, 但会员资料未能删除, 销卡记录未能保存!\n会员编号: ") + member
-               + QStringLiteral("\n请记下会员编号并联系管理员.");
-    };
     run(op);
 }
 

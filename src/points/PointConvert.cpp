@@ -144,10 +144,6 @@ void PointConvert::btn1Click()
                  {member, QStringLiteral("积分兑换"), QString::number(giftPoints), name, Session::LoginUser,
                   Clock::serial(), Clock::dateText(now.date()), Clock::dateTimeText(now)});
     };
-    op.databaseFailure = [&] {
-        return QStringLiteral("对不起, 卡片已写入, 但积分兑换记录未能保存!\n会员编号: ") + member
-               + QStringLiteral("\n兑换礼品: ") + name + QStringLiteral("\n使用积分: ") + QString::number(giftPoints)
-               + QStringLiteral("\n卡片积分: ") + pointsLeft + QStringLiteral("\n请记下以上信息并联系管理员.");
-    };
+    op.figures = QStringLiteral("兑换礼品: ") + name + QStringLiteral(", 使用积分: ") + QString::number(giftPoints);
     run(op);
 }

@@ -177,13 +177,7 @@ void PointRedemption::btn1Click()
                  {member, m_kind.behavior, QString::number(used), QString::number(gained), Session::LoginUser,
                   Clock::serial(), Clock::dateText(now.date()), Clock::dateTimeText(now)});
     };
-    op.databaseFailure = [&] {
-        return QStringLiteral("对不起, 卡片已写入, 但") + m_kind.behavior + QStringLiteral("记录未能保存!\n会员编号: ")
-               + member + QStringLiteral("\n使用积分: ") + QString::number(used) + QStringLiteral("\n") + m_kind.verb
-               + QStringLiteral(": ") + QString::number(gained) + QLatin1Char(' ') + m_kind.unit.left(1)
-               + QStringLiteral("\n卡片积分: ") + pointsLeft
-               + (m_kind.toBalance ? QStringLiteral("\n卡片余额: ") : QStringLiteral("\n卡片余次: ")) + newValue
-               + QStringLiteral("\n请记下以上信息并联系管理员.");
-    };
+    op.figures = QStringLiteral("使用积分: ") + QString::number(used) + QStringLiteral(", ") + m_kind.verb
+                 + QStringLiteral(": ") + QString::number(gained) + QLatin1Char(' ') + m_kind.unit.left(1);
     run(op);
 }

@@ -95,9 +95,6 @@ void PointSet::btn1Click()
     op.statements = [&] {
         Db::exec(QStringLiteral("update CustomerInfo set Points1=? where CardsName1=?"), {points, member});
     };
-    op.databaseFailure = [&] {
-        return QStringLiteral("对不起, 卡片已写入, 但会员积分未能保存!\n会员编号: ") + member
-               + QStringLiteral("\n卡片积分: ") + points + QStringLiteral("\n请记下以上信息并联系管理员.");
-    };
+    op.figures = QStringLiteral("积分改为: ") + points;
     run(op);
 }

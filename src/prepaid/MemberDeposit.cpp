@@ -169,11 +169,8 @@ void MemberDeposit::btn1Click()
                  {Clock::serial(), member, Decimal::text(Decimal::round2(received)), Decimal::text(credited),
                   edt7->text(), Session::LoginUser, Clock::dateText(now.date()), Clock::dateTimeText(now)});
     };
-    op.databaseFailure = [&] {
-        return QStringLiteral("对不起, 卡片已写入, 但存款记录未能保存!\n会员编号: ") + member
-               + QStringLiteral("\n存款金额: ") + Decimal::text(credited) + QStringLiteral(" 元\n卡片新余额: ")
-               + balance + QStringLiteral(" 元\n卡片新积分: ") + points + QStringLiteral("\n请记下以上信息并联系管理员.");
-    };
+    op.figures = QStringLiteral("存款金额: ") + Decimal::text(credited) + QStringLiteral(" 元, 本次积分: ")
+                 + QString::number(gained);
     op.outputs = [&] {
         ReceiptPrinting::RechargeValues values;
         values.D_CARDNO = member;

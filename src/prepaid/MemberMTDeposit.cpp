@@ -149,12 +149,8 @@ void MemberMTDeposit::btn1Click()
         Db::exec(QStringLiteral("update CustomerInfo set Budget1=?,Points1=? where CardsName1=?"),
                  {newTimes, newPoints, member});
     };
-    op.databaseFailure = [&] {
-        return QStringLiteral("对不起, 卡片已写入, 但计次充值记录未能保存!\n会员编号: ") + member
-               + QStringLiteral("\n充值次数: ") + edt7->text() + QStringLiteral(" 次, 金额: ") + edt11->text()
-               + QStringLiteral(" 元\n卡片新余次: ") + newTimes + QStringLiteral("\n卡片新积分: ") + newPoints
-               + QStringLiteral("\n请记下以上信息并联系管理员.");
-    };
+    op.figures = QStringLiteral("充值次数: ") + edt7->text() + QStringLiteral(" 次, 金额: ") + edt11->text()
+                 + QStringLiteral(" 元, 本次积分: ") + QString::number(gained);
     op.outputs = [&] {
         ReceiptPrinting::RechargeValues values;
         values.D_CARDNO = member;

@@ -147,10 +147,6 @@ void Withdrawal::btn1Click()
                  {Clock::serial(), member, Decimal::text(-amount), QStringLiteral("0"), QStringLiteral("0"),
                   Session::LoginUser, Clock::dateText(now.date()), Clock::dateTimeText(now)});
     };
-    op.databaseFailure = [&] {
-        return QStringLiteral("对不起, 卡片已写入, 但提现记录未能保存!\n会员编号: ") + member
-               + QStringLiteral("\n提现金额: ") + Decimal::text(amount) + QStringLiteral(" 元\n卡片新余额: ")
-               + newBalance + QStringLiteral(" 元\n请记下以上信息并联系管理员.");
-    };
+    op.figures = QStringLiteral("提现金额: ") + Decimal::text(amount) + QStringLiteral(" 元");
     run(op);
 }

@@ -9,9 +9,10 @@
 // number went through: a card that fails half-way through an operation, or
 // that cannot be put back afterwards. Reading goes on as before. It can also
 // let the card leave the reader right after a set number of changes went
-// through, before anything reads it back, or refuse one change only, the
-// ones before and after going through. (Setting a value block goes through
-// write.)
+// through, before anything reads it back, or once the changes went through
+// and were read back, the next time the reader is asked which card lies on
+// it (an undo asks first), or refuse one change only, the ones before and
+// after going through. (Setting a value block goes through write.)
 class FlakyReader : public SimulatedReader
 {
 public:
@@ -19,7 +20,17 @@ public:
     int leaveAfter = -1;  // changes until the card is taken away; never when negative
     int refuseOnly = 0;   // the change (counted from 1) refused once; none when 0
     QString layInstead;   // with leaveAfter: the dump file of the card laid in its place
+    // Taken away at the first look for the card after a change made since it was set.
+    bool leaveAtNextLook = false;
 
+    bool card(QByteArray &serial) override
+    {
+        if (leaveAtNextLook && m_changedSinceSet) {
+            leaveAtNextLook = m_changedSinceSet = false;
+            SimulatedReader::takeAway(SimulatedReader::cardFolder());
+        }
+        return SimulatedReader::card(serial);
+    }
     bool write(int block, const QByteArray &data) override
     {
         return take() && left(SimulatedReader::write(block, data));
@@ -46,6 +57,8 @@ private:
     }
     bool left(bool changed)
     {
+        if (changed && leaveAtNextLook)
+            m_changedSinceSet = true;
         if (changed && leaveAfter > 0 && --leaveAfter == 0) {
             if (layInstead.isEmpty())
                 SimulatedReader::takeAway(SimulatedReader::cardFolder());
@@ -54,6 +67,7 @@ private:
         }
         return changed;
     }
+    bool m_changedSinceSet = false;
 };
 
 // Puts a FlakyReader in place of the simulated reader (open, on the same card

@@ -50,6 +50,24 @@ protected:
         return MifareCard::valueOf(dump(path).block(QXKVU::MemberCard::Times)).value_or(-1);
     }
     static int rows() { return Db::scalar("select count(*) from ConsumerTimeRecord").toInt(); }
+    // A card of 5 times that lost one without a record, taken away and laid
+    // down again: the lost time goes back onto the card first, then this tap
+    // is charged and recorded as any other.
+    void tapAgainAfterALostTime(const QString &path)
+    {
+        SimulatedReader::takeAway(folder);
+        terminal.tmr1Timer();
+        lay(path);
+        program.dialogs.clear();
+        terminal.tmr1Timer();
+        ASSERT_FALSE(program.dialogs.records().isEmpty());
+        EXPECT_TRUE(program.dialogs.texts().first().contains(QStringLiteral("余次: 已由 4 恢复为 5")))
+            << program.dialogs.texts().join('|').toStdString();
+        EXPECT_EQ(cardTimes(path), 4);
+        EXPECT_EQ(budget(), "4");
+        EXPECT_EQ(rows(), 1);
+        EXPECT_EQ(pendingChanges(), 0);
+    }
     static QString budget() { return Db::scalar("select Budget1 from CustomerInfo where CardsName1=?", {kNumber}).toString(); }
 
     AutomationConsumption terminal;
@@ -204,19 +222,33 @@ TEST_F(AutomationConsumptionTest, CardLeavingRightAfterTheChargeIsSaidAndTheTapN
     EXPECT_EQ(cardTimes(path), 4) << "the same tap is not charged again";
     EXPECT_EQ(rows(), 0);
 
-    // Taken away and laid down again: the lost time goes back onto the card
-    // first, then this tap is charged as any other.
-    SimulatedReader::takeAway(folder);
-    terminal.tmr1Timer();
-    lay(path);
-    program.dialogs.clear();
-    terminal.tmr1Timer();
-    ASSERT_FALSE(program.dialogs.records().isEmpty());
-    EXPECT_TRUE(program.dialogs.texts().first().contains(QStringLiteral("余次: 已由 4 恢复为 5")))
-        << program.dialogs.texts().join('|').toStdString();
-    EXPECT_EQ(cardTimes(path), 4);
-    EXPECT_EQ(budget(), "4");
-    EXPECT_EQ(rows(), 1);
+    tapAgainAfterALostTime(path);
+}
+
+// The database refuses the use after the time was taken off, and the card
+// leaves before the time could go back: nothing was recorded, and nobody is
+// asked to record it by hand. Laid down again, the card gets the time back
+// and the tap is charged and recorded once.
+TEST_F(AutomationConsumptionTest, RefusedUseWhoseCardLeftBeforeTheUndoIsChargedOnceWhenLaidDownAgain)
+{
+    const QString path = layMember(5);
+    Db::exec("create trigger refuse before insert on ConsumerTimeRecord begin select raise(fail,'disk full'); end");
+    {
+        FlakyReaderScope flaky;
+        flaky.reader->leaveAtNextLook = true;
+        terminal.tmr1Timer();
+    }
+    Db::exec("drop trigger refuse");
+    EXPECT_EQ(cardTimes(path), 4) << "the card lost the time";
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(budget(), "5");
+    EXPECT_EQ(program.dialogs.texts(),
+              QStringList{QStringLiteral("对不起, 数据库保存失败, 卡片未能恢复原状, 本次消费未记录!\n会员编号: ") + kNumber
+                          + QStringLiteral("\n扣除次数: 1\n原因: 数据库出错 (错误代码 1811).\n卡片现有:\n"
+                                           "卡片已不在读卡器上, 未能恢复\n余次 4 (原 5)\n"
+                                           "此卡下次读卡时将自动恢复原状.\n请重新读卡后再消费.")});
+    EXPECT_TRUE(terminal.tmr1->isActive());
+    tapAgainAfterALostTime(path);
 }
 
 TEST_F(AutomationConsumptionTest, PollsEveryThreeSecondsAndClosesByDoubleClickOrEsc)

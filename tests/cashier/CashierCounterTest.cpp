@@ -105,6 +105,29 @@ protected:
         QXKVU::ReadUID();
         return QXKVU::ReadMemberCard().balance.value_or(-1);
     }
+    // The checkout of a sale of 10 yuan as the operator does it, in the
+    // payment window (on the member card or in cash) or at the counter;
+    // whether the payment window stayed open after its pay button.
+    bool checkoutOf10(bool paymentWindow, bool onTheCard)
+    {
+        Session::ShowWindows = paymentWindow;
+        bool stayedOpen = false;
+        if (paymentWindow) {
+            QTimer::singleShot(0, [&] {
+                auto *window = qobject_cast<GiveChangeWindow *>(QApplication::activeModalWidget());
+                ASSERT_TRUE(window);
+                (onTheCard ? window->edtCard : window->edtCash)->setText(QStringLiteral("10"));
+                window->btn2Click();
+                stayedOpen = window->isVisible();
+                if (stayedOpen)
+                    window->reject();
+            });
+        } else {
+            program.dialogs.answer(true);
+        }
+        counter->btn8Click();
+        return stayedOpen;
+    }
     QVariantMap lastSale() { return Db::row(QStringLiteral("select * from ConsumerRecord order by ID desc")).value_or(QVariantMap()); }
     int count(const char *table) { return Db::scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt(); }
 
@@ -445,6 +468,72 @@ TEST_F(CounterTest, PasswordIsCheckedExactlyAndClearedWithTheMember)
 }
 
 // The payment window, driven as the operator would.
+// The database refuses the sale after the card was charged, and the card is
+// taken away before it could be put back. Nothing was recorded, so the sale
+// stays on the counter (and in the payment window) and the note never calls
+// the card charged; laid down again, the card's read puts the money back and
+// the same sale is then recorded once.
+TEST_F(CounterTest, RefusedSaleWhoseCardLeftBeforeTheUndoStaysUntilRecordedOnce)
+{
+    program.setting("UserConfiguration", "FederationMode", "0");
+    program.setting("Points", "Start", "1");
+    program.setting("Points", "RecordMode", "0");
+    program.setting("Points", "RecordYuan", "10");
+    program.setting("Points", "RecordPoint", "5");
+    for (const bool paymentWindow : {false, true}) {
+        SCOPED_TRACE(paymentWindow ? "payment window" : "counter");
+        const auto checkout = [&] { return checkoutOf10(paymentWindow, true); };
+        for (const char *table : {"CustomerInfo", "ConsumerRecord", "ConsumerRecordList"})
+            Db::exec(QStringLiteral("delete from ") + QLatin1String(table));
+        counter->btnClearClick();
+        const QString path = memberCard(100);
+        counter->btn7Click();
+        cart({{QStringLiteral("饼干"), 10}});
+        Db::exec(QStringLiteral("create trigger refuse before insert on ConsumerRecord "
+                                "begin select raise(fail,'disk full'); end"));
+        program.dialogs.clear();
+        sink.texts.clear();
+        bool stayedOpen = false;
+        {
+            FlakyReaderScope flaky;
+            flaky.reader->leaveAtNextLook = true;
+            stayedOpen = checkout();
+        }
+        Db::exec(QStringLiteral("drop trigger refuse"));
+        EXPECT_EQ(MifareCard::valueOf(dump(path).block(50)).value_or(-1), 9000) << "the card was charged";
+        EXPECT_EQ(count("ConsumerRecord"), 0);
+        EXPECT_EQ(Db::scalar(QStringLiteral("select Balance from CustomerInfo")).toString(), "100");
+        EXPECT_EQ(count("ConsumerTempTable"), 1) << "the cart stays";
+        EXPECT_EQ(counter->DBGridEh1->rowCount(), 1);
+        EXPECT_EQ(counter->edt13->text(), "10");
+        EXPECT_EQ(counter->edtMTID->text(), kMember);
+        EXPECT_EQ(stayedOpen, paymentWindow) << "the payment window stays open for another try";
+        EXPECT_TRUE(sink.texts.isEmpty());
+        ASSERT_FALSE(program.dialogs.records().isEmpty());
+        EXPECT_EQ(program.dialogs.records().last().kind, Dialogs::Kind::Warning);
+        EXPECT_EQ(program.dialogs.texts().last(),
+                  QStringLiteral("对不起, 数据库保存失败, 卡片未能恢复原状, 本次结算未记录!\n会员编号: ") + kMember
+                      + QStringLiteral("\n会员卡支付: 10 元, 本次积分: 5\n原因: 数据库出错 (错误代码 1811).\n"
+                                       "卡片现有:\n卡片已不在读卡器上, 未能恢复\n余额 90 元 (原 100 元)\n积分 105 (原 100)\n"
+                                       "此卡下次读卡时将自动恢复原状.\n请重新读卡后再结算."));
+
+        // Laid down again and read: the money is back first.
+        lay(path);
+        counter->btn7Click();
+        EXPECT_EQ(MifareCard::valueOf(dump(path).block(50)).value_or(-1), 10000);
+        EXPECT_EQ(counter->edtMoney->text(), "100");
+        EXPECT_EQ(pendingChanges(), 0);
+        checkout();
+        EXPECT_EQ(count("ConsumerRecord"), 1);
+        EXPECT_EQ(count("ConsumerTempTable"), 0);
+        EXPECT_EQ(Db::scalar(QStringLiteral("select Balance from CustomerInfo")).toString(), "90");
+        EXPECT_EQ(Db::scalar(QStringLiteral("select Points1 from CustomerInfo")).toString(), "105");
+        EXPECT_EQ(cardBalance(path), 9000);
+        EXPECT_EQ(QXKVU::ReadMemberCard().points, 105);
+        EXPECT_EQ(pendingChanges(), 0);
+    }
+}
+
 class PaymentTest : public CounterTest
 {
 protected:
@@ -535,27 +624,7 @@ TEST_F(CounterTest, SoldCartGoesWithItsSaleOrTheSaleIsNotRecorded)
     for (const auto kind : {OtherProgramAt::Everything, OtherProgramAt::Reading}) {
         SCOPED_TRACE(std::string(member ? "member" : "walk-in") + (paymentWindow ? ", payment window" : ", counter")
                      + (kind == OtherProgramAt::Reading ? ", held up" : ", kept out"));
-        Session::ShowWindows = paymentWindow;
-        // The checkout as the operator does it; whether the payment window
-        // stayed open after its pay button.
-        const auto checkout = [&] {
-            bool stayedOpen = false;
-            if (paymentWindow) {
-                QTimer::singleShot(0, [&] {
-                    auto *window = qobject_cast<GiveChangeWindow *>(QApplication::activeModalWidget());
-                    ASSERT_TRUE(window);
-                    (member ? window->edtCard : window->edtCash)->setText(QStringLiteral("10"));
-                    window->btn2Click();
-                    stayedOpen = window->isVisible();
-                    if (stayedOpen)
-                        window->reject();
-                });
-            } else {
-                program.dialogs.answer(true);
-            }
-            counter->btn8Click();
-            return stayedOpen;
-        };
+        const auto checkout = [&] { return checkoutOf10(paymentWindow, member); };
         Db::exec(QStringLiteral("delete from CustomerInfo"));
         counter->btnClearClick();
         QString path;

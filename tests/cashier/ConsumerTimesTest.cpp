@@ -1,4 +1,5 @@
 #include "../cards/CardFixture.h"
+#include "../cards/FlakyReader.h"
 #include "OtherProgramWrites.h"
 #include "TestGateway.h"
 
@@ -229,6 +230,43 @@ TEST_F(ConsumerTimesTest, CardThatCannotBeWrittenOrDatabaseFailureIsSaid)
     EXPECT_TRUE(w.isVisible()) << "nothing happened: another try is possible";
     EXPECT_TRUE(receipts.jobs.isEmpty());
     w.reject();
+}
+
+// The database refuses the use and the card leaves before the times could
+// go back: nothing was recorded and the window stays for another try, which
+// starts with the card's read putting the times back and is recorded once.
+TEST_F(ConsumerTimesTest, RefusedUseWhoseCardLeftBeforeTheUndoKeepsTheWindowForAnotherTry)
+{
+    const QString path = memberCard(5);
+    Db::exec(QStringLiteral("create trigger no_use before insert on ConsumerTimeRecord begin select raise(abort, 'full'); end"));
+    ConsumerTimes w(member(5));
+    w.show();
+    w.edt1->setText(QStringLiteral("2"));
+    {
+        FlakyReaderScope flaky;
+        flaky.reader->leaveAtNextLook = true;
+        confirm(w);
+    }
+    Db::exec(QStringLiteral("drop trigger no_use"));
+    EXPECT_EQ(value(path, 49), 3) << "the card lost the times";
+    EXPECT_EQ(budget(), QStringLiteral("5"));
+    EXPECT_TRUE(uses().isEmpty());
+    EXPECT_EQ(program.dialogs.texts().last(),
+              QStringLiteral("对不起, 数据库保存失败, 卡片未能恢复原状, 本次消费未记录!\n会员编号: ") + kMember
+                  + QStringLiteral("\n消费次数: 2 次\n原因: 数据库出错 (错误代码 1811).\n卡片现有:\n"
+                                   "卡片已不在读卡器上, 未能恢复\n余次 3 (原 5)\n此卡下次读卡时将自动恢复原状.\n"
+                                   "请重新读卡后再消费."));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.edt1->text(), QStringLiteral("2"));
+    EXPECT_TRUE(receipts.jobs.isEmpty());
+
+    lay(path);
+    confirm(w);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(value(path, 49), 3);
+    EXPECT_EQ(budget(), QStringLiteral("3"));
+    EXPECT_EQ(uses().size(), 1);
+    EXPECT_EQ(pendingChanges(), 0);
 }
 
 TEST_F(ConsumerTimesTest, TimesUsedElsewhereSinceTheCounterReadTheCard)

@@ -322,18 +322,74 @@ protected:
         EXPECT_EQ(row.value(QStringLiteral("Budget1")).toString(), QString::number(value(path, 49)));
         EXPECT_EQ(row.value(QStringLiteral("Points1")).toString(), QString::number(value(path, 48)));
     }
+    // The tables the windows record their operations in.
+    static QStringList recordTables()
+    {
+        return {QStringLiteral("Deposit"), QStringLiteral("Prepaid"), QStringLiteral("PointCashback"),
+                QStringLiteral("MembershipInfoSetList"), QStringLiteral("MembershipRenewalList"),
+                QStringLiteral("MemberAddAndDelRecords")};
+    }
     static int records()
     {
         int n = 0;
-        for (const char *table : {"Deposit", "Prepaid", "PointCashback", "MembershipInfoSetList",
-                                  "MembershipRenewalList", "MemberAddAndDelRecords"})
-            n += count(QString::fromLatin1(table));
+        for (const QString &table : recordTables())
+            n += count(table);
         return n;
+    }
+    // No member, record or receipt left for the next window.
+    void forgetMembers()
+    {
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+        for (const QString &table : recordTables())
+            Db::exec(QStringLiteral("delete from ") + table);
+        receipts.jobs.clear();
     }
     static void refuseMemberRowChanges()
     {
         Db::exec(QStringLiteral("create trigger Busy1 before update on CustomerInfo begin select raise(abort, 'locked'); end"));
         Db::exec(QStringLiteral("create trigger Busy2 before delete on CustomerInfo begin select raise(abort, 'locked'); end"));
+    }
+    // A window's operation confirmed while the database refuses every change
+    // of the member row, on a member card (and row) it may be made on; the
+    // card is taken away before the undo when `cardLeaves`.
+    struct RefusedTry
+    {
+        QString path;                        // the member's card
+        std::unique_ptr<MemberCardWindow> w; // the window, still open
+        QByteArray card;                     // the card before
+        QVariantMap row;                     // the member row before
+        QStringList atQuestion;              // the window's inputs at the question
+        QPushButton *pressed = nullptr;      // the operation's button, for the next try
+    };
+    RefusedTry confirmRefused(const Window &window, bool cardLeaves)
+    {
+        auto content = sampleMember();
+        if (QLatin1String(window.name) == QLatin1String("card cancel"))
+            content.balance = content.times = 0; // a card that may be cancelled
+        RefusedTry t;
+        t.path = issue(content);
+        t.w = window.open(*this);
+        t.card = dump(t.path).bytes();
+        t.row = member(number());
+        program.dialogs.onShow = [&](const Dialogs::Record &record) {
+            if (record.kind == Dialogs::Kind::Question)
+                t.atQuestion = inputs(*t.w);
+        };
+        QObject watching; // ends the connections on return
+        for (QPushButton *button : t.w->findChildren<QPushButton *>())
+            QObject::connect(button, &QPushButton::clicked, &watching, [&t, button] { t.pressed = button; });
+        program.dialogs.clear();
+        program.dialogs.answer(true);
+        refuseMemberRowChanges();
+        {
+            FlakyReaderScope flaky;
+            flaky.reader->leaveAtNextLook = cardLeaves;
+            window.confirm(*t.w);
+        }
+        Db::exec(QStringLiteral("drop trigger Busy1"));
+        Db::exec(QStringLiteral("drop trigger Busy2"));
+        program.dialogs.onShow = nullptr;
+        return t;
     }
     // Every box and list choice of a window, as shown.
     static QStringList inputs(QWidget &w)
@@ -412,28 +468,7 @@ TEST_F(EveryMemberWindow, RefusedSavePutsTheCardBackAndKeepsTheWindowForAnotherT
 {
     for (const Window &window : valueWindows() + otherWindows()) {
         SCOPED_TRACE(window.name);
-        auto content = sampleMember();
-        if (QLatin1String(window.name) == QLatin1String("card cancel"))
-            content.balance = content.times = 0; // a card that may be cancelled
-        const QString path = issue(content);
-        auto w = window.open(*this);
-        const QByteArray card = dump(path).bytes();
-        const QVariantMap row = member(number());
-        QStringList atQuestion;
-        program.dialogs.onShow = [&](const Dialogs::Record &record) {
-            if (record.kind == Dialogs::Kind::Question)
-                atQuestion = inputs(*w);
-        };
-        QPushButton *pressed = nullptr;
-        for (QPushButton *button : w->findChildren<QPushButton *>())
-            QObject::connect(button, &QPushButton::clicked, w.get(), [&pressed, button] { pressed = button; });
-        program.dialogs.clear();
-        program.dialogs.answer(true);
-        refuseMemberRowChanges();
-        window.confirm(*w);
-        Db::exec(QStringLiteral("drop trigger Busy1"));
-        Db::exec(QStringLiteral("drop trigger Busy2"));
-        program.dialogs.onShow = nullptr;
+        auto [path, w, card, row, atQuestion, pressed] = confirmRefused(window, false);
         EXPECT_EQ(dump(path).bytes(), card) << "the card is as it was";
         EXPECT_EQ(member(number()), row);
         EXPECT_EQ(records(), 0);
@@ -455,11 +490,52 @@ TEST_F(EveryMemberWindow, RefusedSavePutsTheCardBackAndKeepsTheWindowForAnotherT
         if (QLatin1String(window.name) != QLatin1String("card cancel"))
             expectAgree(path);
         w->reject();
-        Db::exec(QStringLiteral("delete from CustomerInfo"));
-        for (const char *table : {"Deposit", "Prepaid", "PointCashback", "MembershipInfoSetList",
-                                  "MembershipRenewalList", "MemberAddAndDelRecords"})
-            Db::exec(QStringLiteral("delete from ") + QLatin1String(table));
-        receipts.jobs.clear();
+        forgetMembers();
+    }
+}
+
+// As above, but the card leaves the reader before it could be put back. The
+// note says that nothing was recorded and that the card's next read puts it
+// back, never that the card was written; member and input stay, and the next
+// try, with the card laid down again, starts by putting the card back and
+// makes the change once.
+TEST_F(EveryMemberWindow, RefusedSaveWhoseCardLeftBeforeTheUndoKeepsTheWindowForAnotherTry)
+{
+    for (const Window &window : valueWindows() + otherWindows()) {
+        SCOPED_TRACE(window.name);
+        auto [path, w, card, row, atQuestion, pressed] = confirmRefused(window, true);
+        const QByteArray changed = dump(path).bytes();
+        EXPECT_NE(changed, card) << "the card keeps the change until its next read";
+        EXPECT_EQ(member(number()), row);
+        EXPECT_EQ(records(), 0);
+        const Dialogs::Record *warning = lastWarning();
+        ASSERT_TRUE(warning);
+        EXPECT_TRUE(warning->text.startsWith(QStringLiteral("对不起, 数据库保存失败, 卡片未能恢复原状, 本次操作未记录!\n会员编号: ")
+                                             + number() + QLatin1Char('\n')))
+            << warning->text.toStdString();
+        EXPECT_TRUE(warning->text.contains(QStringLiteral("\n原因: 数据库出错 (错误代码 1811).\n卡片现有:\n"
+                                                          "卡片已不在读卡器上, 未能恢复\n")))
+            << warning->text.toStdString();
+        EXPECT_TRUE(warning->text.endsWith(QStringLiteral("\n此卡下次读卡时将自动恢复原状.\n请重新读卡后再操作.")))
+            << warning->text.toStdString();
+        EXPECT_FALSE(warning->text.contains(QStringLiteral("联系管理员"))) << warning->text.toStdString();
+        EXPECT_TRUE(receipts.jobs.isEmpty());
+        EXPECT_TRUE(w->isVisible()) << "kept open for another try";
+        ASSERT_FALSE(atQuestion.isEmpty());
+        EXPECT_EQ(inputs(*w), atQuestion) << "member and input kept";
+
+        lay(path);
+        ASSERT_TRUE(pressed);
+        program.dialogs.answer(true);
+        pressed->click();
+        EXPECT_EQ(dump(path).bytes(), changed) << "the change made once";
+        EXPECT_NE(member(number()), row);
+        EXPECT_LE(records(), 1);
+        EXPECT_EQ(pendingChanges(), 0);
+        if (QLatin1String(window.name) != QLatin1String("card cancel"))
+            expectAgree(path);
+        w->reject();
+        forgetMembers();
     }
 }
 
@@ -504,18 +580,32 @@ TEST_F(EveryMemberWindow, CardThatCannotBePutBackIsToldWithWhatItHolds)
     w->btn1->click();
     EXPECT_EQ(value(path, 50), 11250);
     EXPECT_EQ(member(number()).value(QStringLiteral("Balance")).toDouble(), 12.5);
+    EXPECT_EQ(count(QStringLiteral("Deposit")), 0);
     ASSERT_TRUE(lastWarning());
-    EXPECT_EQ(lastWarning()->text, QStringLiteral("对不起, 卡片已写入, 但存款记录未能保存!\n会员编号: ") + number()
-                                       + QStringLiteral("\n存款金额: 100 元\n卡片新余额: 112.5 元\n卡片新积分: 120\n"
-                                                        "请记下以上信息并联系管理员.\n卡片未能恢复:\n余额 112.5 元 (原 12.5 元)\n"
-                                                        "此卡下次读卡时将自动恢复原状."));
-    EXPECT_FALSE(w->isVisible()) << "closed: the same deposit must not go onto the card twice";
+    EXPECT_EQ(lastWarning()->text, QStringLiteral("对不起, 数据库保存失败, 卡片未能恢复原状, 本次操作未记录!\n会员编号: ")
+                                       + number()
+                                       + QStringLiteral("\n存款金额: 100 元, 本次积分: 0\n原因: 数据库出错 (错误代码 1811).\n"
+                                                        "卡片现有:\n余额 112.5 元 (原 12.5 元)\n"
+                                                        "此卡下次读卡时将自动恢复原状.\n请重新读卡后再操作."));
+    EXPECT_TRUE(w->isVisible()) << "nothing was recorded: kept for another try";
+    EXPECT_EQ(w->edtTID->text(), number());
+    EXPECT_EQ(w->edt2->text(), QStringLiteral("100"));
 
-    // The card takes changes again: its next read puts it back.
+    // The card and the database take changes again: read again, the card is
+    // put back first, and the deposit made then is recorded once.
     flaky.reader->changesLeft = -1;
-    auto again = open<MemberDeposit>();
+    Db::exec(QStringLiteral("drop trigger Busy1"));
+    Db::exec(QStringLiteral("drop trigger Busy2"));
+    w->act1->trigger();
     EXPECT_EQ(value(path, 50), 1250);
-    EXPECT_EQ(again->edtMoney->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(w->edtMoney->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(pendingChanges(), 0);
+    program.dialogs.answer(true);
+    w->edt2->setText(QStringLiteral("100"));
+    w->btn1->click();
+    EXPECT_EQ(count(QStringLiteral("Deposit")), 1);
+    EXPECT_EQ(value(path, 50), 11250);
+    expectAgree(path);
     EXPECT_EQ(pendingChanges(), 0);
 }
 
