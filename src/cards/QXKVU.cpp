@@ -739,7 +739,9 @@ QString CardEdit::failedNote(const QString &member, const QString &what) const
     if (!m_notRestored.isEmpty())
         return QStringLiteral("对不起, 写卡失败, 卡片未能恢复原状, 本次") + what + QStringLiteral("未记录!\n会员编号: ")
                + member + QStringLiteral("\n卡片现有:\n") + m_notRestored
-               + QStringLiteral("\n请记下以上信息并联系管理员.");
+               // recorded before the write: the card's next read puts it back
+               + (m_change.isEmpty() ? QStringLiteral("\n请记下以上信息并联系管理员.")
+                                     : QStringLiteral("\n请重新读卡后再") + what + QLatin1Char('.'));
     if (m_unrecorded)
         return QStringLiteral("对不起, 数据库保存失败, 卡片未改动, 本次") + what + QStringLiteral("未记录!\n会员编号: ")
                + member + (m_unrecordedReason.isEmpty() ? QString() : QStringLiteral("\n原因: ") + m_unrecordedReason)

@@ -460,7 +460,7 @@ TEST_F(QXKVUCards, CardEditForgetsABlockWhenTheCardLeavesBeforeItIsReadBack)
         EXPECT_EQ(card.notRestored(), left);
         EXPECT_EQ(card.failedNote(QStringLiteral("305419896"), QStringLiteral("结算")),
                   QStringLiteral("对不起, 写卡失败, 卡片未能恢复原状, 本次结算未记录!\n会员编号: 305419896\n卡片现有:\n")
-                      + left + QStringLiteral("\n请记下以上信息并联系管理员."));
+                      + left + QStringLiteral("\n请重新读卡后再结算."));
         lay(path); // the same card again: it is put back
         EXPECT_TRUE(card.undo());
         EXPECT_EQ(dump(path).bytes(), before);

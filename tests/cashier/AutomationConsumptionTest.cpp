@@ -215,7 +215,7 @@ TEST_F(AutomationConsumptionTest, CardLeavingRightAfterTheChargeIsSaidAndTheTapN
     EXPECT_EQ(program.dialogs.texts(),
               QStringList{QStringLiteral("对不起, 写卡失败, 卡片未能恢复原状, 本次消费未记录!\n会员编号: ") + kNumber
                           + QStringLiteral("\n卡片现有:\n卡片已不在读卡器上, 未能恢复\n余次 (无法读取) (原 5)\n"
-                                           "此卡下次读卡时将自动恢复原状.\n请记下以上信息并联系管理员.")});
+                                           "此卡下次读卡时将自动恢复原状.\n请重新读卡后再消费.")});
     EXPECT_TRUE(terminal.tmr1->isActive());
     lay(path); // back on the reader while the note was shown
     terminal.tmr1Timer();

@@ -369,7 +369,7 @@ TEST_F(CounterTest, CardLeavingRightAfterTheChargeIsSaidWithWhatItHeld)
     EXPECT_EQ(program.dialogs.texts().last(),
               QStringLiteral("对不起, 写卡失败, 卡片未能恢复原状, 本次结算未记录!\n会员编号: ") + kMember
                   + QStringLiteral("\n卡片现有:\n卡片已不在读卡器上, 未能恢复\n余额 (无法读取) (原 100 元)\n"
-                                   "此卡下次读卡时将自动恢复原状.\n请记下以上信息并联系管理员."));
+                                   "此卡下次读卡时将自动恢复原状.\n请重新读卡后再结算."));
 
     // Laid down again: the counter's read puts the money back first.
     program.dialogs.clear();

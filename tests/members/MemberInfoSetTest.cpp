@@ -147,7 +147,7 @@ TEST_F(MemberInfoSetTest, SecondSectorFailingPutsTheFirstBackAndRecordsNothing)
     EXPECT_EQ(program.dialogs.texts().last(),
               QStringLiteral("对不起, 写卡失败, 卡片未能恢复原状, 本次操作未记录!\n会员编号: ") + number()
                   + QStringLiteral("\n卡片现有:\n会员姓名 张三丰 (原 张三)\n此卡下次读卡时将自动恢复原状.\n"
-                                   "请记下以上信息并联系管理员."));
+                                   "请重新读卡后再操作."));
     EXPECT_EQ(member(number()), row);
     EXPECT_EQ(count(QStringLiteral("MembershipInfoSetList")), 0);
 
