@@ -9,6 +9,7 @@
 #include "foundation/FunctionLibrary.h"
 #include "foundation/ProgramFolder.h"
 #include "foundation/Session.h"
+#include "foundation/Widgets.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -189,7 +190,12 @@ DatabaseManager::DatabaseManager(QWidget *parent) : QDialog(parent)
     btn3 = button(files, "btn3", QStringLiteral("..."));
     chk1 = new QCheckBox(QStringLiteral("软件退出时自动备份"), files);
     chk1->setObjectName(QStringLiteral("chk1"));
+    // The group spans the window, and the path boxes take what the labels
+    // and buttons leave of it: a folder's path shows whole.
+    for (QLineEdit *path : {edt1, edt2, edt3})
+        Widgets::keepWidthFor(path, 30);
     auto *filesGrid = new QGridLayout(files);
+    filesGrid->setColumnStretch(1, 1);
     filesGrid->addWidget(new QLabel(QStringLiteral("数据库备份："), files), 0, 0);
     filesGrid->addWidget(edt1, 0, 1);
     filesGrid->addWidget(btn13, 0, 2);
@@ -211,10 +217,13 @@ DatabaseManager::DatabaseManager(QWidget *parent) : QDialog(parent)
                                               "* 数据压缩/修复: 数据库长时间运作, 期间会产生大量数据, 通过压缩/修复可优化程序运行性能."),
                                manage);
     explain->setWordWrap(true);
-    auto *manageLayout = new QVBoxLayout(manage);
-    manageLayout->addWidget(btn21);
-    manageLayout->addWidget(btn5);
-    manageLayout->addWidget(explain);
+    auto *manageButtons = new QVBoxLayout;
+    manageButtons->addWidget(btn21);
+    manageButtons->addWidget(btn5);
+    manageButtons->addStretch();
+    auto *manageLayout = new QHBoxLayout(manage);
+    manageLayout->addLayout(manageButtons);
+    manageLayout->addWidget(explain, 1);
 
     // ---- Clearing a date range
     auto *byDate = new QGroupBox(QStringLiteral(" 数据清空(时间段) "), this);
@@ -234,6 +243,7 @@ DatabaseManager::DatabaseManager(QWidget *parent) : QDialog(parent)
     // ---- Clearing one member
     auto *byMember = new QGroupBox(QStringLiteral(" 数据清空(单个会员) "), this);
     edtMCODE = edit(byMember, "edtMCODE", QString());
+    Widgets::keepWidthFor(edtMCODE, 10);
     btn6 = button(byMember, "btn6", QStringLiteral("清空数据 (&C)"));
     btnReadCard = button(byMember, "btnReadCard", QStringLiteral("读IC卡(F2)"));
     auto *byMemberGrid = new QGridLayout(byMember);
@@ -246,10 +256,10 @@ DatabaseManager::DatabaseManager(QWidget *parent) : QDialog(parent)
     byMemberGrid->addWidget(memberNote, 1, 0, 1, 4);
 
     auto *grid = new QGridLayout;
-    grid->addWidget(files, 0, 0);
-    grid->addWidget(manage, 0, 1);
+    grid->addWidget(files, 0, 0, 1, 2);
     grid->addWidget(byDate, 1, 0);
     grid->addWidget(byMember, 1, 1);
+    grid->addWidget(manage, 2, 0, 1, 2);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(title, 0, Qt::AlignHCenter);
     layout->addLayout(grid);
@@ -293,6 +303,7 @@ void DatabaseManager::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         FormShow();
+        Widgets::fitWrappedLines(this);
     }
 }
 

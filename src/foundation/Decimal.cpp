@@ -128,14 +128,15 @@ Sum &Sum::operator+=(double term)
 {
     qint64 units = 0;
     if (!millionths(term, units) || !add(units))
-        qWarning("Decimal::Sum: a term beyond the range of an exact sum was left out");
+        leaveOut();
     return *this;
 }
 
 Sum &Sum::operator+=(const Sum &other)
 {
+    m_overflowed = m_overflowed || other.m_overflowed;
     if (!add(other.m_millionths))
-        qWarning("Decimal::Sum: a sum beyond the range of an exact sum was left out");
+        leaveOut();
     return *this;
 }
 
@@ -146,6 +147,12 @@ bool Sum::add(qint64 millionths)
         return false;
     m_millionths = total;
     return true;
+}
+
+void Sum::leaveOut()
+{
+    m_overflowed = true;
+    qWarning("Decimal::Sum: a term beyond the range of an exact sum was left out");
 }
 
 double Sum::value() const
@@ -172,10 +179,11 @@ Sum Sum::fromSql(const QVariant &millionths)
 {
     Sum sum;
     const double units = millionths.toDouble(); // a whole number (0 for null)
-    if (std::fabs(units) < 9e18)
+    if (std::fabs(units) < 9e18) {
         sum.m_millionths = qint64(units);
-    else
-        qWarning("Decimal::Sum: a sum beyond the range of an exact sum was left out");
+    } else {
+        sum.leaveOut();
+    }
     return sum;
 }
 

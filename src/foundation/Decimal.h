@@ -27,7 +27,8 @@ double value(const QString &text, bool *ok = nullptr);
 // exported. Each term counts at its decimal value to the millionth (amounts,
 // quantities and points carry fewer decimals), kept as a whole number of
 // millionths, so that 100,000 deposits of 169.71 make 16971000 where binary
-// additions give 16971000.000044. Exact for totals below nine trillion.
+// additions give 16971000.000044. Exact for totals below nine trillion; a
+// term or a sum that would take it beyond is left out, and the sum says so.
 class Sum
 {
 public:
@@ -35,8 +36,13 @@ public:
     Sum &operator+=(double term);
     Sum &operator+=(const Sum &other);
     Sum &operator-=(double term) { return *this += -term; }
-    // The sum as the double nearest its decimal value.
+    // The sum as the double nearest its decimal value: the sum of the terms
+    // that were kept when overflowed().
     double value() const;
+    // Whether a term or a sum added to it (or the database's sum it was made
+    // from) lay beyond nine trillion and was left out: then value() is not
+    // the total and must not be shown as one.
+    bool overflowed() const { return m_overflowed; }
 
     // The database's side of the same sum: an aggregate SQL expression that
     // sums `expression` over the rows in whole millionths (null for no row;
@@ -50,7 +56,9 @@ public:
 
 private:
     bool add(qint64 millionths);
+    void leaveOut();
     qint64 m_millionths = 0;
+    bool m_overflowed = false;
 };
 
 // The exact sum of a few amounts: plus(cash, card, bank).

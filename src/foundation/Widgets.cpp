@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 
 namespace Widgets {
 
@@ -44,6 +45,22 @@ QLabel *setupNote(QWidget *parent, const char *name, const QString &text)
     note->setStyleSheet(QStringLiteral("color: red"));
     note->hide();
     return note;
+}
+
+void keepWidthFor(QLineEdit *box, int chars)
+{
+    const QFontMetrics metrics(box->font());
+    // Its frame and margins: what its size hint adds to the 17 'x' it is made for.
+    const int frame = box->sizeHint().width() - metrics.horizontalAdvance(QLatin1Char('x')) * 17;
+    box->setMinimumWidth(metrics.horizontalAdvance(QString(chars, QLatin1Char('0'))) + frame);
+}
+
+void fitWrappedLines(QWidget *window)
+{
+    if (window->layout())
+        window->layout()->activate();
+    if (const int needed = window->heightForWidth(window->width()); needed > window->height())
+        window->resize(window->width(), needed);
 }
 
 } // namespace Widgets

@@ -46,4 +46,12 @@ void chooseOnly(QComboBox *list);
 // hidden until the window shows it.
 QLabel *setupNote(QWidget *parent, const char *name, const QString &text);
 
+// Keeps a box wide enough to show `chars` digits of its font, so that a
+// window short of room (with a large font) grows instead of squeezing it.
+void keepWidthFor(QLineEdit *box, int chars);
+
+// Makes a shown window as tall as its wrapped lines need at its width: a
+// window's own size does not follow the height of wrapped lines.
+void fitWrappedLines(QWidget *window);
+
 } // namespace Widgets

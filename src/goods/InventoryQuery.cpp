@@ -4,6 +4,7 @@
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/Session.h"
+#include "foundation/Widgets.h"
 #include "goods/ProductCategories.h"
 
 #include <QAction>
@@ -49,6 +50,8 @@ InventoryQuery::InventoryQuery(QWidget *parent) : QDialog(parent)
     edt2 = new QLineEdit(products);
     edt2->setObjectName(QStringLiteral("edt2"));
     ProductCategories::attachUpperCase(edt2);
+    Widgets::keepWidthFor(edt1, 10);
+    Widgets::keepWidthFor(edt2, 13); // a barcode
     btn1 = button(products, "btn1", "修改库存量(F4)");
     btn4 = button(products, "btn4", "退 出(ESC)");
     act1 = new QAction(this);

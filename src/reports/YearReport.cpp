@@ -18,6 +18,10 @@
 
 namespace {
 
+// What a month's cell and a column's footer show for a money total too large
+// to be summed exactly.
+const QString kBeyondRange = QStringLiteral("超出范围");
+
 // The month's exact sum of an amount column over the rows of `from`.
 YearReport::Total money(const char *field, const char *title, const char *column, const char *from)
 {
@@ -142,11 +146,7 @@ YearReport::YearReport(const Description &description, QWidget *parent)
     grpList = new QGroupBox(this);
     grpList->setObjectName(QStringLiteral("grpList"));
     DBGridEh1 = new DataGrid(grpList);
-    QList<DataGrid::Column> columns = {
-        {QStringLiteral("月份"), QStringLiteral("Months"), DataGrid::Text, description.totalText}};
-    for (const Total &total : description.totals)
-        columns.append({total.title, total.field, DataGrid::Sum});
-    DBGridEh1->setColumns(columns);
+    showColumns({});
     DBGridEh1->setSortingByTitle(false);
     (new QVBoxLayout(grpList))->addWidget(DBGridEh1);
 
@@ -196,6 +196,20 @@ void YearReport::nextYear()
     query();
 }
 
+void YearReport::showColumns(const QList<int> &untotalled)
+{
+    QList<DataGrid::Column> columns = {
+        {QStringLiteral("月份"), QStringLiteral("Months"), DataGrid::Text, m_description.totalText}};
+    for (int t = 0; t < m_description.totals.size(); ++t) {
+        const Total &total = m_description.totals.at(t);
+        if (untotalled.contains(t))
+            columns.append({total.title, total.field, DataGrid::Text, kBeyondRange});
+        else
+            columns.append({total.title, total.field, DataGrid::Sum});
+    }
+    DBGridEh1->setColumns(columns);
+}
+
 void YearReport::query()
 {
     const int year = edt1->text().toInt();
@@ -210,14 +224,27 @@ void YearReport::query()
         const QString insert = QStringLiteral("insert into %1(%2) values(?%3)")
                                    .arg(m_description.scratchTable, fields.join(QLatin1Char(',')),
                                         QStringLiteral(",?").repeated(fields.size() - 1));
+        // Money totals too large to be summed exactly: the month's cell and
+        // the column's footer say so instead of showing a figure.
+        QStringList beyond;
+        QList<Decimal::Sum> years(m_description.totals.size());
         for (int month = 1; month <= 12; ++month) {
             const QDate first(year, month, 1);
             const QVariantList range{Clock::dateText(first), Clock::dateText(first.addMonths(1).addDays(-1))};
-            QVariantList row{QStringLiteral("%1月份").arg(month)};
-            for (const Total &total : m_description.totals) {
+            const QString name = QStringLiteral("%1月份").arg(month);
+            QVariantList row{name};
+            for (int t = 0; t < m_description.totals.size(); ++t) {
+                const Total &total = m_description.totals.at(t);
                 const QVariant sum = Db::scalar(total.sum, range);
-                row << (total.count ? QString::number(sum.toLongLong())
-                                    : Decimal::text(Decimal::round2(Decimal::Sum::fromSql(sum).value())));
+                if (total.count) {
+                    row << QString::number(sum.toLongLong());
+                    continue;
+                }
+                const Decimal::Sum monthSum = Decimal::Sum::fromSql(sum);
+                years[t] += monthSum;
+                if (monthSum.overflowed())
+                    beyond << name + QLatin1Char(' ') + total.title;
+                row << (monthSum.overflowed() ? kBeyondRange : Decimal::text(monthSum.value()));
             }
             try {
                 Db::exec(insert, row);
@@ -226,7 +253,18 @@ void YearReport::query()
             }
         }
         transaction.commit();
+        QList<int> untotalled;
+        for (int t = 0; t < years.size(); ++t) {
+            if (!years.at(t).overflowed())
+                continue;
+            untotalled << t;
+            beyond << QStringLiteral("全年 ") + m_description.totals.at(t).title;
+        }
+        showColumns(untotalled);
         DBGridEh1->load(QStringLiteral("select * from ") + m_description.scratchTable);
+        if (!beyond.isEmpty())
+            Dialogs::warning(this, QStringLiteral("对不起, 以下合计超出了程序能够准确计算的范围 (九万亿元), 未能算出:\n")
+                                       + beyond.join(QLatin1Char('\n')));
     } catch (const Db::Error &error) {
         DBGridEh1->clear();
         Dialogs::note(this, error.readFailure());

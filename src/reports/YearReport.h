@@ -68,6 +68,9 @@ protected:
     void done(int result) override;
 
 private:
+    // The grid's columns; the totals at `untotalled` get no footer sum.
+    void showColumns(const QList<int> &untotalled);
+
     Description m_description;
     bool m_shown = false;
 };

@@ -3,6 +3,7 @@
 // automatic backup settings kept on closing.
 
 #include "../cards/CardFixture.h"
+#include "WindowProbe.h"
 
 #include "admin/DatabaseManager.h"
 #include "foundation/Clock.h"
@@ -15,6 +16,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -515,4 +517,25 @@ TEST_F(DatabaseManagerTest, ClosingKeepsTheAutomaticBackupSettings)
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(program.setting(QStringLiteral("BasicConfiguration"), QStringLiteral("AutoBackup")), QStringLiteral("1"));
     EXPECT_EQ(program.setting(QStringLiteral("BasicConfiguration"), QStringLiteral("AutoBackupPath")), outside.path());
+}
+
+// At its opening size, with the default font and a 1.5 times larger one: the
+// path boxes show a folder's path whole, the member number box its ten
+// digits, and every wrapped note all its lines.
+TEST_F(DatabaseManagerTest, BoxesShowAPathAndNotesEveryLineAtEitherFont)
+{
+    atDefaultAndLargerFont([this](double scale) {
+        open();
+        QApplication::processEvents();
+        for (QLineEdit *path : {window->edt1, window->edt2, window->edt3})
+            EXPECT_GE(path->width(), boxWidthFor(*path, QStringLiteral("/home/shop/QuillmarkIC/Backup")))
+                << path->objectName().toStdString();
+        EXPECT_GE(window->edtMCODE->width(), boxWidthFor(*window->edtMCODE, QStringLiteral("3000000000")));
+        for (const QLabel *note : window->findChildren<QLabel *>())
+            if (note->wordWrap())
+                EXPECT_GE(note->height(), note->heightForWidth(note->width())) << note->text().toStdString();
+        keepPicture(*window, scale == 1.0 ? QStringLiteral("DatabaseManager") : QStringLiteral("DatabaseManager-larger"));
+        window->close();
+        window.reset();
+    });
 }

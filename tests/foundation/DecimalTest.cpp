@@ -70,6 +70,33 @@ TEST(DecimalSum, AddsAmountsAtTheirDecimalValue)
     EXPECT_EQ(Decimal::Sum().value(), 0.0);
 }
 
+// Nine terms of a trillion fit, the tenth would leave the range: it is left
+// out and the sum says so, also through a sum it is added to and from the
+// database's side.
+TEST(DecimalSum, TellsATermLeftOutBeyondItsRange)
+{
+    Decimal::Sum sum;
+    for (int i = 0; i < 9; ++i)
+        sum += 1e12;
+    EXPECT_FALSE(sum.overflowed());
+    EXPECT_EQ(Decimal::text(sum.value()), "9000000000000");
+    sum += 1e12;
+    EXPECT_TRUE(sum.overflowed());
+
+    Decimal::Sum outer;
+    outer += 1;
+    outer += sum;
+    EXPECT_TRUE(outer.overflowed()) << "a sum of an overflowed sum";
+    Decimal::Sum big;
+    big += 1e16; // a single term beyond the range
+    EXPECT_TRUE(big.overflowed());
+
+    EXPECT_FALSE(Decimal::Sum::fromSql(QVariant(9e18 - 1024)).overflowed());
+    EXPECT_TRUE(Decimal::Sum::fromSql(QVariant(1e19)).overflowed());
+    EXPECT_TRUE(Decimal::Sum::fromSql(QVariant(-1e19)).overflowed());
+    EXPECT_FALSE(Decimal::Sum::fromSql(QVariant()).overflowed());
+}
+
 TEST(ClockTexts, DatesSerialsAndTheFrozenClock)
 {
     Clock::setNow(QDateTime(QDate(2014, 3, 1), QTime(8, 5, 9)));

@@ -1,9 +1,11 @@
-// The PC/SC reader driver through the real pcscd: each test starts the daemon
-// in the foreground with the virtual reader of vsmartcard-vpcd, lays cards on
-// it with tools/virtualcard and ends both at the end. The windows run as at
-// the counter; the card dump the virtual card keeps is compared afterwards.
-// The tests fail (they do not skip) when pcscd is installed but cannot be
-// started with the virtual reader.
+// The PC/SC reader driver through the real pcscd: each test starts a pcscd
+// of its own in the foreground with the virtual reader of vsmartcard-vpcd on
+// a port of its own, lays cards on it with tools/virtualcard and ends both at
+// the end. The windows run as at the counter; the card dump the virtual card
+// keeps is compared afterwards. A pcscd the machine runs (systemd's, on the
+// default socket with the vpcd reader on its default port) is neither used
+// nor disturbed. The tests fail (they do not skip) when pcscd is installed
+// but cannot be started with the virtual reader.
 
 #include "../cards/CardFixture.h"
 
@@ -25,7 +27,11 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -33,8 +39,11 @@
 namespace {
 
 const QString kDaemon = QStringLiteral("/usr/sbin/pcscd");
+// The installed vpcd reader configuration: where its driver lies.
 const QString kVpcdConfig = QStringLiteral("/etc/reader.conf.d/vpcd");
-const QString kReader = QStringLiteral("Virtual PCD 00 00"); // vpcd's first slot, port 35963
+// pcscd's folder of USB reader drivers (its "usbdropdir").
+const QString kUsbDrivers = QStringLiteral("/usr/lib/pcsc/drivers");
+const QString kReader = QStringLiteral("Virtual PCD 00 00"); // vpcd's first slot
 const QByteArray kSerial = QByteArray::fromHex("12345678");
 const QString kNumber = QStringLiteral("305419896");
 
@@ -61,44 +70,119 @@ void stop(QProcess &process)
     }
 }
 
-// pcscd in the foreground with only the virtual reader's configuration.
+// The folder that stands in for /run for this process's daemons (in /tmp:
+// a socket's path is short, and a temporary folder under /run would be
+// hidden by it).
+const QTemporaryDir &runFolder()
+{
+    static const QTemporaryDir folder(QStringLiteral("/tmp/pcsc-XXXXXX"));
+    return folder;
+}
+
+// A TCP port that is free on every address, with the next one free too
+// (vpcd listens on both, one per slot); 0 when none was found.
+quint16 freePortPair()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QTcpServer first, second;
+        if (first.listen(QHostAddress::AnyIPv4, 0) && first.serverPort() < 65535
+            && second.listen(QHostAddress::AnyIPv4, first.serverPort() + 1))
+            return first.serverPort();
+    }
+    return 0;
+}
+
+// A pcscd of the test's own, in the foreground, in a mount namespace where
+// the test's folder stands in for /run (its socket and pid file) and an
+// empty folder for the USB drivers (no reader of the machine is looked for),
+// reading only a reader configuration of its own: the virtual reader on a
+// free port. The machine's pcscd, its /run/pcscd and its readers are left
+// alone, whether it runs or not.
 class Daemon
 {
 public:
+    // pcsc-lite 1.9 keeps the daemon's socket in /run/pcscd whatever it is
+    // told; the client library reads the socket's place from
+    // PCSCLITE_CSOCK_NAME once, at the process's first context: before the
+    // first test opens the reader.
+    Daemon() : m_port(freePortPair())
+    {
+        qputenv("PCSCLITE_CSOCK_NAME", QFile::encodeName(runFolder().filePath(QStringLiteral("pcscd/pcscd.comm"))));
+    }
     ~Daemon() { stop(m_process); }
 
-    // Empty when the daemon is up; otherwise why not. A daemon of another
-    // test still running is waited for.
+    // The port the card connects to.
+    quint16 port() const { return m_port; }
+
+    // Empty when the daemon is up; otherwise why not.
     QString start()
     {
-        if (!QFile::exists(kVpcdConfig))
-            return QStringLiteral("%1 is missing: install vsmartcard-vpcd (./setup.sh does)").arg(kVpcdConfig);
+        if (m_port == 0)
+            return QStringLiteral("no free port for the virtual reader");
+        QString why;
+        const QString config = writeConfig(why);
+        if (config.isEmpty())
+            return why;
+        QStringList args{QStringLiteral("--mount")};
+        if (::geteuid() != 0) // a user's own namespace, where it may mount
+            args << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+        args << QStringLiteral("sh") << QStringLiteral("-c")
+             << QStringLiteral("mount --bind \"$1\" /run && "
+                               "{ [ ! -d \"$2\" ] || mount -t tmpfs -o mode=0755 none \"$2\"; } && "
+                               "exec \"$3\" --foreground --info --config \"$4\"")
+             << QStringLiteral("sh") << runFolder().path() << kUsbDrivers << kDaemon << config;
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral("unshare"), args);
+        if (!m_process.waitForStarted(5000))
+            return QStringLiteral("cannot run unshare: %1").arg(m_process.errorString());
         QString log;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 60000) {
-            m_process.setProcessChannelMode(QProcess::MergedChannels);
-            m_process.start(kDaemon, {QStringLiteral("--foreground"), QStringLiteral("--info"), QStringLiteral("--config"), kVpcdConfig});
-            if (!m_process.waitForStarted(5000))
-                return QStringLiteral("cannot run %1: %2").arg(kDaemon, m_process.errorString());
-            log.clear();
-            const bool ready = waitUntil([&] {
-                log += QString::fromLocal8Bit(m_process.readAll());
-                return log.contains(QStringLiteral("daemon ready")) || m_process.state() == QProcess::NotRunning;
-            }, 10000);
-            if (ready && m_process.state() == QProcess::Running)
-                return QString();
-            stop(m_process);
+        const bool ready = waitUntil([&] {
             log += QString::fromLocal8Bit(m_process.readAll());
-            if (!log.contains(QStringLiteral("Another pcscd")))
-                break;
-            QTest::qWait(500);
-        }
-        return QStringLiteral("pcscd did not start:\n") + log;
+            return log.contains(QStringLiteral("daemon ready")) || m_process.state() == QProcess::NotRunning;
+        }, 10000);
+        if (ready && m_process.state() == QProcess::Running)
+            return QString();
+        stop(m_process);
+        return QStringLiteral("pcscd did not start:\n") + log + QString::fromLocal8Bit(m_process.readAll());
     }
     void end() { stop(m_process); }
 
 private:
+    // The reader configuration: the installed vpcd driver, copied beside it
+    // (the drivers' folder is hidden from the daemon), on this daemon's port.
+    // Its path, or empty and why not.
+    QString writeConfig(QString &why) const
+    {
+        QFile installed(kVpcdConfig);
+        if (!installed.open(QIODevice::ReadOnly)) {
+            why = QStringLiteral("%1 is missing: install vsmartcard-vpcd (./setup.sh does)").arg(kVpcdConfig);
+            return QString();
+        }
+        QString driver;
+        for (const QByteArray &line : installed.readAll().split('\n'))
+            if (line.trimmed().startsWith("LIBPATH"))
+                driver = QString::fromLocal8Bit(line.trimmed().mid(7).trimmed());
+        const QString copy = runFolder().filePath(QStringLiteral("libifdvpcd.so"));
+        if (!QFile::exists(copy) && !QFile::copy(driver, copy)) {
+            why = QStringLiteral("cannot copy the vpcd driver \"%1\" named by %2").arg(driver, kVpcdConfig);
+            return QString();
+        }
+        const QString path = runFolder().filePath(QStringLiteral("reader.conf"));
+        QFile config(path);
+        const QString port = QStringLiteral("0x") + QString::number(m_port, 16).toUpper();
+        if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || config.write(QStringLiteral("FRIENDLYNAME \"Virtual PCD\"\nDEVICENAME   /dev/null:%1\n"
+                                           "LIBPATH      %2\nCHANNELID    %1\n")
+                                .arg(port, copy)
+                                .toLocal8Bit())
+                   < 0) {
+            why = QStringLiteral("cannot write %1").arg(path);
+            return QString();
+        }
+        return path;
+    }
+
+    quint16 m_port;
     QProcess m_process;
 };
 
@@ -154,16 +238,22 @@ protected:
     void put(const QString &path, int leaveAfterWrites = -1, bool takingThatWrite = false)
     {
         takeAway();
-        card = std::make_unique<QProcess>();
-        card->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList args{path};
+        QStringList args;
         if (leaveAfterWrites >= 0)
             args = QStringList{takingThatWrite ? QStringLiteral("--lose-answer-after-writes")
                                                : QStringLiteral("--leave-after-writes"),
-                               QString::number(leaveAfterWrites), path};
-        card->start(QStringLiteral(ICSYSTEM_PROGRAM_DIR "/virtualcard"), args);
-        ASSERT_TRUE(card->waitForStarted(5000)) << card->errorString().toStdString();
+                               QString::number(leaveAfterWrites)};
+        startCard(args << path);
         ASSERT_TRUE(waitUntil(cardThere)) << "the daemon sees the card";
+    }
+    // Starts the virtual card with `args`, connecting to the daemon's reader.
+    void startCard(const QStringList &args)
+    {
+        card = std::make_unique<QProcess>();
+        card->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        card->start(QStringLiteral(ICSYSTEM_PROGRAM_DIR "/virtualcard"),
+                    QStringList{QStringLiteral("--port"), QString::number(daemon.port())} + args);
+        ASSERT_TRUE(card->waitForStarted(5000)) << card->errorString().toStdString();
     }
     void takeAway()
     {
@@ -436,10 +526,7 @@ TEST_F(PcscEndToEnd, FirstReadAfterTheDaemonRestartsFindsTheCard)
     const QString why = daemon.start();
     ASSERT_TRUE(why.isEmpty()) << why.toStdString();
     // The card lies on the reader again, as another program sees it.
-    card = std::make_unique<QProcess>();
-    card->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    card->start(QStringLiteral(ICSYSTEM_PROGRAM_DIR "/virtualcard"), {path});
-    ASSERT_TRUE(card->waitForStarted(5000));
+    startCard({path});
     {
         PcscReader other;
         ASSERT_TRUE(waitUntil([&other] {

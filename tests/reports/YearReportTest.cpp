@@ -106,6 +106,74 @@ TEST_F(YearReportTest, MonthsAndTotalsAreExactToTheCent)
         << "the scratch table holds the exact sum";
 }
 
+// A month's total is the exact sum of its rows, not rounded: neither ties to
+// even nor away from zero, so the months add up to the year's total.
+TEST_F(YearReportTest, MonthTotalsAreTheSumsOfTheirRowsUnrounded)
+{
+    struct Case { int month; QStringList paid; const char *total; };
+    const Case cases[] = {
+        {1, {"0.125"}, "0.125"},
+        {2, {"0.135"}, "0.135"},
+        {3, {"-0.125"}, "-0.125"},
+        {4, {"2.675"}, "2.675"}, // binary 2.67499999…
+        {5, {"0.1", "0.025"}, "0.125"},
+        {6, {"0.005", "0.005", "0.005"}, "0.015"},
+    };
+    for (const Case &c : cases)
+        for (const QString &paid : c.paid)
+            sale("100", "张三", paid, QStringLiteral("2024/%1/10").arg(c.month, 2, 10, QLatin1Char('0')));
+
+    YearReport w(YearReport::SalesMonthList());
+    w.show();
+    w.btnQuery->click();
+    for (const Case &c : cases) {
+        EXPECT_EQ(w.DBGridEh1->cellText(c.month - 1, 4), QString::fromLatin1(c.total)) << "month " << c.month;
+        EXPECT_EQ(Db::scalar(QStringLiteral("select MConsumerMoney from SalesYearList where Months=?"),
+                             {QStringLiteral("%1月份").arg(c.month)})
+                      .toString(),
+                  QString::fromLatin1(c.total))
+            << "month " << c.month;
+    }
+    EXPECT_EQ(w.DBGridEh1->footerText(4), "2.95");
+}
+
+// A total beyond what is summed exactly (nine trillion yuan) is never shown
+// as a figure: its month and its column's footer say so, and a warning names
+// them; the other figures stay.
+TEST_F(YearReportTest, TotalBeyondTheExactRangeIsToldNotShown)
+{
+    const QString deposit = QStringLiteral("insert into Deposit(MemberNO,Cash,querydate) values('100',?,?)");
+    for (int i = 0; i < 10; ++i)
+        Db::exec(deposit, {1e12, "2024/03/10"});
+    Db::exec(deposit, {5.0, "2024/01/10"});
+    const QString recharge = QStringLiteral("insert into Prepaid(MemberNo1,Times1,Amounts1,QueryDate) values('100','1',?,?)");
+    Db::exec(recharge, {"5000000000000", "2024/05/10"}); // each month fits, the year does not
+    Db::exec(recharge, {"5000000000000", "2024/06/10"});
+    sale("100", "张三", "20.5", "2024/03/02");
+
+    YearReport w(YearReport::SalesMonthList());
+    w.show();
+    w.btnQuery->click();
+    EXPECT_EQ(month(w, 1), "1月份|5|0|0|0|0");
+    EXPECT_EQ(month(w, 3), "3月份|超出范围|0|0|20.5|0");
+    EXPECT_EQ(month(w, 5), "5月份|0|5000000000000|0|0|0");
+    EXPECT_EQ(w.DBGridEh1->footerText(1), "超出范围");
+    EXPECT_EQ(w.DBGridEh1->footerText(2), "超出范围");
+    EXPECT_EQ(w.DBGridEh1->footerText(4), "20.5");
+    ASSERT_EQ(program.dialogs.records().size(), 1);
+    EXPECT_EQ(program.dialogs.records().first().kind, Dialogs::Kind::Warning);
+    EXPECT_EQ(program.dialogs.records().first().text,
+              "对不起, 以下合计超出了程序能够准确计算的范围 (九万亿元), 未能算出:\n"
+              "3月份 会员存款\n全年 会员存款\n全年 计次充值金额");
+
+    // A year within the range shows its figures and sums again.
+    program.dialogs.clear();
+    w.btnPrevious->click();
+    EXPECT_EQ(w.DBGridEh1->footerText(1), "0");
+    EXPECT_EQ(w.DBGridEh1->footerText(2), "0");
+    EXPECT_TRUE(program.dialogs.records().isEmpty());
+}
+
 TEST_F(YearReportTest, PreviousAndNextYearRunTheReport)
 {
     Db::exec(QStringLiteral("insert into IncomeAndExpenseItems(ItemName,IEType,Moneys,AddDate) values"

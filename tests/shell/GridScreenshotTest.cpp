@@ -13,7 +13,6 @@
 #include "members/MemberManagement2014.h"
 #include "reports/YearReport.h"
 
-#include <QDir>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -96,14 +95,6 @@ protected:
             EXPECT_EQ(grid.footerRect(c).right(), title.right()) << where << ": footer of column " << c;
         }
     }
-    static void keepPicture(QWidget &window, const QString &name)
-    {
-        const QByteArray folder = qgetenv("ICSYSTEM_SCREENSHOTS");
-        const QPixmap picture = window.grab();
-        EXPECT_FALSE(picture.isNull());
-        if (!folder.isEmpty())
-            picture.save(QDir(QString::fromLocal8Bit(folder)).filePath(name + QStringLiteral(".png")));
-    }
 };
 
 TEST_F(GridScreenshotTest, YearReport)
@@ -146,12 +137,7 @@ TEST_F(GridScreenshotTest, StockInDocument)
 // wider and taller glyphs make them wrap at the default size.
 TEST_F(GridScreenshotTest, ShiftHandOverHints)
 {
-    const QFont font = QApplication::font();
-    for (const double scale : {1.0, 1.5}) {
-        SCOPED_TRACE(scale);
-        QFont larger = font;
-        larger.setPointSizeF(font.pointSizeF() * scale);
-        QApplication::setFont(larger);
+    atDefaultAndLargerFont([](double scale) {
         Shift w;
         w.show();
         QApplication::processEvents();
@@ -166,8 +152,7 @@ TEST_F(GridScreenshotTest, ShiftHandOverHints)
                     EXPECT_FALSE(other->geometry().intersects(hint->geometry())) << other->objectName().toStdString();
         }
         keepPicture(w, scale == 1.0 ? QStringLiteral("Shift") : QStringLiteral("Shift-larger"));
-    }
-    QApplication::setFont(font);
+    });
 }
 
 } // namespace

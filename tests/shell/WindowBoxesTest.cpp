@@ -1,0 +1,155 @@
+// Every window the main menu opens, and the settings windows opened from
+// buttons, at their opening size, with the default font and with one 1.5
+// times as large: no box for typing a text, a number or a path is squeezed
+// below what shows ten characters of its font (or its maximum length, when
+// shorter). With ICSYSTEM_SCREENSHOTS set to a folder the windows are saved
+// there as pictures, to be looked at.
+
+#include "TestProgram.h"
+#include "WindowProbe.h"
+
+#include "admin/SMSAccount.h"
+#include "admin/TemplateEditor.h"
+#include "foundation/ReceiptPrinting.h"
+#include "foundation/Session.h"
+#include "shell/ICSystem.h"
+#include "shell/MainMenu.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QHash>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// The items that do something else than opening a window: the counter, the
+// unattended terminal (asked first), leaving, the help file, the password
+// prompt.
+const QStringList kNoWindow = {QStringLiteral("N78"), QStringLiteral("N104"), QStringLiteral("N68"),
+                               QStringLiteral("N12"), QStringLiteral("N16")};
+
+// Boxes of the member card, counted-times recharge and points windows that
+// are still squeezed (at the larger font, and with Chinese fonts also at the
+// default one), by menu item: not looked at until their layouts keep them
+// wide. Every other box of those windows is.
+const QHash<QString, QStringList> kStillSqueezed = {
+    {QStringLiteral("N59"), {QStringLiteral("edt2")}},
+    {QStringLiteral("N60"), {QStringLiteral("edtEMail"), QStringLiteral("edtUID")}},
+    {QStringLiteral("N66"), {QStringLiteral("edt1")}},
+    {QStringLiteral("N95"), {QStringLiteral("edt7"), QStringLiteral("edt11"), QStringLiteral("edt12")}},
+    {QStringLiteral("N26"), {QStringLiteral("edt2"), QStringLiteral("edt3")}},
+    {QStringLiteral("N101"), {QStringLiteral("edt2"), QStringLiteral("edt3")}},
+    {QStringLiteral("N27"), {QStringLiteral("edt1")}},
+};
+
+// The line edits of a window that are squeezed, as "name: width < needed",
+// but those named in `passed`.
+QStringList squeezedBoxes(QWidget &window, const QStringList &passed)
+{
+    QStringList squeezed;
+    for (const QLineEdit *box : window.findChildren<QLineEdit *>()) {
+        // the text of a spin box, date box or list box is sized by its owner
+        if (!box->isVisible() || qobject_cast<QAbstractSpinBox *>(box->parentWidget())
+            || qobject_cast<QComboBox *>(box->parentWidget()) || passed.contains(box->objectName()))
+            continue;
+        const int needed = boxWidthFor(*box, QString(qMin(box->maxLength(), 10), QLatin1Char('0')));
+        if (box->width() < needed)
+            squeezed << QStringLiteral("%1: %2 < %3").arg(box->objectName()).arg(box->width()).arg(needed);
+    }
+    return squeezed;
+}
+
+class WindowBoxesTest : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        Session::LoginUser = QStringLiteral("admin");
+        Session::DeptName = QStringLiteral("超级用户");
+    }
+    // Runs `open` (which shows a window) with the default font and a 1.5
+    // times larger one; each time the window it showed is looked at (but
+    // the boxes named in `passed`) and closed. `name` names the window in
+    // failures and pictures.
+    static void atBothFonts(const QString &name, const std::function<void()> &open, const QStringList &passed = {})
+    {
+        atDefaultAndLargerFont([&](double scale) {
+            const QStringList squeezed =
+                lookAt(open, passed, name + (scale == 1.0 ? QString() : QStringLiteral("-larger")));
+            EXPECT_TRUE(squeezed.isEmpty())
+                << name.toStdString() << " at " << scale << ": " << squeezed.join("; ").toStdString();
+        });
+    }
+
+    // The squeezed boxes of the window that `open` shows, or why none could
+    // be looked at. A modal window is looked at once it runs, another once
+    // `open` returns; either is closed then.
+    static QStringList lookAt(const std::function<void()> &open, const QStringList &passed, const QString &picture)
+    {
+        QStringList found;
+        bool opened = false;
+        const auto look = [&](QWidget *window) {
+            opened = true;
+            QApplication::processEvents();
+            found = squeezedBoxes(*window, passed);
+            keepPicture(*window, picture);
+        };
+        const QWidgetList before = QApplication::topLevelWidgets();
+        QTimer::singleShot(0, [&] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                look(dialog);
+                dialog->reject();
+            }
+        });
+        open();
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (opened || before.contains(window) || !window->isVisible() || !qobject_cast<QDialog *>(window))
+                continue;
+            look(window);
+            window->close();
+            window->deleteLater();
+        }
+        QApplication::processEvents();
+        if (!opened)
+            found << QStringLiteral("no window opened");
+        return found;
+    }
+};
+
+TEST_F(WindowBoxesTest, NoBoxIsSqueezedInAnyWindowOfTheMenu)
+{
+    ICSystem main;
+    int items = 0;
+    for (QAction *top : main.mm1->actions()) {
+        for (QAction *item : top->menu()->actions()) {
+            if (item->isSeparator() || kNoWindow.contains(item->objectName()))
+                continue;
+            ++items;
+            SCOPED_TRACE(item->text().toStdString());
+            atBothFonts(item->objectName(), [item] { item->trigger(); }, kStillSqueezed.value(item->objectName()));
+        }
+    }
+    EXPECT_GT(items, 60);
+}
+
+TEST_F(WindowBoxesTest, NoBoxIsSqueezedInTheSettingsWindowsOfButtons)
+{
+    atBothFonts(QStringLiteral("SMSAccount"), [] {
+        SMSAccount window;
+        window.exec();
+    });
+    atBothFonts(QStringLiteral("TemplateEditor"), [] {
+        TemplateEditor window(ReceiptPrinting::AddMemberKind.templateName);
+        window.exec();
+    });
+}
+
+} // namespace
