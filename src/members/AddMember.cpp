@@ -97,6 +97,8 @@ AddMember::AddMember(QWidget *parent) : QDialog(parent)
     dtpBDate->setToolTip(QStringLiteral("提示：此日期为农历日期。"));
     edtUID = edit(basic, "edtUID", 18);
     edtUID->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9Xx]*")), edtUID));
+    Widgets::keepWidthFor(edtEMail, 10);
+    Widgets::keepWidthFor(edtUID, 10);
     edtAdd = edit(basic, "edtAdd", 150);
     edtNote = edit(basic, "edtNote", 150);
 

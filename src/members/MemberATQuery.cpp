@@ -3,6 +3,7 @@
 #include "cards/PendingCardChange.h"
 #include "cards/QXKVU.h"
 #include "cards/ReaderLibrary.h"
+#include "foundation/Widgets.h"
 #include "foundation/Dialogs.h"
 #include "foundation/Session.h"
 
@@ -58,6 +59,7 @@ MemberATQuery::MemberATQuery(QWidget *parent) : QDialog(parent)
     edt2->setObjectName(QStringLiteral("edt2"));
     edt2->setReadOnly(true);
     upperNoBlanks(edt2);
+    Widgets::keepWidthFor(edt2, 10);
     auto *note = new QLabel(QStringLiteral("* 请先放置卡片"), query);
     note->setStyleSheet(QStringLiteral("color: red"));
     btnReadCard = button(query, "btnReadCard", QStringLiteral("读IC卡(F2)"));

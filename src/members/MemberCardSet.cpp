@@ -4,6 +4,7 @@
 #include "cards/PendingCardChange.h"
 #include "cards/SetCardInfo.h"
 #include "cards/WriteCard.h"
+#include "foundation/Widgets.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
@@ -60,6 +61,7 @@ MemberCardSet::MemberCardSet(QWidget *parent) : QDialog(parent)
     edt1 = new QLineEdit(grpQuery);
     edt1->setObjectName(QStringLiteral("edt1"));
     edt1->setReadOnly(true);
+    Widgets::keepWidthFor(edt1, 10);
     query->addWidget(edt1, 1);
     auto *hint = new QLabel(QStringLiteral("* 请先放置卡片"), grpQuery);
     hint->setStyleSheet(QStringLiteral("color: red"));

@@ -1,6 +1,7 @@
 #include "PointRedemption.h"
 
 #include "PointsRule.h"
+#include "foundation/Widgets.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/FunctionLibrary.h"
@@ -41,6 +42,8 @@ PointRedemption::PointRedemption(QWidget *parent, const Kind &kind) : MemberCard
     edt3 = new QLineEdit(grpInput);
     edt3->setObjectName(QStringLiteral("edt3"));
     edt3->setReadOnly(true);
+    Widgets::keepWidthFor(edt2, 10);
+    Widgets::keepWidthFor(edt3, 10);
     auto *sentence = new QHBoxLayout;
     sentence->addWidget(new QLabel(QStringLiteral("使用"), grpInput));
     sentence->addWidget(edt2);

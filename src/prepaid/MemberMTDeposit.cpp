@@ -1,5 +1,6 @@
 #include "MemberMTDeposit.h"
 
+#include "foundation/Widgets.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
@@ -48,6 +49,8 @@ MemberMTDeposit::MemberMTDeposit(QWidget *parent) : MemberCardWindow(parent, set
     edt11 = shownBox(grpInput, "edt11");
     edt12 = shownBox(grpInput, "edt12");
     edt12->setText(QStringLiteral("0"));
+    for (QLineEdit *box : {edt7, edt11, edt12})
+        Widgets::keepWidthFor(box, 10);
     inputLayout->addWidget(new QLabel(QStringLiteral("充值方式："), grpInput), 0, 0);
     inputLayout->addWidget(cbb1, 0, 1, 1, 5);
     const std::pair<const char *, QLineEdit *> rows[] = {

@@ -2,6 +2,7 @@
 
 #include "cards/QXKVU.h"
 #include "cards/ReadCard.h"
+#include "foundation/Widgets.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
@@ -40,6 +41,7 @@ DateRangeList::DateRangeList(const Description &description, QWidget *parent)
         edt1->setObjectName(QStringLiteral("edt1"));
         edt1->setToolTip(d.memberHint);
         edt1->installEventFilter(this);
+        Widgets::keepWidthFor(edt1, 10);
         m_filterRow->addWidget(edt1);
     }
     m_filterRow->addWidget(new QLabel(d.dateLabel, grpFilter));

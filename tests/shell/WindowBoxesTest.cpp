@@ -36,29 +36,14 @@ namespace {
 const QStringList kNoWindow = {QStringLiteral("N78"), QStringLiteral("N104"), QStringLiteral("N68"),
                                QStringLiteral("N12"), QStringLiteral("N16")};
 
-// Boxes of the member card, counted-times recharge and points windows that
-// are still squeezed (at the larger font, and with Chinese fonts also at the
-// default one), by menu item: not looked at until their layouts keep them
-// wide. Every other box of those windows is.
-const QHash<QString, QStringList> kStillSqueezed = {
-    {QStringLiteral("N59"), {QStringLiteral("edt2")}},
-    {QStringLiteral("N60"), {QStringLiteral("edtEMail"), QStringLiteral("edtUID")}},
-    {QStringLiteral("N66"), {QStringLiteral("edt1")}},
-    {QStringLiteral("N95"), {QStringLiteral("edt7"), QStringLiteral("edt11"), QStringLiteral("edt12")}},
-    {QStringLiteral("N26"), {QStringLiteral("edt2"), QStringLiteral("edt3")}},
-    {QStringLiteral("N101"), {QStringLiteral("edt2"), QStringLiteral("edt3")}},
-    {QStringLiteral("N27"), {QStringLiteral("edt1")}},
-};
-
 // The line edits of a window that are squeezed, as "name: width < needed",
-// but those named in `passed`.
-QStringList squeezedBoxes(QWidget &window, const QStringList &passed)
+QStringList squeezedBoxes(QWidget &window)
 {
     QStringList squeezed;
     for (const QLineEdit *box : window.findChildren<QLineEdit *>()) {
         // the text of a spin box, date box or list box is sized by its owner
         if (!box->isVisible() || qobject_cast<QAbstractSpinBox *>(box->parentWidget())
-            || qobject_cast<QComboBox *>(box->parentWidget()) || passed.contains(box->objectName()))
+            || qobject_cast<QComboBox *>(box->parentWidget()))
             continue;
         const int needed = boxWidthFor(*box, QString(qMin(box->maxLength(), 10), QLatin1Char('0')));
         if (box->width() < needed)
@@ -76,14 +61,14 @@ protected:
         Session::DeptName = QStringLiteral("超级用户");
     }
     // Runs `open` (which shows a window) with the default font and a 1.5
-    // times larger one; each time the window it showed is looked at (but
-    // the boxes named in `passed`) and closed. `name` names the window in
+    // times larger one; each time the window it showed is looked at and
+    // closed. `name` names the window in
     // failures and pictures.
-    static void atBothFonts(const QString &name, const std::function<void()> &open, const QStringList &passed = {})
+    static void atBothFonts(const QString &name, const std::function<void()> &open)
     {
         atDefaultAndLargerFont([&](double scale) {
             const QStringList squeezed =
-                lookAt(open, passed, name + (scale == 1.0 ? QString() : QStringLiteral("-larger")));
+                lookAt(open, name + (scale == 1.0 ? QString() : QStringLiteral("-larger")));
             EXPECT_TRUE(squeezed.isEmpty())
                 << name.toStdString() << " at " << scale << ": " << squeezed.join("; ").toStdString();
         });
@@ -92,14 +77,14 @@ protected:
     // The squeezed boxes of the window that `open` shows, or why none could
     // be looked at. A modal window is looked at once it runs, another once
     // `open` returns; either is closed then.
-    static QStringList lookAt(const std::function<void()> &open, const QStringList &passed, const QString &picture)
+    static QStringList lookAt(const std::function<void()> &open, const QString &picture)
     {
         QStringList found;
         bool opened = false;
         const auto look = [&](QWidget *window) {
             opened = true;
             QApplication::processEvents();
-            found = squeezedBoxes(*window, passed);
+            found = squeezedBoxes(*window);
             keepPicture(*window, picture);
         };
         const QWidgetList before = QApplication::topLevelWidgets();
@@ -134,7 +119,7 @@ TEST_F(WindowBoxesTest, NoBoxIsSqueezedInAnyWindowOfTheMenu)
                 continue;
             ++items;
             SCOPED_TRACE(item->text().toStdString());
-            atBothFonts(item->objectName(), [item] { item->trigger(); }, kStillSqueezed.value(item->objectName()));
+            atBothFonts(item->objectName(), [item] { item->trigger(); });
         }
     }
     EXPECT_GT(items, 60);
