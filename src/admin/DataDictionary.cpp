@@ -172,8 +172,8 @@ void DataDictionary::btn1Click()
             return;
         }
         Db::exec(QStringLiteral("insert into UnitOfMeasurement(MTypes,Units) values(?,?)"), {category, name});
-    } catch (const Db::Error &) {
-        note(QStringLiteral("对不起, 添加失败!"));
+    } catch (const Db::Error &e) {
+        note(e.saveFailure(QStringLiteral("对不起, 添加失败!")));
         return;
     }
     openList(m_category);
@@ -225,8 +225,8 @@ void DataDictionary::btn3Click()
     }
     try {
         Db::exec(QStringLiteral("delete from UnitOfMeasurement where rowid=?"), {DBGridEh1->value(row, QStringLiteral("RowKey"))});
-    } catch (const Db::Error &) {
-        note(QStringLiteral("对不起, 删除失败!"));
+    } catch (const Db::Error &e) {
+        note(e.saveFailure(QStringLiteral("对不起, 删除失败!")));
         return;
     }
     openList(m_category);

@@ -34,6 +34,8 @@ namespace {
 
 const QString kBasic = QStringLiteral("BasicConfiguration");
 const QString kNoFolder = QStringLiteral("当前数据库自动备份路径不存在, 请先选择路径！");
+const QString kCleared = QStringLiteral("数据清空成功!");
+const QString kClearFailed = QStringLiteral("对不起, 数据清空失败!");
 
 QString databaseFile()
 {
@@ -93,17 +95,18 @@ bool isAdmin()
     return Session::LoginUser.compare(QStringLiteral("admin"), Qt::CaseInsensitive) == 0;
 }
 
-// Runs the statements of one clearing together; false when any failed, and
-// then nothing is deleted.
-bool runTogether(const std::function<void()> &statements)
+// Runs the statements of one clearing together and gives the note to show:
+// `done`, or `failed` with the database's reason when any statement failed,
+// and then nothing is deleted.
+QString runTogether(const std::function<void()> &statements, const QString &done, const QString &failed)
 {
     try {
         Db::Transaction transaction;
         statements();
         transaction.commit();
-        return true;
-    } catch (const Db::Error &) {
-        return false;
+        return done;
+    } catch (const Db::Error &e) {
+        return e.saveFailure(failed);
     }
 }
 
@@ -455,13 +458,13 @@ void DatabaseManager::btn21Click()
 {
     if (!askCarefully())
         return;
-    bool ok = true;
     try {
         Db::exec(QStringLiteral("VACUUM"));
-    } catch (const Db::Error &) {
-        ok = false;
+    } catch (const Db::Error &e) {
+        Dialogs::information(this, e.saveFailure(QStringLiteral("对不起, 数据库压缩/修复失败!")));
+        return;
     }
-    Dialogs::information(this, ok ? QStringLiteral("数据库压缩/修复成功!") : QStringLiteral("对不起, 数据库压缩/修复失败!"));
+    Dialogs::information(this, QStringLiteral("数据库压缩/修复成功!"));
 }
 
 void DatabaseManager::btn5Click()
@@ -472,11 +475,12 @@ void DatabaseManager::btn5Click()
     }
     if (!askCarefully())
         return;
-    const bool ok = runTogether([] {
+    const auto emptyAll = [] {
         for (const QString &table : InitialisedTables())
             Db::exec(QStringLiteral("delete from ") + table);
-    });
-    Dialogs::information(this, ok ? QStringLiteral("数据库初始化成功!") : QStringLiteral("对不起, 数据库初始化失败!"));
+    };
+    Dialogs::information(this, runTogether(emptyAll, QStringLiteral("数据库初始化成功!"),
+                                           QStringLiteral("对不起, 数据库初始化失败!")));
 }
 
 void DatabaseManager::btn4Click()
@@ -486,15 +490,15 @@ void DatabaseManager::btn4Click()
     const QString from = Clock::dateText(dtp1->date());
     const QString to = Clock::dateText(dtp2->date());
     // Both days whole: a date-and-time on the last day is inside the range.
-    const bool ok = runTogether([&] {
+    const QString told = runTogether([&] {
         Db::exec(QStringLiteral("delete from CustomerReturnList where THCode in "
                                 "(select THCode from CustomerReturn where substr(THdate,1,10) between ? and ?)"),
                  {from, to});
         for (const auto &[table, column] : datedTables())
             Db::exec(QStringLiteral("delete from %1 where substr(%2,1,10) between ? and ?").arg(table, column),
                      {from, to});
-    });
-    Dialogs::information(this, ok ? QStringLiteral("数据清空成功!") : QStringLiteral("对不起, 数据清空失败!"));
+    }, kCleared, kClearFailed);
+    Dialogs::information(this, told);
 }
 
 void DatabaseManager::btn6Click()
@@ -506,7 +510,7 @@ void DatabaseManager::btn6Click()
     }
     if (!askCarefully())
         return;
-    const bool ok = runTogether([&] {
+    const QString told = runTogether([&] {
         // The member's sale lines and return lines go with their documents.
         Db::exec(QStringLiteral("delete from ConsumerRecordList where SerialNO in "
                                 "(select SerialNO from ConsumerRecord where MemberCode=?)"),
@@ -516,8 +520,8 @@ void DatabaseManager::btn6Click()
                  {member});
         for (const auto &[table, column] : memberTables())
             Db::exec(QStringLiteral("delete from %1 where %2=?").arg(table, column), {member});
-    });
-    Dialogs::information(this, ok ? QStringLiteral("数据清空成功!") : QStringLiteral("对不起, 数据清空失败!"));
+    }, kCleared, kClearFailed);
+    Dialogs::information(this, told);
 }
 
 void DatabaseManager::btnReadCardClick()

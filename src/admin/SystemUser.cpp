@@ -367,7 +367,7 @@ void SystemUser::btn5Click()
         }
         transaction.commit();
     } catch (const Db::Error &e) {
-        Dialogs::information(this, QStringLiteral("对不起, 权限更新失败! ") + e.reason());
+        Dialogs::information(this, e.saveFailure(QStringLiteral("对不起, 权限更新失败!")));
     }
     tv1->setFocus();
 }
@@ -409,7 +409,8 @@ void SystemUser::btn8Click()
             edt1->setFocus();
             return;
         }
-    } catch (const Db::Error &) {
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 用户添加失败!")));
         return;
     }
     if (!Dialogs::question(this, QStringLiteral("您正在添加一个用户，是否继续?"), QStringLiteral("添加用户")))
@@ -417,8 +418,8 @@ void SystemUser::btn8Click()
     try {
         Db::exec(QStringLiteral("insert into AdminInfo(UserName,PW,DeptName,EmployeeName) values(?,?,?,?)"),
                  {name, stored, cbb1->currentText(), edt4->text()});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 用户添加失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 用户添加失败!")));
         return;
     }
     Dialogs::note(this, QStringLiteral("用户添加成功."));
@@ -465,8 +466,8 @@ void SystemUser::btn10Click()
     try {
         Db::exec(QStringLiteral("update AdminInfo set DeptName=?,EmployeeName=? where UserName=?"),
                  {cbb2->currentText(), edt6->text(), edt5->text()});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 保存失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 保存失败!")));
         return;
     }
     openUsers();
@@ -504,8 +505,8 @@ void SystemUser::btn6Click()
         return;
     try {
         Db::exec(QStringLiteral("delete from AdminInfo where rowid=?"), {DBGridEh1->currentValue(QStringLiteral("rowid"))});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 删除失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 删除失败!")));
     }
     openUsers();
 }
@@ -528,8 +529,8 @@ void SystemUser::btn9Click()
         return;
     try {
         Db::exec(QStringLiteral("update AdminInfo set PW=? where UserName=?"), {Passwords::Encipher(password), name});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("用户密码恢复失败。"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("用户密码恢复失败。")));
         return;
     }
     Dialogs::information(this, QStringLiteral("用户密码恢复成功, 密码：“") + password + QStringLiteral("”。"));

@@ -126,8 +126,8 @@ void UnitName::btn1Click()
             Db::exec(QStringLiteral("insert into UnitInfo(UnitName,Address,Manager,Tel,EManil) values(?,?,?,?,?)"),
                      values);
         transaction.commit();
-    } catch (const Db::Error &) {
-        Dialogs::information(this, QStringLiteral("对不起, 单位信息保存失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::information(this, e.saveFailure(QStringLiteral("对不起, 单位信息保存失败!")));
         return;
     }
     if (!FunctionLibrary::SysconfigRun()->WriteString(QStringLiteral("BasicConfiguration"), QStringLiteral("UnitName"),

@@ -239,6 +239,11 @@ QString Error::readFailure() const
     return QStringLiteral("对不起, 查询失败! ") + m_reason;
 }
 
+QString Error::saveFailure(const QString &text) const
+{
+    return text + QStringLiteral("\n原因: ") + m_reason;
+}
+
 const int BusyTimeoutMs = 5000;
 
 namespace {

@@ -33,6 +33,9 @@ public:
     // The note of a window whose read the database refused: "对不起, 查询失败! "
     // and the reason.
     QString readFailure() const;
+    // The note of a window whose write the database refused: the window's
+    // own failure text and, on a line of its own, "原因: " and the reason.
+    QString saveFailure(const QString &text) const;
 
 private:
     QString m_reason;

@@ -241,15 +241,15 @@ void CustomerReturnReceipt::btn1Click()
             return;
         try {
             edt1->setText(StockDocument::insertReturn(h, Session::LoginUser));
-        } catch (const Db::Error &) {
-            Dialogs::note(this, kind.addFailed);
+        } catch (const Db::Error &e) {
+            Dialogs::note(this, e.saveFailure(kind.addFailed));
             return;
         }
     } else {
         try {
             StockDocument::updateReturn(h);
-        } catch (const Db::Error &) {
-            Dialogs::note(this, kind.saveFailed);
+        } catch (const Db::Error &e) {
+            Dialogs::note(this, e.saveFailure(kind.saveFailed));
             return;
         }
     }

@@ -189,8 +189,8 @@ void InventoryQuery::btn1Click()
     }
     try {
         Db::exec(QStringLiteral("update ProductInfo set Inventory=? where ProCode=?"), {*stock, code});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("修改失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("修改失败!")));
         return;
     }
     reopen(code);

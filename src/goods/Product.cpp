@@ -157,8 +157,8 @@ void Product::btn4Click()
             return;
         }
         Db::exec(QStringLiteral("insert into ProductType(ParentID,ProType) values(1,?)"), {name});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 添加失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 添加失败!")));
         return;
     }
     btn6Click();
@@ -182,8 +182,8 @@ void Product::btn5Click()
                                QStringLiteral("删除确认")))
             return;
         Db::exec(QStringLiteral("delete from ProductType where ProType=?"), {name});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 删除失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 删除失败!")));
     }
     btn6Click();
 }
@@ -235,8 +235,8 @@ void Product::btn3Click()
         if (!Dialogs::question(this, QStringLiteral("您正在删除一条商品信息，是否继续?"), QStringLiteral("删除确认")))
             return;
         Db::exec(QStringLiteral("delete from ProductInfo where rowid=?"), {DBGridEh1->currentValue(QStringLiteral("RowKey"))});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 删除失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 删除失败!")));
     }
     reloadList();
 }

@@ -236,8 +236,8 @@ bool ProductInfoAS::addProduct()
             Dialogs::note(this, QStringLiteral("对不起, 商品编号已存在!"));
             return false;
         }
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 商品信息添加失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 商品信息添加失败!")));
         return false;
     }
     if (!Dialogs::question(this, QStringLiteral("正在增加商品信息，是否继续?"), QStringLiteral("商品信息")))
@@ -247,8 +247,8 @@ bool ProductInfoAS::addProduct()
                                 "MeasurementUnit,Cost,Price,MemberPrice,Notes) values(?,?,?,?,?,'0',?,?,?,?,?)"),
                  {edt1->text(), edt3->text(), edt5->text(), edt2->text(), cbb1->currentText(), cbb2->currentText(),
                   edt6->text(), edt7->text(), edt8->text(), edt10->text()});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 商品信息添加失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 商品信息添加失败!")));
         return false;
     }
     Dialogs::note(this, QStringLiteral("商品信息添加成功!"));
@@ -271,8 +271,8 @@ bool ProductInfoAS::changeProduct()
                                 "Cost=?,Price=?,MemberPrice=?,Notes=? where ProCode=?"),
                  {edt3->text(), edt5->text(), edt2->text(), cbb1->currentText(), cbb2->currentText(), edt6->text(),
                   edt7->text(), edt8->text(), edt10->text(), edt1->text()});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 商品信息保存失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 商品信息保存失败!")));
         return false;
     }
     Dialogs::note(this, QStringLiteral("商品信息保存成功!"));

@@ -144,50 +144,46 @@ std::optional<qint64> wholeNumber(const QVariant &value)
 Result move(const Kind &kind, const QString &number, bool auditing)
 {
     const int sign = auditing ? kind.stockSign : -kind.stockSign;
-    try {
-        // The state is read in the transaction that moves the stock, so that
-        // both go together.
-        Db::Transaction transaction;
-        const auto head = header(kind, number);
-        if (!head || (head->value(QStringLiteral("Audit")).toString() == Audited) == auditing)
-            return {Outcome::NotApplicable, {}};
-        Decimal::Sum total;
-        const Query lines = lineQuery(kind, number);
-        for (const QVariantMap &line : Db::rows(lines.sql, lines.params)) {
-            bool ok = true;
-            if (auditing) {
-                const QVariant amount = line.value(QStringLiteral("SAM"));
-                const double sam = amount.typeId() == QMetaType::Double ? amount.toDouble()
-                                                                          : Decimal::value(amount.toString(), &ok);
-                if (!ok)
-                    return {Outcome::Failed, {}};
-                total += sam;
-            }
-            const QString code = line.value(QStringLiteral("ProCode")).toString();
-            const auto product = Db::row(QStringLiteral("select Inventory from ProductInfo where ProCode=?"), {code});
-            if (!product)
-                return {Outcome::ProductMissing, {}};
-            const auto stock = wholeNumber(product->value(QStringLiteral("Inventory")));
-            const auto quantity = wholeNumber(line.value(QStringLiteral("Inventory")));
-            if (!stock || !quantity)
+    // The state is read in the transaction that moves the stock, so that
+    // both go together.
+    Db::Transaction transaction;
+    const auto head = header(kind, number);
+    if (!head || (head->value(QStringLiteral("Audit")).toString() == Audited) == auditing)
+        return {Outcome::NotApplicable, {}};
+    Decimal::Sum total;
+    const Query lines = lineQuery(kind, number);
+    for (const QVariantMap &line : Db::rows(lines.sql, lines.params)) {
+        bool ok = true;
+        if (auditing) {
+            const QVariant amount = line.value(QStringLiteral("SAM"));
+            const double sam = amount.typeId() == QMetaType::Double ? amount.toDouble()
+                                                                      : Decimal::value(amount.toString(), &ok);
+            if (!ok)
                 return {Outcome::Failed, {}};
-            if (auditing && kind.stockLimited && *quantity > *stock)
-                return {Outcome::StockShort, {}, line.value(QStringLiteral("ProName")).toString()};
-            Db::exec(QStringLiteral("update ProductInfo set Inventory=? where ProCode=?"),
-                     {QString::number(*stock + sign * *quantity), code});
+            total += sam;
         }
-        const QString totalText = Decimal::text(total.value());
-        if (auditing && kind.writesTotal)
-            Db::exec(QStringLiteral("update %1 set Audit=?,PurchaseMoney=? where %2=?").arg(kind.headerTable, kind.numberField),
-                     {Audited, totalText, number});
-        else
-            Db::exec(QStringLiteral("update %1 set Audit=? where %2=?").arg(kind.headerTable, kind.numberField),
-                     {auditing ? Audited : Unaudited, number});
-        transaction.commit();
-        return {Outcome::Done, auditing ? totalText : QString()};
-    } catch (const Db::Error &) {
-        return {Outcome::Failed, {}};
+        const QString code = line.value(QStringLiteral("ProCode")).toString();
+        const auto product = Db::row(QStringLiteral("select Inventory from ProductInfo where ProCode=?"), {code});
+        if (!product)
+            return {Outcome::ProductMissing, {}};
+        const auto stock = wholeNumber(product->value(QStringLiteral("Inventory")));
+        const auto quantity = wholeNumber(line.value(QStringLiteral("Inventory")));
+        if (!stock || !quantity)
+            return {Outcome::Failed, {}};
+        if (auditing && kind.stockLimited && *quantity > *stock)
+            return {Outcome::StockShort, {}, line.value(QStringLiteral("ProName")).toString()};
+        Db::exec(QStringLiteral("update ProductInfo set Inventory=? where ProCode=?"),
+                 {QString::number(*stock + sign * *quantity), code});
     }
+    const QString totalText = Decimal::text(total.value());
+    if (auditing && kind.writesTotal)
+        Db::exec(QStringLiteral("update %1 set Audit=?,PurchaseMoney=? where %2=?").arg(kind.headerTable, kind.numberField),
+                 {Audited, totalText, number});
+    else
+        Db::exec(QStringLiteral("update %1 set Audit=? where %2=?").arg(kind.headerTable, kind.numberField),
+                 {auditing ? Audited : Unaudited, number});
+    transaction.commit();
+    return {Outcome::Done, auditing ? totalText : QString()};
 }
 
 } // namespace

@@ -156,7 +156,7 @@ enum class Outcome {
     Done,
     NotApplicable,  // no such document, or not in the state the step needs
     ProductMissing, // a line's product is gone: nothing changed
-    Failed,         // a value that is no number or a database failure: nothing changed
+    Failed,         // a value that is no number: nothing changed
     StockShort,     // a stock-out line takes more than its product's stock: nothing changed
 };
 struct Result
@@ -168,7 +168,8 @@ struct Result
 // Audit and its cancel: every product's stock and the header change together
 // in one transaction, or nothing changes. The audit of a family whose lines
 // are limited by the stock refuses a line above the product's stock at that
-// moment, so stock never goes below zero through documents.
+// moment, so stock never goes below zero through documents. A refusal of the
+// database throws Db::Error, and nothing changes.
 Result audit(const Kind &kind, const QString &number);
 Result cancelAudit(const Kind &kind, const QString &number);
 

@@ -392,8 +392,8 @@ void ListWindow::btn4Click()
         return;
     try {
         deleteLine(m_kind, number, code);
-    } catch (const Db::Error &) {
-        Dialogs::note(this, DeleteFailed);
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(DeleteFailed));
         return;
     }
     loadLines();
@@ -421,7 +421,14 @@ void ListWindow::step(bool auditing)
     const QString &question = auditing ? m_kind.auditQuestion : m_kind.cancelQuestion;
     if (!question.isEmpty() && !Dialogs::question(this, question, auditing ? m_kind.auditCaption : m_kind.cancelCaption))
         return;
-    const Result result = auditing ? audit(m_kind, number) : cancelAudit(m_kind, number);
+    const QString failed = auditing ? QStringLiteral("审核失败!") : QStringLiteral("取消失败!");
+    Result result;
+    try {
+        result = auditing ? audit(m_kind, number) : cancelAudit(m_kind, number);
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(failed));
+        return;
+    }
     switch (result.outcome) {
     case Outcome::Done:
         loadHeaders(number);
@@ -434,7 +441,7 @@ void ListWindow::step(bool auditing)
         Dialogs::information(this, QStringLiteral("无法找到商品!"));
         break;
     case Outcome::Failed:
-        Dialogs::note(this, auditing ? QStringLiteral("审核失败!") : QStringLiteral("取消失败!"));
+        Dialogs::note(this, failed);
         break;
     case Outcome::StockShort:
         Dialogs::note(this, QStringLiteral("对不起, 商品\"%1\"的库存数量不足, 不能审核!").arg(result.product));
@@ -455,8 +462,8 @@ void ListWindow::btn8Click()
         return;
     try {
         deleteDocument(m_kind, number);
-    } catch (const Db::Error &) {
-        Dialogs::note(this, DeleteFailed);
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(DeleteFailed));
         return;
     }
     loadHeaders();
@@ -563,8 +570,8 @@ void HeaderDialog::btn1Click()
             return;
         try {
             edt1->setText(insertHeader(m_kind, h));
-        } catch (const Db::Error &) {
-            Dialogs::note(this, m_kind.addFailed);
+        } catch (const Db::Error &e) {
+            Dialogs::note(this, e.saveFailure(m_kind.addFailed));
             return;
         }
         accept();
@@ -572,8 +579,8 @@ void HeaderDialog::btn1Click()
     }
     try {
         updateHeader(m_kind, h);
-    } catch (const Db::Error &) {
-        Dialogs::note(this, m_kind.saveFailed);
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(m_kind.saveFailed));
         return;
     }
     accept();
@@ -708,8 +715,8 @@ void LineDialog::btn1Click()
     }
     try {
         insertLine(m_kind, line);
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 添加失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 添加失败!")));
         return;
     }
     if (!m_kind.lineAdded.isEmpty())

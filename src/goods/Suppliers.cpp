@@ -122,8 +122,8 @@ void Suppliers::btn3Click()
         return;
     try {
         Db::exec(QStringLiteral("delete from Suppliers where rowid=?"), {DBGridEh1->value(row, QStringLiteral("RowKey"))});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 删除失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 删除失败!")));
         return;
     }
     openList();

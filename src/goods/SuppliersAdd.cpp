@@ -141,9 +141,9 @@ void SuppliersAdd::btn1Click()
         bool taken = false;
         try {
             taken = Db::exists(QStringLiteral("select 1 from Suppliers where SupplierCode=?"), {edt1->text()});
-        } catch (const Db::Error &) {
+        } catch (const Db::Error &e) {
             // everything typed stays, to be saved again
-            Dialogs::note(this, QStringLiteral("对不起, 供应商信息添加失败!"));
+            Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 供应商信息添加失败!")));
             return;
         }
         if (taken) {
@@ -159,8 +159,8 @@ void SuppliersAdd::btn1Click()
                                     "SupplierAdd,BankName,BankBranch,AccountName,BankAccount,Notes) "
                                     "values(?,?,?,?,?,?,?,?,?,?,?,?)"),
                      values);
-        } catch (const Db::Error &) {
-            Dialogs::note(this, QStringLiteral("对不起, 供应商信息添加失败!"));
+        } catch (const Db::Error &e) {
+            Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 供应商信息添加失败!")));
             return;
         }
         Dialogs::note(this, QStringLiteral("供应商信息添加成功!"));
@@ -176,8 +176,8 @@ void SuppliersAdd::btn1Click()
         Db::exec(QStringLiteral("update Suppliers set VendorName=?,Contacts=?,Phone=?,Fax=?,Mailbox=?,SupplierAdd=?,"
                                 "BankName=?,BankBranch=?,AccountName=?,BankAccount=?,Notes=? where SupplierCode=?"),
                  changed);
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 供应商信息保存失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 供应商信息保存失败!")));
         return;
     }
     Dialogs::note(this, QStringLiteral("供应商信息保存成功!"));

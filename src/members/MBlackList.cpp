@@ -129,8 +129,10 @@ void MBlackList::btnReadCardClick()
     try {
         Db::exec(QStringLiteral("insert into MBlackList(CardNo,MName,TID) values(?,?,?)"),
                  {edt1->text(), edt2->text(), edt3->text()});
-    } catch (const Db::Error &) {
-        return; // the boxes keep their text for another try
+    } catch (const Db::Error &e) {
+        // the boxes keep their text for another try
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 添加失败!")));
+        return;
     }
     Dialogs::note(this, QStringLiteral("恭喜！添加成功!"));
     edt1->clear();
@@ -147,7 +149,9 @@ void MBlackList::N1Click()
     const int row = DBGridEh1->currentRow() < 0 ? 0 : DBGridEh1->currentRow();
     try {
         Db::exec(QStringLiteral("delete from MBlackList where rowid=?"), {DBGridEh1->value(row, QStringLiteral("RowNo"))});
-    } catch (const Db::Error &) {
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 删除失败!")));
+        return;
     }
     reload();
     DBGridEh1->setCurrentRow(qMin(row, DBGridEh1->rowCount() - 1));
@@ -160,7 +164,9 @@ void MBlackList::N2Click()
         return;
     try {
         Db::exec(QStringLiteral("delete from MBlackList"));
-    } catch (const Db::Error &) {
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 清空失败!")));
+        return;
     }
     reload();
 }

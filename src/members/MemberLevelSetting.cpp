@@ -256,8 +256,8 @@ void MemberLevelSetting::btn1Click()
             }
             Db::exec(QStringLiteral("insert into MembershipLevel(CardCode,MLevel,Discount) values(?,?,?)"),
                      {code, name, discount});
-        } catch (const Db::Error &) {
-            Dialogs::note(this, QStringLiteral("添加失败"));
+        } catch (const Db::Error &e) {
+            Dialogs::note(this, e.saveFailure(QStringLiteral("添加失败")));
             return;
         }
         reload();
@@ -274,8 +274,8 @@ void MemberLevelSetting::btn1Click()
         Db::exec(QStringLiteral("update MembershipLevel set Discount=? where ID=?"), {discount, id});
         Db::exec(QStringLiteral("update CustomerInfo set Discount=? where Levels=?"), {discount, name});
         transaction.commit();
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("保存失败"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("保存失败")));
         return;
     }
     reload(id);
@@ -302,8 +302,8 @@ void MemberLevelSetting::btn6Click()
                                QStringLiteral("删除确认")))
             return;
         Db::exec(QStringLiteral("delete from MembershipLevel where ID=?"), {id});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("删除失败"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("删除失败")));
         return;
     }
     reload();

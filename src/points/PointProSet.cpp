@@ -190,8 +190,8 @@ void PointProSet::btn4Click()
             edt1->clear();
             return;
         }
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 添加失败."));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 添加失败.")));
         return;
     }
     if (edt2->text().isEmpty()) {
@@ -209,8 +209,8 @@ void PointProSet::btn4Click()
     try {
         Db::exec(QStringLiteral("insert into PointProSet(PID,PName,Quantity,Points,Explanation) values(?,?,?,?,?)"),
                  {edt1->text(), edt2->text(), edt3->text(), edt5->text(), edt4->text()});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 添加失败."));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 添加失败.")));
         return;
     }
     Dialogs::note(this, QStringLiteral("恭喜, 操作成功."));
@@ -231,8 +231,8 @@ void PointProSet::btn3Click()
         return;
     try {
         Db::exec(QStringLiteral("delete from PointProSet where rowid=?"), {key});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 删除失败."));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 删除失败.")));
     }
     load();
     DBGridEh1->view()->setFocus();

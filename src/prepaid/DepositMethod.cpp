@@ -61,8 +61,8 @@ void DepositMethod::btn6Click()
             return;
         }
         Db::exec(QStringLiteral("insert into DepositMethod(Moneys,Account) values(?,?)"), {threshold, bonus});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 添加失败."));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 添加失败.")));
         return;
     }
     btn7Click();
@@ -83,7 +83,9 @@ void DepositMethod::btn5Click()
     if (const auto key = selectedKey()) {
         try {
             Db::exec(QStringLiteral("delete from DepositMethod where rowid=?"), {*key});
-        } catch (const Db::Error &) {
+        } catch (const Db::Error &e) {
+            Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 删除失败.")));
+            return;
         }
         reload();
     }

@@ -69,8 +69,8 @@ void MemberTimeRechargeWay::btn6Click()
         Db::exec(QStringLiteral("insert into RechargeWay(Amounts1,Times1,Notes1) values(?,?,?)"),
                  {amount, times,
                   QStringLiteral("充值") + amount + QStringLiteral("元赠送") + times + QStringLiteral("次消费") + note});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 添加失败."));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 添加失败.")));
         return;
     }
     Dialogs::note(this, QStringLiteral("恭喜, 操作成功."));
@@ -99,7 +99,9 @@ void MemberTimeRechargeWay::btn5Click()
         if (const auto key = selectedKey()) {
             try {
                 Db::exec(QStringLiteral("delete from RechargeWay where ID=?"), {*key});
-            } catch (const Db::Error &) {
+            } catch (const Db::Error &e) {
+                Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 删除失败.")));
+                return;
             }
             reload();
         }

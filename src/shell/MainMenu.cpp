@@ -547,16 +547,19 @@ void MainMenu::N16Click()
             Dialogs::note(m_window, QStringLiteral("对不起, 请先输入登录密码..."));
             continue;
         }
+        const QString failed = QStringLiteral("对不起, 登录密码修改失败!");
         bool changed = false;
         try {
             changed = Db::exec(QStringLiteral("update AdminInfo set PW=? where UserName=?"),
                                {Passwords::Encipher(first), Session::LoginUser})
                           .numRowsAffected()
                       > 0;
-        } catch (const Db::Error &) {
+        } catch (const Db::Error &e) {
+            Dialogs::note(m_window, e.saveFailure(failed));
+            return;
         }
         // A user deleted since the login has no password to change.
-        Dialogs::note(m_window, changed ? QStringLiteral("恭喜, 登录密码修改成功!") : QStringLiteral("对不起, 登录密码修改失败!"));
+        Dialogs::note(m_window, changed ? QStringLiteral("恭喜, 登录密码修改成功!") : failed);
         return;
     }
 }

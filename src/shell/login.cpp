@@ -233,8 +233,8 @@ void login::setFirstPassword()
             Db::exec(QStringLiteral("insert into AdminInfo(UserName,PW,DeptName,EmployeeName) values(?,?,?,?)"),
                      {admin, stored, group, displayName});
         transaction.commit();
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起! 用户\"admin\"的密码设置失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起! 用户\"admin\"的密码设置失败!")));
         return;
     }
     Dialogs::note(this, QStringLiteral("恭喜您! 用户\"admin\"的密码已设置成功!"));

@@ -104,8 +104,8 @@ void AttendanceAdd::btn1Click()
         Db::exec(QStringLiteral("insert into AttendanceSet(StaffName,StartTime,EndTime,Penalties) values(?,?,?,?)"),
                  {name, dtp1->time().toString(QStringLiteral("HH:mm:ss")),
                   dtp2->time().toString(QStringLiteral("HH:mm:ss")), fine});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("添加失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("添加失败!")));
         return;
     }
     accept();

@@ -97,7 +97,8 @@ QString uniqueSerial(const QString &serial)
                                      "select 1 from AttendanceDetailsTemp where SNOCODE=?"),
                       {candidate, candidate})) {
         if (!moment.isValid())
-            throw Db::Error(QStringLiteral("serial not a date and time: ") + serial);
+            throw Db::Error(QStringLiteral("serial not a date and time: ") + serial,
+                            QStringLiteral("打卡流水号 ") + serial + QStringLiteral(" 不是日期时间."));
         moment = moment.addSecs(1);
         candidate = moment.toString(format);
     }

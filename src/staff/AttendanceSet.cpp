@@ -92,7 +92,9 @@ void AttendanceSet::btn3Click()
     }
     try {
         Db::exec(QStringLiteral("delete from AttendanceSet where rowid=?"), {DBGridEh1->currentValue(QStringLiteral("rowid"))});
-    } catch (const Db::Error &) {
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 删除失败!")));
+        return;
     }
     openList();
     DBGridEh1->setFocus();

@@ -147,8 +147,8 @@ void MonthlySalary::btn1Click()
         for (int r = 0; r < DBGridEh1->rowCount(); ++r)
             Db::exec(QStringLiteral("delete from MonthlySalary where rowid=?"), {DBGridEh1->value(r, QStringLiteral("RowKey"))});
         transaction.commit();
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 删除失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 删除失败!")));
         return;
     }
     DBGridEh1->clear();

@@ -137,7 +137,7 @@ void MonthlySalaryCalculation::btn7Click()
         DBGridEh1->load(QStringLiteral("select *, Salary + Reward + Punish as SAM from MonthlySalaryTemp"));
     } catch (const Db::Error &error) {
         DBGridEh1->clear();
-        Dialogs::note(this, QStringLiteral("对不起, 生成报表失败! ") + error.reason());
+        Dialogs::note(this, error.saveFailure(QStringLiteral("对不起, 生成报表失败!")));
     }
     DBGridEh1->view()->setFocus();
 }
@@ -165,8 +165,8 @@ void MonthlySalaryCalculation::btn1Click()
                       DBGridEh1->value(r, QStringLiteral("Dates"))});
         }
         transaction.commit();
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 保存失败, 当月薪水报表未保存!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 保存失败, 当月薪水报表未保存!")));
         return;
     }
     Dialogs::note(this, QStringLiteral("保存成功!"));

@@ -107,8 +107,8 @@ void OperatingIncomeReconciliationList::btn1Click()
                                 "values(?,?,?,?,?,?)"),
                  {cbb1->currentText(), cbb2->currentText(), cbb3->currentText(), edt1->text(),
                   Clock::dateText(dtp1->date()), Session::LoginUser});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("登记失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("登记失败!")));
         return;
     }
     accept();

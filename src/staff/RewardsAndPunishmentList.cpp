@@ -61,8 +61,8 @@ void btn3Click(DateRangeList &list)
         return;
     try {
         Db::exec(QStringLiteral("delete from RewardsAndPunishmentList where rowid=?"), {key});
-    } catch (const Db::Error &) {
-        Dialogs::note(&list, QStringLiteral("对不起, 删除失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(&list, e.saveFailure(QStringLiteral("对不起, 删除失败!")));
         return;
     }
     list.btn1Click();

@@ -223,7 +223,10 @@ void StaffAttendance::edt1KeyPress()
     std::optional<QVariantMap> staff;
     try {
         staff = AttendancePunch::findStaff(edt1->text());
-    } catch (const Db::Error &) {
+    } catch (const Db::Error &e) {
+        // the number stays typed, to be looked up again
+        Dialogs::note(this, e.readFailure());
+        return;
     }
     if (!staff) {
         Dialogs::note(this, QStringLiteral("该员工编号不存在!"));
@@ -251,7 +254,9 @@ void StaffAttendance::btn1Click()
     std::optional<QVariantMap> staff;
     try {
         staff = findStaff(edt1->text());
-    } catch (const Db::Error &) {
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.readFailure());
+        return;
     }
     if (!staff) {
         Dialogs::note(this, QStringLiteral("该员工编号不存在!"));
@@ -278,8 +283,8 @@ void StaffAttendance::btn1Click()
     std::optional<ClockedIn> clocked;
     try {
         clocked = openRecord(punch.staffId);
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("上班打卡失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("上班打卡失败!")));
         return;
     }
     const Decision decision = decide(clocked, timeOfDay(punch.time), selected);
@@ -289,15 +294,15 @@ void StaffAttendance::btn1Click()
             return;
         try {
             clockOut(punch, decision, *clocked);
-        } catch (const Db::Error &) {
-            Dialogs::note(this, QStringLiteral("下班打卡失败!"));
+        } catch (const Db::Error &e) {
+            Dialogs::note(this, e.saveFailure(QStringLiteral("下班打卡失败!")));
             return;
         }
     } else {
         try {
             clockIn(punch, decision, selected, uniqueSerial(serial));
-        } catch (const Db::Error &) {
-            Dialogs::note(this, QStringLiteral("上班打卡失败!"));
+        } catch (const Db::Error &e) {
+            Dialogs::note(this, e.saveFailure(QStringLiteral("上班打卡失败!")));
             return;
         }
     }

@@ -253,8 +253,8 @@ void StaffInfo::btn2Click()
                                     "Salary,InductionDate,Status,Notes) values(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                      {number, name, dept, duty, sex, birth, uid, phone, address, salary, joined,
                       StaffManagement::onDuty(), notes});
-        } catch (const Db::Error &) {
-            Dialogs::note(this, QStringLiteral("对不起, 员工信息添加失败!"));
+        } catch (const Db::Error &e) {
+            Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 员工信息添加失败!")));
             return;
         }
         accept();
@@ -271,8 +271,8 @@ void StaffInfo::btn2Click()
         Db::exec(QStringLiteral("update StaffInfo set StaffID=?,StaffName=?,DeptName=?,Duties=?,Sex=?,BDate=?,Phone=?,"
                                 "CAdd=?,Salary=?,InductionDate=?,Notes=? where UID=?"),
                  {number, name, dept, duty, sex, birth, phone, address, salary, joined, notes, uid});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 员工信息修改失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 员工信息修改失败!")));
         return;
     }
     accept();

@@ -163,8 +163,8 @@ void StaffManagement::btn3Click()
     try {
         Db::exec(QStringLiteral("delete from StaffInfo where rowid=? and Status<>?"),
                  {DBGridEh1->currentValue(QStringLiteral("rowid")), onDuty()});
-    } catch (const Db::Error &) {
-        openList();
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 删除失败!")));
         return;
     }
     openList();
@@ -196,8 +196,8 @@ void StaffManagement::btn5Click()
     const QString uid = selectedUid();
     try {
         Db::exec(QStringLiteral("update StaffInfo set ExitDate=?,Status=? where UID=?"), {date, leftService(), uid});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 该员工设置离职失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("对不起, 该员工设置离职失败!")));
         return;
     }
     Dialogs::note(this, QStringLiteral("设置离职成功!"));
@@ -216,6 +216,7 @@ void StaffManagement::btn4Click()
     if (date.isEmpty())
         return;
     const QString uid = selectedUid();
+    const QString failed = QStringLiteral("对不起, 该员工重新入职失败!");
     try {
         // Back on duty, the number must not clash with a colleague's.
         const QString number = DBGridEh1->currentValue(QStringLiteral("StaffID")).toString();
@@ -224,15 +225,17 @@ void StaffManagement::btn4Click()
             return;
         }
         const auto row = Db::row(QStringLiteral("select * from StaffInfo where UID=?"), {uid});
-        if (!row)
-            throw Db::Error(QStringLiteral("staff member gone"));
+        if (!row) { // deleted since the list was read
+            Dialogs::note(this, failed);
+            return;
+        }
         const QString notes = QStringLiteral("入职日期:") + row->value(QStringLiteral("InductionDate")).toString()
                               + QStringLiteral(", 离职日期") + row->value(QStringLiteral("ExitDate")).toString()
                               + QStringLiteral(".  ") + row->value(QStringLiteral("Notes")).toString();
         Db::exec(QStringLiteral("update StaffInfo set InductionDate=?,ExitDate=?,Status=?,Notes=? where UID=?"),
                  {date, QStringLiteral(""), onDuty(), notes, uid});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("对不起, 该员工重新入职失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(failed));
         return;
     }
     Dialogs::note(this, QStringLiteral("员工重新入职成功!"));

@@ -128,8 +128,8 @@ void StaffRewardsAndPunishment::btn1Click()
                                 "Operator) values(?,?,?,?,?,?,?)"),
                  {cbb1->currentText(), cbb2->currentText(), cbb3->currentText(), RPType + edt1->text(), edt2->text(),
                   Clock::dateText(dtp1->date()), Session::LoginUser});
-    } catch (const Db::Error &) {
-        Dialogs::note(this, QStringLiteral("添加失败!"));
+    } catch (const Db::Error &e) {
+        Dialogs::note(this, e.saveFailure(QStringLiteral("添加失败!")));
         return;
     }
     accept();

@@ -232,7 +232,8 @@ TEST(DataDictionaryRefusals, ALockedDatabaseIsToldOnOpeningAndOnDeletingAndNothi
         window.btn3->click();
     }
     EXPECT_EQ(program.dialogs.texts(),
-              QStringList({"对不起, 删除失败!", "对不起, 查询失败! 另一程序正在使用数据库, 请稍后再试."}));
+              QStringList({"对不起, 删除失败!\n原因: 另一程序正在使用数据库, 请稍后再试.",
+                           "对不起, 查询失败! 另一程序正在使用数据库, 请稍后再试."}));
     EXPECT_EQ(DatabaseLock::dump(), listed);
     EXPECT_NE(listed, before);
 }

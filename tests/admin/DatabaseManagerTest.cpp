@@ -465,7 +465,7 @@ TEST_F(ClearingByMemberTest, AFailingStatementDeletesNothing)
     window->edtMCODE->setText(QStringLiteral("305419896"));
     program.dialogs.answer(true);
     window->btn6->click();
-    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("对不起, 数据清空失败!"));
+    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("对不起, 数据清空失败!\n原因: 数据库出错 (错误代码 1)."));
     EXPECT_EQ(count(QStringLiteral("CustomerInfo")), 2);
     EXPECT_EQ(count(QStringLiteral("ConsumerRecordList")), 2);
 }

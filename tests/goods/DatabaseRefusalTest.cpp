@@ -24,6 +24,11 @@
 namespace {
 
 const QString Locked = QStringLiteral("对不起, 查询失败! 另一程序正在使用数据库, 请稍后再试.");
+// A refused write: the window's failure text, then the reason on a line of its own.
+QString refused(const char *failure)
+{
+    return QString::fromUtf8(failure) + QStringLiteral("\n原因: 另一程序正在使用数据库, 请稍后再试.");
+}
 
 class DatabaseRefusalTest : public ProgramTest
 {
@@ -66,8 +71,8 @@ TEST_F(DatabaseRefusalTest, StockDocumentsRefusedWritesAreToldAndTheDialogsKeepW
     w->btn4->click(); // the line
     program.dialogs.answer(true);
     w->btn8->click(); // the document
-    EXPECT_EQ(program.dialogs.texts(), QStringList({"正在删除一条商品入库信息，是否继续?", "对不起, 删除失败!",
-                                                    "正在删除一条入库信息，是否继续?", "对不起, 删除失败!"}));
+    EXPECT_EQ(program.dialogs.texts(), QStringList({"正在删除一条商品入库信息，是否继续?", refused("对不起, 删除失败!"),
+                                                    "正在删除一条入库信息，是否继续?", refused("对不起, 删除失败!")}));
     EXPECT_EQ(w->DBGridEh1->rowCount(), 1);
     EXPECT_EQ(w->DBGridEh2->rowCount(), 1);
 
@@ -94,7 +99,8 @@ TEST_F(DatabaseRefusalTest, StockDocumentsRefusedWritesAreToldAndTheDialogsKeepW
         },
         [&] { QTest::keyClick(w->edt2, Qt::Key_Return); });
     EXPECT_EQ(program.dialogs.texts(),
-              QStringList({"正在添加入库信息，是否继续?", "对不起, 入库信息添加失败!", "对不起, 添加失败!"}));
+              QStringList({"正在添加入库信息，是否继续?", refused("对不起, 入库信息添加失败!"),
+                           refused("对不起, 添加失败!")}));
     lock.release();
     EXPECT_EQ(DatabaseLock::dump(), before);
 }
@@ -129,7 +135,7 @@ TEST_F(DatabaseRefusalTest, SuppliersRefusedDeleteAndAddAreToldAndTheDialogKeeps
     ASSERT_TRUE(lock.held());
     program.dialogs.answer(true);
     w->btn3->click();
-    EXPECT_EQ(program.dialogs.texts(), QStringList({"您正在删除一条供应商信息，是否继续?", "对不起, 删除失败!"}));
+    EXPECT_EQ(program.dialogs.texts(), QStringList({"您正在删除一条供应商信息，是否继续?", refused("对不起, 删除失败!")}));
     EXPECT_EQ(w->DBGridEh1->rowCount(), 1);
     lock.release();
 
@@ -141,7 +147,7 @@ TEST_F(DatabaseRefusalTest, SuppliersRefusedDeleteAndAddAreToldAndTheDialogKeeps
     dialog->edt2->setText("乙商行");
     dialog->edt3->setText("李");
     dialog->btn1->click();
-    EXPECT_EQ(program.dialogs.texts(), QStringList({"对不起, 供应商信息添加失败!"}));
+    EXPECT_EQ(program.dialogs.texts(), QStringList({"对不起, 供应商信息添加失败!\n原因: 另一程序正在使用数据库, 请稍后再试."}));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->edt2->text(), "乙商行");
     w->btn2->click(); // change: the supplier cannot be read
@@ -164,7 +170,7 @@ TEST_F(DatabaseRefusalTest, CustomerReturnHeaderRefusedLookupAndAddKeepWhatWasTy
     program.dialogs.answer(true);
     d->btn1->click();
     EXPECT_EQ(program.dialogs.texts(),
-              QStringList({Locked, "正在添加顾客退货信息，是否继续?", "对不起, 顾客退货信息添加失败!"}));
+              QStringList({Locked, "正在添加顾客退货信息，是否继续?", refused("对不起, 顾客退货信息添加失败!")}));
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(d->edt7->text(), "12");
     lock.release();
@@ -204,7 +210,7 @@ TEST_F(DatabaseRefusalTest, ReturnAuditAndCancelRefusedAfterTheQuestionAreTold)
         program.dialogs.onShow = nullptr;
         ASSERT_TRUE(lock && lock->held());
         lock.reset();
-        EXPECT_EQ(program.dialogs.texts(), QStringList({c.question, c.failure}));
+        EXPECT_EQ(program.dialogs.texts(), QStringList({c.question, refused(c.failure)}));
         EXPECT_EQ(DatabaseLock::dump(), before);
     }
 }

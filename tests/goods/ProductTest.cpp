@@ -1,3 +1,4 @@
+#include "DatabaseLock.h"
 #include "TestProgram.h"
 #include "XlsxReader.h"
 #include "foundation/Clock.h"
@@ -400,6 +401,35 @@ TEST_F(ProductInfoASTest, AutoCloseSettingIsKept)
     dialog->btn1Click();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(program.setting(QStringLiteral("FormAutoClose"), QStringLiteral("ProductInfoAS")), "1");
+}
+
+// Another program holds the database's writes: the add and the change are
+// refused with the reason, and each dialog keeps what was typed.
+TEST_F(ProductInfoASTest, AnAddOrChangeAnotherProgramRefusesSaysWhyAndKeepsTheDialog)
+{
+    const QString before = DatabaseLock::dump();
+    DatabaseLock lock(DatabaseLock::Writes);
+    ASSERT_TRUE(lock.held());
+    fill(QStringLiteral("A1"));
+    program.dialogs.answer(true);
+    dialog->btn1Click();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->edt2->text(), "A1");
+
+    ProductInfoAS::IsSet = true;
+    ProductInfoAS change;
+    change.fillFrom(Db::row(QStringLiteral("select * from ProductInfo where ProCode='P1'")).value());
+    change.show();
+    change.edt7->setText(QStringLiteral("4"));
+    change.btn1Click();
+    EXPECT_TRUE(change.isVisible());
+    EXPECT_EQ(change.edt7->text(), "4");
+
+    const QString why = QStringLiteral("\n原因: 另一程序正在使用数据库, 请稍后再试.");
+    EXPECT_EQ(program.dialogs.texts(), QStringList({"正在增加商品信息，是否继续?", "对不起, 商品信息添加失败!" + why,
+                                                    "对不起, 商品信息保存失败!" + why}));
+    lock.release();
+    EXPECT_EQ(DatabaseLock::dump(), before);
 }
 
 } // namespace

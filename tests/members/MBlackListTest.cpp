@@ -1,6 +1,7 @@
 // Blacklist: the length check, duplicates, deleting one row, clearing after
 // the question, and the export that only "admin" may use.
 
+#include "DatabaseLock.h"
 #include "TestProgram.h"
 #include "XlsxReader.h"
 
@@ -101,6 +102,30 @@ TEST_F(MBlackListTest, ClearingAsksFirst)
     // Deleting from an empty list does nothing.
     window->N1->trigger();
     EXPECT_EQ(program.dialogs.records().size(), 2);
+}
+
+// Another program holds the database's writes: the add, the delete and the
+// clearing each say why they failed; the list and the typed number stay.
+TEST_F(MBlackListTest, WritesAnotherProgramRefusesSayWhyAndKeepTheList)
+{
+    add(QStringLiteral("10001"));
+    program.dialogs.clear();
+    const QString before = DatabaseLock::dump();
+    DatabaseLock lock(DatabaseLock::Writes);
+    ASSERT_TRUE(lock.held());
+    add(QStringLiteral("10002"));
+    EXPECT_EQ(window->edt1->text(), QStringLiteral("10002"));
+    window->N1->trigger();
+    program.dialogs.answer(true);
+    window->N2->trigger();
+    EXPECT_EQ(window->DBGridEh1->rowCount(), 1);
+
+    const QString why = QStringLiteral("\n原因: 另一程序正在使用数据库, 请稍后再试.");
+    EXPECT_EQ(program.dialogs.texts(),
+              QStringList({"对不起, 添加失败!" + why, "对不起, 删除失败!" + why,
+                           "您正在清空全部黑名单, 该操作不可回撤, 是否继续?", "对不起, 清空失败!" + why}));
+    lock.release();
+    EXPECT_EQ(DatabaseLock::dump(), before);
 }
 
 TEST_F(MBlackListTest, OnlyAdminExports)

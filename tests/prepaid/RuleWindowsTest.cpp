@@ -1,3 +1,4 @@
+#include "DatabaseLock.h"
 #include "TestProgram.h"
 
 #include "foundation/Database.h"
@@ -146,6 +147,49 @@ TEST_F(RuleWindowsTest, RechargePackagesAddKeepTheLastAndTakeWholeNumbers)
     EXPECT_EQ(program.dialogs.records().last().countdownMs, 0);
     EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from RechargeWay")).toInt(), 1);
     w.reject();
+}
+
+// Another program holds the database's writes: adding and deleting a deposit
+// rule or a recharge package each say why they failed, and the rules stay.
+TEST_F(RuleWindowsTest, AddsAndDeletesAnotherProgramRefusesSayWhy)
+{
+    Db::exec(QStringLiteral("insert into DepositMethod(Moneys,Account) values('500','60')"));
+    for (const char *amount : {"100", "200"})
+        Db::exec(QStringLiteral("insert into RechargeWay(Amounts1,Times1,Notes1) values(?,'10','')"),
+                 {QString::fromUtf8(amount)});
+    DepositMethod deposits;
+    deposits.show();
+    MemberTimeRechargeWay packages;
+    packages.show();
+    const QString before = DatabaseLock::dump();
+    DatabaseLock lock(DatabaseLock::Writes);
+    ASSERT_TRUE(lock.held());
+
+    deposits.btn3->click();
+    deposits.edt1->setText(QStringLiteral("1000"));
+    deposits.edt2->setText(QStringLiteral("150"));
+    deposits.btn6->click();
+    EXPECT_TRUE(deposits.grp4->isVisibleTo(&deposits)) << "the panel stays open";
+    deposits.btn7->click();
+    program.dialogs.answer(true);
+    deposits.btn5->click();
+    packages.btn3->click();
+    packages.edt1->setText(QStringLiteral("300"));
+    packages.edt2->setText(QStringLiteral("40"));
+    packages.btn6->click();
+    packages.btn7->click();
+    program.dialogs.answer(true);
+    packages.btn5->click();
+
+    const QString why = QStringLiteral("\n原因: 另一程序正在使用数据库, 请稍后再试.");
+    EXPECT_EQ(program.dialogs.texts(),
+              QStringList({"对不起, 添加失败." + why, "您正在删除一条会员存款方式，是否继续?", "对不起, 删除失败." + why,
+                           "对不起, 添加失败." + why, "您正在删除一条会员计次充值方式，是否继续?",
+                           "对不起, 删除失败." + why}));
+    EXPECT_EQ(gridRows(deposits.model), QStringList{QStringLiteral("500|60")});
+    EXPECT_EQ(packages.model->rowCount(), 2);
+    lock.release();
+    EXPECT_EQ(DatabaseLock::dump(), before);
 }
 
 TEST_F(RuleWindowsTest, PointsRule)

@@ -158,6 +158,16 @@ TEST_F(DatabaseLockTest, EveryMenuWindowUnderAnotherProgramsLockKeepsTheProgramR
     // Every item of the menu that opens a window or works on the database;
     // leaving and the help file are not among them.
     const QStringList skipped = {QStringLiteral("N68"), QStringLiteral("N12")};
+    // Every failure told says why, in the program's sentence: a refused write
+    // as the window's failure text with the reason on a line of its own, a
+    // refused read (a query, a reading) with the sentence after it.
+    const QString sentence = QStringLiteral("另一程序正在使用数据库, 请稍后再试.");
+    const auto saysWhy = [&](const QString &text) {
+        const bool read = text.contains(QStringLiteral("查询失败")) || text.contains(QStringLiteral("读取"));
+        return !text.contains(QStringLiteral("失败")) || text.contains(QStringLiteral("\n原因: ") + sentence)
+               || (read && text.endsWith(sentence));
+    };
+    QStringList unexplained;
     // The other program holds the writes (the database's reads go on), or
     // everything (a database in the rollback journal, where reads stop too).
     for (const DatabaseLock::Kind kind : {DatabaseLock::Writes, DatabaseLock::All}) {
@@ -174,8 +184,11 @@ TEST_F(DatabaseLockTest, EveryMenuWindowUnderAnotherProgramsLockKeepsTheProgramR
             const qsizetype seen = hook.records.size();
             pressEveryButton(item);
             // each window tells its own failures: none is left to the guard
-            for (qsizetype i = seen; i < hook.records.size(); ++i)
-                EXPECT_NE(hook.records[i].text, ICProject::FailureText("另一程序正在使用数据库, 请稍后再试."));
+            for (qsizetype i = seen; i < hook.records.size(); ++i) {
+                EXPECT_NE(hook.records[i].text, ICProject::FailureText(sentence));
+                if (!saysWhy(hook.records[i].text))
+                    unexplained << item->objectName() + QStringLiteral(": ") + hook.records[i].text;
+            }
             ASSERT_TRUE(window.isVisible());
             ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
         }
@@ -183,6 +196,9 @@ TEST_F(DatabaseLockTest, EveryMenuWindowUnderAnotherProgramsLockKeepsTheProgramR
         lock.release();
         EXPECT_EQ(DatabaseLock::dump(), before);
     }
+    unexplained.removeDuplicates();
+    EXPECT_TRUE(unexplained.isEmpty()) << "failures told without the reason:\n"
+                                       << unexplained.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(DatabaseLockTest, AFailureAHandlerLetsOutIsToldAndTheCloseStillEmptiesTheCartAndBacksUp)

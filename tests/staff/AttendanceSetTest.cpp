@@ -1,3 +1,4 @@
+#include "DatabaseLock.h"
 #include "TestProgram.h"
 
 #include "foundation/DataGrid.h"
@@ -107,6 +108,23 @@ TEST_F(AttendanceSetTest, TheLastShiftCannotBeDeleted)
     ASSERT_EQ(shifts().size(), 1);
     EXPECT_EQ(shifts()[0].value("StaffName").toString(), "早班");
     EXPECT_EQ(two.DBGridEh1->rowCount(), 1);
+}
+
+TEST_F(AttendanceSetTest, ADeleteAnotherProgramRefusesSaysWhyAndKeepsTheShift)
+{
+    for (const char *shift : {"早班", "夜班"})
+        Db::exec(QStringLiteral("insert into AttendanceSet(StaffName,StartTime,EndTime,Penalties) "
+                                "values(?,'09:00:00','17:00:00','0')"),
+                 {QString::fromUtf8(shift)});
+    AttendanceSet w;
+    w.show();
+    DatabaseLock lock(DatabaseLock::Writes);
+    ASSERT_TRUE(lock.held());
+    w.btn3->click();
+    EXPECT_EQ(program.dialogs.texts(), QStringList({"对不起, 删除失败!\n原因: 另一程序正在使用数据库, 请稍后再试."}));
+    EXPECT_EQ(w.DBGridEh1->rowCount(), 2);
+    lock.release();
+    EXPECT_EQ(shifts().size(), 2);
 }
 
 } // namespace

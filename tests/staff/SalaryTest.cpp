@@ -125,7 +125,7 @@ TEST_F(SalaryTest, RefusedSheetAndReportAreToldWithoutTheStatement)
     reports.btn7->click();
     lock.release();
     EXPECT_EQ(program.dialogs.texts(),
-              QStringList({"对不起, 生成报表失败! 另一程序正在使用数据库, 请稍后再试.", "对不起, 查询失败! 另一程序正在使用数据库, 请稍后再试."}));
+              QStringList({"对不起, 生成报表失败!\n原因: 另一程序正在使用数据库, 请稍后再试.", "对不起, 查询失败! 另一程序正在使用数据库, 请稍后再试."}));
     EXPECT_EQ(sheet.DBGridEh1->rowCount(), 0);
 }
 
@@ -184,7 +184,7 @@ TEST_F(SalaryTest, FailedSaveLeavesNoRowsAndCanBeRepeated)
     w.show();
     w.btn7->click();
     w.btn1->click();
-    EXPECT_EQ(program.dialogs.texts().last(), "对不起, 保存失败, 当月薪水报表未保存!");
+    EXPECT_EQ(program.dialogs.texts().last(), "对不起, 保存失败, 当月薪水报表未保存!\n原因: 数据库出错 (错误代码 1811).");
     EXPECT_EQ(saved(), 0) << "A's row is not left behind";
     Db::exec(QStringLiteral("drop trigger RefuseB"));
     w.btn1->click();

@@ -1,3 +1,4 @@
+#include "DatabaseLock.h"
 #include "TestProgram.h"
 
 #include "foundation/Clock.h"
@@ -286,7 +287,7 @@ TEST_F(StaffAttendanceTest, AFailingRecordLeavesNoFine)
 {
     Db::exec(QStringLiteral("create trigger failing before insert on AttendanceDetails begin select raise(abort, 'x'); end"));
     punch("A01", on(1, "09:30:00"));
-    EXPECT_TRUE(program.dialogs.shown("上班打卡失败!"));
+    EXPECT_TRUE(program.dialogs.shown("上班打卡失败!\n原因: 数据库出错 (错误代码 1811)."));
     EXPECT_TRUE(fines().isEmpty());
     EXPECT_EQ(clockedIn(), 0);
 }
@@ -296,9 +297,40 @@ TEST_F(StaffAttendanceTest, FailingClockOutLeavesNoFineAndTheStaffClockedIn)
     punch("A01", on(1, "09:00:00"));
     Db::exec(QStringLiteral("create trigger failing before update on AttendanceDetails begin select raise(abort, 'x'); end"));
     punch("A01", on(1, "16:00:00"), {true, true});
-    EXPECT_TRUE(program.dialogs.shown("下班打卡失败!"));
+    EXPECT_TRUE(program.dialogs.shown("下班打卡失败!\n原因: 数据库出错 (错误代码 1811)."));
     EXPECT_TRUE(fines().isEmpty());
     EXPECT_EQ(clockedIn(), 1);
+}
+
+// Another program holds the database: a lookup it refuses is told as such
+// (not as an unknown number) and the boxes stay; a refused punch says why.
+TEST_F(StaffAttendanceTest, APunchAnotherProgramRefusesSaysWhyAndKeepsTheStaffMember)
+{
+    const QString sentence = QStringLiteral("另一程序正在使用数据库, 请稍后再试.");
+    {
+        DatabaseLock lock(DatabaseLock::All);
+        ASSERT_TRUE(lock.held());
+        terminal.edt1->setText(QStringLiteral("A01"));
+        terminal.edt1KeyPress(); // the lookup
+    }
+    EXPECT_EQ(terminal.edt1->text(), "A01");
+    terminal.edt1KeyPress();
+    ASSERT_EQ(terminal.edt2->text(), "张三");
+    {
+        DatabaseLock lock(DatabaseLock::All);
+        terminal.edt1KeyPress(); // the punch looks the number up again
+    }
+    EXPECT_EQ(terminal.edt2->text(), "张三");
+    {
+        DatabaseLock lock(DatabaseLock::Writes);
+        program.dialogs.answer(true);
+        terminal.edt1KeyPress();
+    }
+    EXPECT_EQ(program.dialogs.texts(),
+              QStringList({"对不起, 查询失败! " + sentence, "对不起, 查询失败! " + sentence, "正在准备打卡, 是否继续?",
+                           "上班打卡失败!\n原因: " + sentence}));
+    EXPECT_TRUE(records().isEmpty());
+    EXPECT_EQ(clockedIn(), 0);
 }
 
 TEST_F(StaffAttendanceTest, WithoutShiftsPunchesAreRefused)

@@ -1,3 +1,4 @@
+#include "DatabaseLock.h"
 #include "TestProgram.h"
 
 #include "foundation/Clock.h"
@@ -291,6 +292,51 @@ TEST_F(StaffManagementTest, LeaveThenDeleteAndTheRefusals)
     EXPECT_EQ(program.dialogs.texts(), QStringList({"删除成功!"}));
     EXPECT_TRUE(staff("U1").isEmpty());
     EXPECT_EQ(count(), 1);
+}
+
+// Another program holds the database's writes: every write of the staff
+// windows is refused, says why, and changes nothing; the dialog stays.
+TEST_F(StaffManagementTest, WritesAnotherProgramRefusesSayWhyAndChangeNothing)
+{
+    addStaff("S01", "U1", "在职");
+    addStaff("S02", "U2", "离职");
+    StaffManagement w;
+    w.show();
+    const QString before = DatabaseLock::dump();
+    DatabaseLock lock(DatabaseLock::Writes);
+    ASSERT_TRUE(lock.held());
+    const QString why = QStringLiteral("\n原因: 另一程序正在使用数据库, 请稍后再试.");
+
+    select(w, "U2");
+    w.btn3->click(); // delete
+    select(w, "U1");
+    program.dialogs.answer(QStringLiteral("2024/3/31"));
+    w.btn5->click(); // leave
+    select(w, "U2");
+    program.dialogs.answer(QStringLiteral("2024/6/1"));
+    w.btn4->click(); // rehire
+    StaffInfo::SetInfo = 0;
+    StaffInfo add;
+    add.show();
+    fill(add, "S03", "U3");
+    add.btn2->click();
+    EXPECT_TRUE(add.isVisible());
+    StaffInfo::SetInfo = -1;
+    StaffInfo::UID = QStringLiteral("U1");
+    StaffInfo change;
+    change.show();
+    change.edt6->setText(QStringLiteral("3500"));
+    change.btn2->click();
+    EXPECT_TRUE(change.isVisible());
+    EXPECT_EQ(change.edt6->text(), "3500");
+
+    EXPECT_EQ(program.dialogs.texts(),
+              QStringList({"对不起, 删除失败!" + why, "请输入该员工离职日期(日期格式:2013/08/06)",
+                           "对不起, 该员工设置离职失败!" + why, "请输入该员工重新入职日期: \n(日期格式:2013/08/06)",
+                           "对不起, 该员工重新入职失败!" + why, "对不起, 员工信息添加失败!" + why,
+                           "对不起, 员工信息修改失败!" + why}));
+    lock.release();
+    EXPECT_EQ(DatabaseLock::dump(), before);
 }
 
 TEST_F(StaffManagementTest, RehireKeepsTheEarlierDatesInTheNotes)
