@@ -596,10 +596,9 @@ void CashierCounter::btn8Click()
         sale.cash = edt13->text();
         sale.memberCard = QStringLiteral("0");
         sale.bankCard = QStringLiteral("0");
-        if (SalePosting::Post(this, sale, serial, sold) != SalePosting::Result::Posted) {
-            Dialogs::note(this, QStringLiteral("结算失败!"));
-            return;
-        }
+        sale.walkInFailure = QStringLiteral("结算失败!");
+        if (SalePosting::Post(this, sale, serial, sold) != SalePosting::Result::Posted)
+            return; // said with the database's reason
         Dialogs::note(this, QStringLiteral("结算成功!"), QStringLiteral("信息"), 3000);
     } else {
         sale.memberNo = edtMTID->text();

@@ -174,13 +174,12 @@ void GiveChangeWindow::btn2Click()
         sale.memberName = m_counter->edtMName->text();
         sale.points = Session::Points.isEmpty() ? QStringLiteral("0") : Session::Points;
     }
+    sale.walkInFailure = QStringLiteral("对不起, 支付失败!");
     QList<QVariantMap> sold;
     const SalePosting::Result result = SalePosting::Post(this, sale, CP, sold);
     if (!member) {
-        if (result != SalePosting::Result::Posted) {
-            Dialogs::note(this, QStringLiteral("对不起, 支付失败!"));
-            return;
-        }
+        if (result != SalePosting::Result::Posted)
+            return; // said with the database's reason
         Dialogs::note(this, QStringLiteral("支付成功!"), QStringLiteral("信息"), 3000);
     } else if (result != SalePosting::Result::Posted) {
         return; // nothing recorded (cancelled, another card, card not written, refused): the window stays open

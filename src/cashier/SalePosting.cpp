@@ -91,7 +91,8 @@ Result Post(QWidget *parent, const Sale &sale, const QString &serial, QList<QVar
     if (sale.memberNo.isEmpty()) {
         try {
             sold = record(sale, serial, std::nullopt);
-        } catch (const Db::Error &) {
+        } catch (const Db::Error &e) {
+            Dialogs::warning(parent, e.saveFailure(sale.walkInFailure));
             return Result::DatabaseFailed;
         }
         return Result::Posted;

@@ -21,6 +21,7 @@ struct Sale
     QString total, favourable, paid; // the counter's three amount boxes
     QString points;                  // points the sale earns (member sale)
     QString cash, bankCard, memberCard; // tenders as recorded
+    QString walkInFailure; // the window's note when the database refuses a walk-in sale
 };
 
 enum class Result {
@@ -31,7 +32,7 @@ enum class Result {
                     // held before when it could not be put back
     Refused,        // a member sale the database refused: nothing recorded, said; the card was put back, or
                     // is put back at its next read
-    DatabaseFailed  // a walk-in sale the database refused: nothing recorded, not said
+    DatabaseFailed  // a walk-in sale the database refused: nothing recorded, said with the reason
 };
 
 // The sale's serial: "CP" + yyyymmddhhmmss of now.
@@ -41,7 +42,7 @@ QString newSerial();
 // it first waits for the member's card in the write-wait dialog; the member
 // row then records the balance and points the card holds after the write,
 // not the figures the counter read before. A walk-in sale whose database
-// write fails shows nothing itself (the caller has its own text); a member
+// write fails shows the caller's `walkInFailure` with the reason; a member
 // sale whose database write fails puts the card back and says nothing was
 // recorded, or, when the card cannot be put back, says so too, with the
 // member, the amounts and what the card holds until its next read puts it

@@ -966,3 +966,36 @@ TEST_F(PaymentTest, ASaleWaitsOutAnotherProgramsBriefWrite)
                   Decimal::text(cents / 100.0));
     }
 }
+
+// A walk-in sale the database refuses is said as a warning with the reason,
+// at the counter and in the payment window; the cart stays.
+TEST_F(PaymentTest, AWalkInSaleTheDatabaseRefusesSaysWhy)
+{
+    counter->rb2->setChecked(true);
+    cart({{QStringLiteral("A"), 30}});
+    const struct
+    {
+        bool paymentWindow;
+        QString note;
+    } cases[] = {{false, QStringLiteral("结算失败!\n原因: 另一程序正在使用数据库, 请稍后再试.")},
+                 {true, QStringLiteral("对不起, 支付失败!\n原因: 另一程序正在使用数据库, 请稍后再试.")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.paymentWindow);
+        program.dialogs.clear();
+        DatabaseLock lock;
+        ASSERT_TRUE(lock.held());
+        if (c.paymentWindow) {
+            pay(30, "30", "0", "0", false);
+            EXPECT_NE(result, QDialog::Accepted);
+        } else {
+            program.dialogs.answer(true);
+            counter->btn8Click();
+        }
+        lock.release();
+        ASSERT_FALSE(program.dialogs.records().isEmpty());
+        EXPECT_EQ(program.dialogs.records().last().text, c.note);
+        EXPECT_EQ(program.dialogs.records().last().kind, Dialogs::Kind::Warning);
+        EXPECT_EQ(count("ConsumerRecord"), 0);
+        EXPECT_EQ(count("ConsumerTempTable"), 1);
+    }
+}
