@@ -43,6 +43,9 @@
 
 namespace {
 
+// What a footer shows in place of a figure that could not be made.
+const QString kNoFigure = QStringLiteral("未能计算");
+
 bool isNumber(const QVariant &v)
 {
     switch (v.typeId()) {
@@ -149,7 +152,9 @@ public:
     }
     QVariant cell(int row, int column) const { return value(row, m_grid->m_columns.at(column).field); }
 
-    void reset(const QStringList &newFields, QList<QVariantList> newRows)
+    // Rows held whole, read by a select.
+    void reset(const QStringList &newFields, QList<QVariantList> newRows, const QString &sql = QString(),
+               const QVariantList &params = {})
     {
         beginResetModel();
         fields.clear();
@@ -157,8 +162,8 @@ public:
             fields << f.toLower();
         rows = std::move(newRows);
         m_lazy = false;
-        m_lazySql.clear();
-        m_lazyParams.clear();
+        m_select = sql;
+        m_params = params;
         m_pages.clear();
         m_count = 0;
         endResetModel();
@@ -175,8 +180,8 @@ public:
             fields << f.toLower();
         rows.clear();
         m_lazy = true;
-        m_lazySql = sql;
-        m_lazyParams = params;
+        m_select = sql;
+        m_params = params;
         m_pages.clear();
         m_pages.insert(0, firstPage);
         m_count = int(firstPage.size());
@@ -185,8 +190,9 @@ public:
         endResetModel();
     }
     bool isLazy() const { return m_lazy; }
-    const QString &lazySql() const { return m_lazySql; }
-    const QVariantList &lazyParameters() const { return m_lazyParams; }
+    // The select the rows come from (empty for none).
+    const QString &select() const { return m_select; }
+    const QVariantList &parameters() const { return m_params; }
     // A lazy load has at least `count` rows; all of them when `counted`. The
     // views start again on the new rows (a reset costs them nothing, while
     // inserting a million rows costs them a second): the grid puts back its
@@ -239,7 +245,7 @@ public:
             return;
         QList<QVariantList> all;
         all.reserve(m_count);
-        QSqlQuery query = Db::readOnce(m_lazySql, m_lazyParams);
+        QSqlQuery query = Db::readOnce(m_select, m_params);
         while (all.size() < m_count && query.next())
             all << readRow(query, int(fields.size()));
         Db::checkRead(query);
@@ -312,8 +318,8 @@ private:
     QList<QVariantList> readRows(int first, int count) const
     {
         QList<QVariantList> read;
-        QSqlQuery query = Db::readOnce(QStringLiteral("select * from (") + m_lazySql + QStringLiteral(") limit ? offset ?"),
-                                       m_lazyParams + QVariantList{count, first});
+        QSqlQuery query = Db::readOnce(QStringLiteral("select * from (") + m_select + QStringLiteral(") limit ? offset ?"),
+                                       m_params + QVariantList{count, first});
         while (query.next())
             read << readRow(query, int(fields.size()));
         Db::checkRead(query);
@@ -337,8 +343,8 @@ private:
 
     DataGrid *m_grid;
     bool m_lazy = false;
-    QString m_lazySql;
-    QVariantList m_lazyParams;
+    QString m_select;
+    QVariantList m_params;
     int m_count = 0;        // lazy mode: the rows known
     bool m_counted = false; // lazy mode: m_count is the count of the select
     bool m_endSeen = false; // lazy mode: a page read past the end before the count came
@@ -381,6 +387,12 @@ public:
     }
 
 protected:
+    // A click on footers whose figures could not be made makes them again.
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && m_grid->figuresMissing())
+            m_grid->makeTotals();
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -492,7 +504,11 @@ void DataGrid::setColumns(const QList<Column> &columns)
     m_sizedByHand = false;
     if (m_frozen)
         setFrozenColumns(m_frozenCount);
-    refreshFooter();
+    // The footers' figures follow the columns.
+    if (rowCount() > 0)
+        makeTotals();
+    else
+        refreshFooter();
     fitColumns();
 }
 
@@ -509,8 +525,8 @@ void DataGrid::load(const QString &sql, const QVariantList &params)
     QList<QVariantList> rows;
     while (query.next())
         rows << readRow(query, int(fields.size()));
-    m_model->reset(fields, std::move(rows));
-    refreshFooter();
+    m_model->reset(fields, std::move(rows), sql, params);
+    makeTotals();
     fitColumns();
 }
 
@@ -525,16 +541,39 @@ void DataGrid::loadLazily(const QString &sql, const QVariantList &params)
         firstPage << readRow(query, int(fields.size()));
     if (firstPage.size() < Model::kPageRows) {
         // Every row is here already: nothing needs to follow.
-        m_model->reset(fields, std::move(firstPage));
-        refreshFooter();
-        fitColumns();
-        return;
+        m_model->reset(fields, std::move(firstPage), sql, params);
+    } else {
+        m_model->resetLazily(sql, params, fields, firstPage);
     }
-    m_model->resetLazily(sql, params, fields, firstPage);
-    m_totalsPending = true;
-    startCounting();
-    refreshFooter();
+    makeTotals();
     fitColumns();
+}
+
+void DataGrid::makeTotals()
+{
+    if (m_model->isLazy()) {
+        m_totalsPending = true;
+        startCounting();
+    } else {
+        sumWholeRows();
+    }
+    refreshFooter();
+}
+
+void DataGrid::sumWholeRows()
+{
+    m_sums = QList<double>(m_columns.size(), 0.0);
+    const bool summed =
+        std::any_of(m_columns.cbegin(), m_columns.cend(), [](const Column &c) { return c.footer == Sum; });
+    if (!summed || rowCount() == 0)
+        return;
+    try {
+        QList<double> sums;
+        countTotals(Db::readOnce, m_columns, m_model->select(), m_model->parameters(), sums);
+        m_sums = sums;
+    } catch (const Db::Error &) {
+        m_sums.reset(); // the footers say so
+    }
 }
 
 // What a count in another thread reads and finds. The thread touches nothing
@@ -570,13 +609,13 @@ void DataGrid::startCounting()
     c->file = Db::fileName();
     c->busyTimeoutMs = Db::busyTimeout();
     c->columns = m_columns;
-    c->sql = m_model->lazySql();
-    c->params = m_model->lazyParameters();
+    c->sql = m_model->select();
+    c->params = m_model->parameters();
     c->load = m_loads;
     c->thread = QThread::create([c] {
         try {
             Db::Reader reader(c->file, c->busyTimeoutMs, &c->cancelled);
-            c->count = countTotals(reader, c->columns, c->sql, c->params, c->sums);
+            c->count = countTotals(readBy(reader), c->columns, c->sql, c->params, c->sums);
             c->ok = true;
         } catch (const Db::Error &) {
             // told by ok staying false
@@ -603,34 +642,40 @@ void DataGrid::counted(int load)
     if (counting->ok) {
         m_uncounted = false;
         growRows(counting->count, true);
-        setLazySums(counting->sums);
+        m_sums = counting->sums;
     } else {
-        // The rows read stay shown; footers that cannot be counted show 0
-        // until a scan of all rows counts again.
+        // The rows read stay shown; the footers say that their figures could
+        // not be made, until a click on them or a scan of all rows counts again.
         m_uncounted = true;
-        setLazySums({});
+        m_sums.reset();
     }
     refreshFooter();
     fitColumns();
     emit totalsCounted();
 }
 
-int DataGrid::countTotals(Db::Reader &reader, const QList<Column> &columns, const QString &sql,
+DataGrid::Read DataGrid::readBy(Db::Reader &reader)
+{
+    return [&reader](const QString &sql, const QVariantList &params) { return reader.readOnce(sql, params); };
+}
+
+int DataGrid::countTotals(const Read &read, const QList<Column> &columns, const QString &sql,
                           const QVariantList &params, QList<double> &sums)
 {
+    // Each summed column named in brackets: a name in double quotes that the
+    // select lacks would be taken for a text, and sum to 0.
     QString totals = QStringLiteral("select count(*)");
     for (const Column &c : columns)
         if (c.footer == Sum)
-            totals += QStringLiteral(", ") + Decimal::Sum::sql(QLatin1Char('"') + c.field + QLatin1Char('"'));
-    QSqlQuery counted = reader.readOnce(totals + QStringLiteral(" from (") + sql + QStringLiteral(")"), params);
+            totals += QStringLiteral(", ") + Decimal::Sum::sql(QLatin1Char('[') + c.field + QLatin1Char(']'));
+    QSqlQuery counted = read(totals + QStringLiteral(" from (") + sql + QStringLiteral(")"), params);
+    const bool found = counted.next();
+    Db::checkRead(counted);
     sums.clear();
-    if (!counted.next()) {
-        Db::checkRead(counted);
-        return 0;
-    }
-    for (int i = 1; i < counted.record().count(); ++i)
-        sums << Decimal::Sum::fromSql(counted.value(i)).value();
-    return counted.value(0).toInt();
+    int next = 1;
+    for (const Column &c : columns)
+        sums << (c.footer == Sum && found ? Decimal::Sum::fromSql(counted.value(next++)).value() : 0.0);
+    return found ? counted.value(0).toInt() : 0;
 }
 
 void DataGrid::growRows(int count, bool counted)
@@ -652,14 +697,6 @@ void DataGrid::growRows(int count, bool counted)
     m_view->horizontalScrollBar()->setValue(left);
 }
 
-void DataGrid::setLazySums(const QList<double> &sums)
-{
-    m_lazySums.clear();
-    int next = 0;
-    for (const Column &c : std::as_const(m_columns))
-        m_lazySums << (c.footer == Sum ? sums.value(next++) : 0.0);
-}
-
 void DataGrid::countRows()
 {
     if (m_counting)
@@ -673,12 +710,12 @@ void DataGrid::applyTotals()
     int count = 0;
     {
         Db::Reader reader(Db::fileName(), Db::busyTimeout());
-        count = countTotals(reader, m_columns, m_model->lazySql(), m_model->lazyParameters(), sums);
+        count = countTotals(readBy(reader), m_columns, m_model->select(), m_model->parameters(), sums);
     }
     m_totalsPending = false;
     m_uncounted = false;
     growRows(count, true);
-    setLazySums(sums);
+    m_sums = sums;
     refreshFooter();
     fitColumns();
     emit totalsCounted();
@@ -704,31 +741,6 @@ bool DataGrid::fetchAll()
     }
 }
 
-void DataGrid::setRows(const QList<QVariantMap> &rows)
-{
-    QStringList fields;
-    for (const QVariantMap &row : rows)
-        for (auto it = row.begin(); it != row.end(); ++it)
-            if (!fields.contains(it.key(), Qt::CaseInsensitive))
-                fields << it.key();
-    QList<QVariantList> values;
-    for (const QVariantMap &row : rows) {
-        QVariantList line;
-        for (const QString &f : fields)
-            line << row.value(f);
-        values << line;
-    }
-    stopCounting();
-    m_totalsPending = false;
-    m_uncounted = false;
-    ++m_loads;
-    m_model->reset(fields, std::move(values));
-    m_sortColumn = -1;
-    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    refreshFooter();
-    fitColumns();
-}
-
 void DataGrid::clear()
 {
     stopCounting();
@@ -736,6 +748,7 @@ void DataGrid::clear()
     m_uncounted = false;
     ++m_loads;
     m_model->reset({}, {});
+    m_sums.emplace(); // an empty list sums to 0
     m_sortColumn = -1;
     m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     refreshFooter();
@@ -935,7 +948,7 @@ bool DataGrid::findInDatabase(const QString &text)
     for (const Column &column : std::as_const(m_columns))
         decimals << column.decimals;
     const ShowsText search(text, decimals);
-    Db::Scan scan(m_model->lazySql(), m_model->lazyParameters());
+    Db::Scan scan(m_model->select(), m_model->parameters());
     QList<int> shown; // the place of each shown column in the select, -1 when it has none
     for (const Column &column : std::as_const(m_columns))
         shown << scan.column(column.field);
@@ -1174,7 +1187,7 @@ bool DataGrid::exportTo(const QString &fileName, QString *error, const std::func
         // connection of its own that no page read or count disturbs.
         try {
             Db::Reader reader(Db::fileName(), Db::busyTimeout());
-            QSqlQuery query = reader.readOnce(m_model->lazySql(), m_model->lazyParameters());
+            QSqlQuery query = reader.readOnce(m_model->select(), m_model->parameters());
             QList<int> fields;
             const QSqlRecord record = query.record();
             for (int column : std::as_const(order))
@@ -1276,20 +1289,16 @@ void DataGrid::refreshFooter()
             break;
         case Count:
             if (!m_totalsPending)
-                text = QString::number(rowCount());
+                text = m_uncounted ? kNoFigure : QString::number(rowCount());
             break;
         case Sum: {
             if (m_totalsPending)
                 break;
-            double sum = 0;
-            if (m_model->isLazy()) {
-                sum = m_lazySums.value(c);
-            } else {
-                Decimal::Sum rows;
-                for (int r = 0; r < rowCount(); ++r)
-                    rows += Decimal::value(display(m_model->cell(r, c), -1));
-                sum = rows.value();
+            if (!m_sums) {
+                text = kNoFigure;
+                break;
             }
+            const double sum = m_sums->value(c);
             text = column.decimals >= 0 ? QString::number(Decimal::round(sum, column.decimals), 'f', column.decimals)
                                         : Decimal::text(Decimal::round(sum, 6));
             break;
@@ -1301,7 +1310,13 @@ void DataGrid::refreshFooter()
     }
     m_footer->texts = texts;
     m_footer->alignments = alignments;
+    m_footer->setToolTip(figuresMissing() ? QStringLiteral("单击重新计算") : QString());
     m_footer->update();
+}
+
+bool DataGrid::figuresMissing() const
+{
+    return !m_totalsPending && (m_uncounted || !m_sums);
 }
 
 void DataGrid::setFrozenColumns(int count)

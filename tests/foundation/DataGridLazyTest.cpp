@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QHeaderView>
 #include <QTableView>
@@ -195,28 +196,70 @@ TEST_F(DataGridLazyTest, RowsThatCannotBeReadAreToldNotSortedSearchedOrExported)
 }
 
 // The count that follows the first rows fails (a row past the first page
-// cannot be summed): the footers show 0 and the rows past those read are
-// unknown, so a scan of all rows counts again before it reads them.
-TEST_F(DataGridLazyTest, ACountThatFailedIsMadeAgainBeforeAllRowsAreRead)
+// cannot be summed): the rows read stay, and no footer shows a figure that is
+// not the list's (neither the rows read so far nor a sum of 0). A click on the
+// footers counts again; a scan of all rows counts again before it reads them.
+// Rows loaded whole whose sums cannot be made show their count only.
+TEST_F(DataGridLazyTest, ACountThatFailedShowsNoFigureAndIsMadeAgain)
 {
-    Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash) values('BAD','odd',1)"));
     QList<DataGrid::Column> columns = grid.columns();
     columns << DataGrid::Column{QStringLiteral("溢出"), QStringLiteral("Overflow"), DataGrid::Sum};
     grid.setColumns(columns);
     const QString sql = QStringLiteral("select *, case when SerialNO = 'BAD' then abs(-9223372036854775807 - 1) "
                                        "else 0 end as Overflow from Deposit");
-    grid.loadLazily(sql);
-    ASSERT_TRUE(waitUntil([this] { return !grid.totalsPending(); }));
-    EXPECT_EQ(grid.rowCount(), 200);
-    EXPECT_EQ(grid.footerText(1), QStringLiteral("200")) << "the rows read";
-    EXPECT_EQ(grid.footerText(2), QStringLiteral("0"));
+    const auto footers = [this] {
+        QStringList texts;
+        for (int c = 0; c < grid.columns().size(); ++c)
+            texts << grid.footerText(c);
+        return texts;
+    };
+    const QStringList noFigures{"总计:", "未能计算", "未能计算", "未能计算", "未能计算"};
+    const QStringList counted{"总计:", "450", "50512.5", "101018", "0"};
+    const auto countFails = [&] {
+        Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash) values('BAD','odd',1)"));
+        grid.loadLazily(sql);
+        EXPECT_TRUE(waitUntil([this] { return !grid.totalsPending(); }));
+        EXPECT_EQ(grid.rowCount(), 200) << "the rows read stay";
+        EXPECT_EQ(footers(), noFigures);
+        Db::exec(QStringLiteral("delete from Deposit where SerialNO='BAD'"));
+    };
 
-    Db::exec(QStringLiteral("delete from Deposit where SerialNO='BAD'"));
+    countFails();
+    auto *footer = grid.findChild<QWidget *>(QStringLiteral("DBGridEh1Footer"));
+    ASSERT_TRUE(footer);
+    grid.resize(600, 300);
+    grid.show();
+    QTest::mouseClick(footer, Qt::LeftButton, {}, footer->mapFrom(&grid, grid.footerRect(2).center()));
+    ASSERT_TRUE(waitUntil([this] { return !grid.totalsPending(); }));
+    EXPECT_EQ(footers(), counted) << "counted again after the click";
+    EXPECT_EQ(grid.rowCount(), kRows);
+
+    countFails();
     grid.titleClick(0);
     EXPECT_EQ(grid.rowCount(), kRows);
     EXPECT_EQ(grid.value(0, QStringLiteral("SerialNO")).toString(), QStringLiteral("S449"));
-    EXPECT_EQ(grid.footerText(1), QStringLiteral("450"));
-    EXPECT_EQ(grid.footerText(2), QStringLiteral("50512.5"));
+    EXPECT_EQ(footers(), counted) << "counted again before the sort";
+
+    grid.load(QStringLiteral("select * from Deposit")); // no column Overflow to sum
+    EXPECT_EQ(footers(), QStringList({"总计:", "450", "未能计算", "未能计算", "未能计算"}));
+}
+
+// A text amount counts as the number the database reads in it, whether the
+// list is loaded whole, lazily, or lazily and then read whole for a sort.
+TEST_F(DataGridLazyTest, TextAmountsCountTheSameLoadedWholeOrLazily)
+{
+    const QList<std::pair<QString, QString>> cases = {{"12.5元", "5625"}, {"3", "1350"}, {"", "0"},
+                                                      {"-1.25", "-562.5"}, {"abc", "0"}}; // 450 rows of each
+    const QString all = QStringLiteral("select * from Deposit");
+    for (const auto &[text, footer] : cases) {
+        Db::exec(QStringLiteral("update Deposit set AmountCash=?"), {text});
+        grid.load(all);
+        EXPECT_EQ(grid.footerText(3), footer) << qPrintable(text) << " loaded whole";
+        loadCounted(all);
+        EXPECT_EQ(grid.footerText(3), footer) << qPrintable(text) << " loaded lazily";
+        grid.titleClick(3);
+        EXPECT_EQ(grid.footerText(3), footer) << qPrintable(text) << " read whole for a sort";
+    }
 }
 
 // A count that never ends: the first page shows at once and the window goes
