@@ -128,14 +128,18 @@ public:
     // under the same titles. The rows of a lazy load are read from the
     // database as they are written, so memory stays flat. `progress`, when
     // given, is called with the number of rows written every few hundred rows;
-    // returning false cancels. False with a reason when the file cannot be
-    // written, a row cannot be read or the export was cancelled: then no file
-    // is left (a file of that name that was there stays as it was).
+    // returning false cancels. The file is written beside the target under a
+    // name of its own and read back whole (SpreadsheetCheck) before it takes
+    // the target's place. False with a reason when the file cannot be
+    // written or does not read back whole, a row cannot be read or the export
+    // was cancelled: then no file is left (a file of that name that was there
+    // stays as it was). A text longer than a cell holds (32,767 characters)
+    // is cut there; `note` then says which.
     bool exportTo(const QString &fileName, QString *error = nullptr,
-                  const std::function<bool(qint64 rows)> &progress = {}) const;
+                  const std::function<bool(qint64 rows)> &progress = {}, QString *note = nullptr) const;
     // The export as the list windows offer it: the save picker (.xlsx, the
     // suggested name preset), then the file with a progress window that can
-    // cancel it; a failure is noted.
+    // cancel it; a failure or a cut text is noted.
     void exportAsked(const QString &suggestedName = QString());
     // Data rows of one spreadsheet sheet (the format's 1,048,576 rows less the
     // titles); tests lower it, 0 sets it back.
