@@ -4,6 +4,7 @@
 #include "Decimal.h"
 #include "Dialogs.h"
 #include "SharedLibrary.h"
+#include "SpreadsheetCheck.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,16 +33,15 @@
 #include <sqlite3.h>
 #include <xlsxwriter.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <numeric>
 #include <optional>
 
 namespace {
+
+// What a footer shows in place of a figure that could not be made.
+const QString kNoFigure = QStringLiteral("未能计算");
 
 bool isNumber(const QVariant &v)
 {
@@ -149,7 +149,9 @@ public:
     }
     QVariant cell(int row, int column) const { return value(row, m_grid->m_columns.at(column).field); }
 
-    void reset(const QStringList &newFields, QList<QVariantList> newRows)
+    // Rows held whole, read by a select.
+    void reset(const QStringList &newFields, QList<QVariantList> newRows, const QString &sql = QString(),
+               const QVariantList &params = {})
     {
         beginResetModel();
         fields.clear();
@@ -157,8 +159,8 @@ public:
             fields << f.toLower();
         rows = std::move(newRows);
         m_lazy = false;
-        m_lazySql.clear();
-        m_lazyParams.clear();
+        m_select = sql;
+        m_params = params;
         m_pages.clear();
         m_count = 0;
         endResetModel();
@@ -175,8 +177,8 @@ public:
             fields << f.toLower();
         rows.clear();
         m_lazy = true;
-        m_lazySql = sql;
-        m_lazyParams = params;
+        m_select = sql;
+        m_params = params;
         m_pages.clear();
         m_pages.insert(0, firstPage);
         m_count = int(firstPage.size());
@@ -185,8 +187,9 @@ public:
         endResetModel();
     }
     bool isLazy() const { return m_lazy; }
-    const QString &lazySql() const { return m_lazySql; }
-    const QVariantList &lazyParameters() const { return m_lazyParams; }
+    // The select the rows come from (empty for none).
+    const QString &select() const { return m_select; }
+    const QVariantList &parameters() const { return m_params; }
     // A lazy load has at least `count` rows; all of them when `counted`. The
     // views start again on the new rows (a reset costs them nothing, while
     // inserting a million rows costs them a second): the grid puts back its
@@ -239,7 +242,7 @@ public:
             return;
         QList<QVariantList> all;
         all.reserve(m_count);
-        QSqlQuery query = Db::readOnce(m_lazySql, m_lazyParams);
+        QSqlQuery query = Db::readOnce(m_select, m_params);
         while (all.size() < m_count && query.next())
             all << readRow(query, int(fields.size()));
         Db::checkRead(query);
@@ -312,8 +315,8 @@ private:
     QList<QVariantList> readRows(int first, int count) const
     {
         QList<QVariantList> read;
-        QSqlQuery query = Db::readOnce(QStringLiteral("select * from (") + m_lazySql + QStringLiteral(") limit ? offset ?"),
-                                       m_lazyParams + QVariantList{count, first});
+        QSqlQuery query = Db::readOnce(QStringLiteral("select * from (") + m_select + QStringLiteral(") limit ? offset ?"),
+                                       m_params + QVariantList{count, first});
         while (query.next())
             read << readRow(query, int(fields.size()));
         Db::checkRead(query);
@@ -337,8 +340,8 @@ private:
 
     DataGrid *m_grid;
     bool m_lazy = false;
-    QString m_lazySql;
-    QVariantList m_lazyParams;
+    QString m_select;
+    QVariantList m_params;
     int m_count = 0;        // lazy mode: the rows known
     bool m_counted = false; // lazy mode: m_count is the count of the select
     bool m_endSeen = false; // lazy mode: a page read past the end before the count came
@@ -381,6 +384,12 @@ public:
     }
 
 protected:
+    // A click on footers whose figures could not be made makes them again.
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && m_grid->figuresMissing())
+            m_grid->makeTotals();
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -492,7 +501,11 @@ void DataGrid::setColumns(const QList<Column> &columns)
     m_sizedByHand = false;
     if (m_frozen)
         setFrozenColumns(m_frozenCount);
-    refreshFooter();
+    // The footers' figures follow the columns.
+    if (rowCount() > 0)
+        makeTotals();
+    else
+        refreshFooter();
     fitColumns();
 }
 
@@ -509,8 +522,8 @@ void DataGrid::load(const QString &sql, const QVariantList &params)
     QList<QVariantList> rows;
     while (query.next())
         rows << readRow(query, int(fields.size()));
-    m_model->reset(fields, std::move(rows));
-    refreshFooter();
+    m_model->reset(fields, std::move(rows), sql, params);
+    makeTotals();
     fitColumns();
 }
 
@@ -525,16 +538,39 @@ void DataGrid::loadLazily(const QString &sql, const QVariantList &params)
         firstPage << readRow(query, int(fields.size()));
     if (firstPage.size() < Model::kPageRows) {
         // Every row is here already: nothing needs to follow.
-        m_model->reset(fields, std::move(firstPage));
-        refreshFooter();
-        fitColumns();
-        return;
+        m_model->reset(fields, std::move(firstPage), sql, params);
+    } else {
+        m_model->resetLazily(sql, params, fields, firstPage);
     }
-    m_model->resetLazily(sql, params, fields, firstPage);
-    m_totalsPending = true;
-    startCounting();
-    refreshFooter();
+    makeTotals();
     fitColumns();
+}
+
+void DataGrid::makeTotals()
+{
+    if (m_model->isLazy()) {
+        m_totalsPending = true;
+        startCounting();
+    } else {
+        sumWholeRows();
+    }
+    refreshFooter();
+}
+
+void DataGrid::sumWholeRows()
+{
+    m_sums = QList<double>(m_columns.size(), 0.0);
+    const bool summed =
+        std::any_of(m_columns.cbegin(), m_columns.cend(), [](const Column &c) { return c.footer == Sum; });
+    if (!summed || rowCount() == 0)
+        return;
+    try {
+        QList<double> sums;
+        countTotals(Db::readOnce, m_columns, m_model->select(), m_model->parameters(), sums);
+        m_sums = sums;
+    } catch (const Db::Error &) {
+        m_sums.reset(); // the footers say so
+    }
 }
 
 // What a count in another thread reads and finds. The thread touches nothing
@@ -570,13 +606,13 @@ void DataGrid::startCounting()
     c->file = Db::fileName();
     c->busyTimeoutMs = Db::busyTimeout();
     c->columns = m_columns;
-    c->sql = m_model->lazySql();
-    c->params = m_model->lazyParameters();
+    c->sql = m_model->select();
+    c->params = m_model->parameters();
     c->load = m_loads;
     c->thread = QThread::create([c] {
         try {
             Db::Reader reader(c->file, c->busyTimeoutMs, &c->cancelled);
-            c->count = countTotals(reader, c->columns, c->sql, c->params, c->sums);
+            c->count = countTotals(readBy(reader), c->columns, c->sql, c->params, c->sums);
             c->ok = true;
         } catch (const Db::Error &) {
             // told by ok staying false
@@ -603,34 +639,40 @@ void DataGrid::counted(int load)
     if (counting->ok) {
         m_uncounted = false;
         growRows(counting->count, true);
-        setLazySums(counting->sums);
+        m_sums = counting->sums;
     } else {
-        // The rows read stay shown; footers that cannot be counted show 0
-        // until a scan of all rows counts again.
+        // The rows read stay shown; the footers say that their figures could
+        // not be made, until a click on them or a scan of all rows counts again.
         m_uncounted = true;
-        setLazySums({});
+        m_sums.reset();
     }
     refreshFooter();
     fitColumns();
     emit totalsCounted();
 }
 
-int DataGrid::countTotals(Db::Reader &reader, const QList<Column> &columns, const QString &sql,
+DataGrid::Read DataGrid::readBy(Db::Reader &reader)
+{
+    return [&reader](const QString &sql, const QVariantList &params) { return reader.readOnce(sql, params); };
+}
+
+int DataGrid::countTotals(const Read &read, const QList<Column> &columns, const QString &sql,
                           const QVariantList &params, QList<double> &sums)
 {
+    // Each summed column named in brackets: a name in double quotes that the
+    // select lacks would be taken for a text, and sum to 0.
     QString totals = QStringLiteral("select count(*)");
     for (const Column &c : columns)
         if (c.footer == Sum)
-            totals += QStringLiteral(", ") + Decimal::Sum::sql(QLatin1Char('"') + c.field + QLatin1Char('"'));
-    QSqlQuery counted = reader.readOnce(totals + QStringLiteral(" from (") + sql + QStringLiteral(")"), params);
+            totals += QStringLiteral(", ") + Decimal::Sum::sql(QLatin1Char('[') + c.field + QLatin1Char(']'));
+    QSqlQuery counted = read(totals + QStringLiteral(" from (") + sql + QStringLiteral(")"), params);
+    const bool found = counted.next();
+    Db::checkRead(counted);
     sums.clear();
-    if (!counted.next()) {
-        Db::checkRead(counted);
-        return 0;
-    }
-    for (int i = 1; i < counted.record().count(); ++i)
-        sums << Decimal::Sum::fromSql(counted.value(i)).value();
-    return counted.value(0).toInt();
+    int next = 1;
+    for (const Column &c : columns)
+        sums << (c.footer == Sum && found ? Decimal::Sum::fromSql(counted.value(next++)).value() : 0.0);
+    return found ? counted.value(0).toInt() : 0;
 }
 
 void DataGrid::growRows(int count, bool counted)
@@ -652,14 +694,6 @@ void DataGrid::growRows(int count, bool counted)
     m_view->horizontalScrollBar()->setValue(left);
 }
 
-void DataGrid::setLazySums(const QList<double> &sums)
-{
-    m_lazySums.clear();
-    int next = 0;
-    for (const Column &c : std::as_const(m_columns))
-        m_lazySums << (c.footer == Sum ? sums.value(next++) : 0.0);
-}
-
 void DataGrid::countRows()
 {
     if (m_counting)
@@ -673,12 +707,12 @@ void DataGrid::applyTotals()
     int count = 0;
     {
         Db::Reader reader(Db::fileName(), Db::busyTimeout());
-        count = countTotals(reader, m_columns, m_model->lazySql(), m_model->lazyParameters(), sums);
+        count = countTotals(readBy(reader), m_columns, m_model->select(), m_model->parameters(), sums);
     }
     m_totalsPending = false;
     m_uncounted = false;
     growRows(count, true);
-    setLazySums(sums);
+    m_sums = sums;
     refreshFooter();
     fitColumns();
     emit totalsCounted();
@@ -704,31 +738,6 @@ bool DataGrid::fetchAll()
     }
 }
 
-void DataGrid::setRows(const QList<QVariantMap> &rows)
-{
-    QStringList fields;
-    for (const QVariantMap &row : rows)
-        for (auto it = row.begin(); it != row.end(); ++it)
-            if (!fields.contains(it.key(), Qt::CaseInsensitive))
-                fields << it.key();
-    QList<QVariantList> values;
-    for (const QVariantMap &row : rows) {
-        QVariantList line;
-        for (const QString &f : fields)
-            line << row.value(f);
-        values << line;
-    }
-    stopCounting();
-    m_totalsPending = false;
-    m_uncounted = false;
-    ++m_loads;
-    m_model->reset(fields, std::move(values));
-    m_sortColumn = -1;
-    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    refreshFooter();
-    fitColumns();
-}
-
 void DataGrid::clear()
 {
     stopCounting();
@@ -736,6 +745,7 @@ void DataGrid::clear()
     m_uncounted = false;
     ++m_loads;
     m_model->reset({}, {});
+    m_sums.emplace(); // an empty list sums to 0
     m_sortColumn = -1;
     m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     refreshFooter();
@@ -935,7 +945,7 @@ bool DataGrid::findInDatabase(const QString &text)
     for (const Column &column : std::as_const(m_columns))
         decimals << column.decimals;
     const ShowsText search(text, decimals);
-    Db::Scan scan(m_model->lazySql(), m_model->lazyParameters());
+    Db::Scan scan(m_model->select(), m_model->parameters());
     QList<int> shown; // the place of each shown column in the select, -1 when it has none
     for (const Column &column : std::as_const(m_columns))
         shown << scan.column(column.field);
@@ -1025,34 +1035,51 @@ const XlsxLibrary *xlsxLibrary()
 // The format's last row is 1,048,576; the first holds the titles.
 constexpr int kRowsPerSheet = 1048575;
 int rowsPerSheetNow = kRowsPerSheet;
+// The longest text a cell holds, in UTF-16 units as spreadsheet programs
+// count them (the library counts characters, never more).
+constexpr int kMostCellText = 32767;
 
 // A workbook written row after row in the library's constant-memory mode
 // (each row goes to a temporary file as the next begins), a new sheet under
 // the same titles whenever one is full. Every write is checked: the first
-// refusal ends the writing and is kept as the reason.
+// refusal ends the writing and is kept as the reason. A text longer than a
+// cell holds is cut, and said in note().
 class SheetWriter
 {
 public:
     SheetWriter(const XlsxLibrary &xlsx, const QString &file, const QStringList &titles)
-        : m_xlsx(xlsx), m_titles(titles)
+        : m_xlsx(xlsx), m_file(file), m_titles(titles), m_folder(QFile::encodeName(QFileInfo(file).absolutePath()))
     {
         const QByteArray path = file.toLocal8Bit();
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
+        // The temporary files lie beside the file, on the disk the operator
+        // chose, not in a system folder that may be small; what they could
+        // not hold, the check of the file read back finds.
+        options.tmpdir = m_folder.data();
         m_book = m_xlsx.newBook(path.constData(), &options);
         if (!m_book)
             m_error = QStringLiteral("无法创建文件 ") + file;
     }
     ~SheetWriter()
     {
-        if (m_book)
-            m_xlsx.free(m_book); // not closed: nothing is written
+        if (!m_book)
+            return;
+        // Not closed: nothing is written. The library frees the book but
+        // leaves each sheet's temporary file open, and its room on the disk
+        // taken, until the program ends: they are closed here.
+        for (lxw_worksheet *sheet : std::as_const(m_added)) {
+            if (sheet->optimize_tmpfile)
+                std::fclose(sheet->optimize_tmpfile);
+            sheet->optimize_tmpfile = nullptr;
+        }
+        m_xlsx.free(m_book);
     }
     SheetWriter(const SheetWriter &) = delete;
     SheetWriter &operator=(const SheetWriter &) = delete;
 
-    // One row of cells, in the order of the titles; numbers are written as
-    // numbers, where `amounts` says so also texts that read as one.
+    // One row of the list, its cells in the order of the titles; numbers are
+    // written as numbers, where `amounts` says so also texts that read as one.
     bool write(const QVariantList &cells, const QList<bool> &amounts)
     {
         if (!m_error.isEmpty())
@@ -1061,44 +1088,105 @@ public:
             m_sheet = m_xlsx.addSheet(m_book, nullptr);
             if (!m_sheet)
                 return fail(QStringLiteral("无法添加工作表"));
+            m_added << m_sheet;
+            m_sheets << SpreadsheetCheck::Sheet();
             m_row = 0;
-            for (int c = 0; c < m_titles.size(); ++c)
-                if (!check(m_xlsx.writeString(m_sheet, 0, lxw_col_t(c), m_titles.at(c).toUtf8().constData(), nullptr)))
-                    return false;
-            m_row = 1;
-        }
-        for (int c = 0; c < cells.size(); ++c) {
-            const QVariant &v = cells.at(c);
-            if (v.isNull() || !v.isValid())
-                continue;
-            bool amount = false;
-            const double number = isNumber(v) ? v.toDouble() : v.toString().trimmed().toDouble(&amount);
-            const lxw_error result =
-                isNumber(v) || (amount && amounts.value(c))
-                    ? m_xlsx.writeNumber(m_sheet, lxw_row_t(m_row), lxw_col_t(c), number, nullptr)
-                    : m_xlsx.writeString(m_sheet, lxw_row_t(m_row), lxw_col_t(c), v.toString().toUtf8().constData(),
-                                         nullptr);
-            if (!check(result))
+            if (!writeRow(QVariantList(m_titles.cbegin(), m_titles.cend()), {}))
                 return false;
         }
-        ++m_row;
-        return true;
+        ++m_listRow;
+        return writeRow(cells, amounts);
     }
-    // Writes the file; false with the reason.
+    // Writes the file and reads it back; false with the reason.
     bool close()
     {
         if (!m_error.isEmpty())
             return false;
         const lxw_error result = m_xlsx.close(m_book); // frees the workbook whatever it returns
         m_book = nullptr;
-        return check(result);
+        if (!check(result))
+            return false;
+        const QString problem = SpreadsheetCheck::problem(m_file, m_sheets);
+        return problem.isEmpty() || fail(problem);
     }
     const QString &error() const { return m_error; }
+    // The texts that were cut, for the operator (empty when none was).
+    QString note() const
+    {
+        if (m_cuts == 0)
+            return QString();
+        const QString where = QStringLiteral("第 %1 行 \"%2\"").arg(m_firstCutRow).arg(m_firstCutTitle);
+        return m_cuts == 1 ? where + QStringLiteral(" 的内容超过 32767 个字符, 只导出了前 32767 个字符.")
+                           : where + QStringLiteral(" 等 %1 个单元格的内容超过 32767 个字符, 各只导出了前 32767 个字符.")
+                                         .arg(m_cuts);
+    }
 
 private:
+    bool writeRow(const QVariantList &cells, const QList<bool> &amounts)
+    {
+        bool holdsCell = false;
+        for (int c = 0; c < cells.size(); ++c) {
+            const QVariant &v = cells.at(c);
+            if (v.isNull() || !v.isValid())
+                continue;
+            bool amount = false;
+            const double number = isNumber(v) ? v.toDouble() : v.toString().trimmed().toDouble(&amount);
+            lxw_error result = LXW_NO_ERROR;
+            if (isNumber(v) || (amount && amounts.value(c))) {
+                result = m_xlsx.writeNumber(m_sheet, lxw_row_t(m_row), lxw_col_t(c), number, nullptr);
+            } else {
+                const QString text = cut(v.toString(), c);
+                if (text.isEmpty())
+                    continue; // the library writes no empty text
+                result = m_xlsx.writeString(m_sheet, lxw_row_t(m_row), lxw_col_t(c), text.toUtf8().constData(), nullptr);
+            }
+            if (!check(result))
+                return false;
+            holdsCell = true;
+        }
+        if (holdsCell) {
+            ++m_sheets.last().rows;
+            m_sheets.last().lastRow = m_row + 1;
+        }
+        ++m_row;
+        return true;
+    }
+    // The text as far as a cell holds it, never parting the two halves of a
+    // character.
+    QString cut(QString text, int column)
+    {
+        if (text.size() <= kMostCellText)
+            return text;
+        if (m_cuts++ == 0) {
+            m_firstCutRow = m_listRow;
+            m_firstCutTitle = m_titles.value(column);
+        }
+        text.truncate(text.at(kMostCellText - 1).isHighSurrogate() ? kMostCellText - 1 : kMostCellText);
+        return text;
+    }
     bool check(lxw_error result)
     {
-        return result == LXW_NO_ERROR || fail(QString::fromUtf8(m_xlsx.errorText(result)));
+        if (result == LXW_NO_ERROR)
+            return true;
+        qWarning("export: %s", m_xlsx.errorText(result));
+        switch (result) {
+        case LXW_ERROR_MEMORY_MALLOC_FAILED:
+            return fail(QStringLiteral("内存不足"));
+        case LXW_ERROR_CREATING_XLSX_FILE:
+            return fail(QStringLiteral("无法创建文件 ") + m_file);
+        case LXW_ERROR_CREATING_TMPFILE:
+        case LXW_ERROR_READING_TMPFILE:
+            return fail(QStringLiteral("无法写入临时文件, 可能是磁盘空间不足"));
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_PARAMETER_ERROR:
+        case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+        case LXW_ERROR_ZIP_INTERNAL_ERROR:
+        case LXW_ERROR_ZIP_FILE_ADD:
+        case LXW_ERROR_ZIP_CLOSE:
+            return fail(QStringLiteral("写入文件时出错, 可能是磁盘空间不足"));
+        default:
+            return fail(QStringLiteral("表格库错误 %1").arg(int(result)));
+        }
     }
     bool fail(const QString &reason)
     {
@@ -1107,10 +1195,18 @@ private:
     }
 
     const XlsxLibrary &m_xlsx;
+    QString m_file;
     QStringList m_titles;
+    QByteArray m_folder; // the folder of the temporary files, for the library
     lxw_workbook *m_book = nullptr;
     lxw_worksheet *m_sheet = nullptr;
-    int m_row = 0; // the next row of the sheet
+    QList<lxw_worksheet *> m_added; // every sheet, the last being m_sheet
+    int m_row = 0;         // the next row of the sheet
+    qint64 m_listRow = 0;  // the rows of the list given so far
+    QList<SpreadsheetCheck::Sheet> m_sheets;
+    int m_cuts = 0;
+    qint64 m_firstCutRow = 0;
+    QString m_firstCutTitle;
     QString m_error;
 };
 
@@ -1126,7 +1222,8 @@ void DataGrid::setRowsPerSheet(int rows)
     rowsPerSheetNow = rows > 0 ? rows : kRowsPerSheet;
 }
 
-bool DataGrid::exportTo(const QString &fileName, QString *error, const std::function<bool(qint64 rows)> &progress) const
+bool DataGrid::exportTo(const QString &fileName, QString *error, const std::function<bool(qint64 rows)> &progress,
+                        QString *note) const
 {
     const auto fail = [error](const QString &reason) {
         if (error)
@@ -1174,7 +1271,7 @@ bool DataGrid::exportTo(const QString &fileName, QString *error, const std::func
         // connection of its own that no page read or count disturbs.
         try {
             Db::Reader reader(Db::fileName(), Db::busyTimeout());
-            QSqlQuery query = reader.readOnce(m_model->lazySql(), m_model->lazyParameters());
+            QSqlQuery query = reader.readOnce(m_model->select(), m_model->parameters());
             QList<int> fields;
             const QSqlRecord record = query.record();
             for (int column : std::as_const(order))
@@ -1205,8 +1302,9 @@ bool DataGrid::exportTo(const QString &fileName, QString *error, const std::func
         return fail(QStringLiteral("已取消"));
     if (written == 0 && !sheets.write({}, amounts)) // the titles of an empty list
         return fail(sheets.error());
-    // The library packs the file in one long call: in another thread, while
-    // the progress goes on being told (a cancel then drops what it wrote).
+    // The library packs the file in one long call, and the file is read back:
+    // in another thread, while the progress goes on being told (a cancel then
+    // drops what it wrote).
     bool closed = false, cancelled = false;
     std::unique_ptr<QThread> packing(QThread::create([&sheets, &closed] { closed = sheets.close(); }));
     packing->start();
@@ -1216,14 +1314,12 @@ bool DataGrid::exportTo(const QString &fileName, QString *error, const std::func
         return fail(QStringLiteral("已取消"));
     if (!closed)
         return fail(sheets.error());
-    // The file gets the permissions a new file gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    ::chmod(QFile::encodeName(part.fileName()).constData(), 0666 & ~mask);
-    if (::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(target.absoluteFilePath()).constData())
-        != 0)
-        return fail(QString::fromLocal8Bit(strerror(errno)));
+    const QString refused = SpreadsheetCheck::replace(part.fileName(), target.absoluteFilePath());
+    if (!refused.isEmpty())
+        return fail(refused);
     part.setAutoRemove(false); // renamed: nothing left to remove
+    if (note)
+        *note = sheets.note();
     return true;
 }
 
@@ -1246,8 +1342,7 @@ void DataGrid::exportAsked(const QString &suggestedName)
     progress.setMinimumDuration(0);
     QElapsedTimer started;
     started.start();
-    QString error;
-    const bool written = exportTo(file, &error, [&](qint64 rows) {
+    const auto told = [&](qint64 rows) {
         if (!progress.isVisible() && started.elapsed() >= 100)
             progress.show();
         if (progress.isVisible()) {
@@ -1255,10 +1350,14 @@ void DataGrid::exportAsked(const QString &suggestedName)
             QCoreApplication::processEvents(); // the cancel button
         }
         return !progress.wasCanceled();
-    });
+    };
+    QString error, note;
+    const bool written = exportTo(file, &error, told, &note);
     progress.hide();
     if (!written && !progress.wasCanceled())
         Dialogs::note(window(), QStringLiteral("对不起, 导出失败! ") + error);
+    else if (written && !note.isEmpty())
+        Dialogs::information(window(), note);
 }
 
 void DataGrid::refreshFooter()
@@ -1276,20 +1375,16 @@ void DataGrid::refreshFooter()
             break;
         case Count:
             if (!m_totalsPending)
-                text = QString::number(rowCount());
+                text = m_uncounted ? kNoFigure : QString::number(rowCount());
             break;
         case Sum: {
             if (m_totalsPending)
                 break;
-            double sum = 0;
-            if (m_model->isLazy()) {
-                sum = m_lazySums.value(c);
-            } else {
-                Decimal::Sum rows;
-                for (int r = 0; r < rowCount(); ++r)
-                    rows += Decimal::value(display(m_model->cell(r, c), -1));
-                sum = rows.value();
+            if (!m_sums) {
+                text = kNoFigure;
+                break;
             }
+            const double sum = m_sums->value(c);
             text = column.decimals >= 0 ? QString::number(Decimal::round(sum, column.decimals), 'f', column.decimals)
                                         : Decimal::text(Decimal::round(sum, 6));
             break;
@@ -1301,7 +1396,13 @@ void DataGrid::refreshFooter()
     }
     m_footer->texts = texts;
     m_footer->alignments = alignments;
+    m_footer->setToolTip(figuresMissing() ? QStringLiteral("单击重新计算") : QString());
     m_footer->update();
+}
+
+bool DataGrid::figuresMissing() const
+{
+    return !m_totalsPending && (m_uncounted || !m_sums);
 }
 
 void DataGrid::setFrozenColumns(int count)

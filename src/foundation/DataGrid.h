@@ -9,7 +9,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+class QSqlQuery;
 class QTableView;
 namespace Db {
 class Reader;
@@ -21,6 +23,13 @@ class Reader;
 // click on a title sorts descending, the next ascending, alternating; another
 // title starts again with descending), a find prompt (Ctrl+F) and the export of
 // what is shown to a spreadsheet file.
+//
+// The footers' sums are made by the database from the list's select, the
+// same way whether the rows are loaded whole or lazily: exact to the
+// millionth, a text counting as the number the database reads in it (12.5 in
+// "12.5元", 0 in "abc"). A footer shows a figure only when it is the list's:
+// a count or sum that could not be made shows "未能计算", and a click on the
+// footer tries again.
 //
 // Each footer cell sits under its column, also after columns are resized,
 // moved or scrolled. The first columns can be frozen: they stay in place while
@@ -65,11 +74,13 @@ public:
     // first page is read and shown at once; the count and the footers' sums
     // follow from a read of their own in another thread (the footers show
     // empty until then; a new load, clear() or the grid's end cancels that
-    // read), and the other rows are read a page at a time as they are shown
-    // or asked for (while the count is to come, scrolling down reads page
-    // after page). A search asks the database; a sort reads all rows first; an
-    // export streams them from the database. No statement stays open between
-    // pages. A failing first page throws Db::Error and shows no rows.
+    // read; when it fails the rows read so far stay, and the footers say
+    // that their figures could not be made), and the other rows are read a
+    // page at a time as they are shown or asked for (while the count is to
+    // come, scrolling down reads page after page). A search asks the
+    // database; a sort reads all rows first; an export streams them from the
+    // database. No statement stays open between pages. A failing first page
+    // throws Db::Error and shows no rows.
     void loadLazily(const QString &sql, const QVariantList &params = {});
     // Waits for the count and the footers' sums of a lazy load when they are
     // still to come.
@@ -79,8 +90,6 @@ public:
     // rows). A read the database refuses is told to the operator, the rows
     // read so far staying; false then.
     bool fetchAll();
-    // Shows rows given as field -> value maps.
-    void setRows(const QList<QVariantMap> &rows);
     void clear();
 
     int rowCount() const;
@@ -119,14 +128,18 @@ public:
     // under the same titles. The rows of a lazy load are read from the
     // database as they are written, so memory stays flat. `progress`, when
     // given, is called with the number of rows written every few hundred rows;
-    // returning false cancels. False with a reason when the file cannot be
-    // written, a row cannot be read or the export was cancelled: then no file
-    // is left (a file of that name that was there stays as it was).
+    // returning false cancels. The file is written beside the target under a
+    // name of its own and read back whole (SpreadsheetCheck) before it takes
+    // the target's place. False with a reason when the file cannot be
+    // written or does not read back whole, a row cannot be read or the export
+    // was cancelled: then no file is left (a file of that name that was there
+    // stays as it was). A text longer than a cell holds (32,767 characters)
+    // is cut there; `note` then says which.
     bool exportTo(const QString &fileName, QString *error = nullptr,
-                  const std::function<bool(qint64 rows)> &progress = {}) const;
+                  const std::function<bool(qint64 rows)> &progress = {}, QString *note = nullptr) const;
     // The export as the list windows offer it: the save picker (.xlsx, the
     // suggested name preset), then the file with a progress window that can
-    // cancel it; a failure is noted.
+    // cancel it; a failure or a cut text is noted.
     void exportAsked(const QString &suggestedName = QString());
     // Data rows of one spreadsheet sheet (the format's 1,048,576 rows less the
     // titles); tests lower it, 0 sets it back.
@@ -141,7 +154,7 @@ public:
 signals:
     void currentRowChanged(int row);
     // The count and the footers of a lazy load are shown (or could not be
-    // counted: the footers then show 0).
+    // counted: the footers then say so).
     void totalsCounted();
     void rowDoubleClicked(int row);
 
@@ -163,11 +176,21 @@ private:
     void columnMoved(int logical, int from, int to);
     void columnResized(int logical, int newSize);
     struct Counting;
-    // The row count and the footers' sums of a select, read through `reader`;
-    // throws Db::Error.
-    static int countTotals(Db::Reader &reader, const QList<Column> &columns, const QString &sql,
+    // Runs a select on some connection (Db::readOnce, readBy(reader)).
+    using Read = std::function<QSqlQuery(const QString &sql, const QVariantList &params)>;
+    static Read readBy(Db::Reader &reader);
+    // The row count and the footers' sums (by column, 0 for a column without
+    // a sum) of a select, read through `read`: the one way every footer is
+    // summed. Throws Db::Error.
+    static int countTotals(const Read &read, const QList<Column> &columns, const QString &sql,
                            const QVariantList &params, QList<double> &sums);
-    void setLazySums(const QList<double> &sums);
+    // Makes the footers' figures of the rows loaded: a lazy load counts in
+    // another thread, rows held whole are summed at once.
+    void makeTotals();
+    // The sums of rows held whole, from their select.
+    void sumWholeRows();
+    // Footers show that their figures could not be made.
+    bool figuresMissing() const;
     // A lazy load has at least `count` rows (all of them when `counted`).
     void growRows(int count, bool counted);
     // Starts counting the lazy load in another thread; stops a count running.
@@ -198,7 +221,7 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_sortByTitle = true;
     QString m_lastFind;
-    QList<double> m_lazySums; // footers counted by the database, by column
+    std::optional<QList<double>> m_sums = QList<double>(); // footers' sums by column; none when they could not be made
     bool m_totalsPending = false;
     bool m_uncounted = false; // the count of a lazy load failed: rows past those read are unknown
     std::unique_ptr<Counting> m_counting; // the count of a lazy load under way

@@ -2,9 +2,10 @@
 #include <dlfcn.h>
 
 // Libraries the program opens when it first needs them (the text messages'
-// network library, the spreadsheet writer, the cipher library) instead of
-// linking them: every linked library is loaded and relocated at each start,
-// before the login window can show.
+// network library, the spreadsheet writer and the archive reader that checks
+// its files, the cipher library) instead of linking them: every linked
+// library is loaded and relocated at each start, before the login window can
+// show.
 namespace SharedLibrary {
 
 // The library by its file name as the loader finds it; nullptr when it is

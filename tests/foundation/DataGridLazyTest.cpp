@@ -13,9 +13,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QHeaderView>
 #include <QTableView>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 namespace {
 
@@ -195,28 +200,70 @@ TEST_F(DataGridLazyTest, RowsThatCannotBeReadAreToldNotSortedSearchedOrExported)
 }
 
 // The count that follows the first rows fails (a row past the first page
-// cannot be summed): the footers show 0 and the rows past those read are
-// unknown, so a scan of all rows counts again before it reads them.
-TEST_F(DataGridLazyTest, ACountThatFailedIsMadeAgainBeforeAllRowsAreRead)
+// cannot be summed): the rows read stay, and no footer shows a figure that is
+// not the list's (neither the rows read so far nor a sum of 0). A click on the
+// footers counts again; a scan of all rows counts again before it reads them.
+// Rows loaded whole whose sums cannot be made show their count only.
+TEST_F(DataGridLazyTest, ACountThatFailedShowsNoFigureAndIsMadeAgain)
 {
-    Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash) values('BAD','odd',1)"));
     QList<DataGrid::Column> columns = grid.columns();
     columns << DataGrid::Column{QStringLiteral("溢出"), QStringLiteral("Overflow"), DataGrid::Sum};
     grid.setColumns(columns);
     const QString sql = QStringLiteral("select *, case when SerialNO = 'BAD' then abs(-9223372036854775807 - 1) "
                                        "else 0 end as Overflow from Deposit");
-    grid.loadLazily(sql);
-    ASSERT_TRUE(waitUntil([this] { return !grid.totalsPending(); }));
-    EXPECT_EQ(grid.rowCount(), 200);
-    EXPECT_EQ(grid.footerText(1), QStringLiteral("200")) << "the rows read";
-    EXPECT_EQ(grid.footerText(2), QStringLiteral("0"));
+    const auto footers = [this] {
+        QStringList texts;
+        for (int c = 0; c < grid.columns().size(); ++c)
+            texts << grid.footerText(c);
+        return texts;
+    };
+    const QStringList noFigures{"总计:", "未能计算", "未能计算", "未能计算", "未能计算"};
+    const QStringList counted{"总计:", "450", "50512.5", "101018", "0"};
+    const auto countFails = [&] {
+        Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash) values('BAD','odd',1)"));
+        grid.loadLazily(sql);
+        EXPECT_TRUE(waitUntil([this] { return !grid.totalsPending(); }));
+        EXPECT_EQ(grid.rowCount(), 200) << "the rows read stay";
+        EXPECT_EQ(footers(), noFigures);
+        Db::exec(QStringLiteral("delete from Deposit where SerialNO='BAD'"));
+    };
 
-    Db::exec(QStringLiteral("delete from Deposit where SerialNO='BAD'"));
+    countFails();
+    auto *footer = grid.findChild<QWidget *>(QStringLiteral("DBGridEh1Footer"));
+    ASSERT_TRUE(footer);
+    grid.resize(600, 300);
+    grid.show();
+    QTest::mouseClick(footer, Qt::LeftButton, {}, footer->mapFrom(&grid, grid.footerRect(2).center()));
+    ASSERT_TRUE(waitUntil([this] { return !grid.totalsPending(); }));
+    EXPECT_EQ(footers(), counted) << "counted again after the click";
+    EXPECT_EQ(grid.rowCount(), kRows);
+
+    countFails();
     grid.titleClick(0);
     EXPECT_EQ(grid.rowCount(), kRows);
     EXPECT_EQ(grid.value(0, QStringLiteral("SerialNO")).toString(), QStringLiteral("S449"));
-    EXPECT_EQ(grid.footerText(1), QStringLiteral("450"));
-    EXPECT_EQ(grid.footerText(2), QStringLiteral("50512.5"));
+    EXPECT_EQ(footers(), counted) << "counted again before the sort";
+
+    grid.load(QStringLiteral("select * from Deposit")); // no column Overflow to sum
+    EXPECT_EQ(footers(), QStringList({"总计:", "450", "未能计算", "未能计算", "未能计算"}));
+}
+
+// A text amount counts as the number the database reads in it, whether the
+// list is loaded whole, lazily, or lazily and then read whole for a sort.
+TEST_F(DataGridLazyTest, TextAmountsCountTheSameLoadedWholeOrLazily)
+{
+    const QList<std::pair<QString, QString>> cases = {{"12.5元", "5625"}, {"3", "1350"}, {"", "0"},
+                                                      {"-1.25", "-562.5"}, {"abc", "0"}}; // 450 rows of each
+    const QString all = QStringLiteral("select * from Deposit");
+    for (const auto &[text, footer] : cases) {
+        Db::exec(QStringLiteral("update Deposit set AmountCash=?"), {text});
+        grid.load(all);
+        EXPECT_EQ(grid.footerText(3), footer) << qPrintable(text) << " loaded whole";
+        loadCounted(all);
+        EXPECT_EQ(grid.footerText(3), footer) << qPrintable(text) << " loaded lazily";
+        grid.titleClick(3);
+        EXPECT_EQ(grid.footerText(3), footer) << qPrintable(text) << " read whole for a sort";
+    }
 }
 
 // A count that never ends: the first page shows at once and the window goes
@@ -304,6 +351,41 @@ protected:
     {
         return QDir(program.path()).entryList({QStringLiteral("*.xlsx*"), QStringLiteral("*.part")}, QDir::Files);
     }
+    // The files this process holds open that are no longer in their folder
+    // (the library's temporary files), by the path they had.
+    static QStringList filesOpenButRemoved()
+    {
+        QStringList removed;
+        const QString mark = QStringLiteral(" (deleted)");
+        for (const QFileInfo &open : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System)) {
+            const QString target = open.symLinkTarget();
+            if (target.endsWith(mark))
+                removed << target.chopped(mark.size());
+        }
+        return removed;
+    }
+    // Every file this process writes is held under `bytes`, as on a disk that
+    // is full past them (a write beyond fails, without a signal).
+    class FileSizeLimit
+    {
+    public:
+        explicit FileSizeLimit(rlim_t bytes)
+        {
+            getrlimit(RLIMIT_FSIZE, &m_was);
+            m_signal = std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{bytes, m_was.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ~FileSizeLimit()
+        {
+            setrlimit(RLIMIT_FSIZE, &m_was);
+            std::signal(SIGXFSZ, m_signal);
+        }
+
+    private:
+        rlimit m_was{};
+        void (*m_signal)(int) = SIG_DFL;
+    };
 };
 
 // Past a sheet's last row the rows go on in a further sheet under the same
@@ -345,39 +427,106 @@ TEST_F(DataGridExportTest, RowsGoOnInFurtherSheetsUnderTheSameTitles)
     EXPECT_EQ(filesInProgram(), QStringList({"all.xlsx"})) << "nothing else left beside it";
 }
 
-// A cancelled export and one whose write the spreadsheet library refuses
-// leave no file, and a file of that name that was there stays as it was.
-TEST_F(DataGridExportTest, ACancelledOrRefusedExportLeavesNoFile)
+// The spreadsheet library writes the rows to temporary files beside the file,
+// on its disk. Every export that fails leaves no file of its own, and a file
+// of that name that was there stays as it was, byte for byte: a cancel, and a
+// disk that fills (here every file this process writes is held under a size,
+// as on a full disk), told in Chinese: the rows the library could not keep
+// are found missing in the file read back, or the library cannot write the
+// file itself.
+TEST_F(DataGridExportTest, AFailedExportLeavesTheOlderFileAsItWas)
 {
     const QString file = program.file(QStringLiteral("all.xlsx"));
-    grid.loadLazily(QStringLiteral("select * from Deposit"));
+    // Long texts: the rows' temporary files grow far past the file, which packs them small.
+    Db::exec(QStringLiteral("update Deposit set MemberNO=?"), {QString(2000, QLatin1Char('m'))});
+    loadCounted(QStringLiteral("select * from Deposit"));
+    const QStringList openBefore = filesOpenButRemoved();
     QList<qint64> told;
+    QStringList temporary; // the temporary files the export holds open
     QString error;
-    EXPECT_FALSE(grid.exportTo(file, &error, [&told](qint64 rows) {
+    EXPECT_FALSE(grid.exportTo(file, &error, [&](qint64 rows) {
         told << rows;
+        for (const QString &open : filesOpenButRemoved())
+            if (!openBefore.contains(open))
+                temporary << open;
         return false;
     }));
     EXPECT_EQ(told, QList<qint64>({200})) << "stopped at the first answer";
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(error, QStringLiteral("已取消"));
     EXPECT_TRUE(filesInProgram().isEmpty());
+    const QString folder = QFileInfo(program.path()).canonicalFilePath() + QLatin1Char('/');
+    EXPECT_FALSE(temporary.isEmpty());
+    for (const QString &open : std::as_const(temporary))
+        EXPECT_TRUE(open.startsWith(folder)) << qPrintable(open) << " lies beside the file";
+    EXPECT_EQ(filesOpenButRemoved(), openBefore) << "every temporary file closed";
 
     QFile before(file);
     ASSERT_TRUE(before.open(QIODevice::WriteOnly));
     before.write("an older file");
     before.close();
     EXPECT_FALSE(grid.exportTo(file, &error, [](qint64) { return false; }));
-    // A text longer than a cell takes (32,767 characters) is refused by the library.
+    const QList<std::pair<rlim_t, QString>> fullDisks = {
+        {64 * 1024, QStringLiteral("写出的文件读回时不完整 (第 1 张工作表")},
+        {2 * 1024, QStringLiteral("写入文件时出错, 可能是磁盘空间不足")}};
+    for (const auto &[limit, reason] : fullDisks) {
+        bool written = true;
+        {
+            FileSizeLimit full(limit);
+            written = grid.exportTo(file, &error);
+        }
+        EXPECT_FALSE(written) << limit;
+        EXPECT_TRUE(error.startsWith(reason)) << limit << " " << qPrintable(error);
+    }
+    EXPECT_EQ(filesInProgram(), QStringList({"all.xlsx"}));
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    EXPECT_EQ(before.readAll(), QByteArray("an older file"));
+}
+
+// A file that cannot take the place asked for (a folder of that name is
+// there) is told in Chinese; the folder stays as it was, nothing beside it.
+TEST_F(DataGridExportTest, AFileThatCannotTakeItsPlaceIsTold)
+{
+    const QString file = program.file(QStringLiteral("all.xlsx"));
+    ASSERT_TRUE(QDir().mkpath(file));
+    QFile kept(file + QStringLiteral("/kept.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("kept");
+    kept.close();
+    grid.load(QStringLiteral("select * from Deposit"));
+    QString error;
+    EXPECT_FALSE(grid.exportTo(file, &error));
+    EXPECT_EQ(error, QStringLiteral("无法保存文件 ") + file + QStringLiteral(": 已有同名的文件夹."));
+    EXPECT_TRUE(filesInProgram().isEmpty());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+}
+
+// A text longer than a cell holds (32,767 characters) is cut there, never
+// between the two halves of a character, and said; every row is written.
+TEST_F(DataGridExportTest, ATextLongerThanACellHoldsIsCutAndSaid)
+{
+    const QString smile = QString::fromUcs4(U"\U0001F600");
     Db::exec(QStringLiteral("update Deposit set MemberNO=? where SerialNO='S300'"), {QString(40000, QLatin1Char('m'))});
+    Db::exec(QStringLiteral("update Deposit set MemberNO=? where SerialNO='S301'"),
+             {QString(32766, QLatin1Char('m')) + smile + QStringLiteral("tail")});
+    const QString file = program.file(QStringLiteral("all.xlsx"));
+    const QString said = QStringLiteral("第 301 行 \"会员编号\" 等 2 个单元格的内容超过 32767 个字符, 各只导出了前 32767 个字符.");
     for (bool lazy : {true, false}) {
         if (lazy)
             grid.loadLazily(QStringLiteral("select * from Deposit"));
         else
             grid.load(QStringLiteral("select * from Deposit"));
-        error.clear();
-        EXPECT_FALSE(grid.exportTo(file, &error)) << lazy;
-        EXPECT_FALSE(error.isEmpty());
+        QString error, note;
+        ASSERT_TRUE(grid.exportTo(file, &error, {}, &note)) << qPrintable(error);
+        EXPECT_EQ(note, said) << lazy;
+        const QList<QVariantList> rows = readXlsxSheet(file);
+        ASSERT_EQ(rows.size(), kRows + 1) << lazy;
+        EXPECT_EQ(rows.at(301).value(1), QVariant(QString(32767, QLatin1Char('m'))));
+        EXPECT_EQ(rows.at(302).value(1), QVariant(QString(32766, QLatin1Char('m'))));
+        EXPECT_EQ(rows.last().value(0), QVariant("S449"));
     }
-    EXPECT_EQ(filesInProgram(), QStringList({"all.xlsx"}));
-    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
-    EXPECT_EQ(before.readAll(), QByteArray("an older file"));
+    // The export the windows offer says it too.
+    program.dialogs.answer(file);
+    grid.exportAsked();
+    EXPECT_TRUE(program.dialogs.shown(said)) << qPrintable(program.dialogs.texts().join(QLatin1Char('|')));
 }
