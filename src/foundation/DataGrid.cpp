@@ -453,6 +453,8 @@ DataGrid::DataGrid(QWidget *parent, const QString &objectName) : QWidget(parent)
     connect(header, &QHeaderView::sectionClicked, this, [this](int logical) {
         if (m_sortByTitle)
             titleClick(logical);
+        else
+            showSortOrder();
     });
     connect(header, &QHeaderView::sectionResized, this,
             [this](int logical, int, int newSize) { columnResized(logical, newSize); });
@@ -800,6 +802,23 @@ QRect DataGrid::footerRect(int column) const
     return cell.isEmpty() ? QRect() : cell.translated(m_footer->pos());
 }
 
+void DataGrid::setSortingByTitle(bool on)
+{
+    m_sortByTitle = on;
+    m_view->horizontalHeader()->setSortIndicatorShown(on);
+    if (m_frozen)
+        m_frozen->horizontalHeader()->setSortIndicatorShown(on);
+}
+
+void DataGrid::showSortOrder()
+{
+    // The header turns its arrow at every click by itself: it shows the
+    // order the rows are in, nothing else.
+    for (QTableView *view : {m_view, m_frozen})
+        if (view)
+            view->horizontalHeader()->setSortIndicator(m_sortColumn, m_sortOrder);
+}
+
 void DataGrid::titleClick(int column)
 {
     if (column < 0 || column >= m_columns.size())
@@ -815,8 +834,10 @@ void DataGrid::sortBy(int column, Qt::SortOrder order)
     if (column < 0 || column >= m_columns.size())
         return;
     // A sort needs every row; when they cannot be read the order stays.
-    if (!fetchAll())
+    if (!fetchAll()) {
+        showSortOrder();
         return;
+    }
     m_sortColumn = column;
     m_sortOrder = order;
     m_model->sortRows(m_columns.at(column).field, order);
@@ -1434,7 +1455,7 @@ void DataGrid::setFrozenColumns(int count)
         m_frozen->setFrameShape(QFrame::NoFrame);
         m_frozen->horizontalHeader()->setSectionsMovable(false);
         m_frozen->horizontalHeader()->setSectionsClickable(true);
-        m_frozen->horizontalHeader()->setSortIndicatorShown(true);
+        m_frozen->horizontalHeader()->setSortIndicatorShown(m_sortByTitle);
         m_frozen->horizontalHeader()->setHighlightSections(false);
         m_frozen->horizontalHeader()->setSortIndicator(m_view->horizontalHeader()->sortIndicatorSection(),
                                                        m_view->horizontalHeader()->sortIndicatorOrder());
@@ -1443,6 +1464,8 @@ void DataGrid::setFrozenColumns(int count)
         connect(m_frozen->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
             if (m_sortByTitle)
                 titleClick(logical);
+            else
+                showSortOrder();
         });
         connect(m_frozen->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
             if (m_view->horizontalHeader()->sectionSize(logical) != size)

@@ -114,8 +114,9 @@ public:
     // current row stays on its record, and currentRowChanged tells its new
     // place. When the rows cannot be read (told) the order stays.
     void sortBy(int column, Qt::SortOrder order);
-    // Whether title clicks sort (a window may show titles that do not).
-    void setSortingByTitle(bool on) { m_sortByTitle = on; }
+    // Whether title clicks sort (a window may show titles that do not); a
+    // grid whose titles do not sort shows no sort arrow.
+    void setSortingByTitle(bool on);
 
     // Selects the next row after the current one (wrapping) that has a cell
     // whose text contains the text (without case); false when none has or the
@@ -217,6 +218,8 @@ private:
     QList<int> m_fitted;      // widths the contents ask for, by column
     bool m_sizing = false;    // the grid itself is sizing columns
     bool m_sizedByHand = false;
+    // The header's arrow set to the order the rows are in.
+    void showSortOrder();
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_sortByTitle = true;

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 
 namespace {
 
@@ -72,6 +73,31 @@ TEST_F(DataGridTest, TitleClicksSortDescendingFirstThenAlternate)
     // a click on the header itself does the same
     grid.view()->horizontalHeader()->sectionClicked(0);
     EXPECT_EQ(serials(), QStringList({"S4", "S3", "S2", "S1"}));
+}
+
+// The sort arrow shows the order the rows are in, and none on a grid whose
+// titles do not sort.
+TEST_F(DataGridTest, TheSortArrowShowsOnlyTheOrderOfTheRows)
+{
+    grid.resize(600, 300);
+    grid.show();
+    grid.load(QStringLiteral("select * from Deposit"));
+    QHeaderView *header = grid.view()->horizontalHeader();
+    auto click = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    };
+    click(2);
+    EXPECT_EQ(serials(), QStringList({"S1", "S2", "S4", "S3"}));
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 2);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    grid.setSortingByTitle(false);
+    click(1);
+    EXPECT_EQ(serials(), QStringList({"S1", "S2", "S4", "S3"})) << "no sort";
+    EXPECT_FALSE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 2) << "the arrow turned by the click is put back";
 }
 
 TEST_F(DataGridTest, ASortKeepsTheCurrentRowOnItsRecordAndTellsItsNewPlace)
