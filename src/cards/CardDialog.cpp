@@ -41,8 +41,8 @@ QPixmap promptPicture(const QString &prompt)
 } // namespace
 
 CardDialog::CardDialog(QWidget *parent, const QString &caption, const QString &prompt, QString &result,
-                       QString (*check)())
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_result(result), m_check(check)
+                       std::function<QString()> check)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_result(result), m_check(std::move(check))
 {
     setWindowTitle(caption);
     setFixedSize(300, 150);

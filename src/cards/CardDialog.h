@@ -2,6 +2,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -28,7 +30,7 @@ protected:
     // `check` gives the serial text of a suitable card, or the empty text;
     // `result` is the window's result variable.
     CardDialog(QWidget *parent, const QString &caption, const QString &prompt, QString &result,
-               QString (*check)());
+               std::function<QString()> check);
 
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -40,6 +42,6 @@ private:
     void firstLook();
     bool m_lookAtOpen = true;
     QString &m_result;
-    QString (*m_check)();
+    std::function<QString()> m_check;
     QString m_told; // the settlement note said last
 };

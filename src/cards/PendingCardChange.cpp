@@ -73,8 +73,21 @@ QString memberDataText(const QString &data)
            + figure(2);
 }
 
-// The figure the member row holds for a value block, as the card counts it;
-// none for a block the row does not keep or a figure that is not one.
+// A member row's stored figure of a value block as the card counts it (the
+// balance in cents, times and points whole); none for a figure the card
+// cannot hold.
+std::optional<qint32> storedFigure(const QString &stored, int block)
+{
+    const double number = Decimal::value(stored);
+    if (block == QXKVU::MemberCard::Balance)
+        return QXKVU::Cents(number);
+    if (number != std::floor(number) || std::fabs(number) > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(number);
+}
+
+// The figure the member row held for a value block (memberData), as the card
+// counts it; none for a block the row does not keep or an empty figure.
 std::optional<qint32> booksFigure(const QString &data, int block)
 {
     using namespace QXKVU::MemberCard;
@@ -82,14 +95,7 @@ std::optional<qint32> booksFigure(const QString &data, int block)
     if (index < 0 || data == QLatin1String("-"))
         return std::nullopt;
     const QString stored = data.split(QLatin1Char('|')).value(index);
-    if (stored.isEmpty())
-        return std::nullopt;
-    const double number = Decimal::value(stored);
-    if (block == Balance)
-        return QXKVU::Cents(number);
-    if (number != std::floor(number) || std::fabs(number) > std::numeric_limits<qint32>::max())
-        return std::nullopt;
-    return qint32(number);
+    return stored.isEmpty() ? std::nullopt : storedFigure(stored, block);
 }
 
 // One change (one operation) as the note tells it.
@@ -357,10 +363,7 @@ QString Difference(const QString &member, const QXKVU::MemberCardData &card)
         if (!f.onCard)
             continue;
         const QString stored = row->value(QLatin1String(f.column)).toString();
-        const double number = Decimal::value(stored);
-        const std::optional<qint32> books =
-            f.block == MemberCard::Balance ? Cents(number) : std::optional<qint32>(qint32(std::llround(number)));
-        if (books == f.onCard && (f.block == MemberCard::Balance || number == std::floor(number)))
+        if (storedFigure(stored, f.block) == f.onCard)
             continue;
         const QByteArray onCard = MifareCard::valueBlock(*f.onCard, quint8(f.block));
         lines << BlockName(f.block) + QStringLiteral(": 卡上 ") + BlockFigure(f.block, onCard)

@@ -6,25 +6,12 @@
 
 QString WriteCard::ICUID;
 QByteArray WriteCard::Serial;
-WriteCard *WriteCard::s_waiting = nullptr;
 
 WriteCard::WriteCard(QWidget *parent, const QString &operation)
-    : CardDialog(parent, QStringLiteral("发卡"), QStringLiteral("准备发卡，请读卡"), ICUID, &WriteCard::check),
+    : CardDialog(parent, QStringLiteral("发卡"), QStringLiteral("准备发卡，请读卡"), ICUID, [this] { return bind(); }),
       m_operation(operation)
 {
     setObjectName(QStringLiteral("WriteCard"));
-    s_waiting = this;
-}
-
-WriteCard::~WriteCard()
-{
-    if (s_waiting == this)
-        s_waiting = nullptr;
-}
-
-QString WriteCard::check()
-{
-    return s_waiting ? s_waiting->bind() : QString();
 }
 
 QString WriteCard::bind()

@@ -15,7 +15,6 @@ class WriteCard : public CardDialog
     Q_OBJECT
 public:
     explicit WriteCard(QWidget *parent = nullptr, const QString &operation = QStringLiteral("会员发卡"));
-    ~WriteCard() override;
 
     // The member number of the card marked (read only after OK).
     static QString ICUID;
@@ -23,11 +22,10 @@ public:
     static QByteArray Serial;
 
 private:
-    // The check of the dialog waiting (there is only ever one).
-    static QString check();
+    // The dialog's check: marks the card on the reader, asking first about
+    // one that holds something.
     QString bind();
 
-    static WriteCard *s_waiting;
     QString m_operation;
     QByteArray m_leftAlone; // the card not to be looked at again while it lies on the reader
 };
