@@ -14,7 +14,7 @@
 #include "cards/SimulatedReader.h"
 #include "cashier/CashierCounter.h"
 #include "cashier/SelectProductInfo.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/ReceiptPrinting.h"
 #include "foundation/Session.h"
 

@@ -6,7 +6,7 @@
 // Usage: member_browser [samples]   (runs headless)
 #include "ShopGenerator.h"
 
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Session.h"
 #include "members/MemberManagement2014.h"
 

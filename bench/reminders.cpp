@@ -5,7 +5,7 @@
 // Usage: reminders [samples]   (runs headless)
 #include "ShopGenerator.h"
 
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "reports/MemberReminder.h"
 
 #include <QApplication>

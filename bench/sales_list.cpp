@@ -20,7 +20,7 @@
 // (needs an X server: run under xvfb-run; python3 counts the rows of the file)
 #include "ShopGenerator.h"
 
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "reports/ConsumerQueries.h"
 

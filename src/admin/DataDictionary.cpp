@@ -1,6 +1,6 @@
 #include "DataDictionary.h"
 
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "goods/ProductCategories.h"

@@ -1,7 +1,7 @@
 #include "SystemUser.h"
 
 #include "cards/QXKVU.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"

@@ -10,7 +10,7 @@
 #include "cards/PendingCardChange.h"
 #include "cards/ReadCard.h"
 #include "foundation/Clock.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"

@@ -1,7 +1,7 @@
 #include "SelectProduct.h"
 
 #include "SelectProductInfo.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"

@@ -2,7 +2,7 @@
 
 #include "ProductCategories.h"
 #include "ProductInfoAS.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "StockDocument.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 
 #include <QDialog>
 #include <QVariantMap>

@@ -1,7 +1,7 @@
 #include "Suppliers.h"
 
 #include "SuppliersAdd.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 

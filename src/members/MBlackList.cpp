@@ -1,6 +1,6 @@
 #include "MBlackList.h"
 
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/Session.h"

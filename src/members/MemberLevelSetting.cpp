@@ -1,6 +1,6 @@
 #include "MemberLevelSetting.h"
 
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"

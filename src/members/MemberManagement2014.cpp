@@ -2,7 +2,7 @@
 
 #include "cards/QXKVU.h"
 #include "cards/ReadCard.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/MainWindowLink.h"

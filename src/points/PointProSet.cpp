@@ -1,7 +1,7 @@
 #include "PointProSet.h"
 
 #include "foundation/WholeNumberBox.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 

@@ -3,7 +3,7 @@
 #include "AttendancePunch.h"
 #include "StaffManagement.h"
 #include "foundation/Clock.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/Session.h"

@@ -2,7 +2,7 @@
 #include "TestProgram.h"
 
 #include "admin/DataDictionary.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "../cards/CardFixture.h"
 
 #include "admin/SystemUser.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Passwords.h"
 #include "foundation/TextCodec.h"

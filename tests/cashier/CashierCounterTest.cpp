@@ -9,7 +9,7 @@
 #include "cashier/SelectProductInfo.h"
 #include "cashier/VerifyPassword.h"
 #include "foundation/Clock.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
 #include "foundation/ReceiptPrinting.h"

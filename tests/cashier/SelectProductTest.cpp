@@ -1,7 +1,7 @@
 #include "TestProgram.h"
 #include "cashier/SelectProduct.h"
 #include "cashier/SelectProductInfo.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 
 #include <QApplication>

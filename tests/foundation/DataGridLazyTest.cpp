@@ -6,7 +6,7 @@
 #include "DatabaseLock.h"
 #include "TestProgram.h"
 #include "XlsxReader.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 
 #include <QCoreApplication>

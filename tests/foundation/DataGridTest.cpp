@@ -1,7 +1,7 @@
 #include "TestProgram.h"
 #include "WindowProbe.h"
 #include "XlsxReader.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 
 #include <QFontMetrics>

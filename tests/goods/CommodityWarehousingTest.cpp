@@ -3,7 +3,7 @@
 #include "ModalDriver.h"
 
 #include "foundation/Clock.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "admin/DataDictionary.h"
 #include "goods/CommodityWarehousing.h"

@@ -5,7 +5,7 @@
 
 #include "cards/ReadCard.h"
 #include "foundation/Clock.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Session.h"
 #include "goods/CustomerReturn.h"

@@ -3,7 +3,7 @@
 #include "TestProgram.h"
 
 #include "foundation/Clock.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "goods/CommodityWarehousing.h"
 #include "goods/CommodityWarehousingListAdd.h"

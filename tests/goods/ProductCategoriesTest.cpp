@@ -1,5 +1,5 @@
 #include "TestProgram.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "goods/ProductCategories.h"
 

@@ -3,7 +3,7 @@
 
 #include "ModalDriver.h"
 
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "goods/Suppliers.h"
 #include "goods/SuppliersAdd.h"

@@ -5,7 +5,7 @@
 #include "TestProgram.h"
 #include "XlsxReader.h"
 
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Session.h"
 #include "members/MBlackList.h"

@@ -3,7 +3,7 @@
 
 #include "TestProgram.h"
 
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "members/MemberLevelSetting.h"
 

@@ -8,7 +8,7 @@
 #include "DatabaseWatch.h"
 #include "XlsxReader.h"
 
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "members/AddMember.h"
 #include "members/MemberManagement2014.h"

@@ -1,6 +1,6 @@
 #include "TestProgram.h"
 
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "points/PointProSet.h"
 

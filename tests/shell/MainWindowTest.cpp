@@ -3,7 +3,7 @@
 #include "shell/login.h"
 #include "cards/ReaderLibrary.h"
 #include "cashier/CashierCounter.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 
 #include "foundation/Clock.h"
 #include "foundation/Database.h"

@@ -15,7 +15,7 @@
 #include "cashier/Shift.h"
 #include "cashier/VerifyPassword.h"
 #include "foundation/Clock.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
 #include "foundation/Passwords.h"

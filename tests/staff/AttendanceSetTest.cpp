@@ -1,7 +1,7 @@
 #include "DatabaseLock.h"
 #include "TestProgram.h"
 
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "staff/AttendanceAdd.h"
 #include "staff/AttendanceSet.h"

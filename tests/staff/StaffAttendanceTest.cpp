@@ -2,7 +2,7 @@
 #include "TestProgram.h"
 
 #include "foundation/Clock.h"
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Session.h"
 #include "shell/ICSystem.h"

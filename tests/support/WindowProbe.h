@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/DataGrid.h"
+#include "foundation/grid/DataGrid.h"
 #include "shell/ICSystem.h"
 #include "shell/MainMenu.h"
 

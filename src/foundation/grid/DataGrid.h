@@ -1,3 +1,8 @@
+// The list grid's public header: the one class list windows use. The grid is
+// made of the files of this folder, one for each part: DataGrid.cpp, the
+// model (GridModel), the footers' figures (GridCount) and bar (GridFooter),
+// frozen columns and sizing (GridColumns), find (GridFind) and the export
+// (SheetExport, checked by SpreadsheetCheck).
 #pragma once
 #include <QAbstractTableModel>
 #include <QList>
@@ -167,15 +172,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The model (GridModel.h) and the footer bar (GridFooter.h).
     class Model;
     class FooterBar;
-    void refreshFooter();
-    void fitColumns();
-    void spreadSpareWidth();
-    void setSectionWidth(int column, int width);
-    void layOutFrozen();
-    void columnMoved(int logical, int from, int to);
-    void columnResized(int logical, int newSize);
+
+    // The view, the loads and sorting (DataGrid.cpp).
+    // The header's arrow set to the order the rows are in.
+    void showSortOrder();
+
+    // The footers' figures (GridCount.cpp).
     struct Counting;
     // Runs a select on some connection (Db::readOnce, readBy(reader)).
     using Read = std::function<QSqlQuery(const QString &sql, const QVariantList &params)>;
@@ -190,8 +195,6 @@ private:
     void makeTotals();
     // The sums of rows held whole, from their select.
     void sumWholeRows();
-    // Footers show that their figures could not be made.
-    bool figuresMissing() const;
     // A lazy load has at least `count` rows (all of them when `counted`).
     void growRows(int count, bool counted);
     // Starts counting the lazy load in another thread; stops a count running.
@@ -204,6 +207,21 @@ private:
     // Every row of a lazy load, counted first when the count is still to come
     // or failed; throws Db::Error, the rows read so far staying.
     void readAll();
+
+    // The footers (GridFooter.cpp).
+    void refreshFooter();
+    // Footers show that their figures could not be made.
+    bool figuresMissing() const;
+
+    // Frozen columns and column widths (GridColumns.cpp).
+    void fitColumns();
+    void spreadSpareWidth();
+    void setSectionWidth(int column, int width);
+    void layOutFrozen();
+    void columnMoved(int logical, int from, int to);
+    void columnResized(int logical, int newSize);
+
+    // Find (GridFind.cpp).
     // The search of a lazy load in the database; throws Db::Error.
     bool findInDatabase(const QString &text);
     // Whether a cell of a row shows the text.
@@ -218,8 +236,6 @@ private:
     QList<int> m_fitted;      // widths the contents ask for, by column
     bool m_sizing = false;    // the grid itself is sizing columns
     bool m_sizedByHand = false;
-    // The header's arrow set to the order the rows are in.
-    void showSortOrder();
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_sortByTitle = true;

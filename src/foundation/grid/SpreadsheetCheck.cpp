@@ -1,6 +1,10 @@
+// The export's read-back check (see SpreadsheetCheck.h): every part of the
+// archive read to its end against its checksum, each sheet's rows counted in
+// its XML, then the rename over the target. libzip is opened through
+// SharedLibrary at the first check.
 #include "SpreadsheetCheck.h"
 
-#include "SharedLibrary.h"
+#include "foundation/SharedLibrary.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,3 +1,6 @@
+// The read-back check of the list grid's export, and the rename that puts a
+// checked file in place (SheetExport.cpp uses both). Reads the .xlsx archive
+// through libzip, opened when first needed.
 #pragma once
 #include <QList>
 #include <QString>

@@ -1,0 +1,204 @@
+// The list grid's model (see GridModel.h): rows held whole, or the pages of a
+// lazy load read as they are shown, a statement of their own each, nothing
+// left open between pages. A page the database refuses shows empty; sorting
+// and a full read need the rows held whole.
+#include "GridModel.h"
+
+#include "GridCells.h"
+#include "foundation/Database.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <numeric>
+
+using GridCells::compare;
+using GridCells::display;
+using GridCells::isNumber;
+using GridCells::readRow;
+
+QVariant DataGrid::Model::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::TextAlignmentRole))
+        return {};
+    const QVariant v = cell(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole)
+        return isNumber(v) || m_grid->m_columns.at(index.column()).footer == Sum
+                   ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                   : QVariant();
+    return display(v, m_grid->m_columns.at(index.column()).decimals);
+}
+
+QVariant DataGrid::Model::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_grid->m_columns.size())
+        return m_grid->m_columns.at(section).title;
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+QVariant DataGrid::Model::value(int row, const QString &field) const
+{
+    const int f = fieldIndex(field);
+    if (row < 0 || row >= rowCount() || f < 0)
+        return {};
+    if (!m_lazy)
+        return rows.at(row).value(f);
+    fetchPageOf(row);
+    return m_pages.value(row / kPageRows).value(row % kPageRows).value(f);
+}
+
+void DataGrid::Model::reset(const QStringList &newFields, QList<QVariantList> newRows, const QString &sql,
+                            const QVariantList &params)
+{
+    beginResetModel();
+    fields.clear();
+    for (const QString &f : newFields)
+        fields << f.toLower();
+    rows = std::move(newRows);
+    m_lazy = false;
+    m_select = sql;
+    m_params = params;
+    m_pages.clear();
+    m_count = 0;
+    endResetModel();
+}
+
+void DataGrid::Model::resetLazily(const QString &sql, const QVariantList &params, const QStringList &newFields,
+                                  const QList<QVariantList> &firstPage)
+{
+    beginResetModel();
+    fields.clear();
+    for (const QString &f : newFields)
+        fields << f.toLower();
+    rows.clear();
+    m_lazy = true;
+    m_select = sql;
+    m_params = params;
+    m_pages.clear();
+    m_pages.insert(0, firstPage);
+    m_count = int(firstPage.size());
+    m_counted = false;
+    m_endSeen = false;
+    endResetModel();
+}
+
+void DataGrid::Model::growTo(int count, bool counted)
+{
+    m_counted = m_counted || counted;
+    if (!m_lazy || count <= m_count)
+        return;
+    beginResetModel();
+    m_count = count;
+    endResetModel();
+}
+
+bool DataGrid::Model::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_lazy && !m_counted && !m_endSeen;
+}
+
+void DataGrid::Model::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const int page = m_count / kPageRows;
+    QList<QVariantList> pageRows;
+    try {
+        pageRows = readPage(page);
+    } catch (const Db::Error &) {
+        m_endSeen = true; // the count that follows tells the rows
+        return;
+    }
+    if (pageRows.size() < kPageRows)
+        m_endSeen = true;
+    const int count = page * kPageRows + int(pageRows.size());
+    m_pages.insert(page, pageRows);
+    if (count > m_count) {
+        beginInsertRows({}, m_count, count - 1);
+        m_count = count;
+        endInsertRows();
+    }
+}
+
+void DataGrid::Model::fetchAll()
+{
+    if (!m_lazy)
+        return;
+    QList<QVariantList> all;
+    all.reserve(m_count);
+    QSqlQuery query = Db::readOnce(m_select, m_params);
+    while (all.size() < m_count && query.next())
+        all << readRow(query, int(fields.size()));
+    Db::checkRead(query);
+    all.resize(m_count);
+    rows = std::move(all);
+    m_lazy = false;
+    m_pages.clear();
+}
+
+void DataGrid::Model::sortRows(const QString &field, Qt::SortOrder order)
+{
+    const int f = fieldIndex(field);
+    if (f < 0 || m_lazy)
+        return;
+    QList<int> sorted(rows.size());
+    std::iota(sorted.begin(), sorted.end(), 0);
+    std::stable_sort(sorted.begin(), sorted.end(), [this, f, order](int a, int b) {
+        const int c = compare(rows.at(a).value(f), rows.at(b).value(f));
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QList<int> newRow(rows.size());
+    QList<QVariantList> newRows;
+    newRows.reserve(rows.size());
+    for (int i = 0; i < sorted.size(); ++i) {
+        newRow[sorted.at(i)] = i;
+        newRows << rows.at(sorted.at(i));
+    }
+    rows = std::move(newRows);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    for (const QModelIndex &index : from)
+        to << (index.row() < newRow.size() ? this->index(newRow.at(index.row()), index.column()) : QModelIndex());
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void DataGrid::Model::readAround(int row)
+{
+    if (!m_lazy)
+        return;
+    const int first = std::max(0, row / kPageRows - 1);
+    const int last = row / kPageRows + 1;
+    const QList<QVariantList> read = readRows(first * kPageRows, (last - first + 1) * kPageRows);
+    for (int page = first; page <= last; ++page) {
+        const qsizetype at = qsizetype(page - first) * kPageRows;
+        if (page > first && at >= read.size())
+            break;
+        m_pages.insert(page, read.mid(at, kPageRows));
+    }
+}
+
+QList<QVariantList> DataGrid::Model::readRows(int first, int count) const
+{
+    QList<QVariantList> read;
+    QSqlQuery query = Db::readOnce(QStringLiteral("select * from (") + m_select + QStringLiteral(") limit ? offset ?"),
+                                   m_params + QVariantList{count, first});
+    while (query.next())
+        read << readRow(query, int(fields.size()));
+    Db::checkRead(query);
+    return read;
+}
+
+void DataGrid::Model::fetchPageOf(int row) const
+{
+    const int page = row / kPageRows;
+    if (m_pages.contains(page))
+        return;
+    QList<QVariantList> pageRows;
+    try {
+        pageRows = readPage(page);
+    } catch (const Db::Error &) {
+    }
+    m_pages.insert(page, pageRows);
+}

@@ -1,0 +1,94 @@
+// The list grid's model (DataGrid::Model), private to the grid's files: the
+// rows of one select, held whole or, for a lazy load, read a page at a time
+// by statements of their own on the program's connection (Db::readOnce).
+// Columns, titles and decimals are read from the grid's column list.
+#pragma once
+#include "DataGrid.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+
+class DataGrid::Model : public QAbstractTableModel
+{
+public:
+    explicit Model(DataGrid *grid) : QAbstractTableModel(grid), m_grid(grid) {}
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : (m_lazy ? m_count : int(rows.size()));
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_grid->m_columns.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    int fieldIndex(const QString &field) const { return fields.indexOf(field.toLower()); }
+    QVariant value(int row, const QString &field) const;
+    QVariant cell(int row, int column) const { return value(row, m_grid->m_columns.at(column).field); }
+
+    // Rows held whole, read by a select.
+    void reset(const QStringList &newFields, QList<QVariantList> newRows, const QString &sql = QString(),
+               const QVariantList &params = {});
+    // Rows of a select read a page at a time, the first page given: the
+    // rows of that page until growTo() tells the count. Only the pages read
+    // are kept.
+    void resetLazily(const QString &sql, const QVariantList &params, const QStringList &newFields,
+                     const QList<QVariantList> &firstPage);
+    bool isLazy() const { return m_lazy; }
+    // The select the rows come from (empty for none).
+    const QString &select() const { return m_select; }
+    const QVariantList &parameters() const { return m_params; }
+    // A lazy load has at least `count` rows; all of them when `counted`. The
+    // views start again on the new rows (a reset costs them nothing, while
+    // inserting a million rows costs them a second): the grid puts back its
+    // current row and scroll.
+    void growTo(int count, bool counted);
+
+    // While the count of a lazy load is to come, the view asks for the next
+    // page as it is scrolled to the end of the rows known.
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+    // Reads every row of a lazy load; the grid then holds all rows in memory
+    // (as many as were counted). When the database refuses, nothing changes
+    // and the refusal is thrown (Db::Error).
+    void fetchAll();
+    // Sorts the rows (all read) by a field. The current row, the selection and
+    // every other index the views keep follow their rows.
+    void sortRows(const QString &field, Qt::SortOrder order);
+    // Reads the page of a row and the pages on either side of it (what a view
+    // centred on the row shows) in one statement, in place of any read
+    // before. Throws Db::Error.
+    void readAround(int row);
+    void refreshHeaders() { emit headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1)); }
+    void columnsChanged()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+    QStringList fields;
+    QList<QVariantList> rows; // all rows, when not lazy
+
+    static constexpr int kPageRows = 200;
+
+private:
+    // Rows of a lazy load from the `first`, read by a statement of its own,
+    // finished at once.
+    QList<QVariantList> readRows(int first, int count) const;
+    QList<QVariantList> readPage(int page) const { return readRows(page * kPageRows, kPageRows); }
+    // Reads the page that holds a row, when it is not read yet. The rows of a
+    // page that cannot be read show empty.
+    void fetchPageOf(int row) const;
+
+    DataGrid *m_grid;
+    bool m_lazy = false;
+    QString m_select;
+    QVariantList m_params;
+    int m_count = 0;        // lazy mode: the rows known
+    bool m_counted = false; // lazy mode: m_count is the count of the select
+    bool m_endSeen = false; // lazy mode: a page read past the end before the count came
+    mutable QHash<int, QList<QVariantList>> m_pages; // lazy mode: the pages read, by number
+};
