@@ -47,6 +47,9 @@ struct Size
     int sales = 100;     // one to three lines each
     int photoEvery = 0;  // every n-th member has a photo of photoBytes (0: none)
     int photoBytes = 40000;
+    // Sales whose dates are not in the order of their numbers (entered late,
+    // imported): the dates of the sales are dealt out among them at random.
+    bool shuffledDates = false;
 };
 
 // Answers every question Yes and every prompt with nothing: a benchmark
@@ -252,6 +255,18 @@ inline void fill(QSqlDatabase &db, const Size &size)
                            QTime(8, 0).addSecs(int((offset % 86400) * 13 / 24)));
         streams[pick].write(next[pick]++, at);
     }
+    if (size.shuffledDates) {
+        QSqlQuery shuffle(db);
+        const QStringList steps = {
+            QStringLiteral("create temp table Dealt as select QueryDate, AddDatetime from ConsumerRecord "
+                           "order by random()"),
+            QStringLiteral("update ConsumerRecord set QueryDate=(select QueryDate from Dealt where rowid=ID), "
+                           "AddDatetime=(select AddDatetime from Dealt where rowid=ID)"),
+            QStringLiteral("drop table Dealt")};
+        for (const QString &step : steps)
+            if (!shuffle.exec(step))
+                throw Db::Error(shuffle.lastError().text());
+    }
     if (!db.commit())
         throw Db::Error(db.lastError().text());
 }
@@ -271,12 +286,13 @@ inline QString cached(const Size &size)
 {
     const QString folder = detail::cacheFolder();
     QDir().mkpath(folder);
-    const QString file = QDir(folder).filePath(QStringLiteral("shop-v3-m%1-p%2-s%3-f%4x%5.db")
+    const QString file = QDir(folder).filePath(QStringLiteral("shop-v3-m%1-p%2-s%3-f%4x%5%6.db")
                                                    .arg(size.members)
                                                    .arg(size.products)
                                                    .arg(size.sales)
                                                    .arg(size.photoEvery)
-                                                   .arg(size.photoBytes));
+                                                   .arg(size.photoBytes)
+                                                   .arg(size.shuffledDates ? QStringLiteral("-shuffled") : QString()));
     if (QFileInfo::exists(file))
         return file;
     const QString temp = file + QStringLiteral(".new");

@@ -1,22 +1,29 @@
 // What the operator feels of "会员消费查询明细表" on a large shop (100,000
-// members, 20,000 products, 1 or 3 million sales), on a real display:
-// - the first rows painted: from the moment the window is asked for until its
-//   grid has painted its rows on the screen;
-// - the footers shown: until the count and the sums are in the footers;
-// - the longest pause of the event loop from the moment the window is asked
-//   for until its footers show (a timer ticking every millisecond notes the
-//   longest gap between two ticks);
-// each warm (the database file in the page cache) and cold (its pages dropped
-// with posix_fadvise before the window opens); then, on the 1 million sales,
-// Ctrl+F to the oldest sale (time and the memory it adds at its peak), and on
-// a shop of 1.1 million sales the export of every sale (time, the memory it
-// adds, the rows in the file, the longest pause while the progress window
-// shows).
+// members, 20,000 products, 1 or 3 million sales), on a real display, for
+// each step an operator takes, on shops whose sales carry dates in the order
+// of their numbers and on shops whose dates are not (entered late, imported):
+// - open: from the moment the window is asked for;
+// - 查询 over every date, over the last three months of sales, over an old
+//   month, and for one member over every date (a real click on the button);
+// - Ctrl+End, and a drag of the scroll bar's handle to the end in ten moves
+//   (real key and mouse events);
+// - Ctrl+F to the oldest sale, the last row of the list;
+// and for each: the first rows painted (ms from the step's start until the
+// grid has painted rows of the step on the screen), done (until the count and
+// the footers show, the last row is painted, or the row found is painted),
+// the longest pause of the event loop meanwhile (a timer ticking every
+// millisecond notes the longest gap between two ticks; the count's arrival
+// falls within it), and the memory the step adds at its peak. Each warm (the
+// database in the page cache; the median of the samples) and cold (its pages
+// dropped from the page cache right before the step). On a shop of 1.1
+// million sales the export of every sale (time, memory added, rows in the
+// file, the longest pause while the progress window shows).
 //
-// Targets: longest pause under 150 ms, first rows under 300 ms; the find
-// under 1 s and 100 MB; the export under 30 s and 200 MB with every row.
+// Targets: longest pause under 150 ms, first rows under 300 ms, memory added
+// under 200 MB; the export under 30 s and 200 MB with every row.
 // Usage: xvfb-run -a sales_list [samples] [what...]
-//        what: open1m open3m find export (all when none is given)
+//        what: 1m 3m (shops, both kinds of dates), ordered shuffled (one kind
+//        only), export; all of them when none is given
 // (needs an X server: run under xvfb-run; python3 counts the rows of the file)
 #include "ShopGenerator.h"
 
@@ -25,11 +32,18 @@
 #include "reports/ConsumerQueries.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -76,22 +90,28 @@ private:
     double m_last = 0, m_longest = 0;
 };
 
-// The moment a widget has painted itself with rows, once the paint is done.
-class FirstPaint : public QObject
+// The moment the grid has painted what a step shows (`shows` true at the
+// paint), once the paint is flushed to the display.
+class PaintWatch : public QObject
 {
 public:
-    FirstPaint(DataGrid *grid, const QElapsedTimer &clock) : m_grid(grid), m_clock(clock)
+    PaintWatch(DataGrid *grid, const QElapsedTimer &clock, std::function<bool()> shows)
+        : m_grid(grid), m_clock(clock), m_shows(std::move(shows))
     {
         grid->view()->viewport()->installEventFilter(this);
+    }
+    ~PaintWatch() override
+    {
+        if (m_grid)
+            m_grid->view()->viewport()->removeEventFilter(this);
     }
     double at = -1;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && at < 0 && m_grid->rowCount() > 0 && !m_scheduled) {
+        if (event->type() == QEvent::Paint && at < 0 && !m_scheduled && m_shows()) {
             m_scheduled = true;
-            // after this paint and its flush to the display
             QTimer::singleShot(0, this, [this] { at = m_clock.nsecsElapsed() / 1e6; });
         }
         return false;
@@ -100,20 +120,24 @@ protected:
 private:
     QPointer<DataGrid> m_grid;
     const QElapsedTimer &m_clock;
+    std::function<bool()> m_shows;
     bool m_scheduled = false;
 };
 
 void waitFor(const std::function<bool()> &done)
 {
-    while (!done())
+    QElapsedTimer limit;
+    limit.start();
+    while (!done() && limit.elapsed() < 120000)
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
 }
 
-// Drops the database's pages from the page cache (the connection closed
-// first, so that its log is folded back and the pages are clean).
-void dropCache(const QString &file)
+// Drops the database's pages from the page cache; the connection stays open
+// (its log folded back first, so that the pages are clean).
+void dropCache()
 {
-    Db::close();
+    Db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const QString file = Db::fileName();
     for (const QString &name : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")}) {
         const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY);
         if (fd < 0)
@@ -122,63 +146,47 @@ void dropCache(const QString &file)
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         ::close(fd);
     }
-    Db::open(file);
 }
 
-struct Opening
+// What one step showed.
+struct Step
 {
-    double firstRows = 0, footers = 0, pause = 0;
-    QString count;
+    double rows = -1, done = 0, pause = 0, memory = 0;
 };
 
-// Opens the window as its menu item does, from a turn of the event loop, and
-// waits until the footers show.
-Opening open(std::unique_ptr<DateRangeList> &window)
+// Runs a step from a turn of the event loop: `act` starts it, `shows` tells
+// that a paint shows its rows, `done` that it has ended.
+Step measure(const std::function<DataGrid *()> &grid, const std::function<void()> &act,
+             const std::function<bool()> &shows, const std::function<bool()> &done)
 {
-    window.reset();
     QApplication::processEvents();
-    Opening o;
+    Step step;
     PauseWatch pauses;
     QElapsedTimer clock;
-    std::unique_ptr<FirstPaint> paint;
+    std::unique_ptr<PaintWatch> paint;
+    const double before = rssMB();
+    resetPeak();
     pauses.start();
+    bool acted = false;
     QTimer::singleShot(0, [&] {
         clock.start();
-        window = std::make_unique<DateRangeList>(ConsumerQueries::MemberConsumerQuery());
-        paint = std::make_unique<FirstPaint>(window->DBGridEh1, clock);
-        window->show();
+        if (grid())
+            paint = std::make_unique<PaintWatch>(grid(), clock, shows);
+        act();
+        if (!paint)
+            paint = std::make_unique<PaintWatch>(grid(), clock, shows);
+        acted = true;
     });
-    waitFor([&] { return window && !window->DBGridEh1->totalsPending() && paint->at >= 0; });
-    o.footers = clock.nsecsElapsed() / 1e6;
-    o.pause = pauses.stop();
-    o.firstRows = paint->at;
-    o.count = window->DBGridEh1->footerText(1);
-    return o;
+    waitFor([&] { return acted && done() && paint->at >= 0; });
+    step.done = clock.nsecsElapsed() / 1e6;
+    step.pause = pauses.stop();
+    step.rows = paint->at;
+    step.memory = peakMB() - before;
+    return step;
 }
 
-void openings(const char *what, int samples, std::unique_ptr<DateRangeList> &window)
-{
-    const QString file = ProgramFolder::file(QStringLiteral("DataBase/SoftBase.db"));
-    std::vector<double> first, footers, pauses;
-    Opening o;
-    open(window); // the first opening after the start is not counted
-    for (int i = 0; i < samples; ++i) {
-        o = open(window);
-        first.push_back(o.firstRows);
-        footers.push_back(o.footers);
-        pauses.push_back(o.pause);
-    }
-    std::printf("| %-28s | warm, median of %2d | %8.0f | %8.0f | %8.0f | %s rows |\n", what, samples, median(first),
-                median(footers), median(pauses), qPrintable(o.count));
-    window.reset();
-    dropCache(file);
-    o = open(window);
-    std::printf("| %-28s | cold, one run       | %8.0f | %8.0f | %8.0f | %s rows |\n", what, o.firstRows, o.footers,
-                o.pause, qPrintable(o.count));
-    std::fflush(stdout);
-}
-
-// Answers the find prompt with the text to find and notes the rest.
+// Answers the find prompt with the text to find, the save picker with the
+// file, and notes the rest.
 class FindHook : public Dialogs::Hook
 {
 public:
@@ -194,6 +202,151 @@ public:
         else
             told << record.text;
         return true;
+    }
+};
+
+using Window = std::unique_ptr<DateRangeList>;
+
+// The last row of the grid is on the screen.
+bool lastRowShown(DataGrid *grid)
+{
+    const QTableView *view = grid->view();
+    const int count = grid->rowCount();
+    if (count == 0 || grid->totalsPending())
+        return false;
+    const int bottom = view->rowAt(view->viewport()->height() - 2);
+    return (bottom < 0 ? view->rowAt(0) >= 0 : bottom == count - 1) && !grid->cellText(count - 1, 0).isEmpty();
+}
+
+// The steps of one shop, each run `samples` times warm and once cold.
+struct Runner
+{
+    int samples;
+    QString shop;
+    Window window;
+
+    DataGrid *grid() const { return window ? window->DBGridEh1 : nullptr; }
+    void openWindow()
+    {
+        window = std::make_unique<DateRangeList>(ConsumerQueries::MemberConsumerQuery());
+        window->show();
+    }
+    void settle()
+    {
+        waitFor([&] { return window && !grid()->totalsPending(); });
+        QApplication::processEvents();
+    }
+    void print(const char *what, const char *run, const Step &s) const
+    {
+        std::printf("| %-14s | %-30s | %-15s | %8.0f | %8.0f | %6.0f | %6.0f |\n", qPrintable(shop), what, run, s.rows,
+                    s.done, s.pause, s.memory);
+        std::fflush(stdout);
+    }
+    // `prepare` readies the window (untimed), `step` measures.
+    void row(const char *what, const std::function<void()> &prepare, const std::function<Step()> &step)
+    {
+        std::vector<double> rows, done, pause, memory;
+        for (int i = 0; i < samples + 1; ++i) {
+            prepare();
+            const Step s = step();
+            if (i == 0)
+                continue; // the first run after the start is not counted
+            rows.push_back(s.rows);
+            done.push_back(s.done);
+            pause.push_back(s.pause);
+            memory.push_back(s.memory);
+        }
+        print(what, qPrintable(QStringLiteral("warm, median of %1").arg(samples)),
+              {median(rows), median(done), median(pause), median(memory)});
+        prepare();
+        dropCache();
+        print(what, "cold", step());
+    }
+
+    void open()
+    {
+        row("open", [&] { window.reset(); }, [&] {
+            return measure([&] { return grid(); }, [&] { openWindow(); },
+                           [&] { return grid()->rowCount() > 0; }, [&] { return !grid()->totalsPending(); });
+        });
+    }
+    void query(const char *what, const QDate &from, const QDate &to, const QString &member)
+    {
+        const auto prepare = [&] {
+            if (!window) {
+                openWindow();
+            }
+            settle();
+            window->dtp1->setDate(from);
+            window->dtp2->setDate(to);
+            window->edt1->setText(member);
+            QApplication::processEvents();
+        };
+        row(what, prepare, [&] {
+            return measure([&] { return grid(); }, [&] { QTest::mouseClick(window->btn1, Qt::LeftButton); },
+                           [&] { return grid()->rowCount() > 0; }, [&] { return !grid()->totalsPending(); });
+        });
+    }
+    // Back to the top of the whole list, counted.
+    void top()
+    {
+        if (!window)
+            openWindow();
+        window->dtp1->setDate(QDate(2000, 1, 1));
+        window->dtp2->setDate(QDate(2030, 12, 31));
+        window->edt1->clear();
+        window->btn1Click();
+        settle();
+        grid()->setCurrentRow(0);
+        grid()->view()->scrollToTop();
+        QApplication::processEvents();
+    }
+    void end()
+    {
+        row("Ctrl+End", [&] { top(); }, [&] {
+            return measure([&] { return grid(); },
+                           [&] { QTest::keyClick(grid()->view(), Qt::Key_End, Qt::ControlModifier); },
+                           [&] { return lastRowShown(grid()); }, [&] { return true; });
+        });
+    }
+    // The handle pressed, moved down in ten moves to the end and let go.
+    void drag()
+    {
+        row("drag the bar to the end", [&] { top(); }, [&] {
+            QScrollBar *bar = grid()->view()->verticalScrollBar();
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = Qt::Vertical;
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = bar->sliderPosition();
+            option.sliderValue = bar->value();
+            option.singleStep = bar->singleStep();
+            option.pageStep = bar->pageStep();
+            option.upsideDown = bar->invertedAppearance();
+            const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+            const QPoint from = handle.center();
+            const int travel = bar->height() - handle.bottom();
+            return measure([&] { return grid(); },
+                           [&] {
+                               QTest::mousePress(bar, Qt::LeftButton, {}, from);
+                               for (int i = 1; i <= 10; ++i) {
+                                   QTest::mouseMove(bar, from + QPoint(0, travel * i / 10));
+                                   QApplication::processEvents();
+                               }
+                               QTest::mouseRelease(bar, Qt::LeftButton, {}, from + QPoint(0, travel));
+                           },
+                           [&] { return lastRowShown(grid()); }, [&] { return true; });
+        });
+    }
+    void find()
+    {
+        row("Ctrl+F to the oldest sale", [&] { top(); }, [&] {
+            return measure([&] { return grid(); },
+                           [&] { QTest::keyClick(grid()->view(), Qt::Key_F, Qt::ControlModifier); },
+                           [&] { return grid()->currentRow() == grid()->rowCount() - 1; },
+                           [&] { return grid()->currentRow() == grid()->rowCount() - 1; });
+        });
     }
 };
 
@@ -213,13 +366,40 @@ QString sheetRows(const QString &file)
     return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
 }
 
-bool shop(QTemporaryDir &dir, int sales)
+bool shop(QTemporaryDir &dir, int sales, bool shuffled)
 {
     Size size;
     size.members = 100000;
     size.products = 20000;
     size.sales = sales;
+    size.shuffledDates = shuffled;
     return make(dir, size);
+}
+
+void steps(int samples, int sales, bool shuffled, FindHook &hook)
+{
+    QTemporaryDir dir;
+    if (!shop(dir, sales, shuffled))
+        return;
+    Runner r{samples, QStringLiteral("%1M, %2").arg(sales / 1000000).arg(shuffled ? "shuffled" : "in order"), {}};
+    r.open();
+    const QDate first(2022, 1, 1), last(2025, 12, 31);
+    r.query("查询 every date", first, last, QString());
+    r.query("查询 last three months", QDate(2025, 10, 1), last, QString());
+    r.query("查询 an old month", QDate(2022, 3, 1), QDate(2022, 3, 31), QString());
+    r.query("查询 one member, every date", first, last, memberNumber(123));
+    r.end();
+    r.drag();
+    // The oldest sale is the last row of the list (newest first).
+    hook.text = Db::scalar(QStringLiteral("select SerialNO from ConsumerRecord where MemberName <> '计次消费' "
+                                          "order by ID limit 1"))
+                    .toString();
+    r.find();
+    if (!hook.told.isEmpty())
+        std::printf("told: %s\n", qPrintable(hook.told.join(u'/')));
+    hook.told.clear();
+    r.window.reset();
+    Db::close();
 }
 
 } // namespace
@@ -227,69 +407,34 @@ bool shop(QTemporaryDir &dir, int sales)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const int samples = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int samples = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     QStringList what;
     for (int i = 2; i < argc; ++i)
         what << QString::fromLocal8Bit(argv[i]);
-    if (what.isEmpty())
-        what = {QStringLiteral("open1m"), QStringLiteral("find"), QStringLiteral("open3m"), QStringLiteral("export")};
+    const auto asked = [&](const char *name) { return what.isEmpty() || what.contains(QLatin1String(name)); };
+    const bool ordered = asked("ordered") || !(what.contains(QStringLiteral("shuffled")));
+    const bool shuffled = asked("shuffled") || !(what.contains(QStringLiteral("ordered")));
     FindHook hook;
     Dialogs::setHook(&hook);
-    std::printf("platform %s; milliseconds from the moment the window is asked for\n",
+    std::printf("platform %s; milliseconds from the start of each step; memory added at the peak in MB\n",
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("| %-28s | %-19s | %8s | %8s | %8s | %s |\n", "会员消费查询明细表", "run", "rows", "footers",
-                "pause", "count");
-    std::unique_ptr<DateRangeList> window;
-
-    if (what.contains(QStringLiteral("open1m")) || what.contains(QStringLiteral("find"))) {
-        QTemporaryDir dir;
-        if (!shop(dir, 1000000))
-            return 1;
-        if (what.contains(QStringLiteral("open1m")))
-            openings("opened, 1,000,000 sales", samples, window);
-        if (what.contains(QStringLiteral("find"))) {
-            // The oldest sale is the last row of the list (newest first).
-            hook.text = Db::scalar(QStringLiteral("select SerialNO from ConsumerRecord where MemberName <> '计次消费' "
-                                                  "order by ID limit 1"))
-                            .toString();
-            std::vector<double> times, cpu, memory;
-            int row = -1;
-            for (int i = 0; i < samples; ++i) {
-                open(window);
-                DataGrid *grid = window->DBGridEh1;
-                grid->setCurrentRow(0);
-                QApplication::processEvents();
-                const double before = rssMB();
-                resetPeak();
-                Stopwatch watch;
-                watch.start();
-                grid->find();
-                QApplication::processEvents(); // the rows around it painted
-                times.push_back(watch.wallMs());
-                cpu.push_back(watch.cpuMs());
-                memory.push_back(peakMB() - before);
-                row = grid->currentRow();
-            }
-            std::printf("Ctrl+F to the oldest sale (%s), 1,000,000 sales: median %.0f ms (processor %.0f ms), %.0f MB "
-                        "added at the peak; row %d of %d%s\n",
-                        qPrintable(hook.text), median(times), median(cpu), median(memory), row + 1,
-                        window->DBGridEh1->rowCount(),
-                        hook.told.isEmpty() ? "" : qPrintable(QStringLiteral("; told: ") + hook.told.join(u'/')));
-            window.reset();
-        }
+    std::printf("| %-14s | %-30s | %-15s | %8s | %8s | %6s | %6s |\n", "sales, dates", "step", "run", "rows", "done",
+                "pause", "MB");
+    for (const int sales : {1000000, 3000000}) {
+        if (!asked(sales == 1000000 ? "1m" : "3m"))
+            continue;
+        if (ordered)
+            steps(samples, sales, false, hook);
+        if (shuffled)
+            steps(samples, sales, true, hook);
     }
-    if (what.contains(QStringLiteral("open3m"))) {
+    if (asked("export")) {
         QTemporaryDir dir;
-        if (!shop(dir, 3000000))
+        if (!shop(dir, 1100000, false))
             return 1;
-        openings("opened, 3,000,000 sales", samples, window);
-        window.reset();
-    }
-    if (what.contains(QStringLiteral("export"))) {
-        QTemporaryDir dir;
-        if (!shop(dir, 1100000))
-            return 1;
-        open(window);
+        Runner r{1, QStringLiteral("1.1M"), {}};
+        r.openWindow();
+        r.settle();
         hook.saveAs = dir.filePath(QStringLiteral("sales.xlsx"));
         hook.told.clear();
         QApplication::processEvents();
@@ -299,18 +444,18 @@ int main(int argc, char **argv)
         pauses.start();
         Stopwatch watch;
         watch.start();
-        window->DBGridEh1->exportAsked();
+        r.grid()->exportAsked();
         const double ms = watch.wallMs(), cpu = watch.cpuMs();
         const double pause = pauses.stop();
         const double added = peakMB() - before;
         std::printf("export of %s sales, 1,100,000 sales: %.1f s (processor %.1f s), %.0f MB added at the peak, "
                     "longest pause %.0f ms, %.0f MB file, rows in its sheets (titles included): %s%s\n",
-                    qPrintable(window->DBGridEh1->footerText(1)), ms / 1000, cpu / 1000, added, pause,
+                    qPrintable(r.grid()->footerText(1)), ms / 1000, cpu / 1000, added, pause,
                     QFileInfo(hook.saveAs).size() / 1e6, qPrintable(sheetRows(hook.saveAs)),
                     hook.told.isEmpty() ? "" : qPrintable(QStringLiteral("; told: ") + hook.told.join(u'/')));
-        window.reset();
+        r.window.reset();
+        Db::close();
     }
-    Db::close();
     Dialogs::setHook(nullptr);
     return 0;
 }
