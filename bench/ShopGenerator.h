@@ -30,6 +30,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVariant>
 
 #include <algorithm>
@@ -431,6 +432,40 @@ inline double rssMB()
 {
     return statusMB("VmRSS:");
 }
+
+// The longest gap between two turns of the event loop while it runs.
+class PauseWatch : public QObject
+{
+public:
+    PauseWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const double now = m_clock.nsecsElapsed() / 1e6;
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_timer.start();
+    }
+    double stop()
+    {
+        m_timer.stop();
+        const double now = m_clock.nsecsElapsed() / 1e6;
+        return std::max(m_longest, now - m_last);
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_last = 0, m_longest = 0;
+};
 
 // The sqlite3 shell on a file: each run one process, the statements timed by
 // its own ".timer on" (the process start left out, the first statement after

@@ -2,7 +2,9 @@
 // grid shows with the member count and the sums in the footers, on a shop
 // with 100 members and on one with 100,000; beside it the same grid loaded
 // with every row at once, a search for the last member and a jump to the
-// last row. One member in five has a 40 KB photo, which no step reads.
+// last row, and a click on the balance's title (time until the sorted rows
+// show, the longest pause of the event loop meanwhile, the memory added).
+// One member in five has a 40 KB photo, which no step reads.
 // Usage: member_browser [samples]   (runs headless)
 #include "ShopGenerator.h"
 
@@ -11,6 +13,9 @@
 #include "members/MemberManagement2014.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -20,7 +25,7 @@ namespace {
 
 struct Result
 {
-    ShopGenerator::Figures open, loadAll, search, last;
+    ShopGenerator::Figures open, loadAll, search, last, searchSorted, sort, sortPause, sortMemory;
     QString footers;
 };
 
@@ -31,7 +36,7 @@ Result run(int members, int samples)
     if (!ShopGenerator::make(dir, {members, 200, 100, 5}))
         return result;
     Session::LoginUser = QStringLiteral("admin");
-    std::vector<double> open, loadAll, search, last;
+    std::vector<double> open, loadAll, search, last, searchSorted, sort, sortPause, sortMemory;
     QElapsedTimer timer;
     for (int i = 0; i < samples; ++i) {
         timer.start();
@@ -58,6 +63,28 @@ Result run(int members, int samples)
             window.btn1->click();
             QApplication::processEvents();
             search.push_back(timer.nsecsElapsed() / 1e6);
+
+            // A click on the balance's title: sorted beside the window.
+            {
+                QHeaderView *header = window.DBGridEh1->view()->horizontalHeader();
+                const QPoint at(header->sectionViewportPosition(5) + header->sectionSize(5) / 2, header->height() / 2);
+                const double before = ShopGenerator::rssMB();
+                ShopGenerator::resetPeak();
+                ShopGenerator::PauseWatch pauses;
+                pauses.start();
+                timer.start();
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+                while (header->sortIndicatorSection() != 5)
+                    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+                QApplication::processEvents(); // painted
+                sort.push_back(timer.nsecsElapsed() / 1e6);
+                sortPause.push_back(pauses.stop());
+                sortMemory.push_back(ShopGenerator::peakMB() - before);
+            }
+            timer.start();
+            window.btn1->click(); // the same member, in the sorted rows
+            QApplication::processEvents();
+            searchSorted.push_back(timer.nsecsElapsed() / 1e6);
         }
         // The same grid with every row read at once.
         DataGrid grid;
@@ -76,6 +103,10 @@ Result run(int members, int samples)
     result.loadAll = ShopGenerator::figures(loadAll);
     result.search = ShopGenerator::figures(search);
     result.last = ShopGenerator::figures(last);
+    result.sort = ShopGenerator::figures(sort);
+    result.searchSorted = ShopGenerator::figures(searchSorted);
+    result.sortPause = ShopGenerator::figures(sortPause);
+    result.sortMemory = ShopGenerator::figures(sortMemory);
     return result;
 }
 
@@ -100,6 +131,10 @@ int main(int argc, char **argv)
     line("open until grid and footers show", small.open, big.open);
     line("jump to the last row", small.last, big.last);
     line("search the last member (1st search)", small.search, big.search);
+    line("sort by a title (click until shown)", small.sort, big.sort);
+    line("  its longest pause", small.sortPause, big.sortPause);
+    line("  memory it adds at the peak (MB)", small.sortMemory, big.sortMemory);
+    line("search the last member, sorted", small.searchSorted, big.searchSorted);
     line("same grid, every row read at once", small.loadAll, big.loadAll);
     Dialogs::setHook(nullptr);
     return 0;

@@ -56,40 +56,6 @@ using namespace ShopGenerator;
 
 namespace {
 
-// The longest gap between two turns of the event loop while it runs.
-class PauseWatch : public QObject
-{
-public:
-    PauseWatch()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const double now = m_clock.nsecsElapsed() / 1e6;
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_longest = 0;
-        m_timer.start();
-    }
-    double stop()
-    {
-        m_timer.stop();
-        const double now = m_clock.nsecsElapsed() / 1e6;
-        return std::max(m_longest, now - m_last);
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_last = 0, m_longest = 0;
-};
-
 // The moment the grid has painted what a step shows (`shows` true at the
 // paint), once the paint is flushed to the display.
 class PaintWatch : public QObject
@@ -230,10 +196,13 @@ struct Runner
     {
         window = std::make_unique<DateRangeList>(ConsumerQueries::MemberConsumerQuery());
         window->show();
+        window->activateWindow(); // its short-cuts answer the keys
     }
     void settle()
     {
         waitFor([&] { return window && !grid()->totalsPending(); });
+        if (!QTest::qWaitForWindowActive(window.get(), 2000))
+            std::fprintf(stderr, "the window is not active: its short-cuts may not answer\n");
         QApplication::processEvents();
     }
     void print(const char *what, const char *run, const Step &s) const

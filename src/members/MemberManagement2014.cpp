@@ -82,6 +82,8 @@ MemberManagement2014::MemberManagement2014(QWidget *parent) : QDialog(parent)
     E1 = pm1->addAction(QStringLiteral("导出到EXCEL文档"));
     E1->setObjectName(QStringLiteral("E1"));
     DBGridEh1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Members that came after the window showed: the first is selected.
+    connect(DBGridEh1, &DataGrid::rowsLoaded, this, [this] { DBGridEh1->setCurrentRow(0); });
     connect(DBGridEh1->view(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { pm1->popup(DBGridEh1->view()->viewport()->mapToGlobal(at)); });
 
@@ -172,7 +174,7 @@ void MemberManagement2014::reload()
 {
     try {
         // Many thousand members open at once: rows are read as they are shown.
-        DBGridEh1->loadLazily(kMembers);
+        DBGridEh1->loadLazily(kMembers, {}, QStringLiteral("RowNo"));
     } catch (const Db::Error &) {
         DBGridEh1->clear();
     }
@@ -259,7 +261,7 @@ void MemberManagement2014::btn1Click()
 // The number exactly as typed: letter case counts, blanks too. The database
 // finds the first such member in the table's order and counts the rows
 // before it, which is the member's row while the grid shows the table's
-// order; a grid sorted by a title (all its rows read) is searched as shown.
+// order; in a grid sorted by a title the member is where its key is shown.
 std::optional<int> MemberManagement2014::memberRow(const QString &number) const
 {
     const QString rowNo = QStringLiteral("RowNo");
@@ -272,6 +274,10 @@ std::optional<int> MemberManagement2014::memberRow(const QString &number) const
         const int row = Db::scalar(QStringLiteral("select count(*) from CustomerInfo where rowid < ?"), {found}).toInt();
         if (DBGridEh1->value(row, rowNo) == found)
             return row;
+        // Sorted by a title: the member's row is where its key is shown.
+        const int shown = DBGridEh1->rowOfKey(found.toLongLong());
+        if (shown >= 0)
+            return shown;
     } catch (const Db::Error &) {
         // searched in the grid below
     }

@@ -81,7 +81,7 @@ void addLines(DateRangeList &list)
     // the sums as they are counted beside the window.
     try {
         list.DBGridEh1->loadLazily(QStringLiteral("select * from ConsumerRecord where MemberName <> ? order by ID desc"),
-                                   {WalkInTimes});
+                                   {WalkInTimes}, QStringLiteral("ID"));
     } catch (const Db::Error &) {
         list.DBGridEh1->clear();
     }
@@ -103,6 +103,7 @@ const Description &MemberConsumerQuery()
         d.orderBy = QStringLiteral("ID desc");
         d.sortByTitle = false;
         d.lazy = true; // a long range holds many thousand sales
+        d.key = QStringLiteral("ID");
         d.listGroup = QStringLiteral(" 历史记录 ");
         d.columns = {col("流水编号", "SerialNO", DataGrid::Text, "记录数:"), col("会员编号", "MemberCode", DataGrid::Count),
                      col("顾客姓名", "MemberName", DataGrid::Text, "总计(元):"),

@@ -87,6 +87,7 @@ DateRangeList::DateRangeList(const Description &description, QWidget *parent)
     DBGridEh1->setColumns(d.columns);
     DBGridEh1->setSortingByTitle(d.sortByTitle);
     DBGridEh1->setFrozenColumns(d.frozenColumns);
+    connect(DBGridEh1, &DataGrid::rowsLoaded, this, &DateRangeList::queried);
     auto *listLayout = new QVBoxLayout(grpList);
     listLayout->addWidget(DBGridEh1);
     if (d.listGroup.isEmpty())
@@ -154,7 +155,8 @@ QString DateRangeList::statement(const Description &d, const QString &member, co
             values << member;
         }
     }
-    conditions << d.dateColumn + QStringLiteral(" between ? and ?");
+    const bool keyOrder = d.lazy && !d.key.isEmpty();
+    conditions << (keyOrder ? QStringLiteral("+") : QString()) + d.dateColumn + QStringLiteral(" between ? and ?");
     values << Clock::dateText(from) << Clock::dateText(to);
     conditions << extraConditions;
 
@@ -198,7 +200,7 @@ void DateRangeList::btn1Click()
     values << extraValues;
     try {
         if (m_description.lazy)
-            DBGridEh1->loadLazily(sql, values);
+            DBGridEh1->loadLazily(sql, values, m_description.key);
         else
             DBGridEh1->load(sql, values);
     } catch (const Db::Error &error) {

@@ -46,7 +46,8 @@ class QPushButton;
 // the window is built, `extraFilter` adds their conditions to each query.
 // A second grid (the lines of the selected row) goes below the list through
 // setUp into layout(), and follows the grid's currentRowChanged and the
-// window's queried(), emitted after each query.
+// window's queried(), emitted after each query (and for a lazy list whose
+// first rows came later, again when they are shown).
 class DateRangeList : public QDialog
 {
     Q_OBJECT
@@ -69,6 +70,11 @@ public:
         int frozenColumns = 0;
         bool sortByTitle = true;
         bool lazy = false; // many rows: shown as DataGrid::loadLazily shows them
+        // A lazy list's key (DataGrid::loadLazily), when `orderBy` orders by
+        // it: the rows are then read in that order, each row's date looked
+        // at as it comes, instead of through the date's index (which would
+        // have the database sort every row of the range before the first).
+        QString key;
         bool queryOnShow = false;
         bool exportable = false;
         bool readCard = true; // F2 and the "读IC卡(F2)" button

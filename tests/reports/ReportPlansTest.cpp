@@ -1,6 +1,6 @@
 // The statements of the reports and of the sales query read the indexes made
 // for them: the sums of a month or a year, walk-in sums included, read only
-// a date index that carries the summed columns, and no statement reads a
+// a date index that carries the summed columns, and no report reads a
 // whole history table.
 
 #include "TestProgram.h"
@@ -54,18 +54,26 @@ TEST_F(ProgramTest, ReportStatementsReadTheirIndexes)
     cases.append({QStringLiteral("deposit ranking"), Ranking::MemberDepositRanking().source, month,
                   covering("d", "IX_Deposit_querydate_Cash", "querydate>? AND querydate<?")}); // Deposit d
 
-    // The sales query of a member: a date index, not every sale.
-    QVariantList values;
-    const QString memberSales = DateRangeList::statement(ConsumerQueries::MemberConsumerQuery(), QStringLiteral("77"),
-                                                         QDate(2024, 1, 1), QDate(2024, 12, 31), values);
-    cases.append({QStringLiteral("sales of a member"), memberSales, values,
-                  QStringLiteral("SEARCH ConsumerRecord USING INDEX IX_ConsumerRecord_QueryDate")});
-
     for (const Case &c : cases) {
         const QString steps = plan(c.sql, c.values);
         EXPECT_TRUE(steps.contains(c.expected)) << c.what.toStdString() << ": " << steps.toStdString();
         EXPECT_FALSE(steps.contains(QRegularExpression(QStringLiteral("\\bSCAN (ConsumerRecord|Deposit|Prepaid|"
                                                                       "ConsumerTimeRecord)\\b"))))
             << c.what.toStdString() << ": " << steps.toStdString();
+    }
+}
+
+// The sales list is long: it is read in the order it shows (newest first, by
+// the sales' numbers), each sale's date looked at as it comes, so that its
+// first page needs no sort of every sale of the range.
+TEST_F(ProgramTest, TheSalesListIsReadInItsOwnOrderWithoutASort)
+{
+    for (const QString &member : {QString(), QStringLiteral("77")}) {
+        QVariantList values;
+        const QString sales = DateRangeList::statement(ConsumerQueries::MemberConsumerQuery(), member,
+                                                       QDate(2024, 1, 1), QDate(2024, 12, 31), values);
+        const QString steps = plan(sales, values);
+        EXPECT_TRUE(steps.contains(QStringLiteral("SCAN ConsumerRecord"))) << steps.toStdString();
+        EXPECT_FALSE(steps.contains(QStringLiteral("TEMP B-TREE"))) << steps.toStdString();
     }
 }

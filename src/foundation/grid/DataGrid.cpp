@@ -9,10 +9,12 @@
 #include "GridCount.h"
 #include "GridFooter.h"
 #include "GridModel.h"
+#include "GridSort.h"
 #include "foundation/Database.h"
 
 #include <QAction>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTableView>
@@ -80,8 +82,9 @@ DataGrid::DataGrid(QWidget *parent, const QString &objectName) : QWidget(parent)
 
 DataGrid::~DataGrid()
 {
-    // A count under way stops.
+    // A count or a sort under way stops.
     stopCounting();
+    stopSorting();
     // The views go first: hidden while the grid is destroyed, they would still
     // ask the model for titles of columns already gone.
     m_view->viewport()->removeEventFilter(this);
@@ -130,28 +133,39 @@ void DataGrid::load(const QString &sql, const QVariantList &params)
     fitColumns();
 }
 
-void DataGrid::loadLazily(const QString &sql, const QVariantList &params)
+void DataGrid::loadLazily(const QString &sql, const QVariantList &params, const QString &key)
 {
     clear();
-    QSqlQuery query = Db::exec(QStringLiteral("select * from (") + sql + QStringLiteral(") limit ?"),
-                               params + QVariantList{Model::kPageRows});
-    const QStringList fields = fieldNames(query);
-    QList<QVariantList> firstPage;
-    while (query.next())
-        firstPage << readRow(query, int(fields.size()));
-    if (firstPage.size() < Model::kPageRows) {
-        // Every row is here already: nothing needs to follow.
-        m_model->reset(fields, std::move(firstPage), sql, params);
-    } else {
-        m_model->resetLazily(sql, params, fields, firstPage);
+    m_model->resetWaiting(sql, params, key);
+    m_totalsPending = true;
+    startCounting(true);
+    const QScopedValueRollback<bool> loading(m_loading, true);
+    if (waitForFirstPage() && m_counting->pageFailure) {
+        const std::exception_ptr failure = m_counting->pageFailure;
+        clear();
+        std::rethrow_exception(failure);
     }
-    makeTotals();
+    applyRead(m_loads, false);
+    // A short list is whole: its figures, when they are there, show with it.
+    if (!m_model->isLazy() && m_counting && m_counting->hasReached(Counting::Finished))
+        applyRead(m_loads, true);
+    refreshFooter();
+}
+
+void DataGrid::showFirstPage(const QStringList &fields, QList<QVariantList> page)
+{
+    if (page.size() < Model::kPageRows) // every row is here already
+        m_model->reset(fields, std::move(page), m_model->select(), m_model->parameters());
+    else
+        m_model->resetLazily(fields, std::move(page));
     fitColumns();
 }
 
 void DataGrid::clear()
 {
     stopCounting();
+    stopSorting();
+    m_sortTerms.clear();
     m_totalsPending = false;
     m_uncounted = false;
     ++m_loads;
@@ -193,6 +207,11 @@ void DataGrid::setCurrentRow(int row)
     m_view->selectRow(row);
 }
 
+int DataGrid::rowOfKey(qint64 key) const
+{
+    return m_model->key().isEmpty() ? -1 : m_model->rowOfKey(key);
+}
+
 QVariant DataGrid::currentValue(const QString &field) const
 {
     return value(currentRow(), field);
@@ -229,6 +248,11 @@ void DataGrid::sortBy(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= m_columns.size())
         return;
+    // A long list read by keys is sorted by the database beside the window.
+    if (m_model->isLazy() && !m_model->key().isEmpty() && !m_model->waiting()) {
+        startSorting(column, order);
+        return;
+    }
     // A sort needs every row; when they cannot be read the order stays.
     if (!fetchAll()) {
         showSortOrder();

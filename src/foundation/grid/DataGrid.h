@@ -75,18 +75,24 @@ public:
     // Runs the select (values bound in order) and shows its rows in the order
     // the database returns them; a failing select shows no rows and throws Db::Error.
     void load(const QString &sql, const QVariantList &params = {});
-    // The same for a select of many rows, without holding up the window: its
-    // first page is read and shown at once; the count and the footers' sums
-    // follow from a read of their own in another thread (the footers show
-    // empty until then; a new load, clear() or the grid's end cancels that
-    // read; when it fails the rows read so far stay, and the footers say
-    // that their figures could not be made), and the other rows are read a
-    // page at a time as they are shown or asked for (while the count is to
+    // The same for a select of many rows, without holding up the window. The
+    // select is read in another thread: its first page, shown as soon as it
+    // is read (loadLazily waits a moment for it; when it comes later,
+    // rowsLoaded() tells it), then the keys of every row in the list's order
+    // when `key` names a column that tells the rows apart (an integer the
+    // database finds a row by, as the table's ID or rowid), then the count
+    // and the footers' sums (the footers show empty until then; a new load,
+    // clear() or the grid's end cancels that read; when it fails the rows
+    // read so far stay, and the footers say that their figures could not be
+    // made). The other rows are read a page at a time as they are shown or
+    // asked for: by their keys once the keys are read (a row deep in the list
+    // costs what the first does), else by their place (while the count is to
     // come, scrolling down reads page after page). A search asks the
     // database; a sort reads all rows first; an export streams them from the
-    // database. No statement stays open between pages. A failing first page
-    // throws Db::Error and shows no rows.
-    void loadLazily(const QString &sql, const QVariantList &params = {});
+    // database. No statement stays open between pages. A first page that
+    // fails within that moment throws Db::Error and shows no rows; later, it
+    // is told to the operator.
+    void loadLazily(const QString &sql, const QVariantList &params = {}, const QString &key = QString());
     // Waits for the count and the footers' sums of a lazy load when they are
     // still to come.
     void countRows();
@@ -107,6 +113,9 @@ public:
     int currentRow() const;
     void setCurrentRow(int row);
     QVariant currentValue(const QString &field) const;
+    // The row that shows the record of a key of a lazy load (loadLazily's
+    // `key`), in the order shown; -1 when none.
+    int rowOfKey(qint64 key) const;
     // The footer of a shown column as shown ("" when none).
     QString footerText(int column) const;
     // Where the footer of a column is drawn, in the grid's coordinates (an
@@ -162,6 +171,9 @@ signals:
     // The count and the footers of a lazy load are shown (or could not be
     // counted: the footers then say so).
     void totalsCounted();
+    // The first rows of a lazy load are shown, when they came after
+    // loadLazily() had returned.
+    void rowsLoaded();
     void rowDoubleClicked(int row);
 
 public slots:
@@ -197,8 +209,19 @@ private:
     void sumWholeRows();
     // A lazy load has at least `count` rows (all of them when `counted`).
     void growRows(int count, bool counted);
-    // Starts counting the lazy load in another thread; stops a count running.
-    void startCounting();
+    // Starts reading the lazy load in another thread (its first page first
+    // when asked); stops a read running.
+    void startCounting(bool firstPage);
+    // What that thread does.
+    static void readBeside(Counting &c, DataGrid *grid);
+    // Waits a moment for the first page (and for a short one its figures);
+    // whether it came.
+    bool waitForFirstPage();
+    // Shows what the read of the load `load` has found so far; at its end
+    // (`finished`) the count and the footers too.
+    void applyRead(int load, bool finished);
+    // Shows the first page of a lazy load: the whole list when it is short.
+    void showFirstPage(const QStringList &fields, QList<QVariantList> page);
     void stopCounting();
     // Shows what the count of the load `load` found.
     void counted(int load);
@@ -207,6 +230,14 @@ private:
     // Every row of a lazy load, counted first when the count is still to come
     // or failed; throws Db::Error, the rows read so far staying.
     void readAll();
+
+    // Sorting a lazy load by its keys beside the window (GridSort.cpp).
+    struct Sorting;
+    void startSorting(int column, Qt::SortOrder order);
+    void stopSorting();
+    static void sortBeside(Sorting &s);
+    // Shows the order the sort of the load `load` made.
+    void sorted(int load);
 
     // The footers (GridFooter.cpp).
     void refreshFooter();
@@ -245,4 +276,8 @@ private:
     bool m_uncounted = false; // the count of a lazy load failed: rows past those read are unknown
     std::unique_ptr<Counting> m_counting; // the count of a lazy load under way
     int m_loads = 0; // loads and clears so far: totals that follow belong to the last
+    bool m_loading = false; // within loadLazily()
+    std::unique_ptr<Sorting> m_sorting; // the sort of a lazy load under way
+    QList<QPair<QString, Qt::SortOrder>> m_sortTerms;    // the orders of a lazy load, the newest first
+    QList<QPair<QString, Qt::SortOrder>> m_pendingTerms; // the same with the sort under way
 };

@@ -1,10 +1,12 @@
 // The footers' figures of the list grid: the row count and the columns' sums,
 // made by the database from the list's select (countTotals), at once for rows
-// held whole, in another thread for a lazy load; and the rows a lazy load
-// gains when its count comes or every row is asked for. Relies on
-// Db::Reader for a connection of the count's own, and on GridModel.h.
+// held whole; for a lazy load, in another thread that also reads the first
+// page and the keys of every row in the list's order (readBeside), each
+// step shown as it comes (applyRead). Relies on Db::Reader for a connection
+// of the thread's own, and on GridModel.h.
 #include "GridCount.h"
 
+#include "GridCells.h"
 #include "GridModel.h"
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
@@ -16,12 +18,13 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <chrono>
 
 void DataGrid::makeTotals()
 {
     if (m_model->isLazy()) {
         m_totalsPending = true;
-        startCounting();
+        startCounting(m_model->waiting());
     } else {
         sumWholeRows();
     }
@@ -44,7 +47,15 @@ void DataGrid::sumWholeRows()
     }
 }
 
-void DataGrid::startCounting()
+namespace {
+
+// How long a load waits for its first page before it shows the window
+// without rows: the rows then follow as soon as they are read.
+constexpr int kFirstPageWaitMs = 100;
+
+} // namespace
+
+void DataGrid::startCounting(bool firstPage)
 {
     stopCounting();
     auto counting = std::make_unique<Counting>();
@@ -54,30 +65,101 @@ void DataGrid::startCounting()
     c->columns = m_columns;
     c->sql = m_model->select();
     c->params = m_model->parameters();
+    c->key = m_model->hasKeys() ? QString() : m_model->key();
+    c->firstPage = firstPage;
     c->load = m_loads;
-    c->thread = QThread::create([c] {
-        try {
-            Db::Reader reader(c->file, c->busyTimeoutMs, &c->cancelled);
-            c->count = countTotals(readBy(reader), c->columns, c->sql, c->params, c->sums);
-            c->ok = true;
-        } catch (const Db::Error &) {
-            // told by ok staying false
-        }
-    });
+    c->thread = QThread::create([c, grid = this] { readBeside(*c, grid); });
     const int load = m_loads;
     connect(c->thread, &QThread::finished, this, [this, load] { counted(load); });
     m_counting = std::move(counting);
     m_counting->thread->start();
 }
 
-void DataGrid::stopCounting()
+void DataGrid::readBeside(Counting &c, DataGrid *grid)
 {
-    m_counting.reset(); // cancels and waits: the statement stops within milliseconds
+    // Each step is told to the grid as soon as it is read.
+    const auto tell = [&c, grid](Counting::Step step) {
+        c.reached(step);
+        QMetaObject::invokeMethod(grid, [grid, load = c.load] { grid->applyRead(load, false); }, Qt::QueuedConnection);
+    };
+    try {
+        Db::Reader reader(c.file, c.busyTimeoutMs, &c.cancelled);
+        const Read read = readBy(reader);
+        // The page, the keys and the figures all see the database as it stands now.
+        read(QStringLiteral("begin"), {});
+        bool whole = false;
+        if (c.firstPage) {
+            try {
+                QSqlQuery query = read(QStringLiteral("select * from (") + c.sql + QStringLiteral(") limit ?"),
+                                       c.params + QVariantList{Model::kPageRows});
+                c.fields = GridCells::fieldNames(query);
+                while (query.next())
+                    c.page << GridCells::readRow(query, int(c.fields.size()));
+                Db::checkRead(query);
+            } catch (const Db::Error &) {
+                c.pageFailure = std::current_exception();
+                tell(Counting::PageRead);
+                c.reached(Counting::Finished);
+                return;
+            }
+            whole = c.page.size() < Model::kPageRows;
+            tell(Counting::PageRead);
+        }
+        if (!whole && !c.key.isEmpty()) {
+            QSqlQuery query = read(QStringLiteral("select [") + c.key + QStringLiteral("] from (") + c.sql
+                                       + QStringLiteral(")"),
+                                   c.params);
+            while (query.next())
+                c.keys.push_back(query.value(0).toLongLong());
+            Db::checkRead(query);
+            c.keysRead = true;
+            tell(Counting::KeysRead);
+        }
+        c.count = countTotals(read, c.columns, c.sql, c.params, c.sums);
+        c.ok = true;
+    } catch (const Db::Error &) {
+        // told by ok staying false
+    }
+    c.reached(Counting::Finished);
 }
 
-void DataGrid::counted(int load)
+bool DataGrid::waitForFirstPage()
+{
+    Counting &c = *m_counting;
+    std::unique_lock<std::mutex> guard(c.lock);
+    // A short first page is the whole list: its figures are awaited too.
+    c.stepped.wait_for(guard, std::chrono::milliseconds(kFirstPageWaitMs), [&c] {
+        return c.step == Counting::Finished
+               || (c.step >= Counting::PageRead && c.page.size() >= Model::kPageRows);
+    });
+    return c.step >= Counting::PageRead;
+}
+
+void DataGrid::applyRead(int load, bool finished)
 {
     if (!m_counting || m_counting->load != load || load != m_loads)
+        return;
+    Counting &c = *m_counting;
+    if (m_model->waiting() && c.hasReached(Counting::PageRead)) {
+        if (c.pageFailure) {
+            try {
+                std::rethrow_exception(c.pageFailure);
+            } catch (const Db::Error &error) {
+                Dialogs::note(window(), error.readFailure());
+            }
+        } else {
+            showFirstPage(c.fields, std::move(c.page));
+            if (!m_loading)
+                emit rowsLoaded();
+        }
+    }
+    // Within the load only the first page shows; the rest follows from the window's turn.
+    if (!m_loading && c.hasReached(Counting::KeysRead) && c.keysRead && !m_model->hasKeys() && m_model->isLazy()) {
+        const int count = int(c.keys.size());
+        m_model->setKeys(std::move(c.keys));
+        growRows(count, true);
+    }
+    if (!finished)
         return;
     m_counting->thread->wait();
     const std::unique_ptr<Counting> counting = std::move(m_counting);
@@ -95,6 +177,16 @@ void DataGrid::counted(int load)
     refreshFooter();
     fitColumns();
     emit totalsCounted();
+}
+
+void DataGrid::stopCounting()
+{
+    m_counting.reset(); // cancels and waits: the statement stops within milliseconds
+}
+
+void DataGrid::counted(int load)
+{
+    applyRead(load, true);
 }
 
 DataGrid::Read DataGrid::readBy(Db::Reader &reader)

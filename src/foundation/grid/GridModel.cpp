@@ -56,6 +56,9 @@ void DataGrid::Model::reset(const QStringList &newFields, QList<QVariantList> ne
         fields << f.toLower();
     rows = std::move(newRows);
     m_lazy = false;
+    m_waiting = false;
+    m_hasKeys = false;
+    m_keys = {};
     m_select = sql;
     m_params = params;
     m_pages.clear();
@@ -63,23 +66,66 @@ void DataGrid::Model::reset(const QStringList &newFields, QList<QVariantList> ne
     endResetModel();
 }
 
-void DataGrid::Model::resetLazily(const QString &sql, const QVariantList &params, const QStringList &newFields,
-                                  const QList<QVariantList> &firstPage)
+void DataGrid::Model::resetWaiting(const QString &sql, const QVariantList &params, const QString &key)
+{
+    beginResetModel();
+    fields.clear();
+    rows.clear();
+    m_lazy = true;
+    m_waiting = true;
+    m_select = sql;
+    m_pageSelect = sql;
+    m_params = params;
+    m_key = key;
+    m_hasKeys = false;
+    m_keys = {};
+    m_pages.clear();
+    m_count = 0;
+    m_counted = false;
+    m_endSeen = false;
+    endResetModel();
+}
+
+void DataGrid::Model::resetLazily(const QStringList &newFields, QList<QVariantList> firstPage)
 {
     beginResetModel();
     fields.clear();
     for (const QString &f : newFields)
         fields << f.toLower();
-    rows.clear();
-    m_lazy = true;
-    m_select = sql;
-    m_params = params;
-    m_pages.clear();
-    m_pages.insert(0, firstPage);
+    m_waiting = false;
     m_count = int(firstPage.size());
-    m_counted = false;
-    m_endSeen = false;
+    m_pages.insert(0, std::move(firstPage));
     endResetModel();
+}
+
+void DataGrid::Model::setKeys(std::vector<qint64> keys)
+{
+    // Pages read by place before stay: they are the same rows.
+    m_keys = std::move(keys);
+    m_hasKeys = fieldIndex(m_key) >= 0;
+}
+
+void DataGrid::Model::setOrder(const QString &sql, std::vector<qint64> keys)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    m_select = sql;
+    m_keys = std::move(keys);
+    m_hasKeys = true;
+    m_pages.clear();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int DataGrid::Model::rowOfKey(qint64 key) const
+{
+    if (m_hasKeys) {
+        const auto found = std::find(m_keys.cbegin(), m_keys.cend(), key);
+        return found == m_keys.cend() ? -1 : int(found - m_keys.cbegin());
+    }
+    const int f = fieldIndex(m_key);
+    for (int row = 0; f >= 0 && row < rows.size(); ++row)
+        if (rows.at(row).value(f).toLongLong() == key)
+            return row;
+    return -1;
 }
 
 void DataGrid::Model::growTo(int count, bool counted)
@@ -94,7 +140,7 @@ void DataGrid::Model::growTo(int count, bool counted)
 
 bool DataGrid::Model::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_lazy && !m_counted && !m_endSeen;
+    return !parent.isValid() && m_lazy && !m_waiting && !m_counted && !m_endSeen;
 }
 
 void DataGrid::Model::fetchMore(const QModelIndex &parent)
@@ -134,6 +180,8 @@ void DataGrid::Model::fetchAll()
     rows = std::move(all);
     m_lazy = false;
     m_pages.clear();
+    m_hasKeys = false;
+    m_keys = {};
 }
 
 void DataGrid::Model::sortRows(const QString &field, Qt::SortOrder order)
@@ -181,12 +229,41 @@ void DataGrid::Model::readAround(int row)
 
 QList<QVariantList> DataGrid::Model::readRows(int first, int count) const
 {
+    if (m_hasKeys && first < int(m_keys.size()))
+        return readByKeys(first, std::min(count, int(m_keys.size()) - first));
     QList<QVariantList> read;
     QSqlQuery query = Db::readOnce(QStringLiteral("select * from (") + m_select + QStringLiteral(") limit ? offset ?"),
                                    m_params + QVariantList{count, first});
     while (query.next())
         read << readRow(query, int(fields.size()));
     Db::checkRead(query);
+    return read;
+}
+
+QList<QVariantList> DataGrid::Model::readByKeys(int first, int count) const
+{
+    // The database finds each row by its key; the rows come in the order it
+    // likes and are put in the list's order here. A row gone since the keys
+    // were read shows empty.
+    QString in;
+    QVariantList values = m_params;
+    for (int i = first; i < first + count; ++i) {
+        in += i == first ? QStringLiteral("?") : QStringLiteral(",?");
+        values << m_keys.at(i);
+    }
+    QSqlQuery query = Db::readOnce(QStringLiteral("select * from (") + m_pageSelect + QStringLiteral(") where [") + m_key
+                                       + QStringLiteral("] in (") + in + QStringLiteral(")"),
+                                   values);
+    const int keyField = fieldIndex(m_key);
+    QHash<qint64, QVariantList> found;
+    found.reserve(count);
+    while (query.next())
+        found.insert(query.value(keyField).toLongLong(), readRow(query, int(fields.size())));
+    Db::checkRead(query);
+    QList<QVariantList> read;
+    read.reserve(count);
+    for (int i = first; i < first + count; ++i)
+        read << found.value(m_keys.at(i));
     return read;
 }
 

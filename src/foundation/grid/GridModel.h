@@ -8,6 +8,8 @@
 #include <QAbstractTableModel>
 #include <QHash>
 
+#include <vector>
+
 class DataGrid::Model : public QAbstractTableModel
 {
 public:
@@ -31,12 +33,29 @@ public:
     // Rows held whole, read by a select.
     void reset(const QStringList &newFields, QList<QVariantList> newRows, const QString &sql = QString(),
                const QVariantList &params = {});
-    // Rows of a select read a page at a time, the first page given: the
-    // rows of that page until growTo() tells the count. Only the pages read
-    // are kept.
-    void resetLazily(const QString &sql, const QVariantList &params, const QStringList &newFields,
-                     const QList<QVariantList> &firstPage);
+    // Rows of a select to be read a page at a time, by the keys of the rows
+    // (the column `key`) once they are known: no rows until the first page
+    // is given.
+    void resetWaiting(const QString &sql, const QVariantList &params, const QString &key);
+    // The first page is read: the rows of that page until growTo() tells the
+    // count. Only the pages read are kept.
+    void resetLazily(const QStringList &newFields, QList<QVariantList> firstPage);
     bool isLazy() const { return m_lazy; }
+    // A lazy load waits for its first page.
+    bool waiting() const { return m_lazy && m_waiting; }
+    // The column the rows are read by (empty for none), and whether the keys
+    // of every row are known.
+    const QString &key() const { return m_key; }
+    bool hasKeys() const { return m_hasKeys; }
+    // The keys of every row in the list's order: the pages are read by them.
+    void setKeys(std::vector<qint64> keys);
+    // The rows in another order: the select that gives it (what scans of
+    // every row read from now on) and the keys in that order.
+    void setOrder(const QString &sql, std::vector<qint64> keys);
+    // The select a row is found in by its key: the list's select as loaded.
+    const QString &pageSelect() const { return m_pageSelect; }
+    // The row of a key (-1 when none).
+    int rowOfKey(qint64 key) const;
     // The select the rows come from (empty for none).
     const QString &select() const { return m_select; }
     const QVariantList &parameters() const { return m_params; }
@@ -76,8 +95,10 @@ public:
 
 private:
     // Rows of a lazy load from the `first`, read by a statement of its own,
-    // finished at once.
+    // finished at once: by their keys when they are known, else by their
+    // place.
     QList<QVariantList> readRows(int first, int count) const;
+    QList<QVariantList> readByKeys(int first, int count) const;
     QList<QVariantList> readPage(int page) const { return readRows(page * kPageRows, kPageRows); }
     // Reads the page that holds a row, when it is not read yet. The rows of a
     // page that cannot be read show empty.
@@ -90,5 +111,10 @@ private:
     int m_count = 0;        // lazy mode: the rows known
     bool m_counted = false; // lazy mode: m_count is the count of the select
     bool m_endSeen = false; // lazy mode: a page read past the end before the count came
+    bool m_waiting = false; // lazy mode: the first page is still to come
+    QString m_key;          // lazy mode: the column the rows are read by
+    QString m_pageSelect;   // lazy mode: the select as loaded
+    bool m_hasKeys = false;
+    std::vector<qint64> m_keys; // lazy mode: the key of each row, once known
     mutable QHash<int, QList<QVariantList>> m_pages; // lazy mode: the pages read, by number
 };

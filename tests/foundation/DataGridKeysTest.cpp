@@ -1,0 +1,131 @@
+// A lazy load read by the keys of its rows: a row deep in the list is read by
+// its key (it stays the row shown where it is, whatever happens before it),
+// a title click sorts beside the window with every row and keeps equal rows
+// in the order shown, and a first page that comes late is shown when it
+// comes while the window goes on.
+
+#include "DatabaseLock.h"
+#include "TestProgram.h"
+#include "XlsxReader.h"
+#include "foundation/Database.h"
+#include "foundation/grid/DataGrid.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTimer>
+
+namespace {
+
+class DataGridKeysTest : public ProgramTest
+{
+protected:
+    static constexpr int kRows = 650; // more than three pages
+
+    void SetUp() override
+    {
+        Db::Transaction transaction;
+        for (int i = 0; i < kRows; ++i)
+            Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash,AmountCash) values(?,?,?,?)"),
+                     {QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("M%1").arg(i % 3),
+                      double(i % 10), QString::number(i)});
+        transaction.commit();
+        grid.setColumns({{QStringLiteral("流水编号"), QStringLiteral("SerialNO"), DataGrid::Text},
+                         {QStringLiteral("会员编号"), QStringLiteral("MemberNO"), DataGrid::Count},
+                         {QStringLiteral("实收金额"), QStringLiteral("Cash"), DataGrid::Sum}});
+    }
+    // Newest first, as the long lists are.
+    static QString newestFirst() { return QStringLiteral("select *, rowid as RowNo from Deposit order by rowid desc"); }
+    void loadCounted(const QString &key)
+    {
+        grid.loadLazily(newestFirst(), {}, key);
+        ASSERT_TRUE(waitUntil([this] { return !grid.totalsPending(); }));
+    }
+    QStringList serials(const QList<int> &rows) const
+    {
+        QStringList found;
+        for (const int row : rows)
+            found << grid.value(row, QStringLiteral("SerialNO")).toString();
+        return found;
+    }
+    DataGrid grid;
+};
+
+} // namespace
+
+TEST_F(DataGridKeysTest, DeepRowsAreReadByTheirKeys)
+{
+    const QList<int> deep{649, 400, 401, 0, 213};
+    // The same rows whether read by key or by place.
+    loadCounted(QString());
+    const QStringList byPlace = serials(deep);
+    EXPECT_EQ(byPlace, QStringList({"S000", "S249", "S248", "S649", "S436"}));
+    loadCounted(QStringLiteral("RowNo"));
+    ASSERT_EQ(grid.rowCount(), kRows);
+    EXPECT_EQ(grid.footerText(1), QStringLiteral("650"));
+    EXPECT_EQ(serials(deep), byPlace);
+
+    // A row is found by its key, not counted from the top: sales before it
+    // taken away by another program change nothing of what a later page
+    // shows (read by place, every row would move up by ten), and a row gone
+    // shows empty.
+    loadCounted(QStringLiteral("RowNo"));
+    Db::exec(QStringLiteral("delete from Deposit where SerialNO between 'S400' and 'S409'"));
+    EXPECT_EQ(serials({300, 640, 245}), QStringList({"S349", "S009", ""}));
+    EXPECT_EQ(grid.rowCount(), kRows);
+}
+
+TEST_F(DataGridKeysTest, ATitleClickSortsEveryRowKeepingEqualRowsInTheOrderShown)
+{
+    loadCounted(QStringLiteral("RowNo"));
+    grid.setCurrentRow(5); // S644
+    QSignalSpy moved(&grid, &DataGrid::currentRowChanged);
+    grid.titleClick(2); // by amount, descending: 9s first, newest first among them
+    ASSERT_TRUE(waitUntil([this] { return grid.value(0, QStringLiteral("Cash")).toDouble() == 9.0; }));
+    EXPECT_EQ(serials({0, 1, 64, 65, 649}), QStringList({"S649", "S639", "S009", "S648", "S000"}));
+    EXPECT_EQ(grid.rowCount(), kRows);
+    EXPECT_EQ(grid.currentValue(QStringLiteral("SerialNO")).toString(), QStringLiteral("S644"))
+        << "the current row goes with its record";
+    ASSERT_EQ(moved.size(), 1);
+    EXPECT_EQ(moved.first().first().toInt(), grid.currentRow());
+    EXPECT_EQ(grid.footerText(2), QStringLiteral("2925")) << "the footers stay";
+
+    // A second click on another title: equal members keep the amounts' order.
+    grid.titleClick(1); // by member, descending
+    ASSERT_TRUE(waitUntil([this] { return grid.value(0, QStringLiteral("MemberNO")).toString() == QStringLiteral("M2"); }));
+    EXPECT_EQ(serials({0, 1, 2}), QStringList({"S629", "S599", "S569"})) << "M2 with 9 first, newest first";
+
+    // Find, export and a scan of every row see the rows in the order shown.
+    const QString file = program.file(QStringLiteral("sorted.xlsx"));
+    ASSERT_TRUE(grid.exportTo(file));
+    const QList<QVariantList> sheet = readXlsxSheet(file);
+    ASSERT_EQ(sheet.size(), kRows + 1);
+    EXPECT_EQ(sheet.at(1).value(0), QStringLiteral("S629"));
+    EXPECT_EQ(sheet.at(kRows).value(0), grid.value(kRows - 1, QStringLiteral("SerialNO")));
+    grid.setCurrentRow(0);
+    ASSERT_TRUE(grid.findNext(QStringLiteral("S599")));
+    EXPECT_EQ(grid.currentRow(), 1);
+}
+
+TEST_F(DataGridKeysTest, AFirstPageThatComesLateIsShownWhenItComes)
+{
+    DatabaseLock lock; // nobody else may read
+    ASSERT_TRUE(lock.held());
+    Db::setBusyTimeout(5000); // the program's own time-out
+    QSignalSpy loaded(&grid, &DataGrid::rowsLoaded);
+    QElapsedTimer clock;
+    clock.start();
+    grid.loadLazily(newestFirst(), {}, QStringLiteral("RowNo"));
+    EXPECT_LT(clock.elapsed(), 1000) << "the window is not held up";
+    EXPECT_EQ(grid.rowCount(), 0);
+    bool turned = false;
+    QTimer::singleShot(300, [&] {
+        turned = true;
+        lock.release();
+    });
+    ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }));
+    EXPECT_TRUE(turned) << "the rows came after the other program let go";
+    EXPECT_EQ(grid.value(0, QStringLiteral("SerialNO")).toString(), QStringLiteral("S649"));
+    ASSERT_TRUE(waitUntil([this] { return !grid.totalsPending(); }));
+    EXPECT_EQ(grid.rowCount(), kRows);
+    EXPECT_EQ(loaded.size(), 1);
+}
