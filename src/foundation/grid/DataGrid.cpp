@@ -248,8 +248,13 @@ void DataGrid::sortBy(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= m_columns.size())
         return;
+    // Rows still to come have no order to change.
+    if (m_model->waiting()) {
+        showSortOrder();
+        return;
+    }
     // A long list read by keys is sorted by the database beside the window.
-    if (m_model->isLazy() && !m_model->key().isEmpty() && !m_model->waiting()) {
+    if (m_model->isLazy() && !m_model->key().isEmpty()) {
         startSorting(column, order);
         return;
     }

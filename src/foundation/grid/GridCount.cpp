@@ -115,7 +115,21 @@ void DataGrid::readBeside(Counting &c, DataGrid *grid)
             c.keysRead = true;
             tell(Counting::KeysRead);
         }
-        c.count = countTotals(read, c.columns, c.sql, c.params, c.sums);
+        // A short list is all in its first page: its figures are made from
+        // those rows, found by their keys, instead of reading the select again.
+        QString select = c.sql;
+        QVariantList values = c.params;
+        const qsizetype keyField = c.fields.indexOf(c.key, Qt::CaseInsensitive);
+        if (whole && !c.key.isEmpty() && keyField >= 0) {
+            QStringList marks;
+            for (const QVariantList &row : std::as_const(c.page)) {
+                marks << QStringLiteral("?");
+                values << row.value(keyField);
+            }
+            select = QStringLiteral("select * from (") + c.sql + QStringLiteral(") where [") + c.key
+                     + QStringLiteral("] in (") + marks.join(u',') + QStringLiteral(")");
+        }
+        c.count = countTotals(read, c.columns, select, values, c.sums);
         c.ok = true;
     } catch (const Db::Error &) {
         // told by ok staying false
