@@ -349,16 +349,16 @@ TEST_F(DataGridLazyTest, TheDatabaseFindsWhatTheRowsShow)
 // A search that waits for another program's hold (the program's busy
 // time-out) runs beside the window: its timers go on firing, after 150 ms a
 // progress window shows the rows looked at out of the rows counted, and its
-// 取消 ends the search at once: nothing selected, nothing told.
+// 取消 ends the search at once: nothing selected, nothing told. The grid's
+// window is the operator's again: the next Ctrl+F finds the row.
 TEST_F(DataGridLazyTest, TheSearchRunsBesideTheWindowAndItsCancelStopsIt)
 {
     loadCounted(QStringLiteral("select * from Deposit"));
     grid.resize(400, 300);
     grid.show();
+    grid.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
     grid.setCurrentRow(5);
-    DatabaseLock lock(DatabaseLock::All);
-    ASSERT_TRUE(lock.held());
-    Db::setBusyTimeout(Db::BusyTimeoutMs);
     QElapsedTimer clock;
     int ticks = 0;           // of a timer of the window's, before the progress window showed
     qint64 shownAt = -1;     // when it showed
@@ -374,12 +374,17 @@ TEST_F(DataGridLazyTest, TheSearchRunsBesideTheWindowAndItsCancelStopsIt)
             QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
         }
     });
-    program.dialogs.answer(QStringLiteral("S333"));
-    watch.start(10);
-    clock.start();
-    grid.find();
+    {
+        DatabaseLock lock(DatabaseLock::All);
+        ASSERT_TRUE(lock.held());
+        Db::setBusyTimeout(Db::BusyTimeoutMs);
+        program.dialogs.answer(QStringLiteral("S333"));
+        watch.start(10);
+        clock.start();
+        QTest::keyClick(grid.view(), Qt::Key_F, Qt::ControlModifier);
+        watch.stop();
+    }
     const qint64 took = clock.elapsed();
-    watch.stop();
     EXPECT_GE(ticks, 5) << "the event loop turned while the search ran";
     EXPECT_GE(shownAt, 150);
     EXPECT_LT(took, shownAt + 500) << "cancelled at once, not after the busy time-out";
@@ -387,6 +392,11 @@ TEST_F(DataGridLazyTest, TheSearchRunsBesideTheWindowAndItsCancelStopsIt)
     EXPECT_EQ(grid.currentRow(), 5);
     EXPECT_EQ(program.dialogs.texts(), QStringList{"查找内容:"}) << "nothing told";
     EXPECT_FALSE(grid.findChild<QProgressDialog *>(QStringLiteral("DBGridEh1Find"))) << "the progress window went";
+
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    program.dialogs.answer(QStringLiteral("S333"));
+    QTest::keyClick(grid.view(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(grid.currentRow(), 333);
 }
 
 // The list is loaded again while a search waits for another program: the

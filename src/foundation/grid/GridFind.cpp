@@ -214,7 +214,14 @@ class Waiting
 {
 public:
     Waiting(DataGrid *grid, const QString &text) : m_grid(grid), m_text(text) { m_started.start(); }
-    ~Waiting() { delete m_window; }
+    ~Waiting()
+    {
+        delete m_window;
+        // The window it stood over is the operator's again (its input, its
+        // keys: the next Ctrl+F).
+        if (m_gridWindowWasActive && m_grid)
+            m_grid->window()->activateWindow();
+    }
     Waiting(const Waiting &) = delete;
     Waiting &operator=(const Waiting &) = delete;
 
@@ -262,6 +269,7 @@ public:
 private:
     void makeWindow()
     {
+        m_gridWindowWasActive = m_grid->window()->isActiveWindow();
         m_window = new QProgressDialog(QStringLiteral("正在查找...\n\"") + m_text + QLatin1Char('"'),
                                        QStringLiteral("取消"), 0, 0, m_grid);
         m_window->setObjectName(m_grid->objectName() + QStringLiteral("Find"));
@@ -287,6 +295,7 @@ private:
     QString m_text;
     QElapsedTimer m_started;
     QPointer<QProgressDialog> m_window; // a child of the grid: gone with it
+    bool m_gridWindowWasActive = false;
 };
 
 } // namespace
