@@ -508,12 +508,17 @@ Reader::~Reader()
     delete m_handlers;
 }
 
-QSqlQuery Reader::readOnce(const QString &sql, const QVariantList &params)
+QSqlDatabase Reader::database() const
 {
-    const QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (!db.isOpen())
         throw Error::Refused(withCode(db.driver(), db.lastError()), QStringLiteral("open ") + m_name);
-    return run(db, sql, params, true);
+    return db;
+}
+
+QSqlQuery Reader::readOnce(const QString &sql, const QVariantList &params)
+{
+    return run(database(), sql, params, true);
 }
 
 QSqlQuery exec(const QString &sql, const QVariantList &params)
@@ -602,18 +607,31 @@ int bindValue(sqlite3_stmt *statement, int at, const QVariant &value)
 
 } // namespace
 
-Scan::Scan(const QString &sql, const QVariantList &params) : m_sql(sql)
+Scan::Scan(const QString &sql, const QVariantList &params) : m_sql(sql), m_program(true)
 {
     sqlite3 *db = isOpen() ? handleOf(connection().driver()) : nullptr;
     if (!db)
         throw notOpen(sql);
     refuseWhilePainting(sql);
-    const QByteArray text = sql.toUtf8();
+    prepare(db, params);
+}
+
+Scan::Scan(Reader &reader, const QString &sql, const QVariantList &params) : m_sql(sql)
+{
+    sqlite3 *db = handleOf(reader.database().driver());
+    if (!db)
+        throw notOpen(sql);
+    prepare(db, params);
+}
+
+void Scan::prepare(sqlite3 *db, const QVariantList &params)
+{
+    const QByteArray text = m_sql.toUtf8();
     bool ready = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement, nullptr) == SQLITE_OK;
     for (int i = 0; ready && i < params.size(); ++i)
         ready = bindValue(m_statement, i + 1, params.at(i)) == SQLITE_OK;
     if (!ready) {
-        const Error refused = scanRefused(db, sql);
+        const Error refused = scanRefused(db, m_sql);
         sqlite3_finalize(m_statement);
         m_statement = nullptr;
         throw refused;
@@ -628,7 +646,8 @@ Scan::~Scan()
 bool Scan::next()
 {
     const int result = sqlite3_step(m_statement);
-    waitOver();
+    if (m_program)
+        waitOver();
     if (result == SQLITE_ROW)
         return true;
     if (result == SQLITE_DONE)

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 class QSqlError;
+struct sqlite3;
 struct sqlite3_stmt;
 struct sqlite3_value;
 
@@ -126,24 +127,31 @@ public:
     Reader &operator=(const Reader &) = delete;
 
     // A select read once from its first row to its last (next() only).
-    // Every query made here must be gone before the reader is.
+    // Every query made here, and every Scan, must be gone before the reader is.
     QSqlQuery readOnce(const QString &sql, const QVariantList &params = {});
 
     struct Handlers;
 
 private:
+    friend class Scan;
+    // The reader's connection; throws Error when it could not be opened.
+    QSqlDatabase database() const;
+
     QString m_name;
     Handlers *m_handlers;
 };
 
-// A select stepped on the program's connection without making values of its
-// rows, for a search that looks at every row of a long list: the columns of
-// the current row are looked at where the database holds them. Only this
-// thread uses the connection while a scan is open. A refusal throws Error.
+// A select stepped without making values of its rows, for a search that
+// looks at every row of a long list: the columns of the current row are
+// looked at where the database holds them. It runs on the program's
+// connection (only this thread uses the connection while a scan is open) or
+// on a reader's (in the reader's thread; the reader's cancel flag stops a
+// step within milliseconds, as a refusal). A refusal throws Error.
 class Scan
 {
 public:
     Scan(const QString &sql, const QVariantList &params = {});
+    Scan(Reader &reader, const QString &sql, const QVariantList &params = {});
     ~Scan();
     Scan(const Scan &) = delete;
     Scan &operator=(const Scan &) = delete;
@@ -159,8 +167,12 @@ public:
     sqlite3_value *value(int column) const;
 
 private:
+    // Prepares the select on a connection and binds its values.
+    void prepare(sqlite3 *db, const QVariantList &params);
+
     sqlite3_stmt *m_statement = nullptr;
     QString m_sql;
+    bool m_program = false; // on the program's connection
 };
 
 // A select read row by row stops at its last row or at a refusal of the

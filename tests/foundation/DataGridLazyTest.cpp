@@ -11,11 +11,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QHeaderView>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTableView>
 
 #include <sys/resource.h>
@@ -341,6 +344,94 @@ TEST_F(DataGridLazyTest, TheDatabaseFindsWhatTheRowsShow)
     EXPECT_EQ(grid.cellText(33, 2), QStringLiteral("16.50"));
     EXPECT_FALSE(grid.findNext(QStringLiteral("S4500")));
     EXPECT_EQ(grid.currentRow(), 33);
+}
+
+// A search that waits for another program's hold (the program's busy
+// time-out) runs beside the window: its timers go on firing, after 150 ms a
+// progress window shows the rows looked at out of the rows counted, and its
+// 取消 ends the search at once: nothing selected, nothing told. The grid's
+// window is the operator's again: the next Ctrl+F finds the row.
+TEST_F(DataGridLazyTest, TheSearchRunsBesideTheWindowAndItsCancelStopsIt)
+{
+    loadCounted(QStringLiteral("select * from Deposit"));
+    grid.resize(400, 300);
+    grid.show();
+    grid.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    grid.setCurrentRow(5);
+    QElapsedTimer clock;
+    int ticks = 0;           // of a timer of the window's, before the progress window showed
+    qint64 shownAt = -1;     // when it showed
+    int rows = -1;           // what it counts the rows looked at out of
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *progress = grid.findChild<QProgressDialog *>(QStringLiteral("DBGridEh1Find"));
+        if (!progress || !progress->isVisible()) {
+            ++ticks;
+        } else if (shownAt < 0) {
+            shownAt = clock.elapsed();
+            rows = progress->maximum();
+            QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
+        }
+    });
+    {
+        DatabaseLock lock(DatabaseLock::All);
+        ASSERT_TRUE(lock.held());
+        Db::setBusyTimeout(Db::BusyTimeoutMs);
+        program.dialogs.answer(QStringLiteral("S333"));
+        watch.start(10);
+        clock.start();
+        QTest::keyClick(grid.view(), Qt::Key_F, Qt::ControlModifier);
+        watch.stop();
+    }
+    const qint64 took = clock.elapsed();
+    EXPECT_GE(ticks, 5) << "the event loop turned while the search ran";
+    EXPECT_GE(shownAt, 150);
+    EXPECT_LT(took, shownAt + 500) << "cancelled at once, not after the busy time-out";
+    EXPECT_EQ(rows, kRows);
+    EXPECT_EQ(grid.currentRow(), 5);
+    EXPECT_EQ(program.dialogs.texts(), QStringList{"查找内容:"}) << "nothing told";
+    EXPECT_FALSE(grid.findChild<QProgressDialog *>(QStringLiteral("DBGridEh1Find"))) << "the progress window went";
+
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    program.dialogs.answer(QStringLiteral("S333"));
+    QTest::keyClick(grid.view(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(grid.currentRow(), 333);
+}
+
+// The list is loaded again while a search waits for another program: the
+// row the search then finds is the old load's, and is dropped. A grid that
+// ends while its search waits stops the search.
+TEST_F(DataGridLazyTest, ALoadOrTheGridsEndWhileASearchRunsDropsIt)
+{
+    const QString sql = QStringLiteral("select * from Deposit");
+    loadCounted(sql);
+    grid.setCurrentRow(5);
+    {
+        DatabaseLock lock(DatabaseLock::All);
+        ASSERT_TRUE(lock.held());
+        Db::setBusyTimeout(Db::BusyTimeoutMs);
+        QTimer::singleShot(50, [&] {
+            lock.release();
+            grid.loadLazily(sql);
+        });
+        EXPECT_FALSE(grid.findNext(QStringLiteral("S333")));
+        EXPECT_EQ(grid.currentRow(), -1) << "nothing selected in the new load";
+        EXPECT_EQ(grid.cellText(0, 0), QStringLiteral("S000"));
+    }
+    auto *ending = new DataGrid;
+    ending->setColumns(grid.columns());
+    ending->loadLazily(sql);
+    ASSERT_TRUE(waitUntil([ending] { return !ending->totalsPending(); }));
+    DatabaseLock lock(DatabaseLock::All);
+    ASSERT_TRUE(lock.held());
+    Db::setBusyTimeout(Db::BusyTimeoutMs);
+    QTimer::singleShot(300, [ending] { delete ending; }); // the progress window shows by then
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(ending->findNext(QStringLiteral("S333")));
+    EXPECT_LT(clock.elapsed(), 1000) << "stopped, not waiting out the busy time-out";
+    EXPECT_EQ(program.dialogs.texts(), QStringList()) << "nothing told";
 }
 
 class DataGridExportTest : public DataGridLazyTest

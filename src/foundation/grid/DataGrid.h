@@ -133,10 +133,13 @@ public:
     void setSortingByTitle(bool on);
 
     // Selects the next row after the current one (wrapping) that has a cell
-    // whose text contains the text (without case); false when none has or the
-    // rows cannot be read (told). A lazy load is searched by the database,
-    // which finds the row's place in the list's order; only the pages around
-    // it are read.
+    // whose text contains the text (without case); false when none has, the
+    // rows cannot be read (told) or the search was stopped. A lazy load is
+    // searched by the database, which finds the row's place in the list's
+    // order; only the pages around it are read. That search runs in another
+    // thread while the window goes on painting (its input waits); after a
+    // moment a progress window ("<objectName>Find") shows and can cancel it.
+    // A new load, clear() or the grid's end while it runs stops it.
     bool findNext(const QString &text);
     // Writes the titles and the rows as shown into an .xlsx file, numbers as
     // numbers; after rowsPerSheet() rows the rows go on in a further sheet
@@ -253,8 +256,12 @@ private:
     void columnResized(int logical, int newSize);
 
     // Find (GridFind.cpp).
-    // The search of a lazy load in the database; throws Db::Error.
-    bool findInDatabase(const QString &text);
+    // The search of a lazy load in the database, in another thread while the
+    // window goes on; throws Db::Error. Stopped when cancelled, or when a new
+    // load, clear() or the grid's end came while it ran (nothing changed
+    // then, and the grid may be gone).
+    enum class FindEnd { Found, NotFound, Stopped };
+    FindEnd findInDatabase(const QString &text);
     // Whether a cell of a row shows the text.
     bool rowShows(int row, const QString &text) const;
 

@@ -1,7 +1,9 @@
 // Find in the list grid (Ctrl+F): rows held whole are looked through as
-// shown; a lazy load is searched by the database, stepping the list's select
-// on the program's connection (Db::Scan) and matching the values as the grid
-// would show them (ShowsText), then reading only the pages around the row.
+// shown; a lazy load is searched by the database in another thread, stepping
+// the list's select on a connection of its own (Db::Reader, Db::Scan) and
+// matching the values as the grid would show them (ShowsText), while the
+// window goes on (a progress window with a cancel once it takes a moment);
+// then only the pages around the row found are read.
 #include "DataGrid.h"
 
 #include "GridCells.h"
@@ -9,9 +11,21 @@
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QTableView>
+#include <QThread>
+#include <QTimer>
 
 #include <sqlite3.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
 
 using GridCells::display;
 
@@ -29,7 +43,7 @@ bool DataGrid::findNext(const QString &text)
         return false;
     if (m_model->isLazy()) {
         try {
-            return findInDatabase(text);
+            return findInDatabase(text) == FindEnd::Found;
         } catch (const Db::Error &error) {
             Dialogs::note(window(), error.readFailure());
             return false;
@@ -116,49 +130,213 @@ struct ShowsText
     }
 };
 
-} // namespace
-
-// The list's own select is stepped on the program's connection from the first
-// row, its shown columns looked at where the database holds them: from the
-// row after the current one to the end, then from the first row to the
-// current one. Only the pages around the row found are read.
-bool DataGrid::findInDatabase(const QString &text)
+// A search of a lazy load in another thread, on a connection of its own:
+// the list's select is stepped from its first row, the shown columns looked
+// at where the database holds them, for the first row that shows the text
+// from the row `from` on, wrapping round to the first row up to the row
+// `until` (when `from` is past it; else only the rows from `from` to
+// `until`). The thread touches nothing else; the grid reads the findings once
+// it has finished. Destroying the search cancels it and waits for the thread.
+struct Searching
 {
-    QList<int> decimals;
-    for (const Column &column : std::as_const(m_columns))
-        decimals << column.decimals;
-    const ShowsText search(text, decimals);
-    Db::Scan scan(m_model->select(), m_model->parameters());
-    QList<int> shown; // the place of each shown column in the select, -1 when it has none
-    for (const Column &column : std::as_const(m_columns))
-        shown << scan.column(column.field);
-    const auto rowOfScanShows = [&] {
-        for (int i = 0; i < shown.size(); ++i)
-            if (shown.at(i) >= 0 && search.shows(scan.value(shown.at(i)), i))
-                return true;
-        return false;
-    };
-    const int start = currentRow();
-    for (const bool afterCurrent : {true, false}) {
-        if (!afterCurrent)
-            scan.restart();
-        for (int row = 0; scan.next(); ++row) {
-            if (!afterCurrent && row > start)
-                break;
-            if (afterCurrent && row <= start)
-                continue;
-            if (!rowOfScanShows())
-                continue;
-            growRows(row + 1, false);
-            m_model->readAround(row);
-            if (!rowShows(row, text)) // the row as the grid shows it
-                continue;
-            setCurrentRow(row);
-            m_view->scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtCenter);
-            return true;
+    Searching(const QString &select, const QVariantList &parameters, const QStringList &shownFields,
+              const ShowsText &shows, int fromRow, int untilRow)
+        : file(Db::fileName()), busyTimeoutMs(Db::busyTimeout()), sql(select), params(parameters),
+          fields(shownFields), search(shows), from(fromRow), until(untilRow),
+          thread(QThread::create([this] { run(); }))
+    {
+    }
+    ~Searching()
+    {
+        cancelled = true;
+        thread->wait();
+    }
+
+    const QString file;
+    const int busyTimeoutMs;
+    const QString sql;
+    const QVariantList params;
+    const QStringList fields; // of the shown columns
+    const ShowsText search;
+    const int from, until;
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> looked{0}; // rows looked at so far
+    const std::unique_ptr<QThread> thread; // started by the wait for it
+
+    int found = -1; // the row, -1 when none shows the text
+    std::optional<Db::Error> refusal;
+
+private:
+    void run()
+    {
+        try {
+            Db::Reader reader(file, busyTimeoutMs, &cancelled);
+            Db::Scan scan(reader, sql, params);
+            QList<int> shown; // the place of each shown column in the select, -1 when it has none
+            for (const QString &field : fields)
+                shown << scan.column(field);
+            const auto rowShows = [&] {
+                for (int i = 0; i < shown.size(); ++i)
+                    if (shown.at(i) >= 0 && search.shows(scan.value(shown.at(i)), i))
+                        return true;
+                return false;
+            };
+            const bool wraps = from > until;
+            int wrapped = -1; // the first row up to `until` that shows, when none from `from` on does
+            for (int row = 0; scan.next(); ++row) {
+                looked.store(row + 1, std::memory_order_relaxed);
+                const bool ahead = row >= from && (wraps || row <= until);
+                const bool behind = wraps && row <= until && wrapped < 0;
+                if ((ahead || behind) && rowShows()) {
+                    if (ahead) {
+                        found = row;
+                        return;
+                    }
+                    wrapped = row;
+                }
+                if (!wraps && row >= until)
+                    break;
+            }
+            found = wrapped;
+        } catch (const Db::Error &error) {
+            refusal = error;
         }
     }
-    return false;
+};
+
+// The window's side of a search: the event loop turns while the search runs
+// (windows paint, timers fire); until it has run 150 ms the operator's input
+// waits, then a modal progress window shows the rows looked at (out of the
+// rows when they are counted, else a busy bar) and its button cancels. The
+// window stays over the searches that follow one another (a row found that
+// the grid shows otherwise) and goes with this.
+class Waiting
+{
+public:
+    Waiting(DataGrid *grid, const QString &text) : m_grid(grid), m_text(text) { m_started.start(); }
+    ~Waiting()
+    {
+        delete m_window;
+        // The window it stood over is the operator's again (its input, its
+        // keys: the next Ctrl+F).
+        if (m_gridWindowWasActive && m_grid)
+            m_grid->window()->activateWindow();
+    }
+    Waiting(const Waiting &) = delete;
+    Waiting &operator=(const Waiting &) = delete;
+
+    // Starts the search and waits for its end. False when it was stopped:
+    // cancelled, or the grid's end or `wanted` no longer holding (looked at
+    // every 50 ms and at the end; `wanted` only while the grid is there).
+    bool until(Searching &search, const std::function<bool()> &wanted)
+    {
+        QEventLoop loop;
+        bool ended = false, stopped = false;
+        const auto stop = [&] {
+            stopped = true;
+            search.cancelled = true;
+            loop.quit();
+        };
+        QObject::connect(search.thread.get(), &QThread::finished, &loop, [&] {
+            ended = true;
+            loop.quit();
+        });
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (!m_grid || !wanted())
+                stop();
+            else
+                showProgress(search);
+        });
+        search.thread->start();
+        tick.start(50);
+        const qint64 left = 150 - m_started.elapsed();
+        if (!m_window && left > 0) {
+            QTimer::singleShot(int(left), &loop, &QEventLoop::quit);
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        if (!ended && !stopped) {
+            if (!m_window)
+                makeWindow();
+            QObject::connect(m_window, &QProgressDialog::canceled, &loop, stop);
+            showProgress(search);
+            loop.exec();
+        }
+        search.thread->wait();
+        return !stopped && m_grid && wanted();
+    }
+
+private:
+    void makeWindow()
+    {
+        m_gridWindowWasActive = m_grid->window()->isActiveWindow();
+        m_window = new QProgressDialog(QStringLiteral("正在查找...\n\"") + m_text + QLatin1Char('"'),
+                                       QStringLiteral("取消"), 0, 0, m_grid);
+        m_window->setObjectName(m_grid->objectName() + QStringLiteral("Find"));
+        m_window->setWindowTitle(QStringLiteral("查找"));
+        m_window->setWindowModality(Qt::WindowModal);
+        m_window->setAutoReset(false);
+        m_window->setAutoClose(false);
+        auto *bar = new QProgressBar(m_window);
+        bar->setFormat(QStringLiteral("%v / %m"));
+        m_window->setBar(bar);
+        m_window->show();
+    }
+    void showProgress(const Searching &search)
+    {
+        if (!m_window)
+            return;
+        const int rows = m_grid->totalsPending() ? 0 : m_grid->rowCount();
+        m_window->setMaximum(rows);
+        m_window->setValue(qMin(search.looked.load(std::memory_order_relaxed), rows));
+    }
+
+    QPointer<DataGrid> m_grid;
+    QString m_text;
+    QElapsedTimer m_started;
+    QPointer<QProgressDialog> m_window; // a child of the grid: gone with it
+    bool m_gridWindowWasActive = false;
+};
+
+} // namespace
+
+// The list's own select is searched in another thread (Searching) while the
+// window goes on (Waiting). The row found is read with the pages around it
+// and selected when the grid shows the text in it; else the search goes on
+// after it. A new load, clear() or the grid's end while it runs stops it and
+// drops what it finds.
+DataGrid::FindEnd DataGrid::findInDatabase(const QString &text)
+{
+    QList<int> decimals;
+    QStringList fields;
+    for (const Column &column : std::as_const(m_columns)) {
+        decimals << column.decimals;
+        fields << column.field;
+    }
+    const ShowsText shows(text, decimals);
+    const int start = currentRow();
+    const int load = m_loads;
+    Waiting waiting(this, text);
+    for (int from = start + 1;;) {
+        Searching search(m_model->select(), m_model->parameters(), fields, shows, from, start);
+        if (!waiting.until(search, [this, load] { return m_loads == load; }))
+            return FindEnd::Stopped;
+        if (search.refusal)
+            throw *search.refusal;
+        const int row = search.found;
+        if (row < 0)
+            return FindEnd::NotFound;
+        growRows(row + 1, false);
+        m_model->readAround(row);
+        if (rowShows(row, text)) { // the row as the grid shows it
+            setCurrentRow(row);
+            m_view->scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtCenter);
+            return FindEnd::Found;
+        }
+        if (row == start)
+            return FindEnd::NotFound;
+        from = row + 1;
+    }
 }
 
 void DataGrid::find()
@@ -169,13 +347,17 @@ void DataGrid::find()
     m_lastFind = text;
     bool found = false;
     if (m_model->isLazy()) {
+        FindEnd end = FindEnd::Stopped;
         try {
-            found = findInDatabase(text);
+            end = findInDatabase(text);
         } catch (const Db::Error &error) {
             // rows that cannot be read are told, not searched
             Dialogs::note(window(), error.readFailure());
             return;
         }
+        if (end == FindEnd::Stopped) // cancelled, or the rows (or the grid) are gone
+            return;
+        found = end == FindEnd::Found;
     } else {
         found = findNext(text);
     }
