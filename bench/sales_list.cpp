@@ -134,14 +134,17 @@ Step measure(const std::function<DataGrid *()> &grid, const std::function<void()
     resetPeak();
     pauses.start();
     bool acted = false;
+    // Only a paint after the step has started its work shows its rows (the
+    // rows shown before a 查询 are not its rows).
+    const auto showsNow = [&] { return acted && shows(); };
     QTimer::singleShot(0, [&] {
         clock.start();
         if (grid())
-            paint = std::make_unique<PaintWatch>(grid(), clock, shows);
+            paint = std::make_unique<PaintWatch>(grid(), clock, showsNow);
         act();
-        if (!paint)
-            paint = std::make_unique<PaintWatch>(grid(), clock, shows);
         acted = true;
+        if (!paint)
+            paint = std::make_unique<PaintWatch>(grid(), clock, showsNow);
     });
     waitFor([&] { return acted && done() && paint->at >= 0; });
     step.done = clock.nsecsElapsed() / 1e6;
