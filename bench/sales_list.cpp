@@ -134,17 +134,14 @@ Step measure(const std::function<DataGrid *()> &grid, const std::function<void()
     resetPeak();
     pauses.start();
     bool acted = false;
-    // Only a paint after the step has started its work shows its rows (the
-    // rows shown before a 查询 are not its rows).
-    const auto showsNow = [&] { return acted && shows(); };
     QTimer::singleShot(0, [&] {
         clock.start();
         if (grid())
-            paint = std::make_unique<PaintWatch>(grid(), clock, showsNow);
+            paint = std::make_unique<PaintWatch>(grid(), clock, shows);
         act();
-        acted = true;
         if (!paint)
-            paint = std::make_unique<PaintWatch>(grid(), clock, showsNow);
+            paint = std::make_unique<PaintWatch>(grid(), clock, shows);
+        acted = true;
     });
     waitFor([&] { return acted && done() && paint->at >= 0; });
     step.done = clock.nsecsElapsed() / 1e6;
@@ -255,8 +252,16 @@ struct Runner
             QApplication::processEvents();
         };
         row(what, prepare, [&] {
-            return measure([&] { return grid(); }, [&] { QTest::mouseClick(window->btn1, Qt::LeftButton); },
-                           [&] { return grid()->rowCount() > 0; }, [&] { return !grid()->totalsPending(); });
+            // The rows shown before the click are not its rows: only a paint
+            // after the grid has started again on the new rows counts.
+            bool restarted = false;
+            const QMetaObject::Connection watch = QObject::connect(
+                grid()->view()->model(), &QAbstractItemModel::modelReset, [&restarted] { restarted = true; });
+            const Step step =
+                measure([&] { return grid(); }, [&] { QTest::mouseClick(window->btn1, Qt::LeftButton); },
+                        [&] { return restarted && grid()->rowCount() > 0; }, [&] { return !grid()->totalsPending(); });
+            QObject::disconnect(watch);
+            return step;
         });
     }
     // Back to the top of the whole list, counted.
