@@ -463,8 +463,12 @@ struct Reader::Handlers
     const std::atomic<bool> *cancelled = nullptr;
     int busyTimeoutMs = 0;
     QElapsedTimer waited;
+    QDeadlineTimer limit{QDeadlineTimer::Forever};
 
-    bool isCancelled() const { return cancelled && cancelled->load(std::memory_order_relaxed); }
+    bool isCancelled() const
+    {
+        return (cancelled && cancelled->load(std::memory_order_relaxed)) || limit.hasExpired();
+    }
 
     static int busy(void *self, int tries)
     {
@@ -496,6 +500,16 @@ Reader::Reader(const QString &fileName, int busyTimeoutMs, const std::atomic<boo
         // asked every thousand steps of the database's machine
         sqlite3_progress_handler(handle, 1000, &Handlers::progress, m_handlers);
     }
+}
+
+void Reader::stopAfter(int ms)
+{
+    m_handlers->limit = ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms);
+}
+
+bool Reader::stoppedByTime() const
+{
+    return m_handlers->limit.hasExpired();
 }
 
 Reader::~Reader()

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -129,6 +130,10 @@ public:
     // A select read once from its first row to its last (next() only).
     // Every query made here, and every Scan, must be gone before the reader is.
     QSqlQuery readOnce(const QString &sql, const QVariantList &params = {});
+    // Statements stop, as when cancelled, once `ms` milliseconds have passed
+    // (-1: no limit any more); whether the last limit has passed.
+    void stopAfter(int ms);
+    bool stoppedByTime() const;
 
     struct Handlers;
 

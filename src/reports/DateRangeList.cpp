@@ -137,7 +137,7 @@ QDate DateRangeList::rangeStart(const QDate &today)
 }
 
 QString DateRangeList::statement(const Description &d, const QString &member, const QDate &from, const QDate &to,
-                                 QVariantList &values, const QStringList &extraConditions)
+                                 QVariantList &values, const QStringList &extraConditions, bool keysOnly)
 {
     QStringList conditions;
     values.clear();
@@ -155,12 +155,13 @@ QString DateRangeList::statement(const Description &d, const QString &member, co
             values << member;
         }
     }
-    const bool keyOrder = d.lazy && !d.key.isEmpty();
+    const bool keyOrder = d.lazy && !d.key.isEmpty() && !keysOnly;
     conditions << (keyOrder ? QStringLiteral("+") : QString()) + d.dateColumn + QStringLiteral(" between ? and ?");
     values << Clock::dateText(from) << Clock::dateText(to);
     conditions << extraConditions;
 
-    QString sql = QStringLiteral("select %1 from %2 where %3").arg(d.fields, d.table, conditions.join(QStringLiteral(" and ")));
+    QString sql = QStringLiteral("select %1 from %2 where %3")
+                      .arg(keysOnly ? d.key : d.fields, d.table, conditions.join(QStringLiteral(" and ")));
     if (!d.orderBy.isEmpty())
         sql += QStringLiteral(" order by ") + d.orderBy;
     return sql;
@@ -195,13 +196,17 @@ void DateRangeList::btn1Click()
     if (m_description.extraFilter)
         m_description.extraFilter(*this, extra, extraValues);
     QVariantList values;
-    const QString sql =
-        statement(m_description, edt1 ? edt1->text() : QString(), dtp1->date(), dtp2->date(), values, extra);
+    const QString member = edt1 ? edt1->text() : QString();
+    const QString sql = statement(m_description, member, dtp1->date(), dtp2->date(), values, extra);
     values << extraValues;
     try {
-        if (m_description.lazy)
-            DBGridEh1->loadLazily(sql, values, m_description.key);
-        else
+        if (m_description.lazy) {
+            QVariantList same; // the values again, in the same order
+            const QString keys = m_description.key.isEmpty()
+                                     ? QString()
+                                     : statement(m_description, member, dtp1->date(), dtp2->date(), same, extra, true);
+            DBGridEh1->loadLazily(sql, values, m_description.key, keys);
+        } else
             DBGridEh1->load(sql, values);
     } catch (const Db::Error &error) {
         DBGridEh1->clear();

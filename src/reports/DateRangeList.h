@@ -98,9 +98,12 @@ public:
     // Opens a list modally over the main window and frees it when it returns.
     static void showModal(const Description &description);
 
-    // The statement of a query and its values, as btn1Click runs it.
+    // The statement of a query and its values, as btn1Click runs it; with
+    // `keysOnly`, the keys alone of the same rows in the same order, read
+    // through the indexes (a lazy list with a key; the same values).
     static QString statement(const Description &description, const QString &member, const QDate &from,
-                             const QDate &to, QVariantList &values, const QStringList &extraConditions = {});
+                             const QDate &to, QVariantList &values, const QStringList &extraConditions = {},
+                             bool keysOnly = false);
 
     // The header of a report window: its caption centred in a large font
     // (40 pixels), as the label `lblTitle`.

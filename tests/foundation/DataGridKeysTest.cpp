@@ -74,6 +74,30 @@ TEST_F(DataGridKeysTest, DeepRowsAreReadByTheirKeys)
     EXPECT_EQ(grid.rowCount(), kRows);
 }
 
+// When the first page is far (few rows match), its keys are read through
+// the index first and the page by them: the same rows in the same order.
+TEST_F(DataGridKeysTest, AFirstPageFoundThroughItsKeysIsTheSame)
+{
+    const QString select = QStringLiteral("select *, rowid as RowNo from Deposit where MemberNO=? order by rowid desc");
+    const QString keys = QStringLiteral("select rowid from Deposit where MemberNO=? order by rowid desc");
+    const QVariantList member{QStringLiteral("M1")};
+    grid.loadLazily(select, member, QStringLiteral("RowNo"));
+    ASSERT_TRUE(waitUntil([this] { return !grid.totalsPending(); }));
+    const QList<int> rows{0, 1, 199, 200, 216};
+    const QStringList inOrder = serials(rows);
+    EXPECT_EQ(inOrder, QStringList({"S649", "S646", "S052", "S049", "S001"}));
+
+    DataGrid::setFirstPageBudget(0); // the page is not looked for at all
+    grid.loadLazily(select, member, QStringLiteral("RowNo"), keys);
+    DataGrid::setFirstPageBudget(-1);
+    ASSERT_TRUE(waitUntil([this] { return grid.rowCount() > 0; }));
+    EXPECT_EQ(grid.value(0, QStringLiteral("SerialNO")).toString(), QStringLiteral("S649"));
+    ASSERT_TRUE(waitUntil([this] { return !grid.totalsPending(); }));
+    EXPECT_EQ(grid.rowCount(), 217);
+    EXPECT_EQ(grid.footerText(1), QStringLiteral("217"));
+    EXPECT_EQ(serials(rows), inOrder);
+}
+
 TEST_F(DataGridKeysTest, ATitleClickSortsEveryRowKeepingEqualRowsInTheOrderShown)
 {
     loadCounted(QStringLiteral("RowNo"));

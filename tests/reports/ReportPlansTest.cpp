@@ -65,7 +65,8 @@ TEST_F(ProgramTest, ReportStatementsReadTheirIndexes)
 
 // The sales list is long: it is read in the order it shows (newest first, by
 // the sales' numbers), each sale's date looked at as it comes, so that its
-// first page needs no sort of every sale of the range.
+// first page needs no sort of every sale of the range; its keys alone (read
+// first when few sales match) come through the covering date index.
 TEST_F(ProgramTest, TheSalesListIsReadInItsOwnOrderWithoutASort)
 {
     for (const QString &member : {QString(), QStringLiteral("77")}) {
@@ -75,5 +76,14 @@ TEST_F(ProgramTest, TheSalesListIsReadInItsOwnOrderWithoutASort)
         const QString steps = plan(sales, values);
         EXPECT_TRUE(steps.contains(QStringLiteral("SCAN ConsumerRecord"))) << steps.toStdString();
         EXPECT_FALSE(steps.contains(QStringLiteral("TEMP B-TREE"))) << steps.toStdString();
+
+        QVariantList same;
+        const QString keys = DateRangeList::statement(ConsumerQueries::MemberConsumerQuery(), member, QDate(2024, 1, 1),
+                                                      QDate(2024, 12, 31), same, {}, true);
+        EXPECT_EQ(same, values);
+        const QString keySteps = plan(keys, same);
+        EXPECT_TRUE(keySteps.contains(QStringLiteral(
+            "SEARCH ConsumerRecord USING COVERING INDEX IX_ConsumerRecord_QueryDate_MemberCode")))
+            << keySteps.toStdString();
     }
 }

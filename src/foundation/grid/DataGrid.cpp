@@ -133,10 +133,11 @@ void DataGrid::load(const QString &sql, const QVariantList &params)
     fitColumns();
 }
 
-void DataGrid::loadLazily(const QString &sql, const QVariantList &params, const QString &key)
+void DataGrid::loadLazily(const QString &sql, const QVariantList &params, const QString &key, const QString &keys)
 {
     clear();
     m_model->resetWaiting(sql, params, key);
+    m_keysSelect = keys;
     m_totalsPending = true;
     startCounting(true);
     const QScopedValueRollback<bool> loading(m_loading, true);
@@ -166,6 +167,7 @@ void DataGrid::clear()
     stopCounting();
     stopSorting();
     m_sortTerms.clear();
+    m_keysSelect.clear();
     m_totalsPending = false;
     m_uncounted = false;
     ++m_loads;

@@ -92,7 +92,15 @@ public:
     // database. No statement stays open between pages. A first page that
     // fails within that moment throws Db::Error and shows no rows; later, it
     // is told to the operator.
-    void loadLazily(const QString &sql, const QVariantList &params = {}, const QString &key = QString());
+    // `keys`, when given, selects the key alone of the same rows in the same
+    // order (with the same values) through an index: when few rows match
+    // and the first page does not come within a moment, the keys are read
+    // by it first and the first page by them.
+    void loadLazily(const QString &sql, const QVariantList &params = {}, const QString &key = QString(),
+                    const QString &keys = QString());
+    // How long the first page is looked for before the keys are read first
+    // (0: at once; -1: as shipped); tests set it.
+    static void setFirstPageBudget(int ms);
     // Waits for the count and the footers' sums of a lazy load when they are
     // still to come.
     void countRows();
@@ -284,6 +292,7 @@ private:
     std::unique_ptr<Counting> m_counting; // the count of a lazy load under way
     int m_loads = 0; // loads and clears so far: totals that follow belong to the last
     bool m_loading = false; // within loadLazily()
+    QString m_keysSelect;   // loadLazily's `keys`
     std::unique_ptr<Sorting> m_sorting; // the sort of a lazy load under way
     QList<QPair<QString, Qt::SortOrder>> m_sortTerms;    // the orders of a lazy load, the newest first
     QList<QPair<QString, Qt::SortOrder>> m_pendingTerms; // the same with the sort under way

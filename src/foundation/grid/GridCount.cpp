@@ -53,6 +53,11 @@ namespace {
 // without rows: the rows then follow as soon as they are read.
 constexpr int kFirstPageWaitMs = 100;
 
+// How long the first page is looked for in the list's order before its keys
+// are read through the list's index instead.
+constexpr int kFirstPageBudgetMs = 40;
+int firstPageBudgetMs = kFirstPageBudgetMs;
+
 } // namespace
 
 void DataGrid::startCounting(bool firstPage)
@@ -66,6 +71,7 @@ void DataGrid::startCounting(bool firstPage)
     c->sql = m_model->select();
     c->params = m_model->parameters();
     c->key = m_model->hasKeys() ? QString() : m_model->key();
+    c->keysSql = m_keysSelect;
     c->firstPage = firstPage;
     c->load = m_loads;
     c->thread = QThread::create([c, grid = this] { readBeside(*c, grid); });
@@ -89,6 +95,12 @@ void DataGrid::readBeside(Counting &c, DataGrid *grid)
         read(QStringLiteral("begin"), {});
         bool whole = false;
         if (c.firstPage) {
+            // When few rows of a long list match, the database may look at
+            // most of them before it has a page: after a moment the keys are
+            // read through the index, and the page by them.
+            const bool canTurn = !c.keysSql.isEmpty() && !c.key.isEmpty();
+            if (canTurn)
+                reader.stopAfter(firstPageBudgetMs);
             try {
                 QSqlQuery query = read(QStringLiteral("select * from (") + c.sql + QStringLiteral(") limit ?"),
                                        c.params + QVariantList{Model::kPageRows});
@@ -97,15 +109,32 @@ void DataGrid::readBeside(Counting &c, DataGrid *grid)
                     c.page << GridCells::readRow(query, int(c.fields.size()));
                 Db::checkRead(query);
             } catch (const Db::Error &) {
-                c.pageFailure = std::current_exception();
-                tell(Counting::PageRead);
-                c.reached(Counting::Finished);
-                return;
+                if (!canTurn || !reader.stoppedByTime() || c.cancelled) {
+                    c.pageFailure = std::current_exception();
+                    tell(Counting::PageRead);
+                    c.reached(Counting::Finished);
+                    return;
+                }
+                reader.stopAfter(-1);
+                try {
+                    read(QStringLiteral("begin"), {}); // the stop may have ended the first
+                } catch (const Db::Error &) {
+                }
+                QSqlQuery query = read(c.keysSql, c.params);
+                while (query.next())
+                    c.keys.push_back(query.value(0).toLongLong());
+                Db::checkRead(query);
+                c.page = Model::rowsByKeys(read, c.sql, c.params, c.key, c.keys, 0,
+                                           std::min<int>(Model::kPageRows, int(c.keys.size())), &c.fields);
+                c.keysRead = c.page.size() >= Model::kPageRows;
             }
+            reader.stopAfter(-1);
             whole = c.page.size() < Model::kPageRows;
             tell(Counting::PageRead);
+            if (c.keysRead)
+                tell(Counting::KeysRead);
         }
-        if (!whole && !c.key.isEmpty()) {
+        if (!whole && !c.key.isEmpty() && !c.keysRead) {
             QSqlQuery query = read(QStringLiteral("select [") + c.key + QStringLiteral("] from (") + c.sql
                                        + QStringLiteral(")"),
                                    c.params);
@@ -135,6 +164,11 @@ void DataGrid::readBeside(Counting &c, DataGrid *grid)
         // told by ok staying false
     }
     c.reached(Counting::Finished);
+}
+
+void DataGrid::setFirstPageBudget(int ms)
+{
+    firstPageBudgetMs = ms < 0 ? kFirstPageBudgetMs : ms;
 }
 
 bool DataGrid::waitForFirstPage()

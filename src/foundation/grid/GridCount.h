@@ -27,6 +27,7 @@ struct DataGrid::Counting
     QString sql;
     QVariantList params;
     QString key;             // the column the rows are read by, empty for none
+    QString keysSql;         // the keys alone in the list's order, through an index (empty for none)
     bool firstPage = false;  // the first page is read first
     std::atomic<bool> cancelled{false};
     QThread *thread = nullptr;

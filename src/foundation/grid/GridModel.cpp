@@ -242,29 +242,39 @@ QList<QVariantList> DataGrid::Model::readRows(int first, int count) const
 
 QList<QVariantList> DataGrid::Model::readByKeys(int first, int count) const
 {
+    return rowsByKeys(Db::readOnce, m_pageSelect, m_params, m_key, m_keys, first, count);
+}
+
+QList<QVariantList> DataGrid::Model::rowsByKeys(const Read &read, const QString &select, const QVariantList &params,
+                                                const QString &key, const std::vector<qint64> &keys, int first,
+                                                int count, QStringList *fieldsRead)
+{
     // The database finds each row by its key; the rows come in the order it
     // likes and are put in the list's order here. A row gone since the keys
     // were read shows empty.
     QString in;
-    QVariantList values = m_params;
+    QVariantList values = params;
     for (int i = first; i < first + count; ++i) {
         in += i == first ? QStringLiteral("?") : QStringLiteral(",?");
-        values << m_keys.at(i);
+        values << keys.at(i);
     }
-    QSqlQuery query = Db::readOnce(QStringLiteral("select * from (") + m_pageSelect + QStringLiteral(") where [") + m_key
-                                       + QStringLiteral("] in (") + in + QStringLiteral(")"),
-                                   values);
-    const int keyField = fieldIndex(m_key);
+    QSqlQuery query = read(QStringLiteral("select * from (") + select + QStringLiteral(") where [") + key
+                               + QStringLiteral("] in (") + in + QStringLiteral(")"),
+                           values);
+    const QStringList names = GridCells::fieldNames(query);
+    if (fieldsRead)
+        *fieldsRead = names;
+    const int keyField = int(names.indexOf(key, Qt::CaseInsensitive));
     QHash<qint64, QVariantList> found;
     found.reserve(count);
     while (query.next())
-        found.insert(query.value(keyField).toLongLong(), readRow(query, int(fields.size())));
+        found.insert(query.value(keyField).toLongLong(), readRow(query, int(names.size())));
     Db::checkRead(query);
-    QList<QVariantList> read;
-    read.reserve(count);
+    QList<QVariantList> rows;
+    rows.reserve(count);
     for (int i = first; i < first + count; ++i)
-        read << found.value(m_keys.at(i));
-    return read;
+        rows << found.value(keys.at(i));
+    return rows;
 }
 
 void DataGrid::Model::fetchPageOf(int row) const

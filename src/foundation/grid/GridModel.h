@@ -99,6 +99,15 @@ private:
     // place.
     QList<QVariantList> readRows(int first, int count) const;
     QList<QVariantList> readByKeys(int first, int count) const;
+
+public:
+    // The rows of the keys from `first` of a select, read through `read`, in
+    // the keys' order (the names of the select's columns in `fieldsRead`).
+    static QList<QVariantList> rowsByKeys(const Read &read, const QString &select, const QVariantList &params,
+                                          const QString &key, const std::vector<qint64> &keys, int first, int count,
+                                          QStringList *fieldsRead = nullptr);
+
+private:
     QList<QVariantList> readPage(int page) const { return readRows(page * kPageRows, kPageRows); }
     // Reads the page that holds a row, when it is not read yet. The rows of a
     // page that cannot be read show empty.
