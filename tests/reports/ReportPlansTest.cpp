@@ -66,7 +66,8 @@ TEST_F(ProgramTest, ReportStatementsReadTheirIndexes)
 // The sales list is long: it is read in the order it shows (newest first, by
 // the sales' numbers), each sale's date looked at as it comes, so that its
 // first page needs no sort of every sale of the range; its keys alone (read
-// first when few sales match) come through the covering date index.
+// first when few sales match) come through the covering date index, or for a
+// member through the member number's index.
 TEST_F(ProgramTest, TheSalesListIsReadInItsOwnOrderWithoutASort)
 {
     for (const QString &member : {QString(), QStringLiteral("77")}) {
@@ -82,8 +83,10 @@ TEST_F(ProgramTest, TheSalesListIsReadInItsOwnOrderWithoutASort)
                                                       QDate(2024, 12, 31), same, {}, true);
         EXPECT_EQ(same, values);
         const QString keySteps = plan(keys, same);
-        EXPECT_TRUE(keySteps.contains(QStringLiteral(
-            "SEARCH ConsumerRecord USING COVERING INDEX IX_ConsumerRecord_QueryDate_MemberCode")))
+        EXPECT_TRUE(keySteps.contains(member.isEmpty() ? QStringLiteral("SEARCH ConsumerRecord USING COVERING INDEX "
+                                                                        "IX_ConsumerRecord_QueryDate_MemberCode")
+                                                       : QStringLiteral("SCAN ConsumerRecord USING COVERING INDEX "
+                                                                        "IX_ConsumerRecord_MemberCode")))
             << keySteps.toStdString();
     }
 }
