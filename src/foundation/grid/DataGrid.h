@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QSqlQuery;
 class QTableView;
@@ -208,6 +209,8 @@ private:
     // Runs a select on some connection (Db::readOnce, readBy(reader)).
     using Read = std::function<QSqlQuery(const QString &sql, const QVariantList &params)>;
     static Read readBy(Db::Reader &reader);
+    // The first column of every row of a select, as keys; throws Db::Error.
+    static std::vector<qint64> readKeys(const Read &read, const QString &sql, const QVariantList &params);
     // The row count and the footers' sums (by column, 0 for a column without
     // a sum) of a select, read through `read`: the one way every footer is
     // summed. Throws Db::Error.

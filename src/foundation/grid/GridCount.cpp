@@ -120,10 +120,7 @@ void DataGrid::readBeside(Counting &c, DataGrid *grid)
                     read(QStringLiteral("begin"), {}); // the stop may have ended the first
                 } catch (const Db::Error &) {
                 }
-                QSqlQuery query = read(c.keysSql, c.params);
-                while (query.next())
-                    c.keys.push_back(query.value(0).toLongLong());
-                Db::checkRead(query);
+                c.keys = readKeys(read, c.keysSql, c.params);
                 c.page = Model::rowsByKeys(read, c.sql, c.params, c.key, c.keys, 0,
                                            std::min<int>(Model::kPageRows, int(c.keys.size())), &c.fields);
                 c.keysRead = c.page.size() >= Model::kPageRows;
@@ -135,12 +132,9 @@ void DataGrid::readBeside(Counting &c, DataGrid *grid)
                 tell(Counting::KeysRead);
         }
         if (!whole && !c.key.isEmpty() && !c.keysRead) {
-            QSqlQuery query = read(QStringLiteral("select [") + c.key + QStringLiteral("] from (") + c.sql
-                                       + QStringLiteral(")"),
-                                   c.params);
-            while (query.next())
-                c.keys.push_back(query.value(0).toLongLong());
-            Db::checkRead(query);
+            c.keys = readKeys(read, QStringLiteral("select [") + c.key + QStringLiteral("] from (") + c.sql
+                                        + QStringLiteral(")"),
+                              c.params);
             c.keysRead = true;
             tell(Counting::KeysRead);
         }
@@ -235,6 +229,16 @@ void DataGrid::stopCounting()
 void DataGrid::counted(int load)
 {
     applyRead(load, true);
+}
+
+std::vector<qint64> DataGrid::readKeys(const Read &read, const QString &sql, const QVariantList &params)
+{
+    std::vector<qint64> keys;
+    QSqlQuery query = read(sql, params);
+    while (query.next())
+        keys.push_back(query.value(0).toLongLong());
+    Db::checkRead(query);
+    return keys;
 }
 
 DataGrid::Read DataGrid::readBy(Db::Reader &reader)

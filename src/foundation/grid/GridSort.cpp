@@ -72,12 +72,9 @@ void DataGrid::sortBeside(Sorting &s)
 {
     try {
         Db::Reader reader(s.file, s.busyTimeoutMs, &s.cancelled);
-        QSqlQuery query = reader.readOnce(QStringLiteral("select [") + s.key + QStringLiteral("] from (") + s.sql
+        s.keys = readKeys(readBy(reader), QStringLiteral("select [") + s.key + QStringLiteral("] from (") + s.sql
                                               + QStringLiteral(")"),
-                                          s.params);
-        while (query.next())
-            s.keys.push_back(query.value(0).toLongLong());
-        Db::checkRead(query);
+                          s.params);
         s.ok = true;
     } catch (const Db::Error &) {
         s.failure = std::current_exception();
