@@ -18,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 
 // The schema script is built into the program (schema.qrc).
@@ -192,10 +193,13 @@ const QString MemberColumns = QStringLiteral(
     "CardsName1, pass1, CardsType1, Levels, CName1, sex1, IDNumber1, TEL1, Email1, Add1, Description1, Birthday1, "
     "ActivationDate1, Validity1, Balance, Budget1, Discount, Points1, Operator1");
 
-Error::Error(const QString &message, const QString &reason)
+Error::Error(const QString &message, const QString &reason) : Error(message, reason, true) {}
+
+Error::Error(const QString &message, const QString &reason, bool logged)
     : std::runtime_error(message.toStdString()), m_reason(reason.isEmpty() ? message : reason)
 {
-    qWarning("database: %s", what());
+    if (logged)
+        qWarning("database: %s", what());
 }
 
 Error Error::Refused(const QSqlError &error, const QString &statement)
@@ -205,7 +209,9 @@ Error Error::Refused(const QSqlError &error, const QString &statement)
     if (!driver.isEmpty() && driver != words)
         words = words.isEmpty() ? driver : driver + QStringLiteral(": ") + words;
     const QString code = error.nativeErrorCode().isEmpty() ? QStringLiteral("?") : error.nativeErrorCode();
-    return Error(QStringLiteral("refused (SQLite %1) %2 [%3]").arg(code, words, statement), Refusal(error));
+    // Only the program stops a statement (a reader cancelled): no refusal to log.
+    const bool stopped = (code.toInt() & 0xFF) == SQLITE_INTERRUPT;
+    return Error(QStringLiteral("refused (SQLite %1) %2 [%3]").arg(code, words, statement), Refusal(error), !stopped);
 }
 
 QString Refusal(const QSqlError &error)
@@ -461,13 +467,14 @@ QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly)
 struct Reader::Handlers
 {
     const std::atomic<bool> *cancelled = nullptr;
+    const std::atomic<bool> *alsoCancelled = nullptr;
     int busyTimeoutMs = 0;
     QElapsedTimer waited;
-    QDeadlineTimer limit{QDeadlineTimer::Forever};
 
     bool isCancelled() const
     {
-        return (cancelled && cancelled->load(std::memory_order_relaxed)) || limit.hasExpired();
+        return (cancelled && cancelled->load(std::memory_order_relaxed))
+               || (alsoCancelled && alsoCancelled->load(std::memory_order_relaxed));
     }
 
     static int busy(void *self, int tries)
@@ -483,12 +490,14 @@ struct Reader::Handlers
     static int progress(void *self) { return static_cast<Handlers *>(self)->isCancelled() ? 1 : 0; }
 };
 
-Reader::Reader(const QString &fileName, int busyTimeoutMs, const std::atomic<bool> *cancelled)
+Reader::Reader(const QString &fileName, int busyTimeoutMs, const std::atomic<bool> *cancelled,
+               const std::atomic<bool> *alsoCancelled)
     : m_handlers(new Handlers)
 {
     static std::atomic<int> readers{0};
     m_name = QStringLiteral("ICSystemReader%1").arg(++readers);
     m_handlers->cancelled = cancelled;
+    m_handlers->alsoCancelled = alsoCancelled;
     m_handlers->busyTimeoutMs = busyTimeoutMs;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(fileName);
@@ -500,16 +509,6 @@ Reader::Reader(const QString &fileName, int busyTimeoutMs, const std::atomic<boo
         // asked every thousand steps of the database's machine
         sqlite3_progress_handler(handle, 1000, &Handlers::progress, m_handlers);
     }
-}
-
-void Reader::stopAfter(int ms)
-{
-    m_handlers->limit = ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms);
-}
-
-bool Reader::stoppedByTime() const
-{
-    return m_handlers->limit.hasExpired();
 }
 
 Reader::~Reader()
@@ -845,6 +844,19 @@ QString likeText(const QString &text)
         out += c;
     }
     return out;
+}
+
+QString containsTest(const QString &column, const QString &text, QVariant &value)
+{
+    const bool letters = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    });
+    if (letters) {
+        value = QLatin1Char('%') + likeText(text) + QLatin1Char('%');
+        return column + QStringLiteral(" like ? escape '\\'");
+    }
+    value = text;
+    return QStringLiteral("instr(%1, ?) > 0").arg(column);
 }
 
 } // namespace Db

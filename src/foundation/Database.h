@@ -40,6 +40,7 @@ public:
     QString saveFailure(const QString &text) const;
 
 private:
+    Error(const QString &message, const QString &reason, bool logged);
     QString m_reason;
 };
 
@@ -105,6 +106,11 @@ QVariant scalar(const QString &sql, const QVariantList &params = {});
 // A typed text for a LIKE with ESCAPE (write "like ? escape '\'"): "%",
 // "_" and the backslash stand for themselves, not for wildcards.
 QString likeText(const QString &text);
+// A test that `column` holds `text` anywhere, as "like '%text%'" with the
+// typed text standing for itself; `value` is what its "?" takes. A text with
+// no ASCII letter has no case to fold: instr() finds it a third faster than
+// LIKE, which matters on a list of millions of rows.
+QString containsTest(const QString &column, const QString &text, QVariant &value);
 
 // The columns of a member row (CustomerInfo) but the photo, for
 // "select " + MemberColumns + " from CustomerInfo ...": the photo is read
@@ -116,13 +122,15 @@ extern const QString MemberColumns;
 // streaming it into a file). It is made, used and destroyed in one thread,
 // any thread; with write-ahead logging it reads the last committed state
 // while the program goes on writing. It waits for another program's lock as
-// long as `busyTimeoutMs`. Setting `cancelled` (from any thread) stops a
-// running statement within a few milliseconds: the statement then fails
-// (Error, or next() false with the reason in lastError()).
+// long as `busyTimeoutMs`. Setting `cancelled` or `alsoCancelled` (from any
+// thread) stops a running statement within a few milliseconds: the statement
+// then fails (Error, or next() false with the reason in lastError()); a stop
+// asked for is not a refusal and is not logged.
 class Reader
 {
 public:
-    Reader(const QString &fileName, int busyTimeoutMs, const std::atomic<bool> *cancelled = nullptr);
+    Reader(const QString &fileName, int busyTimeoutMs, const std::atomic<bool> *cancelled = nullptr,
+           const std::atomic<bool> *alsoCancelled = nullptr);
     ~Reader();
     Reader(const Reader &) = delete;
     Reader &operator=(const Reader &) = delete;
@@ -130,10 +138,6 @@ public:
     // A select read once from its first row to its last (next() only).
     // Every query made here, and every Scan, must be gone before the reader is.
     QSqlQuery readOnce(const QString &sql, const QVariantList &params = {});
-    // Statements stop, as when cancelled, once `ms` milliseconds have passed
-    // (-1: no limit any more); whether the last limit has passed.
-    void stopAfter(int ms);
-    bool stoppedByTime() const;
 
     struct Handlers;
 

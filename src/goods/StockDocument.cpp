@@ -250,18 +250,14 @@ bool isAudited(const Kind &kind, const QString &number)
     return h && h->value(QStringLiteral("Audit")).toString() == Audited;
 }
 
-QString containsPattern(const QString &text)
-{
-    return QLatin1Char('%') + Db::likeText(text) + QLatin1Char('%');
-}
-
 Query headerQuery(const Kind &kind, const QString &numberPart, std::optional<std::pair<QDate, QDate>> dates)
 {
     Query q;
     QStringList where;
     if (!numberPart.isEmpty()) {
-        where << kind.numberField + QStringLiteral(" like ? escape '\\'");
-        q.params << containsPattern(numberPart);
+        QVariant value;
+        where << Db::containsTest(kind.numberField, numberPart, value);
+        q.params << value;
     }
     if (dates) {
         where << kind.dateField + QStringLiteral(" between ? and ?");

@@ -112,10 +112,6 @@ Query headerQuery(const Kind &kind, const QString &numberPart, std::optional<std
 // The lines of a document, each with its amount SAM = quantity × price.
 Query lineQuery(const Kind &kind, const QString &number);
 
-// A LIKE pattern that finds `text` anywhere, "%" and "_" in it as plain
-// characters (with ESCAPE '\').
-QString containsPattern(const QString &text);
-
 struct Line
 {
     QString number;

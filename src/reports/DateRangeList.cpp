@@ -146,16 +146,15 @@ QString DateRangeList::statement(const Description &d, const QString &member, co
         values << d.filterValues;
     }
     if (!d.memberColumn.isEmpty() && !member.isEmpty()) {
-        // A typed "%" or "_" stands for itself, not for a wildcard.
-        QString test = d.memberMatch == Contains ? d.memberColumn + QStringLiteral(" like ? escape '\\'")
+        QVariant value = member;
+        QString test = d.memberMatch == Contains ? Db::containsTest(d.memberColumn, member, value)
                                                  : d.memberColumn + QStringLiteral("=?");
         // The keys look the member up in the member column's own index
         // first: a short index to go through, then only the member's rows.
         if (keysOnly)
             test = QStringLiteral("%1 in (select %1 from %2 where %3)").arg(d.key, d.table, test);
         conditions << test;
-        values << (d.memberMatch == Contains ? QVariant(QLatin1Char('%') + Db::likeText(member) + QLatin1Char('%'))
-                                             : QVariant(member));
+        values << value;
     }
     const bool keyOrder = d.lazy && !d.key.isEmpty() && !keysOnly;
     conditions << (keyOrder ? QStringLiteral("+") : QString()) + d.dateColumn + QStringLiteral(" between ? and ?");

@@ -87,9 +87,9 @@ TEST_F(DataGridKeysTest, AFirstPageFoundThroughItsKeysIsTheSame)
     const QStringList inOrder = serials(rows);
     EXPECT_EQ(inOrder, QStringList({"S649", "S646", "S052", "S049", "S001"}));
 
-    DataGrid::setFirstPageBudget(0); // the page is not looked for at all
+    DataGrid::setFirstPageThroughKeysOnly(true); // not in the list's order at all
     grid.loadLazily(select, member, QStringLiteral("RowNo"), keys);
-    DataGrid::setFirstPageBudget(-1);
+    DataGrid::setFirstPageThroughKeysOnly(false);
     ASSERT_TRUE(waitUntil([this] { return grid.rowCount() > 0; }));
     EXPECT_EQ(grid.value(0, QStringLiteral("SerialNO")).toString(), QStringLiteral("S649"));
     ASSERT_TRUE(waitUntil([this] { return !grid.totalsPending(); }));

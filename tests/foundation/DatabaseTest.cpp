@@ -21,6 +21,41 @@ TEST_F(ProgramTest, DateFilterIncludesBothEndsAndTextComparesWithoutCase)
               "O'Brien'; drop table x;--");
 }
 
+TEST_F(ProgramTest, AContainsTestFindsTheTypedTextAnywhereAsItStands)
+{
+    for (const char *code : {"100012345", "A-7a_1%", "x\\y", "会员0012", "ab12CD"})
+        Db::exec("insert into MBlackList (CardNo, MName, TID) values (?, ?, ?)", {QString::fromUtf8(code), "n", ""});
+    const struct
+    {
+        const char *text;
+        QStringList found;
+    } cases[] = {
+        {"123", {"100012345"}},
+        {"0012", {"100012345", "会员0012"}},
+        {"%", {"A-7a_1%"}},        // not a wildcard
+        {"_", {"A-7a_1%"}},        // nor this
+        {"\\", {"x\\y"}},      // nor the escape
+        {"a_1", {"A-7a_1%"}},
+        {"A", {"A-7a_1%", "ab12CD"}}, // letters without case
+        {"b12cd", {"ab12CD"}},
+        {"会员", {"会员0012"}},
+        {"-7", {"A-7a_1%"}},
+        {"999", {}},
+    };
+    for (const auto &c : cases) {
+        QVariant value;
+        const QString test = Db::containsTest("CardNo", QString::fromUtf8(c.text), value);
+        QStringList found;
+        QSqlQuery q = Db::readOnce("select CardNo from MBlackList where " + test + " order by CardNo", {value});
+        while (q.next())
+            found << q.value(0).toString();
+        QStringList expected = c.found;
+        expected.sort();
+        found.sort();
+        EXPECT_EQ(found, expected) << c.text;
+    }
+}
+
 TEST_F(ProgramTest, TransactionLeavesNothingOfAFailedOperation)
 {
     try {
@@ -146,6 +181,30 @@ TEST_F(ProgramTest, AnotherProgramHoldingTheDatabaseIsToldInChineseAndLoggedInFu
         }
     }
     EXPECT_EQ(Db::scalar("select count(*) from Deposit").toInt(), 0);
+}
+
+// A reader's statement stopped by the program (a count no longer wanted, the
+// slower of two reads of a first page) is no refusal: nothing is logged.
+TEST_F(ProgramTest, AStatementTheProgramStopsIsNotLoggedAsARefusal)
+{
+    LogCapture log;
+    std::atomic<bool> stop{true};
+    {
+        Db::Reader reader(Db::fileName(), Db::busyTimeout(), nullptr, &stop);
+        const QString sql = QStringLiteral(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000) select count(*) from n");
+        try {
+            QSqlQuery query = reader.readOnce(sql);
+            query.next();
+            Db::checkRead(query);
+            FAIL() << "the statement should stop";
+        } catch (const Db::Error &) {
+        }
+        EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+        stop = false;
+        EXPECT_THROW(reader.readOnce(QStringLiteral("select * from NoSuchTable")), Db::Error);
+    }
+    EXPECT_EQ(log.with(QStringLiteral("NoSuchTable")).size(), 1) << "a refusal is logged as before";
 }
 
 // A read the database refuses after its first rows, read row by row or

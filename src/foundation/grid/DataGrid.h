@@ -94,14 +94,14 @@ public:
     // fails within that moment throws Db::Error and shows no rows; later, it
     // is told to the operator.
     // `keys`, when given, selects the key alone of the same rows in the same
-    // order (with the same values) through an index: when few rows match
-    // and the first page does not come within a moment, the keys are read
-    // by it first and the first page by them.
+    // order (with the same values) through an index: the first page is
+    // looked for at once in the list's order and by the keys read through it
+    // (the quicker when few rows match), and the first found is shown.
     void loadLazily(const QString &sql, const QVariantList &params = {}, const QString &key = QString(),
                     const QString &keys = QString());
-    // How long the first page is looked for before the keys are read first
-    // (0: at once; -1: as shipped); tests set it.
-    static void setFirstPageBudget(int ms);
+    // The first page is read by the keys alone, not also in the list's
+    // order; tests set it.
+    static void setFirstPageThroughKeysOnly(bool only);
     // Waits for the count and the footers' sums of a lazy load when they are
     // still to come.
     void countRows();

@@ -1,8 +1,9 @@
 // The footers' figures of the list grid: the row count and the columns' sums,
 // made by the database from the list's select (countTotals), at once for rows
 // held whole; for a lazy load, in another thread that also reads the first
-// page and the keys of every row in the list's order (readBeside), each
-// step shown as it comes (applyRead). Relies on Db::Reader for a connection
+// page (looked for in the list's order and through the keys' index at once)
+// and the keys of every row in the list's order (readBeside), each step shown
+// as it comes (applyRead). Relies on Db::Reader for a connection
 // of the thread's own, and on GridModel.h.
 #include "GridCount.h"
 
@@ -53,10 +54,8 @@ namespace {
 // without rows: the rows then follow as soon as they are read.
 constexpr int kFirstPageWaitMs = 100;
 
-// How long the first page is looked for in the list's order before its keys
-// are read through the list's index instead.
-constexpr int kFirstPageBudgetMs = 40;
-int firstPageBudgetMs = kFirstPageBudgetMs;
+// The first page is read through the keys alone, not also in the list's order.
+bool throughKeysOnly = false;
 
 } // namespace
 
@@ -88,49 +87,12 @@ void DataGrid::readBeside(Counting &c, DataGrid *grid)
         c.reached(step);
         QMetaObject::invokeMethod(grid, [grid, load = c.load] { grid->applyRead(load, false); }, Qt::QueuedConnection);
     };
-    try {
-        Db::Reader reader(c.file, c.busyTimeoutMs, &c.cancelled);
-        const Read read = readBy(reader);
-        // The page, the keys and the figures all see the database as it stands now.
-        read(QStringLiteral("begin"), {});
-        bool whole = false;
-        if (c.firstPage) {
-            // When few rows of a long list match, the database may look at
-            // most of them before it has a page: after a moment the keys are
-            // read through the index, and the page by them.
-            const bool canTurn = !c.keysSql.isEmpty() && !c.key.isEmpty();
-            if (canTurn)
-                reader.stopAfter(firstPageBudgetMs);
-            try {
-                QSqlQuery query = read(QStringLiteral("select * from (") + c.sql + QStringLiteral(") limit ?"),
-                                       c.params + QVariantList{Model::kPageRows});
-                c.fields = GridCells::fieldNames(query);
-                while (query.next())
-                    c.page << GridCells::readRow(query, int(c.fields.size()));
-                Db::checkRead(query);
-            } catch (const Db::Error &) {
-                if (!canTurn || !reader.stoppedByTime() || c.cancelled) {
-                    c.pageFailure = std::current_exception();
-                    tell(Counting::PageRead);
-                    c.reached(Counting::Finished);
-                    return;
-                }
-                reader.stopAfter(-1);
-                try {
-                    read(QStringLiteral("begin"), {}); // the stop may have ended the first
-                } catch (const Db::Error &) {
-                }
-                c.keys = readKeys(read, c.keysSql, c.params);
-                c.page = Model::rowsByKeys(read, c.sql, c.params, c.key, c.keys, 0,
-                                           std::min<int>(Model::kPageRows, int(c.keys.size())), &c.fields);
-                c.keysRead = c.page.size() >= Model::kPageRows;
-            }
-            reader.stopAfter(-1);
-            whole = c.page.size() < Model::kPageRows;
-            tell(Counting::PageRead);
-            if (c.keysRead)
-                tell(Counting::KeysRead);
-        }
+    // After the first page, in the same transaction: the keys in the list's
+    // order when they are still to read, then the count and the sums. A
+    // short list is all in its first page (`pageKeys`, the keys of its rows,
+    // when known): its figures are made from those rows instead of reading
+    // the select again.
+    const auto readRest = [&c, &tell](const Read &read, bool whole, const QVariantList *pageKeys) {
         if (!whole && !c.key.isEmpty() && !c.keysRead) {
             c.keys = readKeys(read, QStringLiteral("select [") + c.key + QStringLiteral("] from (") + c.sql
                                         + QStringLiteral(")"),
@@ -138,31 +100,104 @@ void DataGrid::readBeside(Counting &c, DataGrid *grid)
             c.keysRead = true;
             tell(Counting::KeysRead);
         }
-        // A short list is all in its first page: its figures are made from
-        // those rows, found by their keys, instead of reading the select again.
         QString select = c.sql;
         QVariantList values = c.params;
-        const qsizetype keyField = c.fields.indexOf(c.key, Qt::CaseInsensitive);
-        if (whole && !c.key.isEmpty() && keyField >= 0) {
-            QStringList marks;
-            for (const QVariantList &row : std::as_const(c.page)) {
-                marks << QStringLiteral("?");
-                values << row.value(keyField);
-            }
+        if (pageKeys) {
             select = QStringLiteral("select * from (") + c.sql + QStringLiteral(") where [") + c.key
-                     + QStringLiteral("] in (") + marks.join(u',') + QStringLiteral(")");
+                     + QStringLiteral("] in (") + QStringList(pageKeys->size(), QStringLiteral("?")).join(u',')
+                     + QStringLiteral(")");
+            values << *pageKeys;
         }
         c.count = countTotals(read, c.columns, select, values, c.sums);
         c.ok = true;
-    } catch (const Db::Error &) {
-        // told by ok staying false
+    };
+    // When few rows of a long list match, the database looks at most of the
+    // list before it has a page in the list's order, while the keys' index
+    // has them at once; when many match, the page comes at once in the list's
+    // order, while reading every key through the index takes long. So both
+    // ways look for the first page at once, each on a reader of its own; the
+    // first to have it stops the other and goes on with the keys and the
+    // figures in its own transaction, so that they all agree.
+    enum Way { InOrder, ThroughKeys };
+    const bool race = c.firstPage && !c.keysSql.isEmpty() && !c.key.isEmpty();
+    std::atomic<int> first{-1};
+    std::atomic<bool> stop[2] = {false, false};
+    std::exception_ptr failed[2];
+    const auto readThisWay = [&](Way way) {
+        try {
+            Db::Reader reader(c.file, c.busyTimeoutMs, &c.cancelled, &stop[way]);
+            const Read read = readBy(reader);
+            // The page, the keys and the figures all see the database as it stands now.
+            read(QStringLiteral("begin"), {});
+            bool whole = false;
+            bool byPageKeys = false;
+            QVariantList pageKeys;
+            if (c.firstPage) {
+                QStringList fields;
+                QList<QVariantList> page;
+                std::vector<qint64> keys;
+                if (way == InOrder) {
+                    QSqlQuery query = read(QStringLiteral("select * from (") + c.sql + QStringLiteral(") limit ?"),
+                                           c.params + QVariantList{Model::kPageRows});
+                    fields = GridCells::fieldNames(query);
+                    while (query.next())
+                        page << GridCells::readRow(query, int(fields.size()));
+                    Db::checkRead(query);
+                } else {
+                    keys = readKeys(read, c.keysSql, c.params);
+                    page = Model::rowsByKeys(read, c.sql, c.params, c.key, keys, 0,
+                                             std::min<int>(Model::kPageRows, int(keys.size())), &fields);
+                }
+                int none = -1;
+                if (!first.compare_exchange_strong(none, way))
+                    return; // the other way was first
+                stop[way == InOrder ? ThroughKeys : InOrder] = true;
+                // The page is the grid's once told: what is still needed of it is taken first.
+                whole = page.size() < Model::kPageRows;
+                const qsizetype keyField = fields.indexOf(c.key, Qt::CaseInsensitive);
+                byPageKeys = whole && !c.key.isEmpty() && (way == ThroughKeys || keyField >= 0);
+                if (byPageKeys && way == ThroughKeys)
+                    pageKeys = QVariantList(keys.cbegin(), keys.cend());
+                else if (byPageKeys)
+                    for (const QVariantList &row : std::as_const(page))
+                        pageKeys << row.value(keyField);
+                c.fields = std::move(fields);
+                c.page = std::move(page);
+                if (way == ThroughKeys && !whole) {
+                    c.keys = std::move(keys);
+                    c.keysRead = true;
+                }
+                tell(Counting::PageRead);
+                if (c.keysRead)
+                    tell(Counting::KeysRead);
+            }
+            readRest(read, whole, byPageKeys ? &pageKeys : nullptr);
+        } catch (const Db::Error &) {
+            failed[way] = std::current_exception();
+        }
+    };
+    if (race && throughKeysOnly) {
+        readThisWay(ThroughKeys);
+    } else if (race) {
+        QThread *other = QThread::create([&readThisWay] { readThisWay(ThroughKeys); });
+        other->start();
+        readThisWay(InOrder);
+        other->wait();
+        delete other;
+    } else {
+        readThisWay(InOrder);
+    }
+    if (c.firstPage && first == -1) {
+        // Neither way had the page: why the list's order could not be read.
+        c.pageFailure = failed[InOrder] ? failed[InOrder] : failed[ThroughKeys];
+        tell(Counting::PageRead);
     }
     c.reached(Counting::Finished);
 }
 
-void DataGrid::setFirstPageBudget(int ms)
+void DataGrid::setFirstPageThroughKeysOnly(bool only)
 {
-    firstPageBudgetMs = ms < 0 ? kFirstPageBudgetMs : ms;
+    throughKeysOnly = only;
 }
 
 bool DataGrid::waitForFirstPage()
