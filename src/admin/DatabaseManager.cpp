@@ -370,8 +370,9 @@ void DatabaseManager::btn1Click()
     const QString target = edt1->text();
     if (target.isEmpty())
         return;
-    if (!Db::snapshot(target)) {
-        Dialogs::information(this, QStringLiteral("对不起, 数据库备份失败, 请检查后重试！"));
+    QString reason;
+    if (!Db::snapshot(target, &reason)) {
+        Dialogs::information(this, Db::withReason(QStringLiteral("对不起, 数据库备份失败, 请检查后重试！"), reason));
         return;
     }
     Dialogs::information(this, QStringLiteral("数据库备份成功！"));
@@ -395,7 +396,7 @@ void DatabaseManager::btn2Click()
     const QString failed = QStringLiteral("对不起, 恢复失败, 请检查后重试!");
     QFile readable(source);
     if (!readable.open(QIODevice::ReadOnly)) {
-        Dialogs::information(this, failed);
+        Dialogs::information(this, Db::withReason(failed, QStringLiteral("无法读取所选文件.")));
         return;
     }
     readable.close();
@@ -413,7 +414,7 @@ void DatabaseManager::btn2Click()
     QFile::remove(temp);
     if (!QFile::copy(source, temp)) {
         QFile::remove(temp);
-        Dialogs::information(this, failed);
+        Dialogs::information(this, Db::withReason(failed, QStringLiteral("无法将所选文件复制到数据库文件夹.")));
         return;
     }
     QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner);
@@ -426,9 +427,10 @@ void DatabaseManager::btn2Click()
                                                   "当前数据库未作任何改动, 请选择其他备份文件."));
         return;
     }
-    if (!Db::snapshot(keep)) {
+    QString reason;
+    if (!Db::snapshot(keep, &reason)) {
         QFile::remove(temp);
-        Dialogs::information(this, failed);
+        Dialogs::information(this, Db::withReason(failed, QStringLiteral("无法先保留当前数据库的副本: ") + reason));
         return;
     }
     Db::close();
@@ -446,7 +448,10 @@ void DatabaseManager::btn2Click()
             QFile::copy(keep, live);
         }
         Db::open(live);
-        Dialogs::information(this, failed);
+        reason = inUse      ? QStringLiteral("另一程序正在使用数据库, 请稍后再试.")
+                 : replaced ? QStringLiteral("恢复后的数据库无法打开, 已换回原数据库.")
+                            : QStringLiteral("无法替换数据库文件.");
+        Dialogs::information(this, Db::withReason(failed, reason));
         return;
     }
     Db::close();

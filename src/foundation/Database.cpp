@@ -19,7 +19,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 // The schema script is built into the program (schema.qrc).
 static void initSchemaResource()
@@ -247,7 +249,7 @@ QString Error::readFailure() const
 
 QString Error::saveFailure(const QString &text) const
 {
-    return text + QStringLiteral("\n原因: ") + m_reason;
+    return withReason(text, m_reason);
 }
 
 const int BusyTimeoutMs = 5000;
@@ -806,32 +808,48 @@ bool createFromSchema(const QString &fileName, const QString &schemaFile, QStrin
     return true;
 }
 
-bool snapshot(const QString &target, QString *error)
+bool snapshot(const QString &target, QString *reason)
 {
     auto fail = [&](const QString &why) {
-        if (error)
-            *error = why;
+        if (reason)
+            *reason = why;
         return false;
     };
     if (!isOpen())
-        return fail(QStringLiteral("database not open"));
+        return fail(QStringLiteral("数据库未打开."));
     const QFileInfo info(target);
-    if (!info.absoluteDir().exists())
-        return fail(QStringLiteral("folder missing"));
+    const QString folder = QDir::toNativeSeparators(info.absolutePath());
+    if (!info.absoluteDir().exists()) {
+        qWarning("backup: folder %s missing", qPrintable(folder));
+        return fail(QStringLiteral("备份文件夹不存在: ") + folder);
+    }
     const QString temp = info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".tmp"));
     QFile::remove(temp);
+    // The copy goes into an empty file: one that cannot be made says the folder is closed to the program.
+    QFile empty(temp);
+    if (!empty.open(QIODevice::WriteOnly)) {
+        qWarning("backup: cannot write in %s: %s", qPrintable(folder), qPrintable(empty.errorString()));
+        return fail(QStringLiteral("备份文件夹无法写入: ") + folder);
+    }
+    empty.close();
     try {
         exec(QStringLiteral("VACUUM INTO ?"), {temp});
     } catch (const Error &e) {
         QFile::remove(temp);
-        return fail(QString::fromUtf8(e.what()));
+        return fail(e.reason());
     }
     QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner);
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+        qWarning("backup: cannot rename to %s: %s", qPrintable(target), std::strerror(errno));
         QFile::remove(temp);
-        return fail(QStringLiteral("cannot rename to ") + target);
+        return fail(QStringLiteral("备份文件无法写入: ") + QDir::toNativeSeparators(target));
     }
     return true;
+}
+
+QString withReason(const QString &text, const QString &reason)
+{
+    return text + QStringLiteral("\n原因: ") + reason;
 }
 
 QString likeText(const QString &text)

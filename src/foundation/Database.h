@@ -215,7 +215,10 @@ bool passesIntegrityCheck(const QString &fileName);
 // Does nothing and returns false when the file exists already.
 bool createFromSchema(const QString &fileName, const QString &schemaFile, QString *error = nullptr);
 // A consistent snapshot of the open database into `target` (through a
-// temporary file in the target's folder that is then renamed over it).
-bool snapshot(const QString &target, QString *error = nullptr);
+// temporary file in the target's folder that is then renamed over it). On
+// failure `reason` says why in the operator's words; the log has the details.
+bool snapshot(const QString &target, QString *reason = nullptr);
+// A failure's text and, on a line of its own, "原因: " and the reason.
+QString withReason(const QString &text, const QString &reason);
 
 } // namespace Db

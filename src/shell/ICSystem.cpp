@@ -423,11 +423,12 @@ void ICSystem::FormCloseQuery()
             folder = ProgramFolder::file(folder);
         const QString target = QDir(folder).filePath(
             Clock::serial(QStringLiteral("QuillmarkIC_")) + QStringLiteral(".bak"));
-        if (QDir(folder).exists() && Db::snapshot(target)) {
+        QString reason;
+        if (Db::snapshot(target, &reason)) {
             TimerDlg::SetDlgAutoClose(2000, true, false);
             Dialogs::information(this, QStringLiteral("恭喜, 数据库备份成功, 系统即将退出！"));
         } else {
-            Dialogs::information(this, QStringLiteral("对不起, 数据库自动备份失败, 请手动备份！"));
+            Dialogs::information(this, Db::withReason(QStringLiteral("对不起, 数据库自动备份失败, 请手动备份！"), reason));
         }
     }
 }

@@ -115,7 +115,9 @@ TEST_F(DatabaseManagerTest, BackupIntoAFolderThatCannotBeWrittenFails)
     program.dialogs.answer(outside.path() + QStringLiteral("/missing/x"));
     window->btn13->click();
     window->btn1->click();
-    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("对不起, 数据库备份失败, 请检查后重试！"));
+    EXPECT_EQ(program.dialogs.texts().last(),
+              QStringLiteral("对不起, 数据库备份失败, 请检查后重试！\n原因: 备份文件夹不存在: ")
+                  + QDir::toNativeSeparators(outside.path() + QStringLiteral("/missing")));
     EXPECT_FALSE(QFile::exists(outside.path() + QStringLiteral("/missing/x.bak")));
     EXPECT_EQ(program.setting(QStringLiteral("BasicConfiguration"), QStringLiteral("AutoBackupPath")),
               QStringLiteral("Backup"));
@@ -134,7 +136,8 @@ TEST_F(DatabaseManagerTest, RestoreRefusesWhatIsNotADatabaseOfThisSystem)
         QString refusal;
     };
     for (const Case &c : {Case{text.fileName(), QStringLiteral("对不起, 所选文件不是本系统的数据库, 无法恢复!")},
-                          Case{outside.filePath(QStringLiteral("gone.bak")), QStringLiteral("对不起, 恢复失败, 请检查后重试!")}}) {
+                          Case{outside.filePath(QStringLiteral("gone.bak")),
+                               QStringLiteral("对不起, 恢复失败, 请检查后重试!\n原因: 无法读取所选文件.")}}) {
         open();
         program.dialogs.clear();
         program.dialogs.answer(c.file);

@@ -79,7 +79,7 @@ TEST(WriteAheadLog, ARestoreIsRefusedWhileAnotherProgramStillHasTheLogOpen)
         window.edt2->setText(backup);
         program.dialogs.answer(true);
         window.btn2->click();
-        EXPECT_EQ(program.dialogs.texts().last(), "对不起, 恢复失败, 请检查后重试!");
+        EXPECT_EQ(program.dialogs.texts().last(), "对不起, 恢复失败, 请检查后重试!\n原因: 另一程序正在使用数据库, 请稍后再试.");
         EXPECT_EQ(ended, 0);
         ASSERT_TRUE(Db::isOpen());
         EXPECT_EQ(Db::scalar("select count(*) from CustomerInfo").toInt(), 2);

@@ -476,7 +476,8 @@ TEST_F(MainWindowTest, BackupFolderMissingOrSwitchedOff)
         ASSERT_TRUE(w.FormCreate());
         w.close();
     }
-    ASSERT_TRUE(program.dialogs.shown(QStringLiteral("对不起, 数据库自动备份失败, 请手动备份！")));
+    ASSERT_TRUE(program.dialogs.shown(QStringLiteral("对不起, 数据库自动备份失败, 请手动备份！\n原因: 备份文件夹不存在: ")
+                                      + QDir::toNativeSeparators(program.file("NoSuchFolder"))));
     EXPECT_EQ(program.dialogs.records().last().countdownMs, 0);
     EXPECT_FALSE(QDir(program.file("NoSuchFolder")).exists());
 
