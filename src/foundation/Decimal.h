@@ -23,6 +23,10 @@ inline double exact(double value) { return round(value, 9); }
 // that is not a number.
 double value(const QString &text, bool *ok = nullptr);
 
+// What a total shows in place of a figure when it is too large to be summed
+// exactly (Sum::overflowed()).
+inline const QString BeyondRange = QStringLiteral("超出范围");
+
 // The exact sum of amounts, for every total that is shown, stored or
 // exported. Each term counts at its decimal value to the millionth (amounts,
 // quantities and points carry fewer decimals), kept as a whole number of

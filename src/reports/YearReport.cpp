@@ -18,10 +18,6 @@
 
 namespace {
 
-// What a month's cell and a column's footer show for a money total too large
-// to be summed exactly.
-const QString kBeyondRange = QStringLiteral("超出范围");
-
 // The month's exact sum of an amount column over the rows of `from`.
 YearReport::Total money(const char *field, const char *title, const char *column, const char *from)
 {
@@ -203,7 +199,7 @@ void YearReport::showColumns(const QList<int> &untotalled)
     for (int t = 0; t < m_description.totals.size(); ++t) {
         const Total &total = m_description.totals.at(t);
         if (untotalled.contains(t))
-            columns.append({total.title, total.field, DataGrid::Text, kBeyondRange});
+            columns.append({total.title, total.field, DataGrid::Text, Decimal::BeyondRange});
         else
             columns.append({total.title, total.field, DataGrid::Sum});
     }
@@ -244,7 +240,7 @@ void YearReport::query()
                 years[t] += monthSum;
                 if (monthSum.overflowed())
                     beyond << name + QLatin1Char(' ') + total.title;
-                row << (monthSum.overflowed() ? kBeyondRange : Decimal::text(monthSum.value()));
+                row << (monthSum.overflowed() ? Decimal::BeyondRange : Decimal::text(monthSum.value()));
             }
             try {
                 Db::exec(insert, row);

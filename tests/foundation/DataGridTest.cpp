@@ -3,6 +3,7 @@
 #include "XlsxReader.h"
 #include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
+#include "foundation/Decimal.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -38,6 +39,26 @@ protected:
     }
     DataGrid grid;
 };
+
+// A sum beyond what is summed exactly (nine trillion yuan) shows no figure,
+// whole or read page by page; the other footers keep theirs.
+TEST_F(DataGridTest, ASumBeyondTheExactRangeIsToldNotShown)
+{
+    for (int i = 0; i < 2; ++i)
+        Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash,AmountCash) values(?,?,?,?)"),
+                 {QStringLiteral("B%1").arg(i), "100", 5e12, "1"});
+    grid.load(QStringLiteral("select * from Deposit"));
+    EXPECT_EQ(grid.footerText(2), Decimal::BeyondRange);
+    EXPECT_EQ(grid.footerText(3), "14.6");
+    EXPECT_EQ(grid.footerText(1), "6");
+    grid.loadLazily(QStringLiteral("select *, rowid as RowNo from Deposit order by rowid desc"), {},
+                    QStringLiteral("RowNo"));
+    ASSERT_TRUE(waitUntil([this] { return !grid.totalsPending(); }));
+    EXPECT_EQ(grid.footerText(2), Decimal::BeyondRange);
+    EXPECT_EQ(grid.footerText(3), "14.6");
+    grid.load(QStringLiteral("select * from Deposit where MemberNO=?"), {QStringLiteral("101")});
+    EXPECT_EQ(grid.footerText(2), "12.5") << "a list within the range shows its figure again";
+}
 
 TEST_F(DataGridTest, FootersFollowTheRowsShown)
 {

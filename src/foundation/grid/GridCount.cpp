@@ -295,8 +295,11 @@ int DataGrid::countTotals(const Read &read, const QList<Column> &columns, const 
     Db::checkRead(counted);
     sums.clear();
     int next = 1;
-    for (const Column &c : columns)
-        sums << (c.footer == Sum && found ? Decimal::Sum::fromSql(counted.value(next++)).value() : 0.0);
+    for (const Column &c : columns) {
+        const Decimal::Sum sum = c.footer == Sum && found ? Decimal::Sum::fromSql(counted.value(next++)) : Decimal::Sum();
+        // A sum beyond the exact range is no figure to show (NaN: the footer says so).
+        sums << (sum.overflowed() ? qQNaN() : sum.value());
+    }
     return found ? counted.value(0).toInt() : 0;
 }
 

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QTableView>
 
+#include <cmath>
+
 using GridCells::kNoFigure;
 
 DataGrid::FooterBar::FooterBar(DataGrid *grid) : QWidget(grid), m_grid(grid)
@@ -98,6 +100,10 @@ void DataGrid::refreshFooter()
                 break;
             }
             const double sum = m_sums->value(c);
+            if (std::isnan(sum)) {
+                text = Decimal::BeyondRange;
+                break;
+            }
             text = column.decimals >= 0 ? QString::number(Decimal::round(sum, column.decimals), 'f', column.decimals)
                                         : Decimal::text(Decimal::round(sum, 6));
             break;
