@@ -296,8 +296,8 @@ void MemberCardSet::undoNewCard(const QString &oldNumber, const QString &why)
     QXKVU::Beep();
     reportStopped(oldNumber, why + QLatin1Char('\n') + newCard
                                  + (blank ? QStringLiteral("已恢复为空白卡, 不能使用。")
-                                          : QStringLiteral("未能恢复为空白卡, 仍可使用! 请勿将其交给会员, "
-                                                           "请记下以上信息并联系管理员。")));
+                                          : QStringLiteral("未能恢复为空白卡, 暂时仍可使用! 请勿将其交给会员; "
+                                                           "此卡下次在本系统读卡时将自动恢复为空白卡。")));
 }
 
 void MemberCardSet::btn1Click()

@@ -398,7 +398,7 @@ void registerTakeCardAway(const QString &folder)
               SQLITE_OK);
 }
 
-TEST_F(MemberCardSetTest, NewCardThatCannotBeBlankedIsRetriedOrReportedAsStillUsable)
+TEST_F(MemberCardSetTest, NewCardThatCannotBeBlankedIsRetriedOrReportedAsUsableUntilItsNextRead)
 {
     // The database fails after the new card was written, and the new card is
     // gone from the reader by then.
@@ -432,8 +432,10 @@ TEST_F(MemberCardSetTest, NewCardThatCannotBeBlankedIsRetriedOrReportedAsStillUs
             EXPECT_TRUE(note.contains(QStringLiteral("已恢复为空白卡"))) << note.toStdString();
             EXPECT_EQ(dump(newCard).block(1), QByteArray(16, '\0'));
         } else {
-            // The note says that the new card still works and what it holds.
-            for (const QString &part : {QStringLiteral("仍可使用"), newNumber(), number(), QStringLiteral("25.1")})
+            // The note says that the new card still works until its next
+            // read puts it back to blank, and what it holds.
+            for (const QString &part : {QStringLiteral("仍可使用"), QStringLiteral("下次在本系统读卡时将自动恢复为空白卡"),
+                                        newNumber(), number(), QStringLiteral("25.1")})
                 EXPECT_TRUE(note.contains(part)) << part.toStdString() << " in " << note.toStdString();
             EXPECT_EQ(hex_asc(dump(newCard).block(1), 16), Session::SDID);
             EXPECT_EQ(value(newCard, 50), 2510);
