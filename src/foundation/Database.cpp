@@ -825,12 +825,14 @@ bool snapshot(const QString &target, QString *reason)
     }
     const QString temp = info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".tmp"));
     QFile::remove(temp);
-    // The copy goes into an empty file: one that cannot be made says the folder is closed to the program.
+    // The copy goes into an empty file, readable by its owner only from the
+    // start: one that cannot be made says the folder is closed to the program.
     QFile empty(temp);
     if (!empty.open(QIODevice::WriteOnly)) {
         qWarning("backup: cannot write in %s: %s", qPrintable(folder), qPrintable(empty.errorString()));
         return fail(QStringLiteral("备份文件夹无法写入: ") + folder);
     }
+    empty.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     empty.close();
     try {
         exec(QStringLiteral("VACUUM INTO ?"), {temp});

@@ -32,6 +32,8 @@ TEST(WriteAheadLog, TheDatabaseLogsAheadWithFullSyncsAndItsCopiesAreSingleFiles)
     QTemporaryDir outside;
     const QString copy = outside.filePath("copy.bak");
     ASSERT_TRUE(Db::snapshot(copy));
+    EXPECT_FALSE(QFile::permissions(copy) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther))
+        << "a copy of the books is the owner's only";
     QFile f(copy);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray head = f.read(20);
