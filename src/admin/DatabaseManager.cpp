@@ -448,7 +448,7 @@ void DatabaseManager::btn2Click()
             QFile::copy(keep, live);
         }
         Db::open(live);
-        reason = inUse      ? QStringLiteral("另一程序正在使用数据库, 请稍后再试.")
+        reason = inUse      ? Db::BusyRefusal
                  : replaced ? QStringLiteral("恢复后的数据库无法打开, 已换回原数据库.")
                             : QStringLiteral("无法替换数据库文件.");
         Dialogs::information(this, Db::withReason(failed, reason));

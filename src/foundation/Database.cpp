@@ -195,6 +195,8 @@ const QString MemberColumns = QStringLiteral(
     "CardsName1, pass1, CardsType1, Levels, CName1, sex1, IDNumber1, TEL1, Email1, Add1, Description1, Birthday1, "
     "ActivationDate1, Validity1, Balance, Budget1, Discount, Points1, Operator1");
 
+const QString BusyRefusal = QStringLiteral("另一程序正在使用数据库, 请稍后再试.");
+
 Error::Error(const QString &message, const QString &reason) : Error(message, reason, true) {}
 
 Error::Error(const QString &message, const QString &reason, bool logged)
@@ -223,7 +225,7 @@ QString Refusal(const QSqlError &error)
     switch (isNumber ? code & 0xFF : -1) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return QStringLiteral("另一程序正在使用数据库, 请稍后再试.");
+        return BusyRefusal;
     case SQLITE_FULL:
         return QStringLiteral("磁盘已满, 数据无法保存.");
     case SQLITE_READONLY:
@@ -313,7 +315,7 @@ void refuseWhilePainting(const QString &sql)
 {
     if (g_wait.painting)
         throw Error(QStringLiteral("busy: another statement waits [") + sql + QLatin1Char(']'),
-                    QStringLiteral("另一程序正在使用数据库, 请稍后再试."));
+                    BusyRefusal);
 }
 
 } // namespace
@@ -816,7 +818,7 @@ bool snapshot(const QString &target, QString *reason)
         return false;
     };
     if (!isOpen())
-        return fail(QStringLiteral("数据库未打开."));
+        return fail(notOpen(QStringLiteral("VACUUM INTO ?")).reason());
     const QFileInfo info(target);
     const QString folder = QDir::toNativeSeparators(info.absolutePath());
     if (!info.absoluteDir().exists()) {

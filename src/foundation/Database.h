@@ -1,5 +1,4 @@
 #pragma once
-#include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -50,6 +49,8 @@ private:
 // file, an input/output error, a damaged file, a file that cannot be opened;
 // any other code is named by its number.
 QString Refusal(const QSqlError &error);
+// The sentence of that list for another program holding the database.
+extern const QString BusyRefusal;
 
 // Opens the connection on an existing database of this system. False when the
 // file is missing, is not a database, or lacks the system's tables; nothing

@@ -52,10 +52,8 @@ namespace ICProject {
 
 QString FailureText(const QString &reason)
 {
-    QString text = QStringLiteral("对不起, 操作失败!");
-    if (!reason.isEmpty())
-        text += QStringLiteral("\n原因: ") + reason;
-    return text;
+    const QString text = QStringLiteral("对不起, 操作失败!");
+    return reason.isEmpty() ? text : Db::withReason(text, reason);
 }
 
 const QString AtomName = QStringLiteral("Brevalon_for-IC");

@@ -166,8 +166,8 @@ bool ICSystem::StartUp(QWidget *parent)
     // while) or ends, never runs on without saying so.
     while (!Db::upgradeRefusal().isEmpty() && !Db::upgrade()) {
         if (!Dialogs::question(parent,
-                               QStringLiteral("对不起, 数据库升级未能完成 (未能建立会员卡操作记录表).\n原因: ")
-                                   + Db::upgradeRefusal()
+                               Db::withReason(QStringLiteral("对不起, 数据库升级未能完成 (未能建立会员卡操作记录表)."),
+                                              Db::upgradeRefusal())
                                    + QStringLiteral("\n请关闭正在使用数据库的其他程序, 然后点击\"是\"重试; "
                                                     "点击\"否\"程序将退出, 请稍后重新启动."),
                                QStringLiteral("数据库升级"))) {

@@ -103,9 +103,7 @@ void DataGrid::readBeside(Counting &c, DataGrid *grid)
         QString select = c.sql;
         QVariantList values = c.params;
         if (pageKeys) {
-            select = QStringLiteral("select * from (") + c.sql + QStringLiteral(") where [") + c.key
-                     + QStringLiteral("] in (") + QStringList(pageKeys->size(), QStringLiteral("?")).join(u',')
-                     + QStringLiteral(")");
+            select = Model::keysSelect(c.sql, c.key, pageKeys->size());
             values << *pageKeys;
         }
         c.count = countTotals(read, c.columns, select, values, c.sums);

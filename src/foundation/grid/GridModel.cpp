@@ -252,15 +252,10 @@ QList<QVariantList> DataGrid::Model::rowsByKeys(const Read &read, const QString 
     // The database finds each row by its key; the rows come in the order it
     // likes and are put in the list's order here. A row gone since the keys
     // were read shows empty.
-    QString in;
     QVariantList values = params;
-    for (int i = first; i < first + count; ++i) {
-        in += i == first ? QStringLiteral("?") : QStringLiteral(",?");
+    for (int i = first; i < first + count; ++i)
         values << keys.at(i);
-    }
-    QSqlQuery query = read(QStringLiteral("select * from (") + select + QStringLiteral(") where [") + key
-                               + QStringLiteral("] in (") + in + QStringLiteral(")"),
-                           values);
+    QSqlQuery query = read(keysSelect(select, key, count), values);
     const QStringList names = GridCells::fieldNames(query);
     if (fieldsRead)
         *fieldsRead = names;
@@ -275,6 +270,12 @@ QList<QVariantList> DataGrid::Model::rowsByKeys(const Read &read, const QString 
     for (int i = first; i < first + count; ++i)
         rows << found.value(keys.at(i));
     return rows;
+}
+
+QString DataGrid::Model::keysSelect(const QString &select, const QString &key, qsizetype count)
+{
+    return QStringLiteral("select * from (") + select + QStringLiteral(") where [") + key + QStringLiteral("] in (")
+           + QStringList(count, QStringLiteral("?")).join(u',') + QStringLiteral(")");
 }
 
 void DataGrid::Model::fetchPageOf(int row) const

@@ -106,6 +106,9 @@ public:
     static QList<QVariantList> rowsByKeys(const Read &read, const QString &select, const QVariantList &params,
                                           const QString &key, const std::vector<qint64> &keys, int first, int count,
                                           QStringList *fieldsRead = nullptr);
+    // The rows of a select whose key is one of `count` values (its "?"s
+    // after the select's own).
+    static QString keysSelect(const QString &select, const QString &key, qsizetype count);
 
 private:
     QList<QVariantList> readPage(int page) const { return readRows(page * kPageRows, kPageRows); }
