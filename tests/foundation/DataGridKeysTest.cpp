@@ -153,3 +153,32 @@ TEST_F(DataGridKeysTest, AFirstPageThatComesLateIsShownWhenItComes)
     EXPECT_EQ(grid.rowCount(), kRows);
     EXPECT_EQ(loaded.size(), 1);
 }
+
+// Both ways to the first page wait for another program at once, with the
+// program's own time-out: the window goes on meanwhile, and the rows, count
+// and footers of one of them show when the other program lets go.
+TEST_F(DataGridKeysTest, BothWaysToTheFirstPageWaitOutAnotherProgramTogether)
+{
+    const QString select = QStringLiteral("select *, rowid as RowNo from Deposit where MemberNO=? order by rowid desc");
+    const QString keys = QStringLiteral("select rowid from Deposit where MemberNO=? order by rowid desc");
+    DatabaseLock lock;
+    ASSERT_TRUE(lock.held());
+    Db::setBusyTimeout(5000);
+    QSignalSpy loaded(&grid, &DataGrid::rowsLoaded);
+    QElapsedTimer clock;
+    clock.start();
+    grid.loadLazily(select, {QStringLiteral("M1")}, QStringLiteral("RowNo"), keys);
+    EXPECT_LT(clock.elapsed(), 1000) << "the window is not held up";
+    int ticks = 0;
+    QTimer ticking;
+    QObject::connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticking.start(20);
+    QTimer::singleShot(2000, [&] { lock.release(); });
+    ASSERT_TRUE(waitUntil([this] { return grid.rowCount() > 0 && !grid.totalsPending(); }));
+    EXPECT_LT(clock.elapsed(), 4500) << "the rows come once the other program lets go";
+    EXPECT_GT(ticks, 50) << "the window went on while they waited";
+    EXPECT_EQ(loaded.size(), 1);
+    EXPECT_EQ(grid.rowCount(), 217);
+    EXPECT_EQ(grid.footerText(1), QStringLiteral("217"));
+    EXPECT_EQ(grid.value(0, QStringLiteral("SerialNO")).toString(), QStringLiteral("S649"));
+}
