@@ -24,6 +24,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -455,6 +456,17 @@ protected:
         }
         return removed;
     }
+    // The files this process holds open in the folder, also those removed
+    // from it (which keep their room on the disk while they are open).
+    static QStringList filesOpenIn(const QString &folder)
+    {
+        const QString inside = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+        QStringList open;
+        for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System))
+            if (fd.symLinkTarget().startsWith(inside))
+                open << fd.symLinkTarget();
+        return open;
+    }
     // Every file this process writes is held under `bytes`, as on a disk that
     // is full past them (a write beyond fails, without a signal).
     class FileSizeLimit
@@ -571,6 +583,51 @@ TEST_F(DataGridExportTest, AFailedExportLeavesTheOlderFileAsItWas)
     EXPECT_EQ(filesInProgram(), QStringList({"all.xlsx"}));
     ASSERT_TRUE(before.open(QIODevice::ReadOnly));
     EXPECT_EQ(before.readAll(), QByteArray("an older file"));
+}
+
+// However an export fails or is cancelled, it gives back what it opened in
+// the folder: no file of it stays open there, not even a removed one, which
+// would keep its room on a full disk and refuse the next export. The disk
+// fills (every file this process writes is held under a size) before the
+// first part of the package, while the first of several sheets is packed, or
+// so that only the file read back finds it; or the operator cancels while the
+// rows are written or once all are. The next export there is written.
+TEST_F(DataGridExportTest, AFailedExportHoldsNoFileInItsFolder)
+{
+    const QString folder = program.file(QStringLiteral("exports"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/all.xlsx");
+    Db::exec(QStringLiteral("update Deposit set MemberNO=?"), {QString(2000, QLatin1Char('m'))});
+    DataGrid::setRowsPerSheet(100); // five sheets
+    loadCounted(QStringLiteral("select * from Deposit"));
+    struct Case
+    {
+        const char *what;
+        rlim_t limit;    // 0: the disk has room
+        int cancelAt;    // the answer of the progress that cancels, 0: none
+    };
+    const Case cases[] = {{"full before the first part", 512, 0},
+                          {"full at the first sheet", 2 * 1024, 0},
+                          {"full, found by the read back", 64 * 1024, 0},
+                          {"cancelled among the rows", 0, 1},
+                          {"cancelled after the rows", 0, 3}};
+    for (const Case &c : cases) {
+        int answers = 0;
+        const auto progress = [&](qint64) { return ++answers != c.cancelAt; };
+        bool written = true;
+        QString error;
+        {
+            std::optional<FileSizeLimit> full;
+            if (c.limit)
+                full.emplace(c.limit);
+            written = grid.exportTo(file, &error, progress);
+        }
+        EXPECT_FALSE(written) << c.what;
+        EXPECT_EQ(qPrintable(filesOpenIn(folder).join(QLatin1Char(' '))), std::string()) << c.what << ", " << qPrintable(error);
+        ASSERT_TRUE(grid.exportTo(file, &error)) << c.what << ", then " << qPrintable(error);
+        EXPECT_EQ(qPrintable(filesOpenIn(folder).join(QLatin1Char(' '))), std::string()) << c.what << ", then";
+        EXPECT_EQ(readXlsxSheet(file, 5).size(), 51) << c.what;
+    }
 }
 
 // A file that cannot take the place asked for (a folder of that name is

@@ -25,9 +25,12 @@
 
 #include <xlsxwriter.h>
 
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <optional>
+
+#include <unistd.h>
 
 using GridCells::isNumber;
 
@@ -133,8 +136,20 @@ public:
     {
         if (!m_error.isEmpty())
             return false;
+        // The library closes a sheet's temporary file only as it packs that
+        // sheet's cells. A packing that fails before (a full disk refuses the
+        // file's first part), or a sheet without a cell, leaves the file open
+        // though the library forgets it: removed, it keeps its room on the
+        // disk until the program ends, and the next export to that disk fails
+        // too. Each one still open after the close, under the name it had, is
+        // closed here; one the library closed is left alone (its descriptor,
+        // if taken again, names another file).
+        const QList<RowsFile> rows = rowsFiles();
         const lxw_error result = m_xlsx.close(m_book); // frees the workbook whatever it returns
         m_book = nullptr;
+        for (const RowsFile &left : rows)
+            if (!left.named.isEmpty() && fileNamed(left.descriptor) == left.named)
+                std::fclose(left.stream);
         if (!check(result))
             return false;
         const QString problem = SpreadsheetCheck::problem(m_file, m_sheets);
@@ -153,6 +168,34 @@ public:
     }
 
 private:
+    // A sheet's temporary file of rows: its stream, its descriptor and the
+    // file that names (the temporary files have names of their own).
+    struct RowsFile
+    {
+        FILE *stream;
+        int descriptor;
+        QByteArray named;
+    };
+    QList<RowsFile> rowsFiles() const
+    {
+        QList<RowsFile> files;
+        for (lxw_worksheet *sheet : m_added)
+            if (sheet->optimize_tmpfile) {
+                const int descriptor = fileno(sheet->optimize_tmpfile);
+                files.append({sheet->optimize_tmpfile, descriptor, fileNamed(descriptor)});
+            }
+        return files;
+    }
+    // The file an open descriptor of this process names ("<path> (deleted)"
+    // once removed), empty when it is not open.
+    static QByteArray fileNamed(int descriptor)
+    {
+        char target[PATH_MAX + 16];
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(descriptor);
+        const ssize_t size = ::readlink(link.constData(), target, sizeof target);
+        return size > 0 && size_t(size) < sizeof target ? QByteArray(target, int(size)) : QByteArray();
+    }
+
     bool writeRow(const QVariantList &cells, const QList<bool> &amounts)
     {
         bool holdsCell = false;
