@@ -110,6 +110,12 @@ QString runTogether(const std::function<void()> &statements, const QString &done
     }
 }
 
+// Where a path's last folder ends (its last slash or backslash), -1 without one.
+int lastSeparator(const QString &path)
+{
+    return qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+}
+
 // A folder this program can write a file into.
 bool writableFolder(const QString &folder)
 {
@@ -131,6 +137,15 @@ QLineEdit *edit(QWidget *parent, const char *name, const QString &hint)
     e->setObjectName(QString::fromLatin1(name));
     e->setToolTip(hint);
     return e;
+}
+
+// A note on what a button does, wrapped to the room it has.
+QLabel *note(QWidget *parent, const char *name, const QString &text)
+{
+    auto *n = new QLabel(text, parent);
+    n->setObjectName(QString::fromLatin1(name));
+    n->setWordWrap(true);
+    return n;
 }
 
 QDateEdit *datePicker(QWidget *parent, const char *name)
@@ -212,21 +227,21 @@ DatabaseManager::DatabaseManager(QWidget *parent) : QDialog(parent)
     filesGrid->addWidget(btn3, 2, 2);
     filesGrid->addWidget(chk1, 2, 3);
 
-    // ---- Compaction and initialisation
+    // ---- Compaction and initialisation: each button with its own note
+    // beside it, so the warning of the clearing is read with the clearing.
     auto *manage = new QGroupBox(QStringLiteral(" 数据库管理 "), this);
     btn21 = button(manage, "btn21", QStringLiteral("数据压缩 / 修复"));
     btn5 = button(manage, "btn5", QStringLiteral("数据库初始化"));
-    auto *explain = new QLabel(QStringLiteral("* 数据库初始化: 清除数据库中除系统配置以外的所有信息, 尽可能接近第一次使用时的状态. \n\n"
-                                              "* 数据压缩/修复: 数据库长时间运作, 期间会产生大量数据, 通过压缩/修复可优化程序运行性能."),
-                               manage);
-    explain->setWordWrap(true);
-    auto *manageButtons = new QVBoxLayout;
-    manageButtons->addWidget(btn21);
-    manageButtons->addWidget(btn5);
-    manageButtons->addStretch();
-    auto *manageLayout = new QHBoxLayout(manage);
-    manageLayout->addLayout(manageButtons);
-    manageLayout->addWidget(explain, 1);
+    auto *compactNote = note(manage, "lblCompactNote",
+                             QStringLiteral("* 数据压缩/修复: 数据库长时间运作, 期间会产生大量数据, 通过压缩/修复可优化程序运行性能."));
+    auto *initNote = note(manage, "lblInitNote",
+                          QStringLiteral("* 数据库初始化: 清除数据库中除系统配置以外的所有信息, 尽可能接近第一次使用时的状态. "));
+    auto *manageGrid = new QGridLayout(manage);
+    manageGrid->setColumnStretch(1, 1);
+    manageGrid->addWidget(btn21, 0, 0);
+    manageGrid->addWidget(compactNote, 0, 1);
+    manageGrid->addWidget(btn5, 1, 0);
+    manageGrid->addWidget(initNote, 1, 1);
 
     // ---- Clearing a date range
     auto *byDate = new QGroupBox(QStringLiteral(" 数据清空(时间段) "), this);
@@ -239,9 +254,8 @@ DatabaseManager::DatabaseManager(QWidget *parent) : QDialog(parent)
     byDateGrid->addWidget(new QLabel(QStringLiteral("至"), byDate), 0, 2);
     byDateGrid->addWidget(dtp2, 0, 3);
     byDateGrid->addWidget(btn4, 0, 4);
-    auto *dateNote = new QLabel(QStringLiteral("* 清除数据库中会员操作记录及统计信息表该时间段内所有数据."), byDate);
-    dateNote->setWordWrap(true);
-    byDateGrid->addWidget(dateNote, 1, 0, 1, 5);
+    byDateGrid->addWidget(note(byDate, "lblDateNote", QStringLiteral("* 清除数据库中会员操作记录及统计信息表该时间段内所有数据.")),
+                          1, 0, 1, 5);
 
     // ---- Clearing one member
     auto *byMember = new QGroupBox(QStringLiteral(" 数据清空(单个会员) "), this);
@@ -254,9 +268,9 @@ DatabaseManager::DatabaseManager(QWidget *parent) : QDialog(parent)
     byMemberGrid->addWidget(edtMCODE, 0, 1);
     byMemberGrid->addWidget(btn6, 0, 2);
     byMemberGrid->addWidget(btnReadCard, 0, 3);
-    auto *memberNote = new QLabel(QStringLiteral("* 清除数据库中该会员的所有数据, 该操作会引起统计表的数据发生变化."), byMember);
-    memberNote->setWordWrap(true);
-    byMemberGrid->addWidget(memberNote, 1, 0, 1, 4);
+    byMemberGrid->addWidget(
+        note(byMember, "lblMemberNote", QStringLiteral("* 清除数据库中该会员的所有数据, 该操作会引起统计表的数据发生变化.")), 1, 0,
+        1, 4);
 
     auto *grid = new QGridLayout;
     grid->addWidget(files, 0, 0, 1, 2);
@@ -327,11 +341,15 @@ bool DatabaseManager::askCarefully()
 
 void DatabaseManager::btn13Click()
 {
-    const QString name = Dialogs::saveFile(this, QStringLiteral("数据库备份"), QString(),
-                                           QStringLiteral("备份文件 (*.bak)"));
-    if (name.isEmpty())
+    // A name typed with its ".bak" (in any case) keeps it as typed; a name
+    // that is only ".bak" is no name, as an empty one.
+    const QString suffix = QStringLiteral(".bak");
+    QString name = Dialogs::saveFile(this, QStringLiteral("数据库备份"), QString(), QStringLiteral("备份文件 (*.bak)"));
+    if (!name.endsWith(suffix, Qt::CaseInsensitive))
+        name += suffix;
+    if (name.mid(lastSeparator(name) + 1).compare(suffix, Qt::CaseInsensitive) == 0)
         return;
-    edt1->setText(name + QStringLiteral(".bak"));
+    edt1->setText(name);
     edt1->setReadOnly(true);
 }
 
@@ -377,7 +395,7 @@ void DatabaseManager::btn1Click()
     }
     Dialogs::information(this, QStringLiteral("数据库备份成功！"));
     // The backup's folder, with its final separator, becomes the automatic one.
-    const int cut = qMax(target.lastIndexOf(QLatin1Char('/')), target.lastIndexOf(QLatin1Char('\\')));
+    const int cut = lastSeparator(target);
     if (cut >= 0)
         SettingsSave::Save(this, {SettingsSave::Text(kBasic, QStringLiteral("AutoBackupPath"), target.left(cut + 1))});
 }

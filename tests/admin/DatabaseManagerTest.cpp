@@ -21,8 +21,12 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <tuple>
 
 namespace {
 
@@ -88,12 +92,14 @@ TEST_F(DatabaseManagerTest, OpensWithThreeMonthsAndTheAutomaticBackupSettings)
     EXPECT_FALSE(window->chk1->isChecked());
 }
 
+// A name gets ".bak" unless it was typed with it, in any case.
 TEST_F(DatabaseManagerTest, BackupNamesAndTheFolderRemembered)
 {
     Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('1')"));
     const QString folder = outside.path() + QLatin1Char('/');
     for (const auto &[chosen, written] : {std::pair{QStringLiteral("x"), QStringLiteral("x.bak")},
-                                          std::pair{QStringLiteral("x.bak"), QStringLiteral("x.bak.bak")}}) {
+                                          std::pair{QStringLiteral("y.bak"), QStringLiteral("y.bak")},
+                                          std::pair{QStringLiteral("z.BAK"), QStringLiteral("z.BAK")}}) {
         open();
         program.dialogs.clear();
         program.dialogs.answer(folder + chosen);
@@ -107,6 +113,27 @@ TEST_F(DatabaseManagerTest, BackupNamesAndTheFolderRemembered)
         window->chk1->setChecked(false);
         window->close();
     }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"x.bak", "y.bak", "z.BAK"}));
+}
+
+// A name that is only ".bak" is no name: refused as an empty one (the picker
+// cancelled), the backup file chosen before stays.
+TEST_F(DatabaseManagerTest, ABackupNamedOnlyBakIsNoName)
+{
+    const QString folder = outside.path() + QLatin1Char('/');
+    open();
+    for (const QVariant &chosen : {QVariant(), QVariant(folder + QStringLiteral(".bak")),
+                                   QVariant(folder + QStringLiteral(".BAK")), QVariant(QStringLiteral(".bak"))}) {
+        program.dialogs.answer(chosen);
+        window->btn13->click();
+        EXPECT_EQ(window->edt1->text(), QString()) << qPrintable(chosen.toString());
+        EXPECT_FALSE(window->edt1->isReadOnly());
+    }
+    program.dialogs.answer(folder + QStringLiteral("x"));
+    window->btn13->click();
+    program.dialogs.answer(folder + QStringLiteral(".bak"));
+    window->btn13->click();
+    EXPECT_EQ(window->edt1->text(), folder + QStringLiteral("x.bak"));
 }
 
 TEST_F(DatabaseManagerTest, BackupIntoAFolderThatCannotBeWrittenFails)
@@ -538,6 +565,50 @@ TEST_F(DatabaseManagerTest, BoxesShowAPathAndNotesEveryLineAtEitherFont)
             if (note->wordWrap())
                 EXPECT_GE(note->height(), note->heightForWidth(note->width())) << note->text().toStdString();
         keepPicture(*window, scale == 1.0 ? QStringLiteral("DatabaseManager") : QStringLiteral("DatabaseManager-larger"));
+        window->close();
+        window.reset();
+    });
+}
+
+
+// Compaction and initialisation at the opening size, with the default font
+// and a 1.5 times larger one: each note stands to the right of its own
+// button, on that button's line and not on the other's, so the warning of the
+// clearing is read with the clearing; each caption shows whole.
+TEST_F(DatabaseManagerTest, EachNoteStandsBesideItsOwnButton)
+{
+    atDefaultAndLargerFont([this](double) {
+        open();
+        QApplication::processEvents();
+        const auto noteOf = [this](const QString &text) -> const QLabel * {
+            for (const QLabel *label : window->findChildren<QLabel *>())
+                if (label->text().contains(text))
+                    return label;
+            return nullptr;
+        };
+        const QLabel *compaction = noteOf(QStringLiteral("* 数据压缩/修复: "));
+        const QLabel *initialisation = noteOf(QStringLiteral("* 数据库初始化: "));
+        ASSERT_TRUE(compaction && initialisation);
+        const auto at = [this](const QWidget *w) { return QRect(w->mapTo(window.get(), QPoint()), w->size()); };
+        const auto onLineOf = [](const QRect &note, const QRect &button) {
+            return note.top() <= button.center().y() && button.center().y() <= note.bottom();
+        };
+        const std::tuple<const QPushButton *, const QLabel *, const QLabel *> pairs[] = {
+            {window->btn21, compaction, initialisation}, {window->btn5, initialisation, compaction}};
+        for (const auto &[button, own, other] : pairs) {
+            SCOPED_TRACE(button->text().toStdString());
+            const QRect b = at(button);
+            EXPECT_GT(at(own).left(), b.right());
+            EXPECT_LT(at(own).left() - b.right(), b.width() / 2) << "close beside it";
+            EXPECT_TRUE(onLineOf(at(own), b));
+            EXPECT_FALSE(onLineOf(at(other), b));
+            EXPECT_GE(button->width(), button->sizeHint().width());
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            const QRect inside = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            EXPECT_LE(QFontMetricsF(button->font()).horizontalAdvance(button->text()), inside.width());
+        }
         window->close();
         window.reset();
     });
