@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QValidator>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 
@@ -301,6 +302,33 @@ void AttachDigitsFilter(QLineEdit *edit)
     edit->installEventFilter(new DigitsFilter(edit));
     edit->setValidator(new KeyRuleValidator(edit, digitsOnly));
     edit->setInputMethodHints(edit->inputMethodHints() | Qt::ImhDigitsOnly);
+}
+
+QString FileErrorText(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有写入权限");
+    case EROFS:
+        return QStringLiteral("该磁盘只能读取");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("磁盘空间不足");
+    case EISDIR:
+        return QStringLiteral("已有同名的文件夹");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("文件夹不存在");
+    case EBUSY:
+        return QStringLiteral("文件正被使用");
+    case ENOLCK:
+    case EOPNOTSUPP:
+    case ENOSYS:
+        return QStringLiteral("该磁盘或网络共享不支持文件锁");
+    default:
+        return QStringLiteral("系统错误 %1").arg(error);
+    }
 }
 
 bool IsPhoen(const QString &text)

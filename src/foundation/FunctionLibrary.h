@@ -63,6 +63,9 @@ void AttachNumericFilter(QLineEdit *edit, int decimals);
 // so no sign or point can be pasted in.
 void AttachDigitsFilter(QLineEdit *edit);
 
+// The operator's words for a file or folder the system refused (errno).
+QString FileErrorText(int error);
+
 // A mobile number: exactly 11 characters beginning with "1".
 bool IsPhoen(const QString &text);
 

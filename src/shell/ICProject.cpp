@@ -2,15 +2,20 @@
 
 #include "ICSystem.h"
 #include "foundation/Database.h"
+#include "foundation/DatabaseGuard.h"
 #include "foundation/Dialogs.h"
+#include "foundation/ProgramFolder.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QTranslator>
+
+#include <optional>
 
 ICApplication::ICApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
@@ -73,6 +78,24 @@ std::unique_ptr<QLockFile> AcquireInstanceGuard(const QString &folder)
     return lock;
 }
 
+QString DatabaseGuardRefusal(const DatabaseGuard &guard)
+{
+    if (guard.inUse()) {
+        QStringList who;
+        if (!guard.holderComputer().isEmpty())
+            who << QStringLiteral("电脑: ") + guard.holderComputer();
+        if (!guard.holderUser().isEmpty())
+            who << QStringLiteral("用户: ") + guard.holderUser();
+        return QStringLiteral("数据库正在被另一个本程序副本使用")
+               + (who.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(who.join(QStringLiteral(", "))))
+               + QStringLiteral(". 同一个数据库同时只能由一个本程序副本使用, 本程序即将退出!");
+    }
+    return Db::withReason(QStringLiteral("对不起, 无法打开数据库锁文件 %1, 无法确认是否有另一个本程序副本正在使用数据库, "
+                                         "本程序即将退出! 请检查该文件及其所在文件夹的写入权限.")
+                              .arg(QDir::toNativeSeparators(guard.fileName())),
+                          guard.failure());
+}
+
 QTranslator *InstallQtTranslations()
 {
     auto translator = std::make_unique<QTranslator>(qApp);
@@ -99,6 +122,21 @@ int Run()
     if (!guard) {
         Dialogs::plain(nullptr, QStringLiteral("悦卡通-悦卡连锁版已经运行！"), QStringLiteral("提示"));
         return 0;
+    }
+    // One copy of the program per database, whoever starts it and from
+    // wherever the folder is reached: two counters on one database would
+    // share one cart. Taken before anything reads or writes the database or
+    // the settings, and held until the program ends. Without a database
+    // there is nothing to guard: the start ends at its opening. A database
+    // that is a link is guarded beside the file it leads to.
+    const QString database = QFileInfo(ProgramFolder::file(QStringLiteral("DataBase/SoftBase.db"))).canonicalFilePath();
+    std::optional<DatabaseGuard> databaseGuard;
+    if (!database.isEmpty()) {
+        databaseGuard.emplace(database);
+        if (!databaseGuard->held()) {
+            Dialogs::information(nullptr, DatabaseGuardRefusal(*databaseGuard));
+            return 0;
+        }
     }
     // The login first: the main window, with its counter and menus, is
     // built once somebody has logged in.

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class DatabaseGuard;
 class QLockFile;
 class QTranslator;
 
@@ -35,6 +36,11 @@ extern const QString AtomName; // "Brevalon_for-IC"
 // Takes the single-instance guard in `folder` (the user's runtime folder when
 // empty); null when another instance holds it.
 std::unique_ptr<QLockFile> AcquireInstanceGuard(const QString &folder = QString());
+
+// The box of a start that the database's guard refuses: another copy of the
+// program works the database (with its computer and user where the guard
+// names them), or the guard could not be taken (with why).
+QString DatabaseGuardRefusal(const DatabaseGuard &guard);
 
 // Loads Qt's own Chinese translations (standard buttons 确定, 取消, 是, 否)
 // into the application; the installed translator, or null when the

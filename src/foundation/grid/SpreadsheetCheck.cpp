@@ -4,6 +4,7 @@
 // SharedLibrary at the first check.
 #include "SpreadsheetCheck.h"
 
+#include "foundation/FunctionLibrary.h"
 #include "foundation/SharedLibrary.h"
 
 #include <QByteArray>
@@ -132,30 +133,6 @@ bool readPart(const ZipLibrary &zip, zip_t *archive, zip_uint64_t index, Piece p
     return read == 0;
 }
 
-// The operator's words for a file that could not be renamed (errno).
-QString renameFailure(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("没有写入该文件夹的权限");
-    case EROFS:
-        return QStringLiteral("该磁盘只能读取");
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("磁盘空间不足");
-    case EISDIR:
-        return QStringLiteral("已有同名的文件夹");
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("文件夹不存在");
-    case EBUSY:
-        return QStringLiteral("文件正被使用");
-    default:
-        return QStringLiteral("系统错误 %1").arg(error);
-    }
-}
-
 } // namespace
 
 QString problem(const QString &fileName, const QList<Sheet> &sheets)
@@ -208,7 +185,7 @@ QString replace(const QString &written, const QString &target)
     const QByteArray from = QFile::encodeName(written);
     ::chmod(from.constData(), 0666 & ~mask);
     if (std::rename(from.constData(), QFile::encodeName(target).constData()) != 0)
-        return QStringLiteral("无法保存文件 %1: %2.").arg(target, renameFailure(errno));
+        return QStringLiteral("无法保存文件 %1: %2.").arg(target, FunctionLibrary::FileErrorText(errno));
     return QString();
 }
 
