@@ -562,6 +562,7 @@ CREATE INDEX IF NOT EXISTS IX_ConsumerTimeRecord_CardName1 ON ConsumerTimeRecord
 CREATE INDEX IF NOT EXISTS IX_ConsumerTimeRecord_QueryDate ON ConsumerTimeRecord (QueryDate);
 CREATE INDEX IF NOT EXISTS IX_ConsumerTimeRecord_QueryDate_CardName1 ON ConsumerTimeRecord (QueryDate, CardName1, CTimes);
 CREATE INDEX IF NOT EXISTS IX_ConsumerTimeRecord_AddDateTime ON ConsumerTimeRecord (AddDateTime);
+CREATE INDEX IF NOT EXISTS IX_ConsumerTimeRecord_SerialNO ON ConsumerTimeRecord (SerialNO);
 CREATE INDEX IF NOT EXISTS IX_Including_QueryDate ON Including (QueryDate);
 CREATE INDEX IF NOT EXISTS IX_PointCashback_MemberTID ON PointCashback (MemberTID);
 CREATE INDEX IF NOT EXISTS IX_PointCashback_SerialNO ON PointCashback (SerialNO);

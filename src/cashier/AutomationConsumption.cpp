@@ -1,5 +1,6 @@
 #include "AutomationConsumption.h"
 
+#include "ConsumerTimes.h"
 #include "cards/PendingCardChange.h"
 #include "cards/QXKVU.h"
 #include "cards/ReaderLibrary.h"
@@ -82,12 +83,12 @@ void AutomationConsumption::tmr1Timer()
 {
     // Nobody is at the keyboard: whatever fails ends the tick quietly.
     try {
-        charge(Clock::now().toString(QStringLiteral("yyyyMMddHHmmss")));
+        charge(Clock::now());
     } catch (...) {
     }
 }
 
-bool AutomationConsumption::charge(const QString &stamp)
+bool AutomationConsumption::charge(const QDateTime &moment)
 {
     using namespace QXKVU;
     QByteArray serial;
@@ -151,10 +152,11 @@ bool AutomationConsumption::charge(const QString &stamp)
     const qint32 left = *card.value(MemberCard::Times); // read back from the card
     try {
         Db::Transaction transaction;
+        const QString serial = ConsumerTimes::FreeSerial(moment);
         Db::exec(QStringLiteral("insert into ConsumerTimeRecord(SerialNO,CardName1,MemberName,CardType,CTimes,"
                                 "Operator1,QueryDate,AddDateTime) values(?,?,?,?,?,?,?,?)"),
-                 {QStringLiteral("TCP") + stamp, member, name, cardType, QStringLiteral("1"), Session::LoginUser,
-                  Clock::todayText(), stamp});
+                 {serial, member, name, cardType, QStringLiteral("1"), Session::LoginUser, Clock::todayText(),
+                  moment.toString(Clock::SerialFormat)});
         // The member's row follows the card.
         Db::exec(QStringLiteral("update CustomerInfo set Budget1=? where CardsName1=?"), {left, member});
         card.recorded();

@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QString>
 
+class QDateTime;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -36,7 +37,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    bool charge(const QString &stamp);
+    bool charge(const QDateTime &moment);
     // The serial (hexadecimal) of the card charged last while it has not
     // left the reader; empty once no card or another card was seen.
     QString m_charged;

@@ -586,7 +586,7 @@ void CashierCounter::btn8Click()
 
     if (!Dialogs::question(this, QStringLiteral("准备进行结算, 是否继续?"), QStringLiteral("准备结算")))
         return;
-    const QString serial = SalePosting::newSerial();
+    QString serial;
     SalePosting::Sale sale;
     QList<QVariantMap> sold;
     sale.total = edt11->text();

@@ -27,6 +27,12 @@
 
 QString ConsumerTimes::CP;
 
+QString ConsumerTimes::FreeSerial(const QDateTime &moment)
+{
+    return Db::freeSerial(QStringLiteral("ConsumerTimeRecord"), QStringLiteral("SerialNO"), QStringLiteral("TCP"),
+                          Clock::SerialFormat, moment);
+}
+
 namespace {
 
 const QString kInputError = QStringLiteral("对不起! 输入错误!");
@@ -228,7 +234,7 @@ void ConsumerTimes::useMemberTimes()
         Dialogs::note(this, kInputError);
         return;
     }
-    CP = Clock::serial();
+    const QDateTime moment = Clock::now();
     bool ok = false;
     const qint64 remaining = Label6->text().toLongLong(&ok);
     if (!ok) {
@@ -270,14 +276,16 @@ void ConsumerTimes::useMemberTimes()
     // The times the card holds now, not the figure the counter read: the
     // card may have been used elsewhere since.
     const QString left = QString::number(*card.value(MemberCard::Times));
-    const QString serial = QStringLiteral("TCP") + CP;
+    QString serial;
     try {
         Db::Transaction transaction;
+        serial = FreeSerial(moment);
+        CP = serial.mid(3);
         Db::exec(QStringLiteral("update CustomerInfo set Budget1=? where CardsName1=?"), {left, number});
         Db::exec(QStringLiteral("insert into ConsumerTimeRecord(SerialNO,CardName1,MemberName,CardType,CTimes,"
                                 "Operator1,QueryDate,AddDateTime) values(?,?,?,?,?,?,?,?)"),
                  {serial, number, Label5->text(), m_customer.cardType, edt1->text(), Session::LoginUser,
-                  Clock::todayText(), CP});
+                  Clock::todayText(), moment.toString(Clock::SerialFormat)});
         card.recorded();
         transaction.commit();
     } catch (const Db::Error &e) {
@@ -323,7 +331,7 @@ void ConsumerTimes::sellWalkIn()
         edt3->setFocus();
         return;
     }
-    CP = Clock::serial();
+    const QDateTime moment = Clock::now();
     bool okCash = false, okBank = false;
     const double cash = Decimal::value(edt4->text(), &okCash);
     const double bank = Decimal::value(edt5->text(), &okBank);
@@ -333,19 +341,22 @@ void ConsumerTimes::sellWalkIn()
     }
     if (!Dialogs::question(this, QStringLiteral("正在进行计次消费, 是否继续?"), QStringLiteral("计次消费确认")))
         return;
-    const QString serial = QStringLiteral("TCP") + CP;
+    QString serial;
     try {
         Db::Transaction transaction;
+        serial = FreeSerial(moment);
+        CP = serial.mid(3);
+        const QString stamp = moment.toString(Clock::SerialFormat);
         Db::exec(QStringLiteral("insert into ConsumerTimeRecord(SerialNO,CardName1,MemberName,CardType,CTimes,"
                                 "Operator1,QueryDate,AddDateTime) values(?,?,?,?,?,?,?,?)"),
                  {serial, QStringLiteral("-"), QStringLiteral("非会员制"), QStringLiteral("计次卡"), edt3->text(),
-                  Session::LoginUser, Clock::todayText(), CP});
+                  Session::LoginUser, Clock::todayText(), stamp});
         Db::exec(QStringLiteral("insert into ConsumerRecord(SerialNO,MemberCode,MemberName,SumMoney,FavorableMoney,"
                                 "PaidMoney,Points,CashPay,MCardPay,CreditCardPay,Cashier,QueryDate,AddDatetime) "
                                 "values(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                  {serial, QStringLiteral("-"), QStringLiteral("计次消费"), QStringLiteral("0"), QStringLiteral("0"),
                   edt2->text(), edt3->text(), edt4->text(), QStringLiteral("0"), edt5->text(), Session::LoginUser,
-                  Clock::todayText(), CP});
+                  Clock::todayText(), stamp});
         transaction.commit();
     } catch (const Db::Error &) {
         Dialogs::note(this, kFailed);

@@ -160,8 +160,6 @@ void GiveChangeWindow::btn2Click()
         Dialogs::note(this, QStringLiteral("会员卡余额不足, 请先充值后消费!"));
         return;
     }
-    CP = SalePosting::newSerial();
-
     SalePosting::Sale sale;
     sale.total = m_counter->edt11->text();
     sale.favourable = m_counter->edt12->text();

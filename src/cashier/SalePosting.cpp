@@ -29,14 +29,17 @@ struct Stored
     QString balance, points;
 };
 
-// Gives the lines sold: the cart as the transaction found it.
-QList<QVariantMap> record(const Sale &sale, const QString &serial, const std::optional<Stored> &stored,
-                          QXKVU::CardEdit *card = nullptr)
+// Gives the lines sold: the cart as the transaction found it; and the
+// sale's serial, free from `moment` on. The sale is stamped with `moment`
+// itself, which the shift hand-over counts by.
+QList<QVariantMap> record(const Sale &sale, const QDateTime &moment, QString &serial,
+                          const std::optional<Stored> &stored, QXKVU::CardEdit *card = nullptr)
 {
     const bool member = !sale.memberNo.isEmpty();
-    const QString sn = QStringLiteral("CP") + serial;
     const QString today = Clock::todayText();
     Db::Transaction transaction;
+    const QString sn = Db::freeSerial(QStringLiteral("ConsumerRecord"), QStringLiteral("SerialNO"),
+                                      QStringLiteral("CP"), Clock::SerialFormat, moment);
     const QList<QVariantMap> lines = ReceiptPrinting::CartLines();
     if (stored)
         Db::exec(QStringLiteral("update CustomerInfo set Balance=?,Points1=? where CardsName1=?"),
@@ -47,7 +50,7 @@ QList<QVariantMap> record(const Sale &sale, const QString &serial, const std::op
              {sn, member ? sale.memberNo : QStringLiteral("-"),
               member ? sale.memberName : QStringLiteral("非会员制"), sale.total, sale.favourable, sale.paid,
               member ? sale.points : QStringLiteral("0"), sale.cash, sale.memberCard, sale.bankCard,
-              Session::LoginUser, today, serial});
+              Session::LoginUser, today, moment.toString(Clock::SerialFormat)});
     Db::exec(QStringLiteral("insert into ConsumerRecordList(SerialNO,ProCode,ProName,Barcode,MeasurementUnit,Qs,"
                             "UnitPrice,QueryDate) select ?,ProCode,ProName,Barcode,MeasurementUnit,Qs,UnitPrice,? "
                             "from ConsumerTempTable order by rowid"),
@@ -57,6 +60,7 @@ QList<QVariantMap> record(const Sale &sale, const QString &serial, const std::op
     if (card)
         card->recorded();
     transaction.commit();
+    serial = sn.mid(2);
     return lines;
 }
 
@@ -81,16 +85,12 @@ std::optional<Stored> writeCard(QWidget *parent, QXKVU::CardEdit &card, const QS
 
 } // namespace
 
-QString newSerial()
+Result Post(QWidget *parent, const Sale &sale, QString &serial, QList<QVariantMap> &sold)
 {
-    return Clock::serial();
-}
-
-Result Post(QWidget *parent, const Sale &sale, const QString &serial, QList<QVariantMap> &sold)
-{
+    const QDateTime moment = Clock::now();
     if (sale.memberNo.isEmpty()) {
         try {
-            sold = record(sale, serial, std::nullopt);
+            sold = record(sale, moment, serial, std::nullopt);
         } catch (const Db::Error &e) {
             Dialogs::warning(parent, e.saveFailure(sale.walkInFailure));
             return Result::DatabaseFailed;
@@ -125,7 +125,7 @@ Result Post(QWidget *parent, const Sale &sale, const QString &serial, QList<QVar
             return Result::CardFailed;
     }
     try {
-        sold = record(sale, serial, stored, &card);
+        sold = record(sale, moment, serial, stored, &card);
     } catch (const Db::Error &e) {
         // Nothing was recorded and the cart is whole. A card that cannot be
         // put back now is put back at its next read, which the next try

@@ -35,10 +35,9 @@ enum class Result {
     DatabaseFailed  // a walk-in sale the database refused: nothing recorded, said with the reason
 };
 
-// The sale's serial: "CP" + yyyymmddhhmmss of now.
-QString newSerial();
-
-// Posts the sale with the serial (14 digits, without "CP"). For a member sale
+// Posts the sale. Its serial is "CP" + yyyymmddhhmmss of the moment posting
+// begins, or of the next second that no other sale holds; a posted sale gives
+// it in `serial` (the 14 digits, without "CP"). For a member sale
 // it first waits for the member's card in the write-wait dialog; the member
 // row then records the balance and points the card holds after the write,
 // not the figures the counter read before. A walk-in sale whose database
@@ -48,6 +47,6 @@ QString newSerial();
 // member, the amounts and what the card holds until its next read puts it
 // back. Either way the cart stays for another try. A posted sale gives its
 // lines in `sold` (for the receipt: the cart is empty by then).
-Result Post(QWidget *parent, const Sale &sale, const QString &serial, QList<QVariantMap> &sold);
+Result Post(QWidget *parent, const Sale &sale, QString &serial, QList<QVariantMap> &sold);
 
 } // namespace SalePosting

@@ -80,14 +80,17 @@ QDateTime parseDateTime(const QString &text)
     return QDateTime::fromString(text.trimmed(), ShortDateFormat + QLatin1Char(' ') + TimeFormat);
 }
 
+const QString SerialFormat = QStringLiteral("yyyyMMddHHmmss");
+const QString ShortSerialFormat = QStringLiteral("yyMMddHHmmss");
+
 QString serial(const QString &prefix)
 {
-    return prefix + now().toString(QStringLiteral("yyyyMMddHHmmss"));
+    return prefix + now().toString(SerialFormat);
 }
 
 QString shortSerial(const QString &prefix)
 {
-    return prefix + now().toString(QStringLiteral("yyMMddHHmmss"));
+    return prefix + now().toString(ShortSerialFormat);
 }
 
 } // namespace Clock

@@ -34,6 +34,8 @@ QDateTime parseDateTime(const QString &text);
 
 // Serial numbers: prefix + yyyyMMddhhmmss of now(), or yyMMddhhmmss for goods
 // records.
+extern const QString SerialFormat;      // yyyyMMddHHmmss
+extern const QString ShortSerialFormat; // yyMMddHHmmss
 QString serial(const QString &prefix = QString());
 QString shortSerial(const QString &prefix);
 

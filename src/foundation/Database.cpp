@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QCursor>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QThread>
 #include <QMap>
@@ -700,6 +701,18 @@ bool exists(const QString &sql, const QVariantList &params)
 {
     QSqlQuery q = exec(sql, params);
     return q.next();
+}
+
+QString freeSerial(const QString &table, const QString &column, const QString &prefix, const QString &format,
+                   QDateTime moment)
+{
+    const QString taken = QStringLiteral("select 1 from %1 where %2=?").arg(table, column);
+    for (;;) {
+        const QString serial = prefix + moment.toString(format);
+        if (!exists(taken, {serial}))
+            return serial;
+        moment = moment.addSecs(1);
+    }
 }
 
 // Begun and committed as statements of their own, so that a refusal carries

@@ -116,16 +116,6 @@ bool numberTaken(const Kind &kind, const QString &number)
     return Db::exists(QStringLiteral("select 1 from %1 where %2=?").arg(kind.headerTable, kind.numberField), {number});
 }
 
-QString freeNumber(const Kind &kind, QDateTime moment)
-{
-    for (;;) {
-        const QString number = kind.prefix + moment.toString(QStringLiteral("yyMMddHHmmss"));
-        if (!numberTaken(kind, number))
-            return number;
-        moment = moment.addSecs(1);
-    }
-}
-
 // A stored whole number (stock, quantity): integer text, or a number without
 // a fraction.
 std::optional<qint64> wholeNumber(const QVariant &value)
@@ -191,10 +181,10 @@ Result move(const Kind &kind, const QString &number, bool auditing)
 QString newNumber(const Kind &kind)
 {
     try {
-        return freeNumber(kind, Clock::now());
+        return Db::freeSerial(kind.headerTable, kind.numberField, kind.prefix, Clock::ShortSerialFormat, Clock::now());
     } catch (const Db::Error &) {
         // unreadable now: the clock's number, which the insert replaces when taken
-        return kind.prefix + Clock::now().toString(QStringLiteral("yyMMddHHmmss"));
+        return Clock::shortSerial(kind.prefix);
     }
 }
 

@@ -144,6 +144,20 @@ TEST_F(AutomationConsumptionTest, LastTimeIsChargedOnceWithItsRow)
     EXPECT_TRUE(program.dialogs.records().isEmpty());
 }
 
+// A tap in the same second as another use takes the next free second, and is
+// stamped with its own.
+TEST_F(AutomationConsumptionTest, ATapInTheSecondOfAnotherUseTakesTheNextSerial)
+{
+    Db::exec("insert into ConsumerTimeRecord(SerialNO,CardName1,AddDateTime) "
+             "values('TCP20250601100000','-','20250601100000')");
+    layMember(5);
+    terminal.tmr1Timer();
+    const auto row = Db::row("select SerialNO,AddDateTime from ConsumerTimeRecord where CardName1=?", {kNumber});
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->value("SerialNO").toString(), "TCP20250601100001");
+    EXPECT_EQ(row->value("AddDateTime").toString(), "20250601100000");
+}
+
 TEST_F(AutomationConsumptionTest, OneChargePerTap)
 {
     const QString path = layMember(5);

@@ -679,6 +679,49 @@ TEST_F(CounterTest, SoldCartGoesWithItsSaleOrTheSaleIsNotRecorded)
     }
 }
 
+// Sales recorded in one second, at this counter and at another terminal, each
+// take the next free second: each has its own serial, and under it only its
+// own lines, on the receipt too. Each is stamped with the second it was made
+// in, which the shift hand-over counts by.
+TEST_F(CounterTest, SalesInOneSecondEachTakeTheNextFreeSerial)
+{
+    program.setting("UserConfiguration", "FederationMode", "0");
+    Db::exec(QStringLiteral("insert into ConsumerRecord(SerialNO,MemberCode,AddDatetime) "
+                            "values('CP20250610100001','-','20250610100001')"));
+    Db::exec(QStringLiteral("insert into ConsumerRecordList(SerialNO,ProName) values('CP20250610100001','别处')"));
+    memberCard(100);
+    struct Sale
+    {
+        bool member, paymentWindow;
+        const char *product, *serial;
+    };
+    const Sale sales[] = {{true, false, "面包", "20250610100000"},
+                          {true, true, "果汁", "20250610100002"}, // the other terminal's second is passed over
+                          {false, false, "饼干", "20250610100003"},
+                          {false, true, "牛奶", "20250610100004"}};
+    for (const Sale &s : sales) {
+        SCOPED_TRACE(s.product);
+        if (s.member)
+            counter->btn7Click();
+        else
+            counter->rb2->setChecked(true);
+        cart({{QString::fromUtf8(s.product), 10}});
+        sink.texts.clear();
+        checkoutOf10(s.paymentWindow, s.member);
+        const QString serial = QStringLiteral("CP") + QLatin1String(s.serial);
+        EXPECT_EQ(lastSale().value("SerialNO").toString(), serial);
+        EXPECT_EQ(lastSale().value("AddDatetime").toString(), "20250610100000");
+        QStringList lines;
+        for (const QVariantMap &line : Db::rows(QStringLiteral("select ProName from ConsumerRecordList where SerialNO=?"),
+                                                {serial}))
+            lines << line.value("ProName").toString();
+        EXPECT_EQ(lines.join('|').toStdString(), s.product);
+        ASSERT_EQ(sink.texts.size(), 1);
+        EXPECT_TRUE(sink.texts[0].contains(serial)) << sink.texts[0].toStdString();
+    }
+    EXPECT_EQ(Db::scalar(QStringLiteral("select count(distinct SerialNO) from ConsumerRecord")).toInt(), 5);
+}
+
 TEST_F(PaymentTest, CardTenderLimitedByBalanceAndCombinedCardMoneyNeverBecomesChange)
 {
     memberCard(50);

@@ -339,6 +339,44 @@ TEST_F(ConsumerTimesTest, WalkInSaleWritesTheSaleAndTheUse)
     EXPECT_TRUE(receipts.jobs.at(0).document.contains(QStringLiteral("TCP20240506102030")));
 }
 
+// Counted-times uses in one second, here and at another terminal, each take
+// the next free second, in the history, the sale row and on the receipt; each
+// is stamped with the second it was made in.
+TEST_F(ConsumerTimesTest, UsesInOneSecondEachTakeTheNextFreeSerial)
+{
+    Db::exec(QStringLiteral("insert into ConsumerTimeRecord(SerialNO,CardName1,AddDateTime) "
+                            "values('TCP20240506102031','-','20240506102031')"));
+    memberCard(5);
+    {
+        ConsumerTimes w(member(5));
+        w.show();
+        confirm(w);
+        ASSERT_EQ(w.result(), QDialog::Accepted);
+    }
+    {
+        ConsumerTimes w(ConsumerTimes::Customer{});
+        w.show();
+        w.edt2->setText(QStringLiteral("12"));
+        w.edt3->setText(QStringLiteral("3"));
+        confirm(w);
+        ASSERT_EQ(w.result(), QDialog::Accepted);
+    }
+    QStringList stored;
+    for (const QVariantMap &use : Db::rows(QStringLiteral("select SerialNO,CardName1,AddDateTime from ConsumerTimeRecord "
+                                                          "order by rowid")))
+        stored << QStringList{use.value("SerialNO").toString(), use.value("CardName1").toString(),
+                              use.value("AddDateTime").toString()}
+                      .join(' ');
+    EXPECT_EQ(stored, (QStringList{"TCP20240506102031 - 20240506102031", "TCP20240506102030 " + kMember + " 20240506102030",
+                                   "TCP20240506102032 - 20240506102030"}));
+    ASSERT_EQ(sales().size(), 1);
+    EXPECT_EQ(sales().at(0).value("SerialNO").toString(), QStringLiteral("TCP20240506102032"));
+    EXPECT_EQ(sales().at(0).value("AddDatetime").toString(), QStringLiteral("20240506102030"));
+    ASSERT_EQ(receipts.jobs.size(), 2);
+    EXPECT_TRUE(receipts.jobs.at(0).document.contains(QStringLiteral("TCP20240506102030")));
+    EXPECT_TRUE(receipts.jobs.at(1).document.contains(QStringLiteral("TCP20240506102032")));
+}
+
 TEST_F(ConsumerTimesTest, WalkInRefusals)
 {
     const struct
