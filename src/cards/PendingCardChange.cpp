@@ -147,6 +147,24 @@ void endCard(const QByteArray &serial)
                  {serialText(serial)});
 }
 
+SettledElsewhere::SettledElsewhere()
+    : Db::Error(QStringLiteral("card change put back at another terminal before its operation was recorded"),
+                QStringLiteral("此卡已在另一终端恢复原状"))
+{
+}
+
+void recorded(const QString &change, int blocks, const QByteArray &serial)
+{
+    // A row the delete does not find was ended by a settlement at another
+    // terminal, which put its block back: the operation must not be
+    // recorded over a card that no longer holds it.
+    if (!change.isEmpty()
+        && Db::exec(QStringLiteral("delete from PendingCardChange where ChangeID=?"), {change}).numRowsAffected()
+               < blocks)
+        throw SettledElsewhere();
+    endCard(serial);
+}
+
 QString settledAtNextRead()
 {
     return QStringLiteral("此卡下次读卡时将自动恢复原状.");
@@ -169,16 +187,34 @@ Settlement Settle()
     QByteArray serial;
     if (!Db::isOpen() || rf_card(icdev, 0, serial) != 0)
         return {};
+    const auto unread = [](const QString &what, const QString &reason) {
+        return Settlement{Outcome::Unread, QStringLiteral("对不起, ") + what + reason
+                                               + QStringLiteral("\n此卡暂不能使用, 请稍后重新读卡.")};
+    };
+    // A look without the write lock first: most reads find nothing left.
+    try {
+        Db::BriefWait brief(BriefWaitMs);
+        if (!Db::exists(QStringLiteral("select 1 from PendingCardChange where CardSerial=? and coalesce(State,'')=''"),
+                        {serialText(serial)}))
+            return {};
+    } catch (const Db::Error &e) {
+        return unread(QStringLiteral("未能查询卡片是否有未完成的操作: "), e.reason());
+    }
+    // The card is put back only under the write lock, the record read again
+    // there and ended in the same transaction: an operation at another
+    // terminal still waiting to record the change then finds its record gone
+    // and records nothing, and one that recorded first has ended it.
+    std::optional<Db::Transaction> transaction;
     QList<QVariantMap> rows;
     try {
         Db::BriefWait brief(BriefWaitMs);
+        transaction.emplace();
         rows = Db::rows(QStringLiteral("select ID,ChangeID,MemberNO,Operation,BlockNO,OldData,NewData,MemberData "
                                        "from PendingCardChange where CardSerial=? and coalesce(State,'')='' "
                                        "order by ID desc"),
                         {serialText(serial)});
     } catch (const Db::Error &e) {
-        return {Outcome::Unread, QStringLiteral("对不起, 未能查询卡片是否有未完成的操作: ") + e.reason()
-                                     + QStringLiteral("\n此卡暂不能使用, 请稍后重新读卡.")};
+        return unread(QStringLiteral("未能处理卡片上未完成的操作: "), e.reason());
     }
     if (rows.isEmpty())
         return {};
@@ -186,7 +222,8 @@ Settlement Settle()
     CardEdit card;
     QList<Told> changes;
     QList<qint64> ended, kept;
-    bool conflict = false, unsettled = false;
+    QList<QPair<int, QByteArray>> putBack; // each block put back, with the change it held
+    bool conflict = false, unsettled = false, left = false;
     bool lookedUp = false;   // the member row of the change was read
     QString booksNow;        // the member row now (memberData)
     bool booksMoved = false; // it is no longer what it was when the change was recorded
@@ -233,11 +270,15 @@ Settlement Settle()
         // Only the card the record is for: a card laid in its place is
         // neither read nor written.
         QByteArray now;
-        if (!cardThere(serial))
-            return {Outcome::CardLeft, QString()};
+        if (!cardThere(serial)) {
+            left = true;
+            break;
+        }
         if (!Authenticate(SectorOf(block)) || rf_read(icdev, static_cast<quint8>(block), now) != 0) {
-            if (!cardThere(serial))
-                return {Outcome::CardLeft, QString()};
+            if (!cardThere(serial)) {
+                left = true;
+                break;
+            }
             lines << name + QStringLiteral("未能读取, 未能处理");
             unsettled = true;
             continue;
@@ -267,9 +308,12 @@ Settlement Settle()
                              + (was.isEmpty() ? QStringLiteral("已恢复")
                                               : QStringLiteral("已由 ") + meant + QStringLiteral(" 恢复为 ") + was);
                 ended << id;
+                putBack.append({block, after});
             } else {
-                if (!cardThere(serial))
-                    return {Outcome::CardLeft, QString()};
+                if (!cardThere(serial)) {
+                    left = true;
+                    break;
+                }
                 lines << name + QStringLiteral("未能恢复") + (was.isEmpty() ? QString() : QStringLiteral("为 ") + was);
                 unsettled = true;
             }
@@ -284,23 +328,35 @@ Settlement Settle()
             conflict = true;
         }
     }
-    // What was settled ends; what stays for the administrator never drives a
-    // card write again. A refusal leaves the rows as they are: a block put
-    // back then holds what the record starts from, which only ends it at the
-    // next read, and any operation recorded on the card ends it too.
+    // What was settled ends and what stays for the administrator never
+    // drives a card write again, together with the blocks put back (also
+    // those put back before the card left).
     QString refused;
-    if (!ended.isEmpty() || !kept.isEmpty()) {
-        try {
-            Db::Transaction transaction;
-            for (qint64 id : std::as_const(ended))
-                Db::exec(QStringLiteral("delete from PendingCardChange where ID=?"), {id});
-            for (qint64 id : std::as_const(kept))
-                Db::exec(QStringLiteral("update PendingCardChange set State=? where ID=?"), {KeptState, id});
-            transaction.commit();
-        } catch (const Db::Error &e) {
-            refused = e.reason();
-        }
+    try {
+        for (qint64 id : std::as_const(ended))
+            Db::exec(QStringLiteral("delete from PendingCardChange where ID=?"), {id});
+        for (qint64 id : std::as_const(kept))
+            Db::exec(QStringLiteral("update PendingCardChange set State=? where ID=?"), {KeptState, id});
+        transaction->commit();
+    } catch (const Db::Error &e) {
+        refused = e.reason();
     }
+    if (!refused.isEmpty()) {
+        // The record stands as it was: an operation still waiting to record
+        // the change would record it. The change goes back onto the card, so
+        // that card and record agree again, and the card waits for a read
+        // the database takes.
+        bool forward = true;
+        for (auto it = putBack.crbegin(); it != putBack.crend(); ++it)
+            forward = cardThere(serial) && card.putBack(it->first, it->second) && forward;
+        transaction.reset();
+        if (forward && !left)
+            return unread(QStringLiteral("未能处理卡片上未完成的操作: "), refused);
+        // A block left as it held before: the next read only ends its record.
+        unsettled = true;
+    }
+    if (left)
+        return {Outcome::CardLeft, QString()};
 
     QStringList note;
     for (const Told &told : std::as_const(changes)) {
@@ -313,7 +369,7 @@ Settlement Settle()
                                    : QStringLiteral("以上数值无法自动处理, 请记下以上信息并联系管理员."));
     else if (unsettled)
         note << QStringLiteral("此卡暂不能使用. 请重新读卡; 如仍不能处理, 请联系管理员.");
-    else if (refused.isEmpty())
+    else
         note << QStringLiteral("卡片与账目现已一致.");
     if (!refused.isEmpty())
         note << QStringLiteral("未能更新未完成操作的记录: ") + refused + QStringLiteral("\n下次读卡时将再次核对.");

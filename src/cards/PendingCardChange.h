@@ -1,5 +1,6 @@
 #pragma once
 #include "QXKVU.h"
+#include "foundation/Database.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,7 +21,9 @@ class QWidget;
 // goes back to what the record says it held, as long as no operation on the
 // card has been recorded since (any recorded operation ends every open
 // record of its card, and a member row that moved since keeps the card as
-// it is).
+// it is). Settlement and operation each end the record under the database's
+// write lock: whichever comes second finds it gone, and neither puts back a
+// change the other recorded nor records one the other put back.
 namespace PendingCardChange {
 
 // Records that `block` of the card `serial` is about to go from `before` to
@@ -32,12 +35,27 @@ bool write(QString &change, const QByteArray &serial, const QString &operation, 
            const QByteArray &after, QString &refusal);
 // Deletes the record (nothing for an empty key). Throws Db::Error.
 void end(const QString &change);
-// Ends every open record of the card `serial`: called inside the transaction
-// that records any operation on that card (member operations, issue, cancel,
-// replacement), so that nothing recorded before can put the card back once
-// the books have moved on. Records kept for the administrator stay as they
-// are (they never drive a card write). Throws Db::Error.
+// Ends every open record of the card `serial`. Records kept for the
+// administrator stay as they are (they never drive a card write). Throws
+// Db::Error.
 void endCard(const QByteArray &serial);
+
+// Thrown inside an operation's transaction when the record of its card
+// change no longer stands: the card was read at another terminal meanwhile,
+// which put it back and ended the record. The operation records nothing; the
+// card stays as that terminal left it.
+class SettledElsewhere : public Db::Error
+{
+public:
+    SettledElsewhere();
+};
+// Called inside the transaction that records an operation on the card
+// `serial` (member operations, issue, cancel, replacement): ends the record
+// of its change `change` (`blocks` rows, one per block it changed), and
+// every other record left open on the card, so that nothing recorded before
+// can put the card back once the books have moved on. Throws SettledElsewhere
+// when a row of the change is gone, Db::Error as any statement.
+void recorded(const QString &change, int blocks, const QByteArray &serial);
 
 // What a window adds after saying that a card could not be put back.
 QString settledAtNextRead();
@@ -54,8 +72,8 @@ enum class Outcome {
                // card counts as it is
     Unsettled, // a block could not be read or put back: the card still holds
                // what the books never recorded and may not be used yet
-    Unread,    // the record could not be read (the database refused it): the
-               // card may not be used yet
+    Unread,    // the record could not be read or settled (the database refused
+               // it): the card is untouched and may not be used yet
     CardLeft,  // the card left during the settlement: wait for it again
 };
 struct Settlement
@@ -69,7 +87,13 @@ extern const QString KeptState;
 // How long a look at the record waits for another program that holds the
 // database (ms): a window that polls for a card answers at once.
 extern int BriefWaitMs;
-// Settles what is left recorded for the card on the reader, newest first.
+// Settles what is left recorded for the card on the reader, newest first,
+// under the database's write lock (taken within the brief wait, or the card
+// is not touched: Unread): the record is read again there, and the blocks
+// put back and the record ended or kept are committed together, so that an
+// operation still waiting at another terminal to record the change finds its
+// record gone. When the database refuses that commit, what was put back gets
+// the change again: card and record are as they were before the read.
 // A change whose member row moved since it was recorded (an operation
 // recorded on a terminal of an older version, a backup restored) changes
 // no card: it is kept, and the note says what was found. Otherwise, block by

@@ -177,6 +177,7 @@ QString ReadUID()
 QString WriteDogID(Binding &binding)
 {
     binding.serial.clear();
+    binding.change.clear();
     binding.refusal.clear();
     QString serial;
     if (!readIssuerId(serial, &binding.serial))
@@ -209,8 +210,7 @@ QString WriteDogID(Binding &binding)
     }
     sdata = Session::SDID;
     sWriteData2 = asc_hex(sdata, 32);
-    QString change;
-    if (!PendingCardChange::write(change, binding.serial, binding.operation, MemberCard::IssuerId, before,
+    if (!PendingCardChange::write(binding.change, binding.serial, binding.operation, MemberCard::IssuerId, before,
                                   sWriteData2, binding.refusal))
         return QString();
     if (rf_write(icdev, MemberCard::IssuerId, sWriteData2) != 0)
@@ -508,18 +508,23 @@ bool CardEdit::announce(int block, const QByteArray &after)
     if (m_unrecorded)
         return false;
     const Kept *k = kept(block);
-    if (k && PendingCardChange::write(m_change, m_serial, m_operation, block, k->bytes, after, m_unrecordedReason))
+    if (k && PendingCardChange::write(m_change, m_serial, m_operation, block, k->bytes, after, m_unrecordedReason)) {
+        if (!m_recorded.contains(block))
+            m_recorded << block;
         return true;
+    }
     m_unrecorded = true;
     return false;
 }
 
 void CardEdit::recorded()
 {
-    PendingCardChange::end(m_change);
-    // Whatever was left open on this card before is no longer what the
-    // books would go back to.
-    PendingCardChange::endCard(m_serial);
+    try {
+        PendingCardChange::recorded(m_change, int(m_recorded.size()), m_serial);
+    } catch (const PendingCardChange::SettledElsewhere &) {
+        m_settledElsewhere = true;
+        throw;
+    }
     PendingCardChange::beforeCommit();
 }
 
@@ -709,6 +714,10 @@ QString CardEdit::describe(const Kept &k) const
 
 bool CardEdit::undo()
 {
+    if (m_settledElsewhere) {
+        m_notRestored.clear();
+        return true;
+    }
     QByteArray serial;
     const bool sameCard = !m_serial.isEmpty() && rf_card(icdev, 0, serial) == 0 && serial == m_serial;
     QStringList left;
@@ -755,8 +764,12 @@ QString CardEdit::failedNote(const QString &member, const QString &what) const
     return QString();
 }
 
-QString CardEdit::undoneNote(const QString &member, const QString &what, const QString &reason)
+QString CardEdit::undoneNote(const QString &member, const QString &what, const QString &reason) const
 {
+    if (m_settledElsewhere)
+        return QStringLiteral("对不起, 此卡已在另一终端恢复原状, 本次") + what + QStringLiteral("未记录!\n会员编号: ")
+               + member + QStringLiteral("\n卡片现为本次") + what + QStringLiteral("之前的数值.\n请重新读卡后再") + what
+               + QLatin1Char('.');
     return QStringLiteral("对不起, 数据库保存失败, 卡片已恢复原状, 本次") + what + QStringLiteral("未记录!\n会员编号: ")
            + member + (reason.isEmpty() ? QString() : QStringLiteral("\n原因: ") + reason)
            + QStringLiteral("\n请稍后重新") + what + QLatin1Char('.');

@@ -60,6 +60,9 @@ struct Binding
     std::function<bool(const QString &held)> bindOver;
     // Out: the serial of the card looked at (empty without a card).
     QByteArray serial;
+    // Out: the key of the record of the binding, which the issue's own
+    // transaction ends (PendingCardChange::recorded with one block).
+    QString change;
     // Out: the database's refusal to record the binding, in the operator's
     // words; the card was not touched.
     QString refusal;
@@ -254,13 +257,20 @@ public:
     bool putBack(int block, const QByteArray &bytes);
 
     // Puts every kept block back; true when the card reads back as before
-    // (the record of the change then ends).
+    // (the record of the change then ends). After settledElsewhere() it does
+    // nothing and gives true: the card was put back there and may have been
+    // used since.
     bool undo();
     // Ends the record of the change, and every other record left open on
     // this card: called inside the transaction that records the operation,
     // so that both are committed together and nothing recorded before can
-    // put the card back afterwards. Throws Db::Error as any statement.
+    // put the card back afterwards. Throws Db::Error as any statement, and
+    // PendingCardChange::SettledElsewhere when the card was read at another
+    // terminal meanwhile, which put it back and ended the record: the
+    // operation then records nothing.
     void recorded();
+    // Whether recorded() found the change put back at another terminal.
+    bool settledElsewhere() const { return m_settledElsewhere; }
     // After an undo() that failed: each block not back as it was, with what
     // it holds (as far as it could be read) and what it held; then, as the
     // change was recorded, that the card's next read puts it back.
@@ -276,8 +286,9 @@ public:
     // written: the card holds (after undo()) what it held, the books too.
     bool unrecorded() const { return m_unrecorded; }
     // The note after the database failed (`reason`, in the database layer's
-    // words) and undo() put the card back.
-    static QString undoneNote(const QString &member, const QString &what, const QString &reason = QString());
+    // words) and undo() put the card back, or after the change was put back
+    // at another terminal (settledElsewhere()).
+    QString undoneNote(const QString &member, const QString &what, const QString &reason = QString()) const;
     // The note after the database failed (`reason`) and undo() could not put
     // the card back: nothing was recorded, `figures` (a line saying what the
     // operation would have done, or empty), what the card holds now and that
@@ -312,6 +323,8 @@ private:
     QByteArray m_serial;
     QString m_operation;
     QString m_change; // the key of this edit's record; empty until the first change
+    QList<int> m_recorded; // the blocks that have a row in that record
+    bool m_settledElsewhere = false; // put back at another terminal before the operation was recorded
     bool m_unrecorded = false; // a record could not be stored: nothing further was sent
     QString m_unrecordedReason; // the database's refusal of that record, in the operator's words
     QList<Kept> m_kept;

@@ -6,6 +6,7 @@
 
 QString WriteCard::ICUID;
 QByteArray WriteCard::Serial;
+QString WriteCard::Change;
 
 WriteCard::WriteCard(QWidget *parent, const QString &operation)
     : CardDialog(parent, QStringLiteral("发卡"), QStringLiteral("准备发卡，请读卡"), ICUID, [this] { return bind(); }),
@@ -43,7 +44,9 @@ QString WriteCard::bind()
                                    + QXKVU::MemberNumber(binding.serial) + QStringLiteral("\n原因: ")
                                    + binding.refusal + QStringLiteral("\n请稍后将卡片重新放到读卡器上."));
     }
-    if (!marked.isEmpty())
+    if (!marked.isEmpty()) {
         Serial = binding.serial;
+        Change = binding.change;
+    }
     return marked;
 }

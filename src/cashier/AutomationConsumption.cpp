@@ -168,7 +168,7 @@ bool AutomationConsumption::charge(const QDateTime &moment)
         // tried again until the card has left the reader.
         tmr1->stop();
         const QString what = QStringLiteral("消费");
-        Dialogs::note(this, card.undo() ? CardEdit::undoneNote(member, what, e.reason())
+        Dialogs::note(this, card.undo() ? card.undoneNote(member, what, e.reason())
                                         : card.notPutBackNote(member, what, e.reason(), QStringLiteral("扣除次数: 1")));
         tmr1->start();
         return false;

@@ -292,7 +292,7 @@ void ConsumerTimes::useMemberTimes()
         // Nothing was recorded: the window stays open for another try. A
         // card that cannot be put back now is put back at its next read,
         // which the next try starts with.
-        Dialogs::warning(this, card.undo() ? CardEdit::undoneNote(number, what, e.reason())
+        Dialogs::warning(this, card.undo() ? card.undoneNote(number, what, e.reason())
                                            : card.notPutBackNote(number, what, e.reason(),
                                                                  QStringLiteral("消费次数: ") + edt1->text()
                                                                      + QStringLiteral(" 次")));

@@ -131,7 +131,7 @@ Result Post(QWidget *parent, const Sale &sale, QString &serial, QList<QVariantMa
         // put back now is put back at its next read, which the next try
         // starts with.
         Dialogs::warning(parent, card.undo()
-                                     ? QXKVU::CardEdit::undoneNote(sale.memberNo, kWhat, e.reason())
+                                     ? card.undoneNote(sale.memberNo, kWhat, e.reason())
                                      : card.notPutBackNote(sale.memberNo, kWhat, e.reason(),
                                                            QStringLiteral("会员卡支付: %1 元, 本次积分: %2")
                                                                .arg(sale.memberCard, sale.points)));

@@ -450,6 +450,7 @@ void AddMember::btn3Click()
         IssuanceID = WriteCard::ICUID;
     }
     const QByteArray serial = WriteCard::Serial;
+    const QString binding = WriteCard::Change;
 
     QXKVU::MemberCardContent content;
     content.activeDate = Clock::dateText(dtpActiveCardDate->date());
@@ -468,14 +469,21 @@ void AddMember::btn3Click()
     }
     QXKVU::Beep();
 
+    QString failure;
     try {
-        recordMember(serial, jpeg, fee);
+        recordMember(serial, binding, jpeg, fee);
+    } catch (const PendingCardChange::SettledElsewhere &) {
+        // The card's binding was put back when it was read at another
+        // terminal meanwhile: it is no member card of this shop any more.
+        failure = QStringLiteral(" 的发卡已在另一终端撤销, 发卡未记录!");
     } catch (const Db::Error &) {
+        failure = QStringLiteral(" 已写卡, 但会员资料保存失败, 发卡未完成!");
+    }
+    if (!failure.isEmpty()) {
         const QString feeNote =
             fee > 0 ? QStringLiteral(" 开卡费用 ") + Decimal::text(fee) + QStringLiteral(" 元未记录.") : QString();
-        Dialogs::information(this, QStringLiteral("对不起, 会员卡 ") + IssuanceID
-                                       + QStringLiteral(" 已写卡, 但会员资料保存失败, 发卡未完成!") + feeNote
-                                       + QLatin1Char(' ') + UnfinishedCardAdvice(IssuanceID, true));
+        Dialogs::information(this, QStringLiteral("对不起, 会员卡 ") + IssuanceID + failure + feeNote + QLatin1Char(' ')
+                                       + UnfinishedCardAdvice(IssuanceID, true));
         return;
     }
     Dialogs::note(this, QStringLiteral("恭喜您! 会员发卡成功!"));
@@ -487,7 +495,7 @@ void AddMember::btn3Click()
         btn5Click();
 }
 
-void AddMember::recordMember(const QByteArray &serial, const QByteArray &jpeg, double fee)
+void AddMember::recordMember(const QByteArray &serial, const QString &change, const QByteArray &jpeg, double fee)
 {
     const QString number = IssuanceID;
     const QString pass1 = PasswordMark(edtPW->text());
@@ -525,7 +533,7 @@ void AddMember::recordMember(const QByteArray &serial, const QByteArray &jpeg, d
         Db::exec(QStringLiteral("update CustomerInfo set Description1=?,MPhoto=? where CardsName1=?"),
                  {edtNote->text(), jpeg, number});
     }
-    PendingCardChange::endCard(serial);
+    PendingCardChange::recorded(change, 1, serial);
     transaction.commit();
 }
 

@@ -110,8 +110,8 @@ protected:
 
 private:
     // Writes the member row, history, fee and photo in one transaction, which
-    // ends the record of the card's binding (`serial`).
-    void recordMember(const QByteArray &serial, const QByteArray &jpeg, double fee);
+    // ends the record of the card's binding (`change`, card `serial`).
+    void recordMember(const QByteArray &serial, const QString &change, const QByteArray &jpeg, double fee);
     void printAndSend();
 
     QImage m_photo;

@@ -201,12 +201,14 @@ bool BatchADMember::issueOne(int n)
 {
     QString number;
     QByteArray serial;
+    QString binding;
     {
         WriteCard dialog(this, QStringLiteral("批量发卡"));
         if (dialog.exec() != QDialog::Accepted)
             return false;
         number = WriteCard::ICUID;
         serial = WriteCard::Serial;
+        binding = WriteCard::Change;
     }
 
     QXKVU::MemberCardContent content;
@@ -229,6 +231,7 @@ bool BatchADMember::issueOne(int n)
     }
     QXKVU::Beep();
 
+    QString failure;
     try {
         const QString pass1 = edtPW->text().isEmpty() ? QString() : Passwords::Encipher(edtPW->text());
         // A row of an earlier member of this number keeps its name, photo and
@@ -246,11 +249,15 @@ bool BatchADMember::issueOne(int n)
                                           {QStringLiteral("Validity1"), Clock::dateText(dtpValid->date())},
                                           {QStringLiteral("Operator1"), Session::LoginUser},
                                           {QStringLiteral("Description1"), edtNote->text()}});
-        PendingCardChange::endCard(serial);
+        PendingCardChange::recorded(binding, 1, serial);
         transaction.commit();
+    } catch (const PendingCardChange::SettledElsewhere &) {
+        failure = QStringLiteral(" 的发卡已在另一终端撤销, 会员资料未保存. ");
     } catch (const Db::Error &) {
-        const QString line = ordinal(n) + QStringLiteral(" 个会员发卡失败! 会员编号: ") + number
-                             + QStringLiteral(" 已写卡, 但会员资料保存失败. ")
+        failure = QStringLiteral(" 已写卡, 但会员资料保存失败. ");
+    }
+    if (!failure.isEmpty()) {
+        const QString line = ordinal(n) + QStringLiteral(" 个会员发卡失败! 会员编号: ") + number + failure
                              + AddMember::UnfinishedCardAdvice(number, true);
         report(line);
         Dialogs::information(this, line);
@@ -345,8 +352,9 @@ bool BatchADMember::cancelOne(int n)
         // The card goes back to what the books still hold while it is on the
         // reader; otherwise its next read puts it back.
         if (wipe.undo()) {
-            report(failedLine + QStringLiteral("会员资料删除失败, 卡片已恢复原状!"));
-            Dialogs::information(this, QXKVU::CardEdit::undoneNote(number, what, e.reason()));
+            report(failedLine + (wipe.settledElsewhere() ? QStringLiteral("卡片已在另一终端恢复原状, 会员资料未删除!")
+                                                         : QStringLiteral("会员资料删除失败, 卡片已恢复原状!")));
+            Dialogs::information(this, wipe.undoneNote(number, what, e.reason()));
         } else {
             const QString line = failedLine + QStringLiteral("卡片已销卡, 但会员资料删除失败!");
             report(line);

@@ -367,6 +367,7 @@ void MemberCardSet::btn1Click()
     }
 
     QByteArray newSerial;
+    QString binding;
     {
         WriteCard dialog(this, QStringLiteral("会员换卡"));
         if (dialog.exec() != QDialog::Accepted) {
@@ -376,6 +377,7 @@ void MemberCardSet::btn1Click()
         }
         NewCardID = WriteCard::ICUID;
         newSerial = WriteCard::Serial;
+        binding = WriteCard::Change;
     }
 
     // From here on the new card is this installation's: whatever stops the
@@ -421,6 +423,7 @@ void MemberCardSet::btn1Click()
         return;
     }
 
+    QString failure;
     try {
         Db::Transaction transaction;
         const QVariantList numbers{NewCardID, oldNumber};
@@ -434,10 +437,15 @@ void MemberCardSet::btn1Click()
         Db::exec(QStringLiteral("insert into ChangingCardRecord(OriginalCard,NewCard,Operator,QueryDate,SETDate) "
                                 "values(?,?,?,?,?)"),
                  {oldNumber, NewCardID, Session::LoginUser, Clock::todayText(), Clock::nowText()});
-        PendingCardChange::endCard(newSerial);
+        PendingCardChange::recorded(binding, 1, newSerial);
         transaction.commit();
+    } catch (const PendingCardChange::SettledElsewhere &) {
+        failure = QStringLiteral("对不起, 新卡的发卡已在另一终端撤销, 换卡未完成!");
     } catch (const Db::Error &) {
-        undoNewCard(oldNumber, QStringLiteral("对不起, 数据库未能更新, 换卡未完成!") + values);
+        failure = QStringLiteral("对不起, 数据库未能更新, 换卡未完成!");
+    }
+    if (!failure.isEmpty()) {
+        undoNewCard(oldNumber, failure + values);
         btn6Click();
         return;
     }

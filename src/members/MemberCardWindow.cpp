@@ -356,10 +356,12 @@ MemberCardWindow::Outcome MemberCardWindow::run(const Operation &operation)
     } catch (const Db::Error &e) {
         // Nothing was recorded. The card goes back to what the books still
         // hold while it is on the reader, or else at its next read, which
-        // the write-wait dialog of the next try makes first. Either way the
-        // card comes back to what the window shows: member and input stay,
-        // so that the operator confirms again once the database is free.
-        Dialogs::warning(this, card.undo() ? QXKVU::CardEdit::undoneNote(number, what, e.reason())
+        // the write-wait dialog of the next try makes first (unless it was
+        // put back at another terminal while this transaction waited).
+        // Either way the card comes back to what the window shows: member
+        // and input stay, so that the operator confirms again once the
+        // database is free.
+        Dialogs::warning(this, card.undo() ? card.undoneNote(number, what, e.reason())
                                            : card.notPutBackNote(number, what, e.reason(), operation.figures));
         return Outcome::DatabaseFailed;
     }

@@ -5,15 +5,14 @@
 #include "../cards/FlakyReader.h"
 
 #include "DatabaseLock.h"
+#include "SecondTerminal.h"
 
 #include "cards/PendingCardChange.h"
 #include "cards/ReadCard.h"
 #include "cards/WriteCard.h"
-#include "foundation/ProgramFolder.h"
 #include "prepaid/MemberDeposit.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -258,9 +257,10 @@ TEST_F(PendingCardChangeTest, CardTakenAwayBeforeTheUndoIsPutRightWhenLaidDownAg
 }
 
 // A record that outlives its moment never undoes an operation recorded
-// since: neither one kept for the administrator, nor one whose end the
-// database refused at the settlement; any recorded operation on the card
-// ends what was left open on it.
+// since: neither one kept for the administrator, nor one left open; any
+// recorded operation on the card ends what was left open on it. A
+// settlement whose end the database refuses leaves card and record as they
+// were, and the card is not taken until a read settles it.
 TEST_F(PendingCardChangeTest, ARecordNeverUndoesAnOperationRecordedSince)
 {
     {
@@ -292,14 +292,34 @@ TEST_F(PendingCardChangeTest, ARecordNeverUndoesAnOperationRecordedSince)
         Db::exec(QStringLiteral("create trigger Busy before delete on PendingCardChange "
                                 "begin select raise(abort, 'database is locked'); end"));
         program.dialogs.clear();
-        readInWindow();
+        {
+            ReadCard dialog;
+            QTimer::singleShot(1500, &dialog, &QDialog::reject);
+            EXPECT_EQ(dialog.exec(), QDialog::Rejected) << "the card is not taken";
+        }
         Db::exec(QStringLiteral("drop trigger Busy"));
-        EXPECT_EQ(value(path, 50), 1250) << "put back";
-        EXPECT_FALSE(warnings().contains(QStringLiteral("卡片与账目现已一致"))) << warnings().toStdString();
-        EXPECT_TRUE(warnings().contains(QStringLiteral("未能更新未完成操作的记录"))) << warnings().toStdString();
+        EXPECT_EQ(value(path, 50), 11250) << "the change is on the card again, as its record says";
+        EXPECT_EQ(value(path, 48), 130);
+        EXPECT_TRUE(warnings().startsWith(QStringLiteral("对不起, 未能处理卡片上未完成的操作: ")))
+            << warnings().toStdString();
         EXPECT_EQ(openRecords(), 2);
-        // the next operation recorded on the card (here straight after a
-        // read that did not settle it) ends what was left
+        readInWindow();
+        EXPECT_EQ(value(path, 50), 1250) << "settled once the database takes it";
+        EXPECT_EQ(value(path, 48), 120);
+        EXPECT_EQ(openRecords(), 0);
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+    }
+    {
+        SCOPED_TRACE("left open over a card that holds what it held before");
+        const QString path = issue();
+        cutOffDeposit();
+        edit(path, [](MifareCard &card) {
+            card.setBlock(50, MifareCard::valueBlock(1250, 50));
+            card.setBlock(48, MifareCard::valueBlock(120, 48));
+        });
+        EXPECT_EQ(openRecords(), 2);
+        // the next operation recorded on the card (here without a read that
+        // settles it first) ends what was left
         {
             QXKVU::CardEdit card(QStringLiteral("会员存款"));
             ASSERT_TRUE(card.add(QXKVU::MemberCard::Balance, 10000));
@@ -404,6 +424,107 @@ TEST_F(PendingCardChangeTest, ACardDialogStaysQuickWhileTheDatabaseIsHeld)
     EXPECT_EQ(again.exec(), QDialog::Accepted);
 }
 
+// The operation's own transaction finds the record of its change ended: the
+// card was put back at another terminal meanwhile (one block of the change is
+// enough) and may have been used there since. The operation records nothing
+// and its edit leaves the card as it is.
+TEST_F(PendingCardChangeTest, AChangePutBackAtAnotherTerminalIsNeitherRecordedNorTakenBackAgain)
+{
+    for (const bool wholly : {true, false}) {
+        SCOPED_TRACE(wholly ? "put back and used since" : "one block put back");
+        const QString path = issue();
+        QXKVU::CardEdit card(QStringLiteral("会员存款"));
+        ASSERT_TRUE(card.add(QXKVU::MemberCard::Points, 10));
+        ASSERT_TRUE(card.add(QXKVU::MemberCard::Balance, 10000));
+        if (wholly) {
+            // put back to 12.5, then a sale of 2.5 recorded there
+            edit(path, [](MifareCard &c) {
+                c.setBlock(50, MifareCard::valueBlock(1000, 50));
+                c.setBlock(48, MifareCard::valueBlock(120, 48));
+            });
+            Db::exec(QStringLiteral("delete from PendingCardChange"));
+            Db::exec(QStringLiteral("update CustomerInfo set Balance='10'"));
+        } else {
+            edit(path, [](MifareCard &c) { c.setBlock(50, MifareCard::valueBlock(1250, 50)); });
+            Db::exec(QStringLiteral("delete from PendingCardChange where BlockNO=50"));
+        }
+        const QString books = balanceRow();
+        {
+            Db::Transaction transaction;
+            Db::exec(QStringLiteral("update CustomerInfo set Balance='112.5',Points1='130'"));
+            EXPECT_THROW(card.recorded(), Db::Error);
+        }
+        EXPECT_EQ(balanceRow(), books);
+        EXPECT_TRUE(card.undo());
+        EXPECT_EQ(value(path, 50), wholly ? 1000 : 1250) << "not taken back again";
+        EXPECT_EQ(value(path, 48), wholly ? 120 : 130) << "what is left open is for the next read";
+        EXPECT_EQ(openRecords(), wholly ? 0 : 1);
+        EXPECT_EQ(card.undoneNote(number(), QStringLiteral("存款"), QStringLiteral("x")),
+                  QStringLiteral("对不起, 此卡已在另一终端恢复原状, 本次存款未记录!\n会员编号: 305419896\n"
+                                 "卡片现为本次存款之前的数值.\n请重新读卡后再存款."));
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+        Db::exec(QStringLiteral("delete from PendingCardChange"));
+    }
+}
+
+// Two terminals on one card: the deposit has written the card and its
+// transaction waits for another program; the card is read at a second
+// terminal (a child process on the same database and card folder) within
+// that wait. The card is put back there only under the database's lock: when
+// that terminal gets it first, the deposit finds its record ended and records
+// nothing, its input kept for another try; while the other program holds
+// the database the card is not touched there, and the deposit recorded
+// after leaves nothing to put back.
+TEST_F(PendingCardChangeTest, ACardReadAtAnotherTerminalWhileTheDepositWaitsIsRecordedOrPutBackNeverBoth)
+{
+    program.setting("FormAutoClose", "MemberDeposit", "0");
+    for (const bool putBackFirst : {true, false}) {
+        SCOPED_TRACE(putBackFirst ? "the other terminal gets the database first" : "the deposit gets it first");
+        const QString path = issue();
+        auto w = open<MemberDeposit>();
+        w->edt2->setText(QStringLiteral("100"));
+        program.dialogs.clear();
+        program.dialogs.answer(true);
+        qint32 cardInTheWait = 0;
+        const SecondTerminal::Read second = SecondTerminal::readInTheWait(
+            program.path(), putBackFirst, [&] { w->btn1->click(); }, [&] { cardInTheWait = value(path, 50); });
+        EXPECT_EQ(cardInTheWait, 11250) << "the card was written before the wait";
+        ASSERT_TRUE(second.ran);
+        if (putBackFirst) {
+            EXPECT_TRUE(second.taken);
+            EXPECT_TRUE(second.boxes.join('\n').contains(QStringLiteral("余额: 已由 112.5 元 恢复为 12.5 元")))
+                << second.boxes.join('|').toStdString();
+            EXPECT_EQ(count(QStringLiteral("Deposit")), 0);
+            EXPECT_EQ(value(path, 50), 1250);
+            EXPECT_EQ(balanceRow(), QStringLiteral("12.5"));
+            EXPECT_EQ(warnings(), QStringLiteral("对不起, 此卡已在另一终端恢复原状, 本次操作未记录!\n会员编号: 305419896\n"
+                                                 "卡片现为本次操作之前的数值.\n请重新读卡后再操作."));
+            EXPECT_EQ(w->edtTID->text(), number()) << "member and input stay for another try";
+            EXPECT_EQ(w->edt2->text(), QStringLiteral("100"));
+        } else {
+            EXPECT_FALSE(second.taken);
+            EXPECT_EQ(second.boxes, QStringList{QStringLiteral("对不起, 未能处理卡片上未完成的操作: 另一程序正在使用数据库, "
+                                                               "请稍后再试.\n此卡暂不能使用, 请稍后重新读卡.")});
+            EXPECT_EQ(count(QStringLiteral("Deposit")), 1);
+            EXPECT_EQ(value(path, 50), 11250);
+            EXPECT_EQ(balanceRow(), QStringLiteral("112.5"));
+            const SecondTerminal::Read again = SecondTerminal::read(program.path());
+            EXPECT_TRUE(again.taken);
+            EXPECT_TRUE(again.boxes.isEmpty()) << "nothing to put back: " << again.boxes.join('|').toStdString();
+            EXPECT_EQ(value(path, 50), 11250);
+        }
+        EXPECT_EQ(pending(), 0);
+        w->reject();
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+        Db::exec(QStringLiteral("delete from Deposit"));
+    }
+}
+
+TEST(SecondTerminal, ReadsTheCard)
+{
+    SecondTerminal::child();
+}
+
 // The program killed between the card write and the commit: a child process
 // (this test executable) makes the deposit and is ended at that moment. The
 // next start reads the card: card and books agree, nothing twice.
@@ -446,15 +567,8 @@ TEST(KilledDeposit, DepositUntilTheCommit)
     const QString folder = qEnvironmentVariable(kChildFolder);
     if (folder.isEmpty())
         GTEST_SKIP() << "run by ProgramKilledBetweenTheCardWriteAndTheCommit";
-    ProgramFolder::setPath(folder);
-    ASSERT_TRUE(Db::open(QDir(folder).filePath(QStringLiteral("DataBase/SoftBase.db"))));
     ScriptedDialogs dialogs;
-    Dialogs::setHook(&dialogs);
-    Session::SDID = ProgramFolder::issuerId();
-    Session::CardUID = 4;
-    Session::IsICCard = true;
-    Session::LoginUser = QStringLiteral("admin");
-    ASSERT_TRUE(QXKVU::OpenDvr());
+    ASSERT_NO_FATAL_FAILURE(SecondTerminal::start(folder, dialogs));
     PendingCardChange::setBeforeCommit([] { std::raise(SIGKILL); });
 
     MemberDeposit w;
