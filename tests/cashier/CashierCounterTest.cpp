@@ -3,6 +3,7 @@
 #include "DatabaseLock.h"
 #include "OtherProgramAt.h"
 #include "OtherProgramWrites.h"
+#include "SecondTerminal.h"
 
 #include "cashier/CashierCounter.h"
 #include "cashier/GiveChangeWindow.h"
@@ -532,6 +533,68 @@ TEST_F(CounterTest, RefusedSaleWhoseCardLeftBeforeTheUndoStaysUntilRecordedOnce)
         EXPECT_EQ(QXKVU::ReadMemberCard().points, 105);
         EXPECT_EQ(pendingChanges(), 0);
     }
+}
+
+// Two counters on one card: the sale has charged the card and its
+// transaction waits for another program; the card is read at a second
+// counter (a child process on the same database and card folder) within
+// that wait. Put back there first, under the database's lock, the sale is
+// not recorded and the counter keeps member and cart; not taken there while
+// the other program holds the database, the sale is recorded once and
+// nothing is put back.
+TEST_F(CounterTest, ACardReadAtAnotherCounterWhileTheSaleWaitsIsRecordedOrPutBackNeverBoth)
+{
+    for (const bool putBackFirst : {true, false}) {
+        SCOPED_TRACE(putBackFirst ? "the other counter gets the database first" : "the sale gets it first");
+        for (const char *table : {"CustomerInfo", "ConsumerRecord", "ConsumerRecordList", "ConsumerTempTable"})
+            Db::exec(QStringLiteral("delete from ") + QLatin1String(table));
+        counter->btnClearClick();
+        const QString path = memberCard(100);
+        counter->btn7Click();
+        cart({{QStringLiteral("饼干"), 10}});
+        program.dialogs.clear();
+        program.dialogs.answer(true);
+        qint32 cardInTheWait = 0;
+        const SecondTerminal::Read second = SecondTerminal::readInTheWait(
+            program.path(), putBackFirst, [&] { counter->btn8Click(); },
+            [&] { cardInTheWait = MifareCard::valueOf(dump(path).block(50)).value_or(-1); });
+        EXPECT_EQ(cardInTheWait, 9000) << "the card was charged before the wait";
+        ASSERT_TRUE(second.ran);
+        const qint32 card = MifareCard::valueOf(dump(path).block(50)).value_or(-1);
+        const QString books = Db::scalar(QStringLiteral("select Balance from CustomerInfo")).toString();
+        if (putBackFirst) {
+            EXPECT_TRUE(second.taken);
+            EXPECT_TRUE(second.boxes.join('\n').contains(QStringLiteral("余额: 已由 90 元 恢复为 100 元")))
+                << second.boxes.join('|').toStdString();
+            EXPECT_EQ(count("ConsumerRecord"), 0);
+            EXPECT_EQ(card, 10000);
+            EXPECT_EQ(books, QStringLiteral("100"));
+            EXPECT_EQ(program.dialogs.texts().last(),
+                      QStringLiteral("对不起, 此卡已在另一终端恢复原状, 本次结算未记录!\n会员编号: ") + kMember
+                          + QStringLiteral("\n卡片现为本次结算之前的数值.\n请重新读卡后再结算."));
+            EXPECT_EQ(count("ConsumerTempTable"), 1) << "the cart stays";
+            EXPECT_EQ(counter->DBGridEh1->rowCount(), 1);
+            EXPECT_EQ(counter->edtMTID->text(), kMember);
+            EXPECT_TRUE(sink.texts.isEmpty());
+        } else {
+            EXPECT_FALSE(second.taken);
+            EXPECT_EQ(second.boxes, QStringList{QStringLiteral("对不起, 未能处理卡片上未完成的操作: 另一程序正在使用数据库, "
+                                                               "请稍后再试.\n此卡暂不能使用, 请稍后重新读卡.")});
+            EXPECT_EQ(count("ConsumerRecord"), 1);
+            EXPECT_EQ(card, 9000);
+            EXPECT_EQ(books, QStringLiteral("90"));
+            const SecondTerminal::Read again = SecondTerminal::read(program.path());
+            EXPECT_TRUE(again.taken);
+            EXPECT_TRUE(again.boxes.isEmpty()) << "nothing to put back: " << again.boxes.join('|').toStdString();
+            EXPECT_EQ(MifareCard::valueOf(dump(path).block(50)).value_or(-1), 9000);
+        }
+        EXPECT_EQ(pendingChanges(), 0);
+    }
+}
+
+TEST(SecondTerminal, ReadsTheCard)
+{
+    SecondTerminal::child();
 }
 
 class PaymentTest : public CounterTest

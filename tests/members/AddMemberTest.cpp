@@ -4,6 +4,7 @@
 
 #include "../cards/CardFixture.h"
 #include "../cards/FlakyReader.h"
+#include "SecondTerminal.h"
 #include "TestGateway.h"
 
 #include "cards/ReaderLibrary.h"
@@ -576,6 +577,29 @@ TEST_F(AddMemberTest, BindingTheDatabaseWillNotRecordLeavesTheCardUntouched)
     EXPECT_FALSE(member());
     EXPECT_FALSE(announced());
     EXPECT_EQ(AddMember::IssuanceID, QString());
+}
+
+// The issue's transaction waits for another program, and the card, bound and
+// written, is read at a second terminal (a child process) in that wait: the
+// binding is put back there, so the issue records nothing and says why; the
+// card is blank again and the entries stay for another try.
+TEST_F(AddMemberTest, AnIssueWhoseBindingIsPutBackAtAnotherTerminalIsNotRecorded)
+{
+    const QString card = layBlank();
+    fill();
+    window->chk1->setChecked(false);
+    const SecondTerminal::Read second = SecondTerminal::readInTheWait(program.path(), true, [&] { issue(); });
+    ASSERT_TRUE(second.ran);
+    EXPECT_TRUE(second.boxes.join('\n').contains(QStringLiteral("\"会员发卡\" 未完成")))
+        << second.boxes.join('|').toStdString();
+    EXPECT_EQ(dump(card).block(QXKVU::MemberCard::IssuerId), QByteArray(16, '\0'));
+    EXPECT_EQ(lastText(), QStringLiteral("对不起, 会员卡 ") + kNumber
+                              + QStringLiteral(" 的发卡已在另一终端撤销, 发卡未记录! 可直接用此卡重新发卡."));
+    EXPECT_FALSE(announced());
+    EXPECT_FALSE(member());
+    EXPECT_EQ(count(QStringLiteral("MemberAddAndDelRecords")), 0);
+    EXPECT_EQ(pendingChanges(), 0);
+    EXPECT_EQ(window->edtUserName->text(), QStringLiteral("O'Brien"));
 }
 
 TEST_F(AddMemberTest, DatabaseFailureAfterTheCardWriteIsReportedNotAnnounced)
