@@ -15,14 +15,17 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QtGlobal>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 // The schema script is built into the program (schema.qrc).
 static void initSchemaResource()
@@ -190,6 +193,71 @@ bool looksLikeSqlite(const QString &fileName)
         return false;
     return f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
+
+// The program's database file and the damage met in it. Statements of the
+// readers' threads meet damage too: the file's name is read under the lock.
+struct FileDamage
+{
+    std::mutex lock;
+    QString file;          // the file the program opens (or last tried to)
+    std::atomic<bool> met{false};
+    dev_t device = 0;      // which file the damage was met in: a restored
+    ino_t inode = 0;       // file under the same name is another one
+};
+FileDamage g_damage;
+
+bool identify(const QString &file, dev_t &device, ino_t &inode)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+        return false;
+    device = info.st_dev;
+    inode = info.st_ino;
+    return true;
+}
+
+QString databaseFile()
+{
+    const std::lock_guard<std::mutex> guard(g_damage.lock);
+    return g_damage.file;
+}
+
+// The program's database becomes `file`: damage met in another file (or in
+// one that stood under this name before) no longer counts.
+void setDatabaseFile(const QString &file)
+{
+    const std::lock_guard<std::mutex> guard(g_damage.lock);
+    dev_t device = 0;
+    ino_t inode = 0;
+    const bool same = g_damage.file == file && identify(file, device, inode) && device == g_damage.device
+                      && inode == g_damage.inode;
+    g_damage.file = file;
+    if (!same)
+        g_damage.met = false;
+}
+
+bool isDamage(const QString &nativeCode)
+{
+    bool isNumber = false;
+    const int code = nativeCode.toInt(&isNumber) & 0xFF;
+    return isNumber && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB);
+}
+
+void noteDamage()
+{
+    const std::lock_guard<std::mutex> guard(g_damage.lock);
+    identify(g_damage.file, g_damage.device, g_damage.inode);
+    g_damage.met = true;
+}
+
+// Whether the refusal says the file is damaged; it is noted if so.
+bool metDamage(const QSqlError &error)
+{
+    if (!isDamage(error.nativeErrorCode()))
+        return false;
+    noteDamage();
+    return true;
+}
 } // namespace
 
 const QString MemberColumns = QStringLiteral(
@@ -216,6 +284,7 @@ Error Error::Refused(const QSqlError &error, const QString &statement)
     const QString code = error.nativeErrorCode().isEmpty() ? QStringLiteral("?") : error.nativeErrorCode();
     // Only the program stops a statement (a reader cancelled): no refusal to log.
     const bool stopped = (code.toInt() & 0xFF) == SQLITE_INTERRUPT;
+    metDamage(error);
     return Error(QStringLiteral("refused (SQLite %1) %2 [%3]").arg(code, words, statement), Refusal(error), !stopped);
 }
 
@@ -235,7 +304,7 @@ QString Refusal(const QSqlError &error)
         return QStringLiteral("读写数据库文件时出错 (磁盘或网络故障).");
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        return QStringLiteral("数据库文件已损坏, 请联系管理员.");
+        return DamageRefusal();
     case SQLITE_CANTOPEN:
         return QStringLiteral("无法打开数据库文件.");
     case -1:
@@ -243,6 +312,18 @@ QString Refusal(const QSqlError &error)
     default:
         return QStringLiteral("数据库出错 (错误代码 %1).").arg(code);
     }
+}
+
+QString DamageRefusal()
+{
+    return QStringLiteral("数据库文件已损坏: %1\n为免损坏扩大, 程序不再向该文件写入任何数据. 请管理员在 \"系统配置\" → "
+                          "\"数据库管理\" 中用 \"数据库还原\" 从最近的备份文件 (.bak) 恢复数据库.")
+        .arg(QDir::toNativeSeparators(databaseFile()));
+}
+
+bool damaged()
+{
+    return g_damage.met;
 }
 
 QString Error::readFailure() const
@@ -321,18 +402,81 @@ void refuseWhilePainting(const QString &sql)
 
 } // namespace
 
-bool open(const QString &fileName)
+namespace {
+
+// Reads the schema whole and the first row of every table (its first page
+// and the pages above it): cheap signs of damage, looked for at every open.
+// A check of every page (PRAGMA quick_check) would read the whole file,
+// seconds on years of sales; damage elsewhere is met by the statement that
+// reads it, and writing stops from then on. The operator's words when the
+// tables cannot be read at all; the empty text otherwise (damage in a table
+// is noted).
+QString readSchema(QSqlDatabase &db)
+{
+    QStringList tables;
+    {
+        QSqlQuery schema(db);
+        if (schema.exec(QStringLiteral("select name from sqlite_master where type='table' and rootpage > 0")))
+            while (schema.next())
+                tables << schema.value(0).toString();
+        const QSqlError error = withCode(db.driver(), schema.lastError());
+        if (error.isValid()) {
+            qWarning("database: cannot read the tables of %s: %s", qPrintable(db.databaseName()),
+                     qPrintable(error.text()));
+            return metDamage(error) ? QStringLiteral("数据库文件已损坏: ") + QDir::toNativeSeparators(db.databaseName())
+                                    : Refusal(error);
+        }
+    }
+    for (const QString &table : std::as_const(tables)) {
+        QSqlQuery first(db);
+        QString name = table;
+        name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        if (!first.exec(QStringLiteral("select 1 from \"%1\" limit 1").arg(name))
+            && metDamage(withCode(db.driver(), first.lastError()))) {
+            qWarning("database: table %s of %s is damaged", qPrintable(table), qPrintable(db.databaseName()));
+            break;
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+bool open(const QString &fileName, QString *reason)
 {
     close();
-    if (!QFileInfo(fileName).isFile() || !looksLikeSqlite(fileName))
+    const auto fail = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
         return false;
+    };
+    setDatabaseFile(fileName);
+    const QString shown = QDir::toNativeSeparators(fileName);
+    if (!QFileInfo(fileName).isFile())
+        return fail(QStringLiteral("找不到数据库文件: ") + shown);
+    if (!looksLikeSqlite(fileName)) {
+        noteDamage();
+        return fail(QStringLiteral("数据库文件已损坏: ") + shown);
+    }
+    QString why;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kConnection));
         db.setDatabaseName(fileName);
-        if (db.open() && hasMarkerTables(db)) {
-            g_wait.timeoutMs = BusyTimeoutMs;
-            if (sqlite3 *handle = handleOf(db.driver()))
-                sqlite3_busy_handler(handle, &mainBusy, nullptr);
+        if (!db.open())
+            why = Refusal(withCode(db.driver(), db.lastError()));
+        else if (sqlite3 *handle = handleOf(db.driver()))
+            sqlite3_busy_handler(handle, &mainBusy, nullptr);
+        g_wait.timeoutMs = BusyTimeoutMs;
+        if (why.isEmpty())
+            why = readSchema(db);
+        if (why.isEmpty() && !hasMarkerTables(db))
+            why = QStringLiteral("该文件不是本系统的数据库: ") + shown;
+        if (why.isEmpty() && damaged()) {
+            // Read only: no journal switch, no tables or indexes made.
+            g_upgradeRefusal.clear();
+            return true;
+        }
+        if (why.isEmpty()) {
             // Write-ahead logging with full syncs: a commit costs one sync of
             // the log, a program that reads the whole file (a backup tool)
             // holds up no checkout, and a committed sale outlives a power cut.
@@ -348,7 +492,7 @@ bool open(const QString &fileName)
         db.close();
     }
     QSqlDatabase::removeDatabase(QLatin1String(kConnection));
-    return false;
+    return fail(why);
 }
 
 QString upgradeRefusal()
@@ -360,6 +504,10 @@ bool upgrade()
 {
     if (!isOpen())
         return false;
+    if (damaged()) {
+        g_upgradeRefusal = DamageRefusal();
+        return false;
+    }
     QSqlDatabase db = connection();
     g_upgradeRefusal = createMissingTables(db);
     return g_upgradeRefusal.isEmpty();
@@ -435,12 +583,32 @@ QSqlError withCode(const QSqlDriver *connection, const QSqlError &error)
                      QString::number(sqlite3_extended_errcode(db)));
 }
 
-QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &params, bool forwardOnly)
+// A statement that would write into a damaged file is refused before it
+// runs (a transaction that takes the write lock included).
+void refuseWriteToDamaged(const QSqlQuery &q, const QString &sql)
+{
+    if (!damaged())
+        return;
+    const QVariant handle = q.result() ? q.result()->handle() : QVariant();
+    sqlite3_stmt *statement =
+        handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0
+            ? *static_cast<sqlite3_stmt *const *>(handle.constData())
+            : nullptr;
+    if (statement && sqlite3_stmt_readonly(statement))
+        return;
+    throw Error(QStringLiteral("damaged file: no write [") + sql + QLatin1Char(']'), DamageRefusal());
+}
+
+// `program`: the statement runs on the program's connection, the one that writes.
+QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &params, bool forwardOnly,
+              bool program = false)
 {
     QSqlQuery q(db);
     q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql))
         throw Error::Refused(withCode(db.driver(), q.lastError()), sql);
+    if (program)
+        refuseWriteToDamaged(q, sql);
     for (const QVariant &p : params)
         q.addBindValue(p);
     if (!q.exec())
@@ -462,7 +630,7 @@ QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly)
     {
         ~Over() { waitOver(); }
     } over;
-    return run(connection(), sql, params, forwardOnly);
+    return run(connection(), sql, params, forwardOnly, true);
 }
 
 } // namespace
@@ -560,6 +728,7 @@ QList<QVariantMap> rows(const QString &sql, const QVariantList &params)
             m.insert(rec.fieldName(i), rec.value(i));
         out.append(m);
     }
+    checkRead(q); // a row that could not be read is no end of the rows
     return out;
 }
 
@@ -832,6 +1001,12 @@ bool snapshot(const QString &target, QString *reason)
     };
     if (!isOpen())
         return fail(notOpen(QStringLiteral("VACUUM INTO ?")).reason());
+    // No copy of a damaged file goes among the backups: the newest backup
+    // would be the damaged one.
+    if (damaged()) {
+        qWarning("backup: the database is damaged: no copy made");
+        return fail(DamageRefusal());
+    }
     const QFileInfo info(target);
     const QString folder = QDir::toNativeSeparators(info.absolutePath());
     if (!info.absoluteDir().exists()) {

@@ -52,11 +52,25 @@ private:
 QString Refusal(const QSqlError &error);
 // The sentence of that list for another program holding the database.
 extern const QString BusyRefusal;
+// The sentence of that list for a damaged file ("database disk image is
+// malformed", "file is not a database"): it names the program's database
+// file and tells how to get a sound one back.
+QString DamageRefusal();
 
 // Opens the connection on an existing database of this system. False when the
-// file is missing, is not a database, or lacks the system's tables; nothing
-// is written in that case.
-bool open(const QString &fileName);
+// file is missing, is not a database, is damaged beyond reading its tables,
+// or lacks the system's tables; `reason` then says why in the operator's
+// words, and nothing is written. A file that opens, but whose damage shows
+// at once (a table whose first rows cannot be read), is open for reading
+// only: damaged() holds, and nothing of the upgrade below is written.
+bool open(const QString &fileName, QString *reason = nullptr);
+// Whether the program has met damage in its database file: at open, or in
+// any statement since (SQLite's "database disk image is malformed" or "file
+// is not a database"). From then on every statement that would write is
+// refused with DamageRefusal(), so that nothing more goes into the damaged
+// file; reading goes on where the pages can be read. It holds for that file
+// until a sound one takes its place (a restore).
+bool damaged();
 // Open also creates the tables (and columns) that later versions added and
 // an existing database lacks. When the database refused that (another
 // program held it past the busy time-out, a read-only file), the operator's
@@ -99,7 +113,8 @@ QSqlQuery exec(const QString &sql, const QVariantList &params = {});
 // The same for a select read once from its first row to its last: the
 // driver keeps no copy of the rows (next() only).
 QSqlQuery readOnce(const QString &sql, const QVariantList &params = {});
-// All rows of a select, each as column name -> value.
+// All rows of a select, each as column name -> value (a row that cannot be
+// read throws, as the select itself does).
 QList<QVariantMap> rows(const QString &sql, const QVariantList &params = {});
 // The first row, if any.
 std::optional<QVariantMap> row(const QString &sql, const QVariantList &params = {});
@@ -228,6 +243,7 @@ bool createFromSchema(const QString &fileName, const QString &schemaFile, QStrin
 // A consistent snapshot of the open database into `target` (through a
 // temporary file in the target's folder that is then renamed over it). On
 // failure `reason` says why in the operator's words; the log has the details.
+// A damaged database is not copied (damaged()).
 bool snapshot(const QString &target, QString *reason = nullptr);
 // A failure's text and, on a line of its own, "原因: " and the reason.
 QString withReason(const QString &text, const QString &reason);

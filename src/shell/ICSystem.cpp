@@ -155,16 +155,40 @@ bool ICSystem::FormCreate()
     return true;
 }
 
+QString ICSystem::autoBackupFolder()
+{
+    QString folder = FunctionLibrary::SysconfigRun()->ReadString(kBasic, QStringLiteral("AutoBackupPath"),
+                                                                 QStringLiteral("Backup"));
+    if (QDir::isRelativePath(folder))
+        folder = ProgramFolder::file(folder);
+    return folder;
+}
+
 bool ICSystem::StartUp(QWidget *parent)
 {
-    if (!Db::open(ProgramFolder::file(QStringLiteral("DataBase/SoftBase.db")))) {
-        Dialogs::information(parent, QStringLiteral("数据库连接失败, 程序即将退出!"));
+    const QString database = ProgramFolder::file(QStringLiteral("DataBase/SoftBase.db"));
+    const QString backups = QStringLiteral("自动备份文件夹: ") + QDir::toNativeSeparators(autoBackupFolder());
+    QString why;
+    if (!Db::open(database, &why)) {
+        QString text = Db::withReason(QStringLiteral("数据库连接失败, 程序即将退出!"), why);
+        // The program cannot run on it: the backup goes back in by hand.
+        if (Db::damaged())
+            text += QStringLiteral("\n请用最近的备份恢复: 先把损坏的文件另存, 再把备份文件 (.bak) 复制为 %1, "
+                                   "然后重新启动程序.\n")
+                        .arg(QDir::toNativeSeparators(database))
+                    + backups;
+        Dialogs::information(parent, text);
         return false;
     }
+    // A damaged file that opens is only read: the operator can still look
+    // things up, and put a backup back through the database maintenance.
+    if (Db::damaged())
+        Dialogs::information(parent, Db::DamageRefusal() + QLatin1Char('\n') + backups);
     // Without the record of card changes no member card may be changed: the
     // start waits for the database (another program may hold it for a
-    // while) or ends, never runs on without saying so.
-    while (!Db::upgradeRefusal().isEmpty() && !Db::upgrade()) {
+    // while) or ends, never runs on without saying so. Nothing is made in a
+    // damaged file, and nothing written to it either.
+    while (!Db::damaged() && !Db::upgradeRefusal().isEmpty() && !Db::upgrade()) {
         if (!Dialogs::question(parent,
                                Db::withReason(QStringLiteral("对不起, 数据库升级未能完成 (未能建立会员卡操作记录表)."),
                                               Db::upgradeRefusal())
@@ -418,10 +442,7 @@ void ICSystem::FormCloseQuery()
     FunctionLibrary::GPrevTimeFormat = ini->ReadString(kFormats, QStringLiteral("GPrevTimeFormat"), QStringLiteral("HH:mm:ss"));
 
     if (ini->ReadBool(kBasic, QStringLiteral("AutoBackup"), true)) {
-        QString folder = ini->ReadString(kBasic, QStringLiteral("AutoBackupPath"), QStringLiteral("Backup"));
-        if (QDir::isRelativePath(folder))
-            folder = ProgramFolder::file(folder);
-        const QString target = QDir(folder).filePath(
+        const QString target = QDir(autoBackupFolder()).filePath(
             Clock::serial(QStringLiteral("QuillmarkIC_")) + QStringLiteral(".bak"));
         QString reason;
         if (Db::snapshot(target, &reason)) {

@@ -88,6 +88,8 @@ private:
     // exists, otherwise the operator puts the old one back or the start ends.
     static bool loadIssuerId(QWidget *parent);
     static bool runLogin(QWidget *parent);
+    // Where the automatic backups go at close.
+    static QString autoBackupFolder();
     void loadWelcomePicture();
     void emptyCart();
     bool m_shownOnce = false;

@@ -1,11 +1,15 @@
 #include "foundation/Database.h"
 
+#include "DamagedFile.h"
 #include "DatabaseLock.h"
 #include "LogCapture.h"
 #include "TestProgram.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlError>
+
+#include <functional>
 
 TEST_F(ProgramTest, DateFilterIncludesBothEndsAndTextComparesWithoutCase)
 {
@@ -100,6 +104,68 @@ TEST_F(ProgramTest, OpenRefusesWhatIsNotADatabaseOfThisSystem)
     EXPECT_TRUE(Db::open(program.file("DataBase/SoftBase.db")));
 }
 
+// A page of a table damaged on the disk: the file opens (its tables and
+// their first rows read), and the first statement that reads the page says
+// that the file is damaged and names it. From then on nothing is written
+// into that file, opened again or not: no statement, no transaction, no
+// backup copy of it; the sound tables are still read.
+TEST_F(ProgramTest, DamageMetInAReadStopsEveryWriteIntoTheFile)
+{
+    const QString file = program.file("DataBase/SoftBase.db");
+    {
+        Db::Transaction t;
+        for (int i = 0; i < 3000; ++i)
+            Db::exec("insert into Deposit (SerialNO, MemberNO, Cash, querydate) values (?, ?, ?, ?)",
+                     {QString::number(i), "m", "10", "2014/03/01"});
+        t.commit();
+    }
+    Db::close();
+    ASSERT_TRUE(DamagedFile::damage(file, "Deposit", DamagedFile::MiddlePage));
+    const QByteArray before = DamagedFile::hash(file);
+    ASSERT_TRUE(Db::open(file));
+    EXPECT_FALSE(Db::damaged()) << "the damage lies deeper than the first rows";
+    EXPECT_EQ(Db::rows("select * from Deposit limit 10").size(), 10) << "rows before the damage";
+    try {
+        Db::rows("select * from Deposit");
+        ADD_FAILURE() << "the damaged page was read as the end of the rows";
+    } catch (const Db::Error &e) {
+        EXPECT_EQ(e.reason(), Db::DamageRefusal());
+    }
+    ASSERT_TRUE(Db::damaged());
+    EXPECT_TRUE(Db::DamageRefusal().startsWith("数据库文件已损坏: " + QDir::toNativeSeparators(file) + "\n"));
+    EXPECT_TRUE(Db::DamageRefusal().contains("数据库还原"));
+
+    const QString backup = program.file("copy.bak");
+    const std::function<void()> writes[] = {
+        [] { Db::exec("insert into Suppliers (SupplierCode, VendorName) values (?, ?)", {"S1", "甲"}); },
+        [] { Db::exec("delete from ConsumerTempTable"); },
+        [] { Db::Transaction t; },
+        [] { Db::exec("VACUUM"); },
+        [&] {
+            QString reason;
+            if (!Db::snapshot(backup, &reason))
+                throw Db::Error("no copy", reason);
+        },
+    };
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening == 0 ? "as met" : "opened again");
+        for (const auto &write : writes) {
+            try {
+                write();
+                ADD_FAILURE() << "written into a damaged file";
+            } catch (const Db::Error &e) {
+                EXPECT_EQ(e.reason(), Db::DamageRefusal());
+            }
+        }
+        EXPECT_EQ(Db::scalar("select count(*) from AdminInfo").toInt(), 1) << "a sound table is read";
+        ASSERT_TRUE(Db::open(file));
+        EXPECT_TRUE(Db::damaged());
+    }
+    Db::close();
+    EXPECT_FALSE(QFile::exists(backup));
+    EXPECT_EQ(DamagedFile::hash(file), before);
+}
+
 TEST_F(ProgramTest, DatabaseAndSettingsFilesAreReadableByTheirOwnerOnly)
 {
     for (const char *file : {"DataBase/SoftBase.db", "Sysconfig.ini"}) {
@@ -114,7 +180,8 @@ TEST_F(ProgramTest, DatabaseAndSettingsFilesAreReadableByTheirOwnerOnly)
 TEST(DatabaseRefusal, EachCommonResultCodeHasItsOwnSentence)
 {
     const QString busy = QStringLiteral("另一程序正在使用数据库, 请稍后再试.");
-    const QString damaged = QStringLiteral("数据库文件已损坏, 请联系管理员.");
+    const QString damaged = Db::DamageRefusal();
+    EXPECT_TRUE(damaged.startsWith(QStringLiteral("数据库文件已损坏: "))) << damaged.toStdString();
     const QString io = QStringLiteral("读写数据库文件时出错 (磁盘或网络故障).");
     const QString readOnly = QStringLiteral("数据库文件为只读, 数据无法保存.");
     const struct

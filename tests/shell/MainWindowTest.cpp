@@ -303,7 +303,14 @@ TEST_F(MainWindowTest, DatabaseThatCannotBeOpenedEndsTheProgramWritingNothing)
     Db::close();
     const QString db = program.file("DataBase/SoftBase.db");
     QFile::remove(program.file("Sysconfig.ini"));
-    for (const QByteArray &content : {QByteArray(), QByteArray("not a database")}) {
+    const QString shown = QDir::toNativeSeparators(db);
+    const struct
+    {
+        QByteArray content;
+        QString reason; // under the first line
+    } cases[] = {{QByteArray(), "原因: 找不到数据库文件: " + shown},
+                 {QByteArray("not a database"), "原因: 数据库文件已损坏: " + shown}};
+    for (const auto &[content, reason] : cases) {
         QFile::remove(db);
         if (!content.isEmpty()) {
             QFile f(db);
@@ -314,7 +321,9 @@ TEST_F(MainWindowTest, DatabaseThatCannotBeOpenedEndsTheProgramWritingNothing)
         ICSystem w;
         EXPECT_FALSE(w.FormCreate());
         ASSERT_EQ(program.dialogs.records().size(), 1);
-        EXPECT_EQ(program.dialogs.records()[0].text, QStringLiteral("数据库连接失败, 程序即将退出!"));
+        const QStringList lines = program.dialogs.records()[0].text.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.value(0), QStringLiteral("数据库连接失败, 程序即将退出!"));
+        EXPECT_EQ(lines.value(1), reason);
         EXPECT_EQ(program.dialogs.records()[0].caption, QStringLiteral("信息"));
         EXPECT_EQ(program.dialogs.records()[0].countdownMs, 0);
         EXPECT_FALSE(QFile::exists(program.file("Sysconfig.ini")));

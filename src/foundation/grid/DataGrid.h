@@ -292,6 +292,7 @@ private:
     std::optional<QList<double>> m_sums = QList<double>(); // footers' sums by column; none when they could not be made
     bool m_totalsPending = false;
     bool m_uncounted = false; // the count of a lazy load failed: rows past those read are unknown
+    QString m_figuresFailure; // why it failed, in the operator's words
     std::unique_ptr<Counting> m_counting; // the count of a lazy load under way
     int m_loads = 0; // loads and clears so far: totals that follow belong to the last
     bool m_loading = false; // within loadLazily()

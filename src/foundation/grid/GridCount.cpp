@@ -189,6 +189,13 @@ void DataGrid::readBeside(Counting &c, DataGrid *grid)
         // Neither way had the page: why the list's order could not be read.
         c.pageFailure = failed[InOrder] ? failed[InOrder] : failed[ThroughKeys];
         tell(Counting::PageRead);
+    } else if (const std::exception_ptr &failure = failed[first == ThroughKeys ? ThroughKeys : InOrder]) {
+        // The page was read, the figures were not: why, for the footers.
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Db::Error &error) {
+            c.failure = error.readFailure();
+        }
     }
     c.reached(Counting::Finished);
 }
@@ -245,9 +252,13 @@ void DataGrid::applyRead(int load, bool finished)
         m_sums = counting->sums;
     } else {
         // The rows read stay shown; the footers say that their figures could
-        // not be made, until a click on them or a scan of all rows counts again.
+        // not be made, until a click on them or a scan of all rows counts again,
+        // and the operator reads why.
         m_uncounted = true;
         m_sums.reset();
+        m_figuresFailure = counting->failure;
+        if (!m_figuresFailure.isEmpty())
+            Dialogs::note(window(), m_figuresFailure);
     }
     refreshFooter();
     fitColumns();

@@ -60,8 +60,9 @@ struct DataGrid::Counting
     // The keys of every row, in the list's order.
     std::vector<qint64> keys;
     bool keysRead = false;
-    // The count and the sums.
+    // The count and the sums, or why they could not be made.
     bool ok = false;
+    QString failure;
     int count = 0;
     QList<double> sums;
 

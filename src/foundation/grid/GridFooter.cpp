@@ -115,7 +115,8 @@ void DataGrid::refreshFooter()
     }
     m_footer->texts = texts;
     m_footer->alignments = alignments;
-    m_footer->setToolTip(figuresMissing() ? QStringLiteral("单击重新计算") : QString());
+    const QString why = m_uncounted && !m_figuresFailure.isEmpty() ? m_figuresFailure + QLatin1Char('\n') : QString();
+    m_footer->setToolTip(figuresMissing() ? why + QStringLiteral("单击重新计算") : QString());
     m_footer->update();
 }
 

@@ -1,0 +1,150 @@
+#include "DamagedFile.h"
+#include "TestProgram.h"
+
+#include "foundation/Clock.h"
+#include "foundation/Database.h"
+#include "foundation/Session.h"
+#include "goods/SuppliersAdd.h"
+#include "reports/ConsumerQueries.h"
+#include "shell/ICSystem.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+class DamagedDatabaseTest : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        Clock::setNow(QDateTime(QDate(2014, 3, 1), QTime(9, 30, 0)));
+        ICSystem::LoginOverride = [] { return true; };
+        Session::IsICCard = false;
+    }
+    void TearDown() override { ICSystem::LoginOverride = nullptr; }
+
+    QString database() const { return program.file(QStringLiteral("DataBase/SoftBase.db")); }
+    QString shown() const { return QDir::toNativeSeparators(database()); }
+};
+
+} // namespace
+
+// A start on a damaged file names the file and the damage under the first
+// line, and says how to get the backup back. A file whose first page is
+// garbage cannot be opened: the program ends. One whose damage shows in a
+// table opens for reading only, so that the administrator can still put a
+// backup back (数据库还原): the start writes nothing into it, though it lacks
+// a table and an index that a start makes and is not in write-ahead logging,
+// and the close neither empties the cart in it nor copies it among the
+// backups, where the good one stays as it was.
+TEST_F(DamagedDatabaseTest, AStartNamesTheDamagedFileAndWritesNothingIntoIt)
+{
+    QDir().mkpath(program.file("Backup"));
+    const QString goodBackup = program.file("Backup/QuillmarkIC_20140228180000.bak");
+    ASSERT_TRUE(Db::snapshot(goodBackup));
+    const QByteArray good = DamagedFile::hash(goodBackup);
+    Db::exec("insert into ConsumerTempTable(ProCode,ProName,Qs,UnitPrice) values('P1','可乐','1','3')");
+    Db::exec("drop table PendingCardChange");
+    Db::exec("drop index IX_CustomerInfo_Balance");
+    Db::exec("PRAGMA journal_mode=DELETE");
+    Db::close();
+    const QByteArray pristine = DamagedFile::bytes(database());
+    const QString backups = "自动备份文件夹: " + QDir::toNativeSeparators(program.file("Backup"));
+
+    for (const DamagedFile::Where where : {DamagedFile::Header, DamagedFile::FirstPage}) {
+        SCOPED_TRACE(where == DamagedFile::Header ? "first page" : "a table's first page");
+        {
+            QFile f(database());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(pristine);
+        }
+        ASSERT_TRUE(DamagedFile::damage(database(), "Suppliers", where));
+        const QByteArray before = DamagedFile::hash(database());
+        program.dialogs.clear();
+        {
+            ICSystem w;
+            const bool started = w.FormCreate();
+            ASSERT_FALSE(program.dialogs.records().isEmpty());
+            const QString told = program.dialogs.records().first().text;
+            if (where == DamagedFile::Header) {
+                EXPECT_FALSE(started);
+                EXPECT_EQ(program.dialogs.records().size(), 1);
+                const QStringList lines = told.split('\n');
+                EXPECT_EQ(lines.value(0), "数据库连接失败, 程序即将退出!");
+                EXPECT_EQ(lines.value(1), "原因: 数据库文件已损坏: " + shown());
+                EXPECT_TRUE(told.contains("再把备份文件 (.bak) 复制为 " + shown())) << told.toStdString();
+                EXPECT_TRUE(told.endsWith(backups)) << told.toStdString();
+            } else {
+                ASSERT_TRUE(started);
+                EXPECT_TRUE(Db::damaged());
+                EXPECT_EQ(told, Db::DamageRefusal() + "\n" + backups);
+                EXPECT_TRUE(told.startsWith("数据库文件已损坏: " + shown() + "\n")) << told.toStdString();
+                EXPECT_TRUE(told.contains("\"数据库还原\"")) << told.toStdString();
+                program.dialogs.clear();
+                w.close();
+                EXPECT_EQ(program.dialogs.texts(),
+                          QStringList({"对不起, 数据库自动备份失败, 请手动备份！\n原因: " + Db::DamageRefusal()}));
+            }
+        }
+        Db::close();
+        EXPECT_EQ(DamagedFile::hash(database()), before) << "nothing written into the damaged file";
+        EXPECT_EQ(QDir(program.file("Backup")).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({"QuillmarkIC_20140228180000.bak"}));
+        EXPECT_EQ(DamagedFile::hash(goodBackup), good);
+    }
+}
+
+// A damaged page in the middle of a long list: the list shows the rows read
+// before it, its footers say "未能计算" and the operator reads why (the file is
+// damaged, which file, what to do). From then on a save in any window is
+// refused with that reason, and the file stays byte for byte as it was.
+TEST_F(DamagedDatabaseTest, AListStoppedByADamagedPageSaysWhyAndNoSaveGoesIntoTheFile)
+{
+    {
+        Db::Transaction t;
+        for (int i = 0; i < 3000; ++i)
+            Db::exec("insert into ConsumerRecord(SerialNO,MemberCode,MemberName,SumMoney,PaidMoney,QueryDate) "
+                     "values(?,?,?,?,?,?)",
+                     {QString("CP%1").arg(i, 14, 10, QChar('0')), "77", "甲", "10", "10", "2014/02/01"});
+        t.commit();
+    }
+    Db::close();
+    ASSERT_TRUE(DamagedFile::damage(database(), "ConsumerRecord", DamagedFile::MiddlePage));
+    const QByteArray before = DamagedFile::hash(database());
+    ASSERT_TRUE(Db::open(database()));
+    ASSERT_FALSE(Db::damaged()) << "the damage lies deeper than the first rows";
+
+    const QString why = "对不起, 查询失败! " + Db::DamageRefusal();
+    {
+        DateRangeList list(ConsumerQueries::MemberConsumerQuery());
+        list.show();
+        ASSERT_TRUE(waitUntil([&] { return !list.DBGridEh1->totalsPending(); }));
+        EXPECT_GT(list.DBGridEh1->rowCount(), 0) << "the rows before the damaged page are shown";
+        EXPECT_LT(list.DBGridEh1->rowCount(), 3000);
+        EXPECT_EQ(list.DBGridEh1->footerText(1), "未能计算");
+        EXPECT_EQ(program.dialogs.texts(), QStringList({why}));
+        auto *footer = list.DBGridEh1->findChild<QWidget *>("DBGridEh1Footer");
+        ASSERT_TRUE(footer);
+        EXPECT_TRUE(footer->toolTip().startsWith(why)) << footer->toolTip().toStdString();
+    }
+    EXPECT_TRUE(Db::damaged());
+
+    program.dialogs.clear();
+    SuppliersAdd::IsSet = false;
+    SuppliersAdd add;
+    add.show();
+    QApplication::processEvents();
+    add.edt1->setText("S1");
+    add.edt2->setText("甲公司");
+    add.edt3->setText("王");
+    program.dialogs.answer(true);
+    add.btn1->click();
+    EXPECT_EQ(program.dialogs.texts(), QStringList({"正在增加供应商信息，是否继续?",
+                                                    "对不起, 供应商信息添加失败!\n原因: " + Db::DamageRefusal()}));
+    Db::close();
+    EXPECT_EQ(DamagedFile::hash(database()), before);
+}
