@@ -445,23 +445,32 @@ void DatabaseManager::btn2Click()
                                                   "当前数据库未作任何改动, 请选择其他备份文件."));
         return;
     }
+    // A damaged database cannot be copied page by page: it is kept as it
+    // is, moved aside once it is closed.
     QString reason;
-    if (!Db::snapshot(keep, &reason)) {
+    if (!Db::damaged() && !Db::snapshot(keep, &reason) && !Db::damaged()) {
         QFile::remove(temp);
         Dialogs::information(this, Db::withReason(failed, QStringLiteral("无法先保留当前数据库的副本: ") + reason));
         return;
     }
+    const bool moveAside = Db::damaged();
     Db::close();
+    const auto rename = [](const QString &from, const QString &to) {
+        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
     // Closed by the last program that had it open, the database leaves no
     // write-ahead log behind; a log left by another program still using the
     // file would be replayed over the restored copy, so that refuses it.
     const bool inUse = QFile::exists(live + QStringLiteral("-wal"));
-    const bool replaced =
-        !inUse && std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(live).constData()) == 0;
+    const bool aside = !inUse && moveAside && rename(live, keep);
+    const bool replaced = !inUse && (aside || !moveAside) && rename(temp, live);
     if (!replaced || !Db::open(live)) {
         // The kept copy goes back in place, so the program keeps its data.
         QFile::remove(temp);
-        if (replaced) {
+        if (aside) {
+            QFile::remove(live);
+            rename(keep, live);
+        } else if (replaced) {
             QFile::remove(live);
             QFile::copy(keep, live);
         }

@@ -3,6 +3,7 @@
 // automatic backup settings kept on closing.
 
 #include "../cards/CardFixture.h"
+#include "DamagedFile.h"
 #include "WindowProbe.h"
 
 #include "admin/DatabaseManager.h"
@@ -268,6 +269,39 @@ TEST_F(DatabaseManagerTest, RestoreRefusesABackupWithDamagedPagesAndChangesNothi
         << "no copy left behind";
     EXPECT_FALSE(Db::passesIntegrityCheck(backup));
     EXPECT_TRUE(Db::passesIntegrityCheck(program.file(QStringLiteral("DataBase/SoftBase.db"))));
+}
+
+// The way back from a damaged database: it cannot be copied page by page
+// before the backup goes in, so it is kept as it is, moved aside; the backup
+// takes its place and the program ends.
+TEST_F(DatabaseManagerTest, RestoreOverADamagedDatabaseKeepsItAsItWas)
+{
+    Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('before')"));
+    const QString backup = outside.filePath(QStringLiteral("b.bak"));
+    ASSERT_TRUE(Db::snapshot(backup));
+    {
+        Db::Transaction rows;
+        for (int i = 0; i < 400; ++i)
+            Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CName1) values(?,?)"),
+                     {QString::number(i), QString(200, QLatin1Char('x'))});
+        rows.commit();
+    }
+    const QString live = program.file(QStringLiteral("DataBase/SoftBase.db"));
+    Db::close();
+    ASSERT_TRUE(DamagedFile::damage(live, QStringLiteral("CustomerInfo"), DamagedFile::MiddlePage));
+    const QByteArray damaged = DamagedFile::hash(live);
+    ASSERT_TRUE(Db::open(live));
+
+    open();
+    window->edt2->setText(backup);
+    program.dialogs.answer(true);
+    window->btn2->click();
+    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("成功恢复数据！"));
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(DamagedFile::hash(program.file(QStringLiteral("DataBase/SoftBase_20260531090000.bak"))), damaged);
+    ASSERT_TRUE(Db::open(live));
+    EXPECT_FALSE(Db::damaged());
+    EXPECT_EQ(Db::rows(QStringLiteral("select CardsName1 from CustomerInfo")).size(), 1);
 }
 
 TEST_F(DatabaseManagerTest, CompactionKeepsEveryRow)
