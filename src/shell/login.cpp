@@ -157,15 +157,18 @@ void login::FormShow()
 {
     // Whatever the reader setting says, so that a staff login card can be used.
     Drv = QXKVU::OpenDvr();
-
-    bool noPassword = true;
     try {
-        const auto admin = Db::row(QStringLiteral("select PW from AdminInfo where UserName=?"), {QStringLiteral("admin")});
-        noPassword = !admin || admin->value(QStringLiteral("PW")).isNull();
+        decideMode();
     } catch (const Db::Error &) {
-        noPassword = false; // no first password over a database that cannot be read
+        // Told when somebody logs in: the users are read again then.
     }
-    if (!noPassword)
+}
+
+void login::decideMode()
+{
+    const auto admin = Db::row(QStringLiteral("select PW from AdminInfo where UserName=?"), {QStringLiteral("admin")});
+    m_modeKnown = true;
+    if (admin && !admin->value(QStringLiteral("PW")).isNull())
         return;
     for (QLabel *label : {lbl1, lbl2, lbl3, lbl4})
         label->show();
@@ -199,6 +202,23 @@ void login::btn1Click()
         Dialogs::note(this, QStringLiteral("对不起, 请先输入登录密码..."));
         edt2->setFocus();
         return;
+    }
+    if (!m_modeKnown) {
+        // The users could not be read when the window opened: whether the
+        // first "admin" password is still to be set is known only now.
+        try {
+            decideMode();
+        } catch (const Db::Error &e) {
+            Dialogs::note(this, e.readFailure());
+            return;
+        }
+        if (firstRun()) {
+            // the window now asks for the first password, twice
+            edt1->clear();
+            edt2->clear();
+            edt1->setFocus();
+            return;
+        }
     }
     if (firstRun())
         setFirstPassword();
@@ -243,14 +263,16 @@ void login::setFirstPassword()
 
 void login::checkPassword()
 {
-    ++Verified;
     std::optional<QVariantMap> user;
     try {
         user = Db::row(QStringLiteral("select UserName, DeptName, EmployeeName from AdminInfo where UserName=? and PW=?"),
                        {edt1->text(), Passwords::Encipher(edt2->text())});
-    } catch (const Db::Error &) {
-        return; // the window stays as it is
+    } catch (const Db::Error &e) {
+        // Not an attempt that failed: the window stays as it is, and says why.
+        Dialogs::note(this, e.readFailure());
+        return;
     }
+    ++Verified;
     if (user) {
         loggedIn(user->value(QStringLiteral("UserName")).toString(), user->value(QStringLiteral("DeptName")).toString(),
                  user->value(QStringLiteral("EmployeeName")).toString());

@@ -60,8 +60,11 @@ protected:
 
 private:
     void FormShow();
+    // Normal or first-run mode, from the built-in user's row; throws Db::Error.
+    void decideMode();
     void setFirstPassword();
     void checkPassword();
     void loggedIn(const QString &userName, const QString &group, const QString &displayName);
     bool m_shown = false;
+    bool m_modeKnown = false; // the users were read to decide the mode
 };

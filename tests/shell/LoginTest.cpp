@@ -1,6 +1,8 @@
 #include "TestProgram.h"
 
 #include "../cards/CardFixture.h"
+#include "DamagedFile.h"
+#include "DatabaseLock.h"
 #include "cards/ReadCard.h"
 #include "foundation/Database.h"
 #include "foundation/Passwords.h"
@@ -10,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,6 +111,30 @@ TEST_F(LoginTest, FirstStartAsksForTheAdminPasswordTwice)
     EXPECT_TRUE(next->btn3->isVisible());
     type(*next, "ADMIN", "s3cret");
     EXPECT_EQ(next->result(), QDialog::Accepted);
+}
+
+// The users could not be read when the window opened (another program held
+// the database): whether "admin" still needs its first password is decided
+// at the click, which then asks for it instead of counting a failed login.
+TEST_F(LoginTest, FirstPasswordIsAskedForOnceTheUsersCanBeRead)
+{
+    ASSERT_TRUE(adminPasswordIsNull());
+    std::unique_ptr<login> w;
+    {
+        DatabaseLock other;
+        ASSERT_TRUE(other.held());
+        w = open();
+        EXPECT_FALSE(w->firstRun());
+    }
+    type(*w, "admin", "x");
+    EXPECT_TRUE(w->firstRun());
+    EXPECT_TRUE(w->lbl3->isVisible());
+    EXPECT_TRUE(w->edt1->text().isEmpty());
+    EXPECT_TRUE(w->edt2->text().isEmpty());
+    EXPECT_TRUE(program.dialogs.texts().isEmpty());
+    EXPECT_EQ(login::Verified, 0);
+    type(*w, "s3cret", "s3cret");
+    expectLoggedIn("admin", "超级用户", "凯途");
 }
 
 TEST_F(LoginTest, FirstStartRefusesTwoDifferentPasswords)
@@ -220,6 +247,46 @@ TEST_F(NormalLoginTest, ThreeFailedAttemptsEndTheProgram)
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->result(), QDialog::Rejected);
     expectNobodyLoggedIn();
+}
+
+// The users cannot be read: another program holds the database past the
+// program's busy time-out, or their page of the file is damaged. The login
+// says why, counts no attempt and keeps what was typed; once they can be
+// read the same login goes through.
+TEST_F(NormalLoginTest, UsersThatCannotBeReadAreToldAndNoAttemptIsCounted)
+{
+    auto w = open();
+    {
+        DatabaseLock other;
+        ASSERT_TRUE(other.held());
+        Db::setBusyTimeout(Db::BusyTimeoutMs);
+        QElapsedTimer clock;
+        clock.start();
+        type(*w, "Lily", "pass1");
+        EXPECT_GE(clock.elapsed(), Db::BusyTimeoutMs - 100) << "the program's own busy time-out was waited out";
+        EXPECT_EQ(program.dialogs.texts(), QStringList({"对不起, 查询失败! 另一程序正在使用数据库, 请稍后再试."}));
+        EXPECT_EQ(login::Verified, 0);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->edt1->text(), "Lily");
+        EXPECT_EQ(w->edt2->text(), "pass1");
+        expectNobodyLoggedIn();
+    }
+    w->btn1->click();
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    expectLoggedIn("Lily", "收银员", "小李");
+
+    Session::LoginUser.clear();
+    const QString file = program.file("DataBase/SoftBase.db");
+    Db::close();
+    ASSERT_TRUE(DamagedFile::damage(file, "AdminInfo", DamagedFile::FirstPage));
+    ASSERT_TRUE(Db::open(file));
+    program.dialogs.clear();
+    auto again = open();
+    type(*again, "Lily", "pass1");
+    EXPECT_EQ(program.dialogs.texts(), QStringList({"对不起, 查询失败! " + Db::DamageRefusal()}));
+    EXPECT_EQ(login::Verified, 0);
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_TRUE(Session::LoginUser.isEmpty());
 }
 
 TEST_F(NormalLoginTest, TwoFailedAttemptsThenTheRightPasswordLogsIn)
