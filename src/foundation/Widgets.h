@@ -11,6 +11,13 @@ class QLabel;
 // components for the code and the tests that find them.
 namespace Widgets {
 
+// The longest text a list's search box takes (member, document and serial
+// numbers, pinyin codes): more than any number it is compared with (a member
+// number is the decimal of at most a card's whole serial, 25 digits), and far
+// within the longest search pattern the database takes (50,000 bytes: a
+// longer one is refused as an error of the statement).
+constexpr int SearchTextLength = 32;
+
 inline QLineEdit *edit(QWidget *parent, const char *name, int maxLength, const QString &text = QString())
 {
     auto *e = new QLineEdit(text, parent);

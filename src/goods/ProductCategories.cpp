@@ -4,6 +4,7 @@
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
 #include "foundation/TextCodec.h"
+#include "foundation/Widgets.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -132,6 +133,7 @@ ProductFilter::ProductFilter(QTreeWidget *tree, DataGrid *grid, QLineEdit *filte
 {
     connect(m_tree, &QTreeWidget::itemClicked, this, &ProductFilter::categoryClick);
     if (m_filterBox) {
+        m_filterBox->setMaxLength(Widgets::SearchTextLength);
         attachUpperCase(m_filterBox);
         m_filterBox->installEventFilter(this);
         connect(m_filterBox, &QLineEdit::textChanged, this, &ProductFilter::filterChange);

@@ -110,7 +110,7 @@ ListWindow::ListWindow(const Kind &kind, const ListTexts &texts, QString &curren
     resize(980, 640);
 
     auto *search = new QGroupBox(QStringLiteral("查询条件"), this);
-    edt1 = lineEdit(search, "edt1");
+    edt1 = lineEdit(search, "edt1", Widgets::SearchTextLength);
     edt1->setToolTip(QStringLiteral("提示: 支持模糊查询"));
     ProductCategories::attachUpperCase(edt1, true);
     chk1 = new QCheckBox(QStringLiteral("日期"), search);

@@ -39,6 +39,7 @@ DateRangeList::DateRangeList(const Description &description, QWidget *parent)
         m_filterRow->addWidget(new QLabel(d.memberLabel, grpFilter));
         edt1 = new QLineEdit(grpFilter);
         edt1->setObjectName(QStringLiteral("edt1"));
+        edt1->setMaxLength(Widgets::SearchTextLength);
         edt1->setToolTip(d.memberHint);
         edt1->installEventFilter(this);
         Widgets::keepWidthFor(edt1, 10);

@@ -3,9 +3,11 @@
 #include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Session.h"
+#include "goods/CommodityWarehousing.h"
 #include "goods/InventoryQuery.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -124,3 +126,36 @@ TEST_F(InventoryQueryTest, AdminSetsAnyIntegerStoredInCanonicalForm)
 }
 
 } // namespace
+
+// The search boxes of the goods lists take what the shared list window's
+// member box takes: a pasted text of 32,767 characters is cut there, and
+// searched without a refusal of the database. The pinyin filter still finds
+// a product whose code begins with what the box kept; the document list
+// looks for the kept text and finds no document.
+TEST_F(InventoryQueryTest, LongPastedSearchTextsAreSearchedAsFarAsTheBoxesTakeThem)
+{
+    const QString code = "KL" + QString(30, QLatin1Char('X')); // as long as a box takes
+    Db::exec("update ProductInfo set PinyinCode=? where ProCode='P1'", {code});
+    Db::exec("insert into CommodityWarehousing(RKCode,RKMode,RKTate,Audit) values('RK000000000001','采购入库',"
+             "'2026/05/01','未审核')");
+    const QString pasted = code + QString(32767 - code.size(), QChar(0x4F1A));
+    QApplication::clipboard()->setText(pasted);
+
+    InventoryQuery products;
+    products.show();
+    QApplication::processEvents();
+    auto *filter = products.findChild<QLineEdit *>("edt1");
+    ASSERT_TRUE(filter);
+    filter->paste();
+    EXPECT_EQ(codes(products), QStringList({"P1"}));
+
+    CommodityWarehousing documents;
+    documents.show();
+    QApplication::processEvents();
+    auto *number = documents.findChild<QLineEdit *>("edt1");
+    ASSERT_TRUE(number);
+    number->paste();
+    documents.findChild<QPushButton *>("btn1")->click();
+    EXPECT_EQ(documents.DBGridEh1->rowCount(), 0);
+    EXPECT_TRUE(program.dialogs.texts().isEmpty()) << program.dialogs.texts().join("|").toStdString();
+}

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,6 +57,31 @@ protected:
         w.btn1->click();
     }
 };
+
+// Whatever the operator pastes into the member box, the search runs: the box
+// takes as much as any member number holds (a card's whole serial read as a
+// number, 25 digits: found whole), never a text the database refuses to
+// search for (32,767 characters were refused as "数据库出错 (错误代码 1)").
+TEST_F(ConsumerQueriesTest, AnyPastedMemberTextIsSearchedAndAWholeMemberNumberFound)
+{
+    const QString longest = "1208925819614629174706175"; // a 10-byte serial, all ones
+    sale("S1", longest, "甲", "10", "2026/05/01");
+    sale("S2", "77", "乙", "5", "2026/05/02");
+    DateRangeList w(ConsumerQueries::MemberConsumerQuery());
+    w.show();
+    auto *box = w.findChild<QLineEdit *>("edt1");
+    auto *query = w.findChild<QPushButton *>("btn1");
+    ASSERT_TRUE(box && query);
+    for (const QString &pasted : {"A" + QString(32766, QChar(0x4F1A)), longest}) {
+        box->clear();
+        QApplication::clipboard()->setText(pasted);
+        box->paste();
+        ASSERT_FALSE(box->text().isEmpty());
+        query->click();
+        EXPECT_TRUE(program.dialogs.texts().isEmpty()) << program.dialogs.texts().join("|").toStdString();
+    }
+    EXPECT_EQ(column(w.DBGridEh1, "SerialNO"), QStringList({"S1"}));
+}
 
 TEST_F(ConsumerQueriesTest, SalesListMatchesMemberAsPartAndNeverListsWalkInTimes)
 {
