@@ -26,7 +26,7 @@ inline QByteArray bytes(const QString &file)
 // A fingerprint of the file's bytes, compared to show that nothing was written.
 inline QByteArray hash(const QString &file)
 {
-    return QCryptographicHash::hash(bytes(file), QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(bytes(file), QCryptographicHash::Sha256).toHex();
 }
 
 // The page number of `table`'s top page (0 when not found).
