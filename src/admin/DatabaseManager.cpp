@@ -288,17 +288,7 @@ DatabaseManager::DatabaseManager(QWidget *parent) : QDialog(parent)
     addAction(act1);
 
     // A member number holds no blanks; its letters are upper case.
-    connect(edtMCODE, &QLineEdit::textEdited, this, [this](const QString &text) {
-        QString clean;
-        for (QChar c : text)
-            if (c != QLatin1Char(' '))
-                clean += (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ? c.toUpper() : c;
-        if (clean != text) {
-            const int caret = edtMCODE->cursorPosition() - int(text.length() - clean.length());
-            edtMCODE->setText(clean);
-            edtMCODE->setCursorPosition(qMax(0, caret));
-        }
-    });
+    FunctionLibrary::AttachTypedForm(edtMCODE, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     connect(edtMCODE, &QLineEdit::returnPressed, this, &DatabaseManager::btn6Click);
     connect(btn13, &QPushButton::clicked, this, &DatabaseManager::btn13Click);
     connect(btn18, &QPushButton::clicked, this, &DatabaseManager::btn18Click);

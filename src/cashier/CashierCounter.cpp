@@ -190,14 +190,7 @@ CashierCounter::CashierCounter(QWidget *parent) : QGroupBox(QStringLiteral("收 
     });
     connect(edtTIDORPHONE, &QLineEdit::returnPressed, this, [this] { edtBarcode->setFocus(); });
     connect(edtBarcode, &QLineEdit::returnPressed, this, &CashierCounter::edtBarcodeEnter);
-    connect(edtBarcode, &QLineEdit::textEdited, this, [this](const QString &text) {
-        const QString upper = text.toUpper();
-        if (upper != text) {
-            const int pos = edtBarcode->cursorPosition();
-            edtBarcode->setText(upper);
-            edtBarcode->setCursorPosition(pos);
-        }
-    });
+    FunctionLibrary::AttachTypedForm(edtBarcode, FunctionLibrary::UpperCase);
     connect(edt11, &QLineEdit::textChanged, this, &CashierCounter::edt11Change);
     connect(edt12, &QLineEdit::textChanged, this, &CashierCounter::edt12Change);
     connect(edt13, &QLineEdit::textChanged, this, &CashierCounter::edt13Change);

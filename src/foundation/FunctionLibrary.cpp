@@ -331,6 +331,72 @@ QString FileErrorText(int error)
     }
 }
 
+QString TypedText(const QString &text, int form)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (QChar c : text) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
+            continue;
+        if ((form & NoBlanks) && c.isSpace())
+            continue;
+        if ((form & UpperCase) && c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = c.toUpper();
+        kept += c;
+    }
+    return kept;
+}
+
+namespace {
+
+// A typed character goes in in its typed form at once, so the box's text
+// changes once per key.
+class TypedFormFilter : public QObject
+{
+public:
+    TypedFormFilter(QLineEdit *edit, int form) : QObject(edit), m_form(form) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *edit = static_cast<QLineEdit *>(watched);
+        const QString typed = static_cast<QKeyEvent *>(event)->text();
+        if (edit->isReadOnly() || typed.size() != 1 || !typed.at(0).isPrint())
+            return false;
+        const QString kept = TypedText(typed, m_form);
+        if (kept == typed)
+            return false;
+        if (!kept.isEmpty())
+            edit->insert(kept);
+        return true;
+    }
+
+private:
+    int m_form;
+};
+
+} // namespace
+
+void AttachTypedForm(QLineEdit *edit, int form)
+{
+    if (form != AsTyped)
+        edit->installEventFilter(new TypedFormFilter(edit, form));
+    // Whatever arrives otherwise: the box keeps its typed form.
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, form](const QString &text) {
+        const QString kept = TypedText(text, form);
+        if (kept == text)
+            return;
+        const int caret = int(TypedText(text.left(edit->cursorPosition()), form).size());
+        edit->setText(kept);
+        edit->setCursorPosition(caret);
+        edit->setModified(true);
+    });
+}
+
 bool IsPhoen(const QString &text)
 {
     if (text.isEmpty())

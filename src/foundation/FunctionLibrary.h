@@ -66,6 +66,17 @@ void AttachDigitsFilter(QLineEdit *edit);
 // The operator's words for a file or folder the system refused (errno).
 QString FileErrorText(int error);
 
+// How a text box takes what the operator puts into it (flags): UpperCase
+// makes a to z capitals, NoBlanks drops blanks.
+enum TypedForm { AsTyped = 0, UpperCase = 1, NoBlanks = 2 };
+// The text a box keeps of what arrives in it: never a control character or a
+// line break, which no key types, and the flags' rules.
+QString TypedText(const QString &text, int form);
+// Makes a box keep TypedText of every change the operator makes, whichever
+// way it comes (typing, paste, drag and drop, an input method), so a paste
+// is taken as typing would take it. Text set by the program stays as it is.
+void AttachTypedForm(QLineEdit *edit, int form = AsTyped);
+
 // A mobile number: exactly 11 characters beginning with "1".
 bool IsPhoen(const QString &text);
 

@@ -9,7 +9,6 @@
 #include "foundation/FunctionLibrary.h"
 #include "foundation/Session.h"
 #include "foundation/ZeroGuard.h"
-#include "goods/ProductCategories.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -51,7 +50,7 @@ CustomerReturnReceipt::CustomerReturnReceipt(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("顾客退货信息"));
 
     edt2 = lineEdit(this, "edt2");
-    ProductCategories::attachUpperCase(edt2, true);
+    FunctionLibrary::AttachTypedForm(edt2, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     btnReadCard = button(this, "btnReadCard", "读IC卡(F2)");
     btnM = button(this, "btnM", "会员查询(&Q)");
     edt1 = lineEdit(this, "edt1");

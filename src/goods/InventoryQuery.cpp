@@ -3,6 +3,7 @@
 #include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
+#include "foundation/FunctionLibrary.h"
 #include "foundation/Session.h"
 #include "foundation/Widgets.h"
 #include "goods/ProductCategories.h"
@@ -49,7 +50,7 @@ InventoryQuery::InventoryQuery(QWidget *parent) : QDialog(parent)
     edt1->setObjectName(QStringLiteral("edt1"));
     edt2 = new QLineEdit(products);
     edt2->setObjectName(QStringLiteral("edt2"));
-    ProductCategories::attachUpperCase(edt2);
+    FunctionLibrary::AttachTypedForm(edt2, FunctionLibrary::UpperCase);
     Widgets::keepWidthFor(edt1, 10);
     Widgets::keepWidthFor(edt2, 13); // a barcode
     btn1 = button(products, "btn1", "修改库存量(F4)");

@@ -3,6 +3,7 @@
 #include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
+#include "foundation/FunctionLibrary.h"
 #include "foundation/TextCodec.h"
 #include "foundation/Widgets.h"
 
@@ -29,33 +30,6 @@ const Range ChinaCode[26] = {
     {2594, 2786}, {9999, 0},    {2787, 3105}, {3106, 3211}, {3212, 3471}, {3472, 3634}, {3635, 3722},
     {3723, 3729}, {3730, 3857}, {3858, 4026}, {4027, 4085}, {4086, 4389}, {4390, 4557}, {9999, 0},
     {9999, 0},    {4558, 4683}, {4684, 4924}, {4925, 5248}, {5249, 5589},
-};
-
-class UpperCaseFilter : public QObject
-{
-public:
-    UpperCaseFilter(QLineEdit *edit, bool dropBlanks) : QObject(edit), m_dropBlanks(dropBlanks) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const QString text = static_cast<QKeyEvent *>(event)->text();
-        if (text.size() != 1)
-            return false;
-        const QChar c = text.at(0);
-        if (m_dropBlanks && c == QLatin1Char(' '))
-            return true;
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) {
-            static_cast<QLineEdit *>(watched)->insert(QString(c.toUpper()));
-            return true;
-        }
-        return false;
-    }
-
-private:
-    bool m_dropBlanks;
 };
 
 } // namespace
@@ -123,18 +97,13 @@ QString textOf(const QVariant &value)
     return value.toString();
 }
 
-void attachUpperCase(QLineEdit *edit, bool dropBlanks)
-{
-    edit->installEventFilter(new UpperCaseFilter(edit, dropBlanks));
-}
-
 ProductFilter::ProductFilter(QTreeWidget *tree, DataGrid *grid, QLineEdit *filterBox, QObject *parent)
     : QObject(parent), m_tree(tree), m_grid(grid), m_filterBox(filterBox)
 {
     connect(m_tree, &QTreeWidget::itemClicked, this, &ProductFilter::categoryClick);
     if (m_filterBox) {
         m_filterBox->setMaxLength(Widgets::SearchTextLength);
-        attachUpperCase(m_filterBox);
+        FunctionLibrary::AttachTypedForm(m_filterBox, FunctionLibrary::UpperCase);
         m_filterBox->installEventFilter(this);
         connect(m_filterBox, &QLineEdit::textChanged, this, &ProductFilter::filterChange);
     }

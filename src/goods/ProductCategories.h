@@ -44,10 +44,6 @@ QString CnPYIndex(const QString &text);
 // shortest decimal form (a stock of 5 is "5"), NULL as "".
 QString textOf(const QVariant &value);
 
-// Makes an edit box turn a to z into A to Z as they are typed; with
-// dropBlanks a typed blank is dropped.
-void attachUpperCase(QLineEdit *edit, bool dropBlanks = false);
-
 // The product list of a category tree and a grid, with the optional pinyin
 // filter box.
 class ProductFilter : public QObject

@@ -75,7 +75,7 @@ ProductInfoAS::ProductInfoAS(QWidget *parent) : QDialog(parent)
     edt10 = box(this, "edt10");
     edt10->setMaxLength(19);
 
-    ProductCategories::attachUpperCase(edt2, true);
+    FunctionLibrary::AttachTypedForm(edt2, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     edt2->installEventFilter(this);
     // The lists are chosen from, not typed into.
     Widgets::chooseOnly(cbb1);

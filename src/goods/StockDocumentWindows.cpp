@@ -112,7 +112,7 @@ ListWindow::ListWindow(const Kind &kind, const ListTexts &texts, QString &curren
     auto *search = new QGroupBox(QStringLiteral("查询条件"), this);
     edt1 = lineEdit(search, "edt1", Widgets::SearchTextLength);
     edt1->setToolTip(QStringLiteral("提示: 支持模糊查询"));
-    ProductCategories::attachUpperCase(edt1, true);
+    FunctionLibrary::AttachTypedForm(edt1, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     chk1 = new QCheckBox(QStringLiteral("日期"), search);
     chk1->setObjectName(QStringLiteral("chk1"));
     dtp1 = datePicker(search, "dtp1");
@@ -150,7 +150,7 @@ ListWindow::ListWindow(const Kind &kind, const ListTexts &texts, QString &curren
     grpLines = new QGroupBox(texts.lineGroup, this);
     grpLines->setObjectName(QStringLiteral("grpLines"));
     edt2 = lineEdit(grpLines, "edt2");
-    ProductCategories::attachUpperCase(edt2, false);
+    FunctionLibrary::AttachTypedForm(edt2, FunctionLibrary::UpperCase);
     btn2 = button(grpLines, "btn2", "添 加(&P)");
     btn4 = button(grpLines, "btn4", "删 除(R)");
     DBGridEh2 = new DataGrid(grpLines, QStringLiteral("DBGridEh2"));

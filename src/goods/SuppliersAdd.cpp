@@ -5,7 +5,6 @@
 #include "foundation/FunctionLibrary.h"
 #include "foundation/SettingsSave.h"
 #include "foundation/Widgets.h"
-#include "goods/ProductCategories.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -46,7 +45,7 @@ SuppliersAdd::SuppliersAdd(QWidget *parent) : QDialog(parent)
     box(edt9, "edt9", "银行户名：", 200);
     box(edt10, "edt10", "银行帐号：", 19);
     box(edt12, "edt12", "供应商备注：", 200);
-    ProductCategories::attachUpperCase(edt1, true);
+    FunctionLibrary::AttachTypedForm(edt1, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     FunctionLibrary::AttachDigitsFilter(edt10);
 
     btn3 = new QPushButton(QStringLiteral("清  空 (&C)"), this);

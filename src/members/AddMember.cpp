@@ -120,6 +120,9 @@ AddMember::AddMember(QWidget *parent) : QDialog(parent)
     cbbDiscount->setEnabled(false);
     edtPW = edit(card, "edtPW", 12);
     edtPW->setEchoMode(QLineEdit::Password);
+    // Name and password go onto the card: nothing pasted brings a control character there.
+    FunctionLibrary::AttachTypedForm(edtUserName);
+    FunctionLibrary::AttachTypedForm(edtPW);
     dtpActiveCardDate = datePicker(card, "dtpActiveCardDate", Clock::today());
     dtpActiveCardDate->setEnabled(false);
     dtpValid = datePicker(card, "dtpValid", QDate(2099, 1, 1));

@@ -8,6 +8,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
+#include "foundation/FunctionLibrary.h"
 #include "foundation/Passwords.h"
 #include "foundation/Session.h"
 #include "foundation/Widgets.h"
@@ -64,6 +65,7 @@ BatchADMember::BatchADMember(QWidget *parent) : QDialog(parent)
     cbbDiscount->setEnabled(false);
     edtPW = edit(card, "edtPW", 18);
     edtPW->setEchoMode(QLineEdit::Password);
+    FunctionLibrary::AttachTypedForm(edtPW);
     dtpActiveCardDate = datePicker(card, "dtpActiveCardDate", Clock::today());
     dtpValid = datePicker(card, "dtpValid", QDate(2099, 1, 1));
     edtNote = edit(card, "edtNote", 150);

@@ -5,6 +5,7 @@
 #include "cards/ReaderLibrary.h"
 #include "foundation/Widgets.h"
 #include "foundation/Dialogs.h"
+#include "foundation/FunctionLibrary.h"
 #include "foundation/Session.h"
 
 #include <QAction>
@@ -34,19 +35,6 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption)
     return b;
 }
 
-// Blanks are dropped and a to z become capitals as they are typed.
-void upperNoBlanks(QLineEdit *e)
-{
-    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &text) {
-        QString clean;
-        for (QChar c : text)
-            if (!c.isSpace())
-                clean += (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ? c.toUpper() : c;
-        if (clean != text)
-            e->setText(clean);
-    });
-}
-
 } // namespace
 
 MemberATQuery::MemberATQuery(QWidget *parent) : QDialog(parent)
@@ -58,7 +46,7 @@ MemberATQuery::MemberATQuery(QWidget *parent) : QDialog(parent)
     edt2 = new QLineEdit(query);
     edt2->setObjectName(QStringLiteral("edt2"));
     edt2->setReadOnly(true);
-    upperNoBlanks(edt2);
+    FunctionLibrary::AttachTypedForm(edt2, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     Widgets::keepWidthFor(edt2, 10);
     auto *note = new QLabel(QStringLiteral("* 请先放置卡片"), query);
     note->setStyleSheet(QStringLiteral("color: red"));

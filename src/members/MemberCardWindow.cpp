@@ -40,15 +40,7 @@ MemberCardWindow::MemberCardWindow(QWidget *parent, const Setup &setup) : QDialo
     edtMember->setObjectName(setup.memberBoxName);
     edtMember->setReadOnly(!setup.memberBoxEditable);
     // No blanks, capital letters: the box takes member numbers only.
-    connect(edtMember, &QLineEdit::textEdited, this, [this](const QString &text) {
-        QString fixed = text;
-        fixed.remove(QLatin1Char(' '));
-        for (QChar &c : fixed)
-            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-                c = c.toUpper();
-        if (fixed != text)
-            edtMember->setText(fixed);
-    });
+    FunctionLibrary::AttachTypedForm(edtMember, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     query->addWidget(edtMember, 1);
     btnReadCard = new QPushButton(QStringLiteral("读IC卡(F2)"), grpQuery);
     btnReadCard->setObjectName(QStringLiteral("btnReadCard"));

@@ -4,6 +4,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
+#include "foundation/FunctionLibrary.h"
 #include "foundation/Session.h"
 #include "foundation/Widgets.h"
 
@@ -75,6 +76,7 @@ MemberInfoSet::MemberInfoSet(QWidget *parent) : MemberCardWindow(parent, setup()
     // " 会员基本信息 ": the member number of the skeleton, then the data.
     auto *info = static_cast<QGridLayout *>(grpInfo->layout());
     edtUserName = edit(grpInfo, "edtUserName", 12);
+    FunctionLibrary::AttachTypedForm(edtUserName); // the name goes onto the card
     cbbSex = list(grpInfo, "cbbSex", {QStringLiteral("男"), QStringLiteral("女")});
     dtpBDate = datePicker(grpInfo, "dtpBDate", true);
     edtTEL = edit(grpInfo, "edtTEL", 13);

@@ -50,24 +50,6 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption)
     return b;
 }
 
-// Codes and names hold no blanks; a code's letters a to z are upper case.
-void dropBlanks(QLineEdit *e, bool upperCase)
-{
-    QObject::connect(e, &QLineEdit::textEdited, e, [e, upperCase](const QString &text) {
-        QString clean;
-        for (QChar c : text) {
-            if (c.isSpace())
-                continue;
-            clean += (upperCase && c >= QLatin1Char('a') && c <= QLatin1Char('z')) ? c.toUpper() : c;
-        }
-        if (clean != text) {
-            const int caret = e->cursorPosition() - int(text.length() - clean.length());
-            e->setText(clean);
-            e->setCursorPosition(qMax(0, caret));
-        }
-    });
-}
-
 } // namespace
 
 MemberLevelSetting::MemberLevelSetting(QWidget *parent) : QDialog(parent)
@@ -95,8 +77,9 @@ MemberLevelSetting::MemberLevelSetting(QWidget *parent) : QDialog(parent)
     edt1 = edit(group, "edt1", 10);
     edt2 = edit(group, "edt2", 20);
     edt3 = edit(group, "edt3", 5);
-    dropBlanks(edt1, true);
-    dropBlanks(edt2, false);
+    // Codes and names hold no blanks; a code's letters a to z are upper case.
+    FunctionLibrary::AttachTypedForm(edt1, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
+    FunctionLibrary::AttachTypedForm(edt2, FunctionLibrary::NoBlanks);
     FunctionLibrary::AttachNumericFilter(edt3, 3);
     edt3->installEventFilter(new SecondZeroFilter(edt3));
     btn1 = button(group, "btn1", QStringLiteral("保  存 (&S)"));

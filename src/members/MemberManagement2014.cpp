@@ -5,6 +5,7 @@
 #include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
+#include "foundation/FunctionLibrary.h"
 #include "foundation/MainWindowLink.h"
 #include "foundation/Session.h"
 
@@ -91,6 +92,7 @@ MemberManagement2014::MemberManagement2014(QWidget *parent) : QDialog(parent)
     edt3 = new QLineEdit(this);
     edt3->setObjectName(QStringLiteral("edt3"));
     edt3->setMaxLength(18);
+    FunctionLibrary::AttachTypedForm(edt3, FunctionLibrary::UpperCase); // a to z become capitals
     edt3->installEventFilter(this);
     btn1 = button(this, "btn1", QStringLiteral("查  找 &Q"));
     btn2 = button(this, "btn2", QStringLiteral("<<"), QStringLiteral("第一条"));
@@ -312,16 +314,11 @@ void MemberManagement2014::E1Click()
 
 bool MemberManagement2014::eventFilter(QObject *watched, QEvent *event)
 {
-    // The number box: Enter starts no search; a to z become capitals.
+    // The number box: Enter starts no search.
     if (watched == edt3 && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             return true;
-        const QString text = key->text();
-        if (text.size() == 1 && text.at(0) >= QLatin1Char('a') && text.at(0) <= QLatin1Char('z')) {
-            edt3->insert(text.toUpper());
-            return true;
-        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 
 #include "AddMember.h"
 #include "foundation/Database.h"
+#include "foundation/FunctionLibrary.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,6 +29,7 @@ QLineEdit *passwordBox(QWidget *parent, const char *name)
     box->setObjectName(QString::fromLatin1(name));
     box->setMaxLength(12);
     box->setEchoMode(QLineEdit::Password);
+    FunctionLibrary::AttachTypedForm(box);
     return box;
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
+#include "foundation/FunctionLibrary.h"
 
 #include <QFont>
 #include <QGridLayout>
@@ -16,23 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Gift numbers: no blanks, capital letters.
-void attachGiftNumberFilter(QLineEdit *edit)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-        QString fixed = text;
-        fixed.remove(QLatin1Char(' '));
-        for (QChar &c : fixed)
-            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-                c = c.toUpper();
-        if (fixed != text) {
-            const int pos = edit->cursorPosition();
-            edit->setText(fixed);
-            edit->setCursorPosition(qMin(pos, int(fixed.size())));
-        }
-    });
-}
 
 } // namespace
 
@@ -90,7 +74,7 @@ PointProSet::PointProSet(QWidget *parent) : QDialog(parent)
     edt3 = box("edt3");
     edt5 = box("edt5");
     edt4 = box("edt4");
-    attachGiftNumberFilter(edt1);
+    FunctionLibrary::AttachTypedForm(edt1, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks); // gift numbers: no blanks, capital letters
     AttachWholeNumberBox(edt3);
     AttachWholeNumberBox(edt5);
     form->addWidget(new QLabel(QStringLiteral("礼品编号："), grp4), 0, 0);

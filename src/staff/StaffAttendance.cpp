@@ -6,6 +6,7 @@
 #include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
+#include "foundation/FunctionLibrary.h"
 #include "foundation/Session.h"
 
 #include <QComboBox>
@@ -61,6 +62,8 @@ StaffAttendance::StaffAttendance(QWidget *parent) : QDialog(parent)
     };
     edt1 = edit("edt1");
     edt1->setMaxLength(18);
+    // Staff numbers: no blanks, capital letters.
+    FunctionLibrary::AttachTypedForm(edt1, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     edt1->installEventFilter(this);
     edt2 = edit("edt2");
     edt3 = edit("edt3");
@@ -194,13 +197,6 @@ bool StaffAttendance::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             edt1KeyPress();
-            return true;
-        }
-        const QString typed = key->text();
-        if (typed == QLatin1String(" "))
-            return true;
-        if (typed.size() == 1 && typed.at(0) >= QLatin1Char('a') && typed.at(0) <= QLatin1Char('z')) {
-            edt1->insert(typed.toUpper());
             return true;
         }
     }

@@ -71,6 +71,10 @@ StaffInfo::StaffInfo(QWidget *parent) : QDialog(parent)
     edt7 = makeEdit(grp1, "edt7", 250);
     edt8 = makeEdit(grp1, "edt8", 250);
 
+    // The clock terminal finds staff by number, the register by id number:
+    // nothing pasted brings a control character into either.
+    FunctionLibrary::AttachTypedForm(edt2);
+    FunctionLibrary::AttachTypedForm(edt4);
     FunctionLibrary::AttachNumericFilter(edt6, 1);
     AttachZeroGuard(edt6);
     // Department and duty come from their lists only.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string_view>
 
 #include <QApplication>
 #include <QClipboard>
@@ -62,6 +63,34 @@ TEST(KeyFilter, WorksOnARealEditBox)
     EXPECT_EQ(edit.text(), QStringLiteral("12.3"));
 }
 
+namespace {
+
+// The three ways text reaches a box without key presses: a paste, an input
+// method's committed text, a drop at the end of the box.
+void arrive(int way, QLineEdit &edit, const QString &text)
+{
+    if (way == 0) {
+        QGuiApplication::clipboard()->setText(text);
+        edit.paste();
+    } else if (way == 1) {
+        QInputMethodEvent preedit(text, {});
+        QApplication::sendEvent(&edit, &preedit);
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(&edit, &commit);
+    } else {
+        QMimeData mime;
+        mime.setText(text);
+        const QPoint at(edit.width() - 1, edit.height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&edit, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&edit, &drop);
+    }
+}
+
+} // namespace
+
 TEST(KeyFilter, TextArrivingOtherwiseThanByKeysFollowsTheSameRules)
 {
     // Each kind of filtered box once: amounts with two decimals, digits-only
@@ -89,29 +118,6 @@ TEST(KeyFilter, TextArrivingOtherwiseThanByKeysFollowsTheSameRules)
         {whole, "3", " 4", "3"},
         {whole, "", "250", "250"},
     };
-    // The three ways text reaches a box without key presses.
-    const std::function<void(QLineEdit &, const QString &)> ways[] = {
-        [](QLineEdit &edit, const QString &text) {
-            QGuiApplication::clipboard()->setText(text);
-            edit.paste();
-        },
-        [](QLineEdit &edit, const QString &text) {
-            QInputMethodEvent preedit(text, {});
-            QApplication::sendEvent(&edit, &preedit);
-            QInputMethodEvent commit;
-            commit.setCommitString(text);
-            QApplication::sendEvent(&edit, &commit);
-        },
-        [](QLineEdit &edit, const QString &text) {
-            QMimeData mime;
-            mime.setText(text);
-            const QPoint at(edit.width() - 1, edit.height() / 2);
-            QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(&edit, &enter);
-            QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(&edit, &drop);
-        },
-    };
     for (int way = 0; way < 3; ++way) {
         for (const Case &c : cases) {
             QLineEdit edit;
@@ -119,7 +125,7 @@ TEST(KeyFilter, TextArrivingOtherwiseThanByKeysFollowsTheSameRules)
             edit.setText(QString::fromUtf8(c.before));
             c.attach(&edit);
             edit.setCursorPosition(edit.text().size());
-            ways[way](edit, QString::fromUtf8(c.arriving));
+            arrive(way, edit, QString::fromUtf8(c.arriving));
             EXPECT_EQ(edit.text(), QString::fromUtf8(c.after)) << "way " << way << ": " << c.before << " + " << c.arriving;
         }
     }
@@ -148,6 +154,56 @@ TEST(KeyFilter, TextSetByTheProgramStaysAndEnterStillWorks)
     QGuiApplication::clipboard()->setText(QStringLiteral("-"));
     digits.paste();
     EXPECT_EQ(digits.text(), QStringLiteral("6222-1234"));
+}
+
+TEST(TypedForm, WhatArrivesOtherwiseIsKeptAsTypingKeepsIt)
+{
+    using namespace FunctionLibrary;
+    struct Case { int form; std::u16string_view before, arriving, after; };
+    const Case cases[] = {
+        {UpperCase | NoBlanks, u"", u"ab 12\tc", u"AB12C"},      // a barcode, a supplier code
+        {UpperCase | NoBlanks, u"69", u" 0a\u3000b\n", u"690AB"}, // full-width blank, line break
+        {UpperCase, u"", u"ab c", u"AB C"},                      // a search box keeps blanks
+        {AsTyped, u"", u"张三\r\n", u"张三"},                     // staff number, password, name
+        {AsTyped, u"", u"1\u20282\x1f" u"3\x7f", u"123"},        // line separator, controls
+        {AsTyped, u"", u"a b", u"a b"},
+    };
+    const auto text = [](std::u16string_view view) { return QString::fromUtf16(view.data(), view.size()); };
+    for (int way = 0; way < 3; ++way) {
+        for (const Case &c : cases) {
+            QLineEdit edit;
+            edit.show();
+            edit.setText(text(c.before));
+            AttachTypedForm(&edit, c.form);
+            edit.setCursorPosition(edit.text().size());
+            arrive(way, edit, text(c.arriving));
+            EXPECT_EQ(edit.text(), text(c.after)) << "way " << way << ": " << text(c.arriving).toStdString();
+        }
+    }
+    // A zero character, which the box itself cuts a paste at, is no character either.
+    EXPECT_EQ(TypedText(QStringLiteral("x") + QChar(0) + QStringLiteral("y"), UpperCase), "XY");
+}
+
+TEST(TypedForm, KeysPasteInTheMiddleAndTextSetByTheProgram)
+{
+    using namespace FunctionLibrary;
+    QLineEdit edit;
+    edit.show();
+    AttachTypedForm(&edit, UpperCase | NoBlanks);
+    int changes = 0;
+    QObject::connect(&edit, &QLineEdit::textChanged, [&changes] { ++changes; });
+    QTest::keyClicks(&edit, QStringLiteral("ab 1"));
+    EXPECT_EQ(edit.text(), "AB1");
+    EXPECT_EQ(changes, 3) << "one change per key kept";
+    // The caret stays after what was pasted.
+    edit.setCursorPosition(1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("x y\t"));
+    edit.paste();
+    EXPECT_EQ(edit.text(), "AXYB1");
+    EXPECT_EQ(edit.cursorPosition(), 3);
+    // A stored value is shown as stored.
+    edit.setText(QStringLiteral("ab 1"));
+    EXPECT_EQ(edit.text(), "ab 1");
 }
 
 TEST(MobileNumber, ElevenCharactersBeginningWithOne)

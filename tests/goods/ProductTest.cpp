@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
@@ -391,6 +392,18 @@ TEST_F(ProductInfoASTest, AddRefusesDuplicatesAndASecondAddInTheSameSecond)
     program.dialogs.answer(true);
     dialog->btn1Click();
     EXPECT_TRUE(Db::exists(QStringLiteral("select * from ProductInfo where ProCode='P240305140710'")));
+}
+
+TEST_F(ProductInfoASTest, APastedBarcodeIsStoredAsATypedOne)
+{
+    fill(QString());
+    dialog->edt2->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral(" ab 12\t"));
+    dialog->edt2->paste();
+    EXPECT_EQ(dialog->edt2->text(), "AB12");
+    program.dialogs.answer(true);
+    dialog->btn1->click();
+    EXPECT_TRUE(Db::exists(QStringLiteral("select 1 from ProductInfo where Barcode='AB12'")));
 }
 
 TEST_F(ProductInfoASTest, AutoCloseSettingIsKept)

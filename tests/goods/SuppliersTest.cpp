@@ -9,6 +9,7 @@
 #include "goods/SuppliersAdd.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -59,6 +60,19 @@ TEST_F(SuppliersTest, TheCodeIsTypedUpperCaseWithoutBlanksAndTheAccountTakesDigi
     EXPECT_EQ(column("AB1", "Fax"), "0571-1");
     EXPECT_EQ(column("AB1", "BankAccount"), "62258");
     EXPECT_FALSE(dialog->isVisible()); // closes by default
+}
+
+TEST_F(SuppliersTest, APastedCodeIsStoredAsATypedOne)
+{
+    auto dialog = openAdd();
+    QGuiApplication::clipboard()->setText("ab 1\t2\n");
+    dialog->edt1->paste();
+    EXPECT_EQ(dialog->edt1->text(), "AB12");
+    dialog->edt2->setText("甲公司");
+    dialog->edt3->setText("王");
+    program.dialogs.answer(true);
+    dialog->btn1->click();
+    EXPECT_EQ(Db::scalar("select SupplierCode from Suppliers").toString(), "AB12");
 }
 
 TEST_F(SuppliersTest, RequiredBoxesAreTestedInOrderWithoutAMessage)

@@ -8,6 +8,7 @@
 #include "staff/StaffManagement.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QKeyEvent>
@@ -173,6 +174,22 @@ TEST_F(StaffManagementTest, SalaryMustBeANumberOfAtLeastOne)
             EXPECT_EQ(d.edt6->text(), QString::fromUtf8(c.box));
         EXPECT_EQ(program.dialogs.texts(), *c.note ? QStringList{QString::fromUtf8(c.note)} : QStringList());
     }
+}
+
+TEST_F(StaffManagementTest, PastedNumbersBringNoControlCharacterIntoTheRow)
+{
+    StaffInfo::SetInfo = 0;
+    StaffInfo d;
+    d.show();
+    fill(d, "", "");
+    QGuiApplication::clipboard()->setText(QStringLiteral("S0\t1\n"));
+    d.edt2->paste();
+    QGuiApplication::clipboard()->setText(QStringLiteral("1101") + QChar(0x1b) + QStringLiteral("0119\r\n"));
+    d.edt4->paste();
+    EXPECT_EQ(d.edt2->text(), "S01");
+    EXPECT_EQ(d.edt4->text(), "11010119");
+    d.btn2->click();
+    EXPECT_EQ(staff("11010119").value("StaffID").toString(), "S01");
 }
 
 TEST_F(StaffManagementTest, SalaryKeysOneDecimalAndAZeroTakesOnlyThePoint)
