@@ -283,6 +283,14 @@ QByteArray TextBlock(const QString &text)
     return TextCodec::toGbk(text).left(16).leftJustified(16, '\0');
 }
 
+BlockFit TextFit(const QString &text)
+{
+    const QByteArray bytes = TextCodec::toGbk(text);
+    if (text.contains(QChar(0)) || TextCodec::fromGbk(bytes) != text)
+        return BlockFit::Unwritable;
+    return bytes.size() > 16 ? BlockFit::TooLong : BlockFit::Fits;
+}
+
 QString BlockText(const QByteArray &block)
 {
     QByteArray text = block.left(16);

@@ -134,6 +134,10 @@ QString CentsText(qint32 cents);
 // is dropped.
 QByteArray TextBlock(const QString &text);
 QString BlockText(const QByteArray &block);
+// Whether a text goes onto a text block whole and reads back as it is: every
+// character one GBK holds (no emoji), no zero character, at most 16 bytes.
+enum class BlockFit { Fits, TooLong, Unwritable };
+BlockFit TextFit(const QString &text);
 
 // Single steps on the card in the reader. A block can be used only after its
 // sector has been authenticated; the grant lasts until the next

@@ -390,19 +390,42 @@ bool AddMember::ValuesWritten(const QList<int> &failedSectors)
 
 bool AddMember::CardPasswordFits(const QString &password)
 {
-    return password.size() <= MaxCardPassword && QXKVU::BlockText(QXKVU::TextBlock(password)) == password;
+    return password.size() <= MaxCardPassword && QXKVU::TextFit(password) == QXKVU::BlockFit::Fits;
 }
 
-bool AddMember::RefuseCardPassword(QWidget *parent, QLineEdit *box)
+namespace {
+
+// Refuses (true) a box's text that a card text block cannot hold whole: a
+// character the card cannot keep is named as such, anything else gets
+// `tooLong`. The box's text is selected for typing again.
+bool refuseCardText(QWidget *parent, QLineEdit *box, bool fits, const QString &what, const QString &tooLong)
 {
-    if (CardPasswordFits(box->text()))
+    if (fits)
         return false;
-    Dialogs::note(parent, QStringLiteral("对不起, 会员密码最多 %1 个字符 (卡片最多存 16 个字节, 一个汉字占 2 个字节), "
-                                         "请重新输入!")
-                              .arg(MaxCardPassword));
+    Dialogs::note(parent, QXKVU::TextFit(box->text()) == QXKVU::BlockFit::Unwritable
+                              ? QStringLiteral("对不起, ") + what + QStringLiteral("含有卡片无法保存的字符, 请重新输入!")
+                              : tooLong);
     box->setFocus();
     box->selectAll();
     return true;
+}
+
+} // namespace
+
+bool AddMember::RefuseCardPassword(QWidget *parent, QLineEdit *box)
+{
+    return refuseCardText(parent, box, CardPasswordFits(box->text()), QStringLiteral("会员密码"),
+                          QStringLiteral("对不起, 会员密码最多 %1 个字符 (卡片最多存 16 个字节, 一个汉字占 2 个字节), "
+                                         "请重新输入!")
+                              .arg(MaxCardPassword));
+}
+
+bool AddMember::RefuseMemberName(QWidget *parent, QLineEdit *box)
+{
+    return refuseCardText(parent, box, QXKVU::TextFit(box->text()) == QXKVU::BlockFit::Fits,
+                          QStringLiteral("会员姓名"),
+                          QStringLiteral("对不起, 会员姓名超出卡片可存范围 (最多 16 个字节, 一个汉字占 2 个字节), "
+                                         "请重新输入!"));
 }
 
 void AddMember::btn3Click()
@@ -427,7 +450,7 @@ void AddMember::btn3Click()
         dtpValid->setFocus();
         return;
     }
-    if (RefuseCardPassword(this, edtPW))
+    if (RefuseMemberName(this, edtUserName) || RefuseCardPassword(this, edtPW))
         return;
     if (!Dialogs::question(this, QStringLiteral("您正在添加当前会员，确定添加吗?"), QStringLiteral("操作确认")))
         return;

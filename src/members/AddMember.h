@@ -45,6 +45,11 @@ public:
     // Refuses (true) with a note, the box's text selected, a password that
     // does not fit.
     static bool RefuseCardPassword(QWidget *parent, QLineEdit *box);
+    // Refuses (true) in the same way a member name that the card's name block
+    // cannot hold whole (more than 16 GBK bytes, a character GBK lacks such
+    // as an emoji, a zero character), so the card never keeps it cut or as
+    // "?" while the member row keeps it whole.
+    static bool RefuseMemberName(QWidget *parent, QLineEdit *box);
     // What the operator does with the card of `number` whose issue stopped
     // after the card was bound (`valuesWritten`: its value sector took the
     // issue's values). Without a member row under the number the card is

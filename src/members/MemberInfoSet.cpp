@@ -1,5 +1,6 @@
 #include "MemberInfoSet.h"
 
+#include "AddMember.h"
 #include "MemberPhoto.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
@@ -318,6 +319,8 @@ void MemberInfoSet::btn3Click()
     if (!m_unread.isEmpty())
         return plainRefusal(this, QStringLiteral("对不起, 未能读取卡片的") + m_unread.join(QStringLiteral("、"))
                                       + QStringLiteral(", 请重新读卡后再操作!"));
+    if (AddMember::RefuseMemberName(this, edtUserName))
+        return;
     QByteArray jpeg;
     if (!m_photo.isNull() && !MemberPhoto::toJpeg(m_photo, jpeg))
         return plainRefusal(this, QStringLiteral("对不起, 会员照片无法保存, 请重新加载照片!"));

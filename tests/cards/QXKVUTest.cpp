@@ -81,6 +81,27 @@ TEST(QXKVUText, BlocksHoldSixteenGbkBytes)
     EXPECT_EQ(BlockText(TextBlock(odd)), QStringLiteral("a欧阳明日上官司"));
 }
 
+TEST(QXKVUText, WhetherATextFitsABlockWholeAndReadsBackAsItIs)
+{
+    struct Case { QString text; BlockFit fit; };
+    const Case cases[] = {
+        {QStringLiteral("欧阳明日上官司马"), BlockFit::Fits}, // 16 bytes
+        {QStringLiteral("欧阳明日上官司马燕"), BlockFit::TooLong},
+        {QStringLiteral("a欧阳明日上官司马"), BlockFit::TooLong}, // 17 bytes: half a character would be cut
+        {QStringLiteral("Zhang San 123456"), BlockFit::Fits},
+        {QStringLiteral("Zhang San 1234567"), BlockFit::TooLong},
+        {QString(), BlockFit::Fits},
+        {QStringLiteral("张三😀"), BlockFit::Unwritable},
+        {QStringLiteral("张") + QChar(0) + QStringLiteral("三"), BlockFit::Unwritable},
+        {QStringLiteral("김치"), BlockFit::Unwritable}, // no GBK character
+        {QStringLiteral("?"), BlockFit::Fits},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(TextFit(c.text), c.fit) << c.text.toStdString();
+        EXPECT_EQ(BlockText(TextBlock(c.text)) == c.text, c.fit == BlockFit::Fits) << c.text.toStdString();
+    }
+}
+
 class QXKVUCards : public CardTest
 {
 };

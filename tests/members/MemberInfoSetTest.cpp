@@ -99,6 +99,30 @@ TEST_F(MemberInfoSetTest, SavingIsRefusedUntilALevelIsPickedThenCardAndRowFollow
     w->reject();
 }
 
+TEST_F(MemberInfoSetTest, ANameTheCardCannotHoldWholeIsRefusedAndNothingChanges)
+{
+    const QString card = issue(sampleMember());
+    auto w = open<MemberInfoSet>();
+    w->cbbLevels->setCurrentIndex(1);
+    const QByteArray before = dump(card).bytes();
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("欧阳明日上官司马燕"),
+         QStringLiteral("对不起, 会员姓名超出卡片可存范围 (最多 16 个字节, 一个汉字占 2 个字节), 请重新输入!")},
+        {QStringLiteral("张三🎉"), QStringLiteral("对不起, 会员姓名含有卡片无法保存的字符, 请重新输入!")},
+    };
+    for (const auto &[name, refusal] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        w->edtUserName->setText(name);
+        save(*w);
+        EXPECT_EQ(program.dialogs.texts(), QStringList{refusal});
+        EXPECT_EQ(w->focusWidget(), w->edtUserName);
+    }
+    EXPECT_EQ(dump(card).bytes(), before);
+    EXPECT_EQ(member(number()).value(QStringLiteral("CName1")).toString(), sampleMember().name);
+    EXPECT_EQ(count(QStringLiteral("MembershipInfoSetList")), 0);
+    w->reject();
+}
+
 TEST_F(MemberInfoSetTest, TheLevelListIsWideEnoughForTheLevelNames)
 {
     const QString longest = QStringLiteral("钻石至尊VIP会员卡");
