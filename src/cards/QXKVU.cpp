@@ -262,6 +262,9 @@ QString MemberNumber(const QByteArray &serial)
     return HexToDec(hex_asc(serial, memberBytes(serial)));
 }
 
+// The largest amount the program takes is what the balance block holds.
+static_assert(Decimal::MaxAmount * 100 == double(std::numeric_limits<qint32>::max()));
+
 std::optional<qint32> Cents(double yuan)
 {
     if (!std::isfinite(yuan))

@@ -436,7 +436,14 @@ void CashierCounter::refreshCart()
     Decimal::Sum total;
     for (int r = 0; r < DBGridEh1->rowCount(); ++r)
         total += DBGridEh1->value(r, QStringLiteral("SAM")).toDouble();
-    edt11->setText(Decimal::text(Decimal::round2(total.value())));
+    if (!total.overflowed() && Decimal::withinAmountRange(total.value())) {
+        edt11->setText(Decimal::text(Decimal::round2(total.value())));
+        return;
+    }
+    // No figure that leaves a line out: the checkout refuses the cart.
+    edt11->setText(Decimal::BeyondRange);
+    edt12->clear();
+    edt13->clear();
 }
 
 // ---- amounts --------------------------------------------------------------------
@@ -532,6 +539,12 @@ void CashierCounter::btn8Click()
         Dialogs::note(this, QStringLiteral("计次卡无储值消费功能!"));
         return;
     }
+    if (edt11->text() == Decimal::BeyondRange) {
+        Dialogs::note(this, Decimal::beyondAmountRange());
+        return;
+    }
+    if (FunctionLibrary::RefuseAmountBeyondRange(this, {edt11, edt12, edt13}))
+        return;
     const bool memberMode = rb1->isChecked();
     if (memberMode && edtMTID->text().isEmpty()) {
         Dialogs::note(this, QStringLiteral("当前为会员模式, 但未发现会员信息, 请先读取会员信息!"));

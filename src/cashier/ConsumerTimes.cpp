@@ -320,6 +320,8 @@ void ConsumerTimes::sellWalkIn()
         Dialogs::note(this, kInputError);
         return;
     }
+    if (FunctionLibrary::RefuseAmountBeyondRange(this, {edt2, edt4, edt5}))
+        return;
     if (due < 1) {
         Dialogs::note(this, QStringLiteral("应收金额不能为0!"));
         edt2->setFocus();

@@ -127,6 +127,8 @@ void GiveChangeWindow::tenderChanged(QLineEdit *box)
 
 void GiveChangeWindow::btn2Click()
 {
+    if (FunctionLibrary::RefuseAmountBeyondRange(this, {edtCash, edtCredit, edtCard}))
+        return;
     bool ok[5] = {};
     const double change = Decimal::value(edtGive->text(), &ok[0]);
     const double cash = Decimal::value(edtCash->text(), &ok[1]);

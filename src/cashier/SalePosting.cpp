@@ -83,10 +83,30 @@ std::optional<Stored> writeCard(QWidget *parent, QXKVU::CardEdit &card, const QS
     return std::nullopt;
 }
 
+// Whether the cart's lines sum exactly within the range of amounts: a line
+// beyond it would be recorded beside a total that leaves it out (a total box
+// may also be typed over). A cart that cannot be read now is read again by
+// the sale's own transaction, which says why it fails.
+bool cartSumsExactly()
+{
+    Decimal::Sum total;
+    try {
+        for (const QVariantMap &line : ReceiptPrinting::CartLines())
+            total += line.value(QStringLiteral("SAM")).toDouble();
+    } catch (const Db::Error &) {
+        return true;
+    }
+    return !total.overflowed() && Decimal::withinAmountRange(total.value());
+}
+
 } // namespace
 
 Result Post(QWidget *parent, const Sale &sale, QString &serial, QList<QVariantMap> &sold)
 {
+    if (!cartSumsExactly()) {
+        Dialogs::note(parent, Decimal::beyondAmountRange());
+        return Result::BeyondRange;
+    }
     const QDateTime moment = Clock::now();
     if (sale.memberNo.isEmpty()) {
         try {

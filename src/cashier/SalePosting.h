@@ -32,12 +32,15 @@ enum class Result {
                     // held before when it could not be put back
     Refused,        // a member sale the database refused: nothing recorded, said; the card was put back, or
                     // is put back at its next read
-    DatabaseFailed  // a walk-in sale the database refused: nothing recorded, said with the reason
+    DatabaseFailed, // a walk-in sale the database refused: nothing recorded, said with the reason
+    BeyondRange     // the cart's lines sum beyond the range of amounts: nothing written, said
 };
 
-// Posts the sale. Its serial is "CP" + yyyymmddhhmmss of the moment posting
-// begins, or of the next second that no other sale holds; a posted sale gives
-// it in `serial` (the 14 digits, without "CP"). For a member sale
+// Posts the sale. A cart whose lines do not sum exactly within the range of
+// amounts is refused first, with nothing written. Its serial is "CP" +
+// yyyymmddhhmmss of the moment posting begins, or of the next second that no
+// other sale holds; a posted sale gives it in `serial` (the 14 digits, without
+// "CP"). For a member sale
 // it first waits for the member's card in the write-wait dialog; the member
 // row then records the balance and points the card holds after the write,
 // not the figures the counter read before. A walk-in sale whose database

@@ -97,6 +97,17 @@ double value(const QString &text, bool *ok)
     return v;
 }
 
+bool withinAmountRange(double amount)
+{
+    // At its decimal value, so that a product such as 3 x 0.1 counts as 0.3.
+    return std::isfinite(amount) && std::fabs(round(amount, 6)) <= MaxAmount;
+}
+
+QString beyondAmountRange()
+{
+    return QStringLiteral("对不起, 金额超出范围 (最大为 %1 元)!").arg(text(MaxAmount));
+}
+
 namespace {
 
 constexpr qint64 kMillion = 1000000;

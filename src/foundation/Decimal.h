@@ -27,6 +27,17 @@ double value(const QString &text, bool *ok = nullptr);
 // exactly (Sum::overflowed()).
 inline const QString BeyondRange = QStringLiteral("超出范围");
 
+// The largest amount the program takes or records for one thing (a price, a
+// fee, a deposit, a salary, a sale's total): what a member card's balance
+// block holds, 2147483647 cents, so every such amount is one a card can carry
+// and is exact to the cent in its decimal text.
+inline constexpr double MaxAmount = 21474836.47;
+// Whether an amount (a product of quantity and price too) lies within
+// -MaxAmount to MaxAmount.
+bool withinAmountRange(double amount);
+// The refusal of an amount beyond that range, naming the largest one.
+QString beyondAmountRange();
+
 // The exact sum of amounts, for every total that is shown, stored or
 // exported. Each term counts at its decimal value to the millionth (amounts,
 // quantities and points carry fewer decimals), kept as a whole number of

@@ -1,6 +1,8 @@
 #include "FunctionLibrary.h"
 
 #include "Clock.h"
+#include "Decimal.h"
+#include "Dialogs.h"
 #include "ProgramFolder.h"
 
 #include <SimpleIni.h>
@@ -329,6 +331,21 @@ QString FileErrorText(int error)
     default:
         return QStringLiteral("系统错误 %1").arg(error);
     }
+}
+
+bool RefuseAmountBeyondRange(QWidget *window, std::initializer_list<QLineEdit *> boxes)
+{
+    for (QLineEdit *box : boxes) {
+        bool number = false;
+        const double amount = Decimal::value(box->text(), &number);
+        if (!number || Decimal::withinAmountRange(amount))
+            continue;
+        Dialogs::note(window, Decimal::beyondAmountRange());
+        box->setFocus();
+        box->selectAll();
+        return true;
+    }
+    return false;
 }
 
 QString TypedText(const QString &text, int form)

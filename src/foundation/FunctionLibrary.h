@@ -2,9 +2,11 @@
 #include <QChar>
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 
 class QLineEdit;
+class QWidget;
 
 namespace FunctionLibrary {
 
@@ -65,6 +67,12 @@ void AttachDigitsFilter(QLineEdit *edit);
 
 // The operator's words for a file or folder the system refused (errno).
 QString FileErrorText(int error);
+
+// Refuses (true) an amount beyond Decimal::MaxAmount in any of the boxes,
+// with the note of Decimal::beyondAmountRange(); the first such box gets the
+// focus with its text selected. A text that is no number is left to the
+// window's own checks.
+bool RefuseAmountBeyondRange(QWidget *window, std::initializer_list<QLineEdit *> boxes);
 
 // How a text box takes what the operator puts into it (flags): UpperCase
 // makes a to z capitals, NoBlanks drops blanks.

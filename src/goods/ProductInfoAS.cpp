@@ -219,6 +219,8 @@ void ProductInfoAS::btn1Click()
             return;
         }
     }
+    if (FunctionLibrary::RefuseAmountBeyondRange(this, {edt6, edt7, edt8}))
+        return;
     if (IsSet)
         changeProduct();
     else

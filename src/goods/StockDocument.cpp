@@ -165,6 +165,9 @@ Result move(const Kind &kind, const QString &number, bool auditing)
         Db::exec(QStringLiteral("update ProductInfo set Inventory=? where ProCode=?"),
                  {QString::number(*stock + sign * *quantity), code});
     }
+    // A total that leaves a line out is no total to record.
+    if (total.overflowed())
+        return {Outcome::Failed, {}};
     const QString totalText = Decimal::text(total.value());
     if (auditing && kind.writesTotal)
         Db::exec(QStringLiteral("update %1 set Audit=?,PurchaseMoney=? where %2=?").arg(kind.headerTable, kind.numberField),
@@ -305,6 +308,9 @@ std::optional<Refusal> checkLine(const Kind &kind, const Line &line, const QStri
         return Refusal{wrong, Box::Price, false};
     if (price <= 0)
         return Refusal{kind.priceTooSmall, Box::Price, true};
+    // The line's amount too: the audit sums the lines.
+    if (!Decimal::withinAmountRange(price) || !Decimal::withinAmountRange(quantity * price))
+        return Refusal{Decimal::beyondAmountRange(), Box::Price, false};
     if (kind.hasSupplier && line.supplier.isEmpty())
         return Refusal{QStringLiteral("供应商不能为空!"), Box::Supplier, false};
     return std::nullopt;

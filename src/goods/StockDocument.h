@@ -152,7 +152,7 @@ enum class Outcome {
     Done,
     NotApplicable,  // no such document, or not in the state the step needs
     ProductMissing, // a line's product is gone: nothing changed
-    Failed,         // a value that is no number: nothing changed
+    Failed,         // a value that is no number, or lines beyond an exact sum: nothing changed
     StockShort,     // a stock-out line takes more than its product's stock: nothing changed
 };
 struct Result

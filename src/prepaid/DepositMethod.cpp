@@ -55,6 +55,8 @@ void DepositMethod::btn6Click()
         Dialogs::note(this, QStringLiteral("对不起, 输入错误."));
         return;
     }
+    if (FunctionLibrary::RefuseAmountBeyondRange(this, {edt1, edt2}))
+        return;
     try {
         if (Db::exists(QStringLiteral("select * from DepositMethod where Moneys=?"), {moneys})) {
             Dialogs::note(this, QStringLiteral("对不起, 已存在该金额优惠方式."));

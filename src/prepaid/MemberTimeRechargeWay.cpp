@@ -2,6 +2,7 @@
 
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
+#include "foundation/FunctionLibrary.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -65,6 +66,8 @@ void MemberTimeRechargeWay::btn6Click()
         (isWholeNumber(amount) ? edt2 : edt1)->setFocus();
         return;
     }
+    if (FunctionLibrary::RefuseAmountBeyondRange(this, {edt1}))
+        return;
     try {
         Db::exec(QStringLiteral("insert into RechargeWay(Amounts1,Times1,Notes1) values(?,?,?)"),
                  {amount, times,

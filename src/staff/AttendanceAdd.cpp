@@ -100,6 +100,8 @@ void AttendanceAdd::btn1Click()
         Dialogs::note(this, QStringLiteral("输入错误!"));
         return;
     }
+    if (FunctionLibrary::RefuseAmountBeyondRange(this, {edt1}))
+        return;
     try {
         Db::exec(QStringLiteral("insert into AttendanceSet(StaffName,StartTime,EndTime,Penalties) values(?,?,?,?)"),
                  {name, dtp1->time().toString(QStringLiteral("HH:mm:ss")),

@@ -233,6 +233,8 @@ void StaffInfo::btn2Click()
         edt6->setFocus();
         return;
     }
+    if (FunctionLibrary::RefuseAmountBeyondRange(this, {edt6}))
+        return;
 
     const QString sex = cbb1->currentText();
     const QString birth = Clock::dateText(dtp1->date());

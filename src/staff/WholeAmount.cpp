@@ -1,6 +1,7 @@
 #include "WholeAmount.h"
 
 #include "foundation/Dialogs.h"
+#include "foundation/FunctionLibrary.h"
 
 #include <QLineEdit>
 
@@ -22,5 +23,5 @@ bool acceptWholeAmount(QWidget *window, QLineEdit *box)
         box->setFocus();
         return false;
     }
-    return true;
+    return !FunctionLibrary::RefuseAmountBeyondRange(window, {box});
 }

@@ -129,6 +129,21 @@ protected:
         counter->btn8Click();
         return stayedOpen;
     }
+    // The counter's checkout; a window it opens is closed at once. Whether it
+    // opened one.
+    bool checkoutOpensAWindow()
+    {
+        bool opened = false;
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                opened = true;
+                modal->close();
+            }
+        });
+        counter->btn8Click();
+        QApplication::processEvents();
+        return opened;
+    }
     QVariantMap lastSale() { return Db::row(QStringLiteral("select * from ConsumerRecord order by ID desc")).value_or(QVariantMap()); }
     int count(const char *table) { return Db::scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt(); }
 
@@ -401,19 +416,44 @@ TEST_F(CounterTest, WalkInAmountThatIsNoNumberIsRefused)
         box->selectAll();
         QTest::keyClicks(box, QStringLiteral("."));
         ASSERT_EQ(box->text(), ".");
-        bool opened = false;
-        QTimer::singleShot(0, [&opened] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                opened = true;
-                modal->close();
-            }
-        });
-        counter->btn8Click();
-        QApplication::processEvents();
+        const bool opened = checkoutOpensAWindow();
         EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("输入错误!")});
         EXPECT_FALSE(opened) << "the payment window was given the text";
         EXPECT_EQ(count("ConsumerRecord"), 0);
         EXPECT_EQ(count("ConsumerTempTable"), 1) << "the sale stays on the counter";
+    }
+}
+
+// A line priced before amounts were bounded, beside a 10-yuan line: no
+// total leaves it out, and no sale of the cart is recorded, even when the
+// total box is typed over.
+TEST_F(CounterTest, ACartBeyondAnExactSumIsNeverRecorded)
+{
+    const QString refusal = QStringLiteral("对不起, 金额超出范围 (最大为 21474836.47 元)!");
+    counter->rb2->setChecked(true);
+    cart({{QStringLiteral("A"), 10}, {QStringLiteral("B"), 1e20}});
+    EXPECT_EQ(counter->edt11->text(), Decimal::BeyondRange);
+    EXPECT_EQ(counter->edt13->text(), "");
+    for (const bool typedOver : {false, true})
+    for (const bool paymentWindow : {false, true}) {
+        SCOPED_TRACE(std::string(typedOver ? "total typed over" : "total as shown")
+                     + (paymentWindow ? ", payment window" : ", counter"));
+        program.dialogs.clear();
+        if (typedOver)
+            counter->edt11->setText(QStringLiteral("10"));
+        bool stayedOpen = false;
+        if (typedOver) {
+            stayedOpen = checkoutOf10(paymentWindow, false);
+        } else {
+            Session::ShowWindows = paymentWindow;
+            EXPECT_FALSE(checkoutOpensAWindow()) << "the payment window was given the cart";
+        }
+        EXPECT_TRUE(program.dialogs.shown(refusal));
+        EXPECT_FALSE(program.dialogs.shown(QStringLiteral("结算成功!")));
+        EXPECT_EQ(stayedOpen, typedOver && paymentWindow);
+        EXPECT_EQ(count("ConsumerRecord"), 0);
+        EXPECT_EQ(count("ConsumerRecordList"), 0);
+        EXPECT_EQ(count("ConsumerTempTable"), 2) << "the cart stays";
     }
 }
 
@@ -797,6 +837,16 @@ TEST_F(PaymentTest, CardTenderLimitedByBalanceAndCombinedCardMoneyNeverBecomesCh
     program.dialogs.clear();
     pay(88, "0", "50", "45", true);
     EXPECT_TRUE(program.dialogs.shown(QStringLiteral("支付金额不正确, 请重新输入!")));
+    EXPECT_EQ(count("ConsumerRecord"), 0);
+}
+
+TEST_F(PaymentTest, ATenderBeyondTheLargestAmountIsRefused)
+{
+    counter->rb2->setChecked(true);
+    cart({{QStringLiteral("A"), 88}});
+    pay(88, "999999999999", "0", "0", false);
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("对不起, 金额超出范围 (最大为 21474836.47 元)!")});
+    EXPECT_NE(result, QDialog::Accepted);
     EXPECT_EQ(count("ConsumerRecord"), 0);
 }
 

@@ -1,3 +1,5 @@
+#include "TestProgram.h"
+#include "foundation/Decimal.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/Image.h"
 #include "foundation/TreeviewVCL.h"
@@ -204,6 +206,33 @@ TEST(TypedForm, KeysPasteInTheMiddleAndTextSetByTheProgram)
     // A stored value is shown as stored.
     edit.setText(QStringLiteral("ab 1"));
     EXPECT_EQ(edit.text(), "ab 1");
+}
+
+TEST(AmountRange, BoxesBeyondTheLargestAmountAreRefusedWithTheirNote)
+{
+    TestProgram program;
+    EXPECT_EQ(Decimal::MaxAmount * 100, 2147483647.0) << "what a card's balance block holds";
+    const QString refusal = QStringLiteral("对不起, 金额超出范围 (最大为 21474836.47 元)!");
+    EXPECT_EQ(Decimal::beyondAmountRange(), refusal);
+    struct Case { const char *text; bool refused; };
+    const Case cases[] = {
+        {"21474836.47", false}, {"21474836.471", true}, {"21474836.48", true}, {"21474837", true},
+        {"99999999999999999999", true}, {"0", false}, {"12.5", false}, {"", false}, {".", false},
+    };
+    QWidget window;
+    QLineEdit first(&window), second(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    first.setText(QStringLiteral("1"));
+    for (const Case &c : cases) {
+        program.dialogs.clear();
+        second.setText(QString::fromLatin1(c.text));
+        first.setFocus();
+        EXPECT_EQ(FunctionLibrary::RefuseAmountBeyondRange(&window, {&first, &second}), c.refused) << c.text;
+        EXPECT_EQ(program.dialogs.texts(), c.refused ? QStringList{refusal} : QStringList{}) << c.text;
+        EXPECT_EQ(second.hasFocus(), c.refused) << c.text;
+        EXPECT_EQ(Decimal::withinAmountRange(-Decimal::value(QString::fromLatin1(c.text))), !c.refused) << c.text;
+    }
 }
 
 TEST(MobileNumber, ElevenCharactersBeginningWithOne)

@@ -169,6 +169,8 @@ TEST_F(CommodityWarehousingTest, LineDialogChecksInOrderAndWritesNothingOnARefus
         {"6901", "0", "0", -1, "采购数量不能小于1!", "edtQ"},
         {"6901", "2", "0", -1, "采购价格不能小于0!", "edtP"},
         {"6901", "2", "1.5", -1, "供应商不能为空!", ""},
+        {"6901", "1", "99999999999999999999", 0, "对不起, 金额超出范围 (最大为 21474836.47 元)!", ""},
+        {"6901", "3", "10000000", 0, "对不起, 金额超出范围 (最大为 21474836.47 元)!", ""}, // the line's amount
     };
     for (const Case &c : cases) {
         program.dialogs.clear();

@@ -214,6 +214,19 @@ TEST_F(CustomerReturnTest, RefundBoxReplacesItsZeroAndAnEmptyRefundIsRefused)
     EXPECT_EQ(Db::scalar("select count(*) from CustomerReturn").toInt(), 0);
 }
 
+TEST_F(CustomerReturnTest, ARefundBeyondTheLargestAmountIsRefused)
+{
+    CustomerReturnReceipt::IsSet = false;
+    CustomerReturnReceipt d;
+    d.show();
+    QApplication::processEvents();
+    d.edt7->setText("99999999999999999999");
+    d.btn1->click();
+    EXPECT_EQ(program.dialogs.texts(), QStringList({"对不起, 金额超出范围 (最大为 21474836.47 元)!"}));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(Db::scalar("select count(*) from CustomerReturn").toInt(), 0);
+}
+
 TEST_F(CustomerReturnTest, PickedProductsStartAtTheSalePrice)
 {
     auto w = open();

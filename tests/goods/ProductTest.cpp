@@ -394,6 +394,36 @@ TEST_F(ProductInfoASTest, AddRefusesDuplicatesAndASecondAddInTheSameSecond)
     EXPECT_TRUE(Db::exists(QStringLiteral("select * from ProductInfo where ProCode='P240305140710'")));
 }
 
+// Amounts beyond what a sale can sum are refused in each amount box, with
+// nothing stored; the largest amount itself is stored as typed.
+TEST_F(ProductInfoASTest, AnAmountBeyondTheLargestIsRefusedAndNothingStored)
+{
+    const QString refusal = QStringLiteral("对不起, 金额超出范围 (最大为 21474836.47 元)!");
+    for (QLineEdit *box : {dialog->edt6, dialog->edt7, dialog->edt8}) {
+        for (const char *amount : {"99999999999999999999", "21474836.48"}) {
+            SCOPED_TRACE(box->objectName().toStdString() + " " + amount);
+            program.dialogs.clear();
+            fill(QStringLiteral("A1"));
+            dialog->edt8->setText(QStringLiteral("3"));
+            box->setText(QLatin1String(amount));
+            program.dialogs.answer(true);
+            dialog->btn1->click();
+            EXPECT_EQ(program.dialogs.texts(), QStringList{refusal});
+            EXPECT_TRUE(box->hasFocus());
+            EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from ProductInfo")).toInt(), 3);
+            program.dialogs.clear();
+            dialog->btn3Click();
+        }
+    }
+    program.dialogs.clear();
+    fill(QStringLiteral("A1"));
+    dialog->edt7->setText(QStringLiteral("21474836.47"));
+    program.dialogs.answer(true);
+    dialog->btn1->click();
+    EXPECT_EQ(program.dialogs.texts().value(1), "商品信息添加成功!");
+    EXPECT_EQ(Db::scalar(QStringLiteral("select Price from ProductInfo where Barcode='A1'")).toString(), "21474836.47");
+}
+
 TEST_F(ProductInfoASTest, APastedBarcodeIsStoredAsATypedOne)
 {
     fill(QString());

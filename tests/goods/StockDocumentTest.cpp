@@ -85,6 +85,22 @@ TEST_F(StockDocumentTest, AuditMovesEveryProductsStockAndCancelRestoresItExactly
     }
 }
 
+// Lines written before amounts were bounded: a total that would leave one
+// out is not recorded, and no stock moves.
+TEST_F(StockDocumentTest, AnAuditWhoseLinesSumBeyondAnExactTotalChangesNothing)
+{
+    addProduct("P1", 5);
+    addProduct("P2", 5);
+    const QString number = addDocument(StockIn());
+    addLine(StockIn(), number, "P1", "1", "10");
+    addLine(StockIn(), number, "P2", "1", "99999999999999999999");
+    EXPECT_EQ(audit(StockIn(), number).outcome, Outcome::Failed);
+    EXPECT_EQ(stock("P1"), "5");
+    EXPECT_EQ(stock("P2"), "5");
+    EXPECT_EQ(field(StockIn(), number, "Audit"), "未审核");
+    EXPECT_EQ(field(StockIn(), number, "PurchaseMoney"), "0");
+}
+
 TEST_F(StockDocumentTest, AuditAndCancelOnlyFromTheirStartingState)
 {
     addProduct("P1", 5);
@@ -238,6 +254,7 @@ TEST_F(StockDocumentTest, DeletingTouchesOnlyItsOwnDocument)
 
 TEST_F(StockDocumentTest, LineChecksInTheirOrder)
 {
+    const QString kBeyond = "对不起, 金额超出范围 (最大为 21474836.47 元)!";
     struct Case
     {
         const Kind &(*kind)();
@@ -271,6 +288,10 @@ TEST_F(StockDocumentTest, LineChecksInTheirOrder)
         {&CustomerReturns, with([](Line &l) { l.supplier.clear(); l.quantity = "500"; }), "0", "", Box::Unit, false},
         {&CustomerReturns, with([](Line &l) { l.quantity = "0"; }), "", "退货数量不能小于1!", Box::Quantity, true},
         {&CustomerReturns, with([](Line &l) { l.price = "0"; }), "", "退货单价不能小于0!", Box::Price, true},
+        {&StockIn, with([](Line &l) { l.quantity = "1"; l.price = "21474836.47"; }), "", "", Box::Unit, false},
+        {&StockIn, with([](Line &l) { l.quantity = "1"; l.price = "21474836.471"; }), "", kBeyond, Box::Price, false},
+        {&StockOut, with([](Line &l) { l.quantity = "3"; l.price = "7158278.83"; }), "9", kBeyond, Box::Price, false},
+        {&CustomerReturns, with([](Line &l) { l.quantity = "9999999999"; }), "", kBeyond, Box::Price, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind().headerTable.toStdString() + " " + c.text.toStdString() + " q=" + c.line.quantity.toStdString());

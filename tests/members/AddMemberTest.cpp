@@ -178,6 +178,52 @@ TEST_F(AddMemberTest, RefusalsComeInOrderWithTheFocusOnTheBox)
     EXPECT_EQ(dump(SimulatedReader::cardOnReader(folder)).block(1), QByteArray(16, '\0')) << "card untouched";
 }
 
+// A name the card's 16-byte block cannot hold whole, or a fee beyond what
+// the program records, is refused as typed: neither card nor books change.
+// A name that fits, and a password pasted with a control character, reach
+// card and row whole and as typed.
+TEST_F(AddMemberTest, WhatCardOrBooksCannotKeepIsRefusedWhereTyped)
+{
+    const QString tooLong = QStringLiteral("对不起, 会员姓名超出卡片可存范围 (最多 16 个字节, 一个汉字占 2 个字节), 请重新输入!");
+    const QString unwritable = QStringLiteral("对不起, 会员姓名含有卡片无法保存的字符, 请重新输入!");
+    struct Case
+    {
+        QString name, fee, text;
+        QLineEdit *AddMember::*box;
+    };
+    const Case cases[] = {
+        {QStringLiteral("欧阳明日上官司马燕"), "0", tooLong, &AddMember::edtUserName},
+        {QStringLiteral("a欧阳明日上官司马"), "0", tooLong, &AddMember::edtUserName},
+        {QStringLiteral("张三😀"), "0", unwritable, &AddMember::edtUserName},
+        {QStringLiteral("张") + QChar(0) + QStringLiteral("三"), "0", unwritable, &AddMember::edtUserName},
+        {QStringLiteral("张三"), "99999999", QStringLiteral("对不起, 金额超出范围 (最大为 21474836.47 元)!"),
+         &AddMember::edt2},
+    };
+    const QString card = layBlank();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        fill(c.name);
+        window->edt2->setText(c.fee);
+        program.dialogs.clear();
+        window->btn3Click();
+        EXPECT_EQ(program.dialogs.texts(), QStringList{c.text});
+        EXPECT_EQ(window->focusWidget(), window.get()->*c.box);
+    }
+    EXPECT_EQ(count(QStringLiteral("CustomerInfo")), 0);
+    EXPECT_EQ(dump(card).block(1), QByteArray(16, '\0')) << "card untouched";
+
+    fill(QStringLiteral("欧阳明日上官司马"));
+    window->edt2->setText(QStringLiteral("21474836.47"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("12\t34\n"));
+    window->edtPW->paste();
+    EXPECT_EQ(window->edtPW->text(), QStringLiteral("1234"));
+    issue();
+    EXPECT_TRUE(announced()) << program.dialogs.texts().join(" | ").toStdString();
+    EXPECT_EQ(QXKVU::BlockText(dump(card).block(12)), QStringLiteral("欧阳明日上官司马"));
+    EXPECT_EQ(QXKVU::BlockText(dump(card).block(6)), QStringLiteral("1234"));
+    EXPECT_EQ(member().value_or(QVariantMap()).value(QStringLiteral("CName1")).toString(), QStringLiteral("欧阳明日上官司马"));
+}
+
 TEST_F(AddMemberTest, IssueWritesTheCardAndTheMemberRows)
 {
     struct Case

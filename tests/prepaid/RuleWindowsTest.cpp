@@ -68,6 +68,8 @@ TEST_F(RuleWindowsTest, DepositRulesAddRefuseAndDelete)
         {"500", "70", "对不起, 已存在该金额优惠方式."},
         {"600", "-60", "对不起, 输入错误."}, // a bonus that takes away
         {"-600", "60", "对不起, 输入错误."},
+        {"21474837", "0", "对不起, 金额超出范围 (最大为 21474836.47 元)!"},
+        {"600", "999999999", "对不起, 金额超出范围 (最大为 21474836.47 元)!"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.refusal);
@@ -124,6 +126,7 @@ TEST_F(RuleWindowsTest, RechargePackagesAddKeepTheLastAndTakeWholeNumbers)
         {"100", "", "对不起, 请输入赠送消费次数."},
         {"99.5", "3", "对不起, 充值金额和赠送消费次数必须为整数."},
         {"100", "x", "对不起, 充值金额和赠送消费次数必须为整数."},
+        {"99999999999999999999", "3", "对不起, 金额超出范围 (最大为 21474836.47 元)!"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.refusal);

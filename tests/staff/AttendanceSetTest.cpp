@@ -53,6 +53,9 @@ TEST_F(AttendanceSetTest, AddsShiftsIncludingANightShiftAndRefusesBadOnes)
     d.edt1->setText(QStringLiteral("."));
     d.btn1->click();
     EXPECT_EQ(program.dialogs.texts().last(), "输入错误!");
+    d.edt1->setText(QStringLiteral("9999999999"));
+    d.btn1->click();
+    EXPECT_EQ(program.dialogs.texts().last(), "对不起, 金额超出范围 (最大为 21474836.47 元)!");
     EXPECT_TRUE(shifts().isEmpty());
 
     d.cbb1->setCurrentIndex(1);

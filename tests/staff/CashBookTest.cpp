@@ -60,6 +60,9 @@ TEST_F(CashBookTest, RecordsAWholeAmountAndRefusesOthers)
     d.btn1->click();
     EXPECT_EQ(d.edt1->text(), "") << "0 is cleared without a word";
     EXPECT_EQ(program.dialogs.records().size(), 1);
+    d.edt1->setText(QStringLiteral("21474837"));
+    d.btn1->click();
+    EXPECT_EQ(program.dialogs.texts().last(), "对不起, 金额超出范围 (最大为 21474836.47 元)!");
     EXPECT_TRUE(entries().isEmpty());
 
     // While the box holds "0", only the point or Backspace.

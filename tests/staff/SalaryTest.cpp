@@ -213,6 +213,10 @@ TEST_F(SalaryTest, EntryStoresTheSignOfItsKind)
         d.edt1->setText(QStringLiteral("0"));
         d.btn1->click();
         EXPECT_EQ(d.edt1->text(), "");
+        d.edt1->setText(QStringLiteral("99999999999999"));
+        d.btn1->click();
+        EXPECT_EQ(program.dialogs.texts().last(), "对不起, 金额超出范围 (最大为 21474836.47 元)!");
+        EXPECT_EQ(d.result(), 0) << "still open";
         d.edt1->setText(QStringLiteral("50"));
         d.edt2->setText(QStringLiteral("迟到"));
         d.btn1->click();

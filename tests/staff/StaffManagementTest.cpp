@@ -156,6 +156,8 @@ TEST_F(StaffManagementTest, SalaryMustBeANumberOfAtLeastOne)
         {"2500.5", true, "2500.5", ""},
         {"", false, "", ""},
         {"abc", false, "abc", "输入错误!"},
+        {"21474836.5", false, "21474836.5", "对不起, 金额超出范围 (最大为 21474836.47 元)!"},
+        {"9999999999", false, "9999999999", "对不起, 金额超出范围 (最大为 21474836.47 元)!"},
     };
     int n = 0;
     for (const SalaryCase &c : cases) {
