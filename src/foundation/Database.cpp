@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QThread>
 #include <QMap>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 // The schema script is built into the program (schema.qrc).
 static void initSchemaResource()
@@ -350,6 +352,7 @@ struct MainWait
     QElapsedTimer waited;
     bool cursor = false;   // the wait cursor is shown
     bool painting = false; // the windows paint inside the wait: no statement may start
+    QList<QPair<QPointer<QObject>, std::function<void()>>> after; // calls for when the wait is over
 };
 MainWait g_wait;
 
@@ -372,8 +375,9 @@ int mainBusy(void *, int tries)
             QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
             g_wait.cursor = true;
         }
-        // Paint and window events only: the operator's input and the
-        // windows' timers wait until the statement is done.
+        // Paint, window events and posted calls: the operator's input and
+        // the windows' timers wait until the statement is done, and so does
+        // what would read (afterWait).
         g_wait.painting = true;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
         g_wait.painting = false;
@@ -381,13 +385,17 @@ int mainBusy(void *, int tries)
     return 1;
 }
 
-// After a statement: the wait cursor goes again.
+// After a statement: the wait cursor goes again, and what was put off
+// until the wait is over comes next.
 void waitOver()
 {
     if (g_wait.cursor) {
         g_wait.cursor = false;
         QGuiApplication::restoreOverrideCursor();
     }
+    for (auto &[context, call] : std::exchange(g_wait.after, {}))
+        if (context)
+            QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
 }
 
 // A statement started while the windows paint inside another one's wait
@@ -486,6 +494,7 @@ bool open(const QString &fileName, QString *reason)
             q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
             g_upgradeRefusal = createMissingTables(db);
+            waitOver();
             createMissingIndexes(db);
             return true;
         }
@@ -510,6 +519,7 @@ bool upgrade()
     }
     QSqlDatabase db = connection();
     g_upgradeRefusal = createMissingTables(db);
+    waitOver();
     return g_upgradeRefusal.isEmpty();
 }
 
@@ -543,6 +553,19 @@ void setBusyTimeout(int ms)
 int busyTimeout()
 {
     return g_wait.timeoutMs;
+}
+
+bool waiting()
+{
+    return g_wait.painting;
+}
+
+void afterWait(QObject *context, std::function<void()> call)
+{
+    if (g_wait.painting)
+        g_wait.after.append({context, std::move(call)});
+    else
+        QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
 }
 
 BriefWait::BriefWait(int ms) : m_was(busyTimeout())

@@ -7,10 +7,12 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
 class QDateTime;
+class QObject;
 class QSqlError;
 struct sqlite3;
 struct sqlite3_stmt;
@@ -90,6 +92,13 @@ extern const int BusyTimeoutMs;
 void setBusyTimeout(int ms);
 // The busy time-out in force on the connection (milliseconds).
 int busyTimeout();
+// Whether a statement of the program's connection is waiting for another
+// program now: the windows are painting in that wait (calls posted to them
+// run in it too), and any statement started meanwhile is refused as busy.
+bool waiting();
+// Runs `call` once no statement waits: posted at once when none does, else
+// when the statement that waits is done. Nothing runs when `context` is gone.
+void afterWait(QObject *context, std::function<void()> call);
 // For its life, statements wait for another program at most `ms` (never
 // longer than the time-out in force): a window that polls, or the clean-up
 // after a refusal that has already waited out the time-out once.

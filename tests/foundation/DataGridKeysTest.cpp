@@ -5,6 +5,7 @@
 // comes while the window goes on.
 
 #include "DatabaseLock.h"
+#include "OtherProgramHolding.h"
 #include "TestProgram.h"
 #include "XlsxReader.h"
 #include "foundation/Database.h"
@@ -12,6 +13,8 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -181,4 +184,64 @@ TEST_F(DataGridKeysTest, BothWaysToTheFirstPageWaitOutAnotherProgramTogether)
     EXPECT_EQ(grid.rowCount(), 217);
     EXPECT_EQ(grid.footerText(1), QStringLiteral("217"));
     EXPECT_EQ(grid.value(0, QStringLiteral("SerialNO")).toString(), QStringLiteral("S649"));
+}
+
+// A save waits for another program while a title click's sort comes: the
+// windows paint in that wait, and no row can be read in it. Once the save is
+// done the rows show in the new order, the current row with its record and
+// its neighbours with their values.
+TEST_F(DataGridKeysTest, ASortThatComesWhileASaveWaitsShowsItsRowsAfterTheWait)
+{
+    loadCounted(QStringLiteral("RowNo"));
+    grid.resize(600, 300);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    grid.setCurrentRow(400); // S249
+    QTest::qWait(50);
+    {
+        OtherProgramHolding other;
+        ASSERT_TRUE(other.held());
+        grid.sortBy(0, Qt::AscendingOrder); // held up by the other program
+        EXPECT_EQ(serials({0}), QStringList({"S649"})) << "the sort is still to come";
+        ASSERT_TRUE(other.letReadersIn(800));
+        Db::exec(QStringLiteral("insert into DepositMethod(Moneys,Account) values(1,'1')")); // the save waits
+    }
+    ASSERT_TRUE(waitUntil([this] { return grid.value(0, QStringLiteral("SerialNO")) == QStringLiteral("S000"); }));
+    EXPECT_EQ(grid.currentRow(), 249);
+    for (int row = 245; row <= 253; ++row)
+        EXPECT_EQ(grid.cellText(row, 0), QStringLiteral("S%1").arg(row, 3, 10, QLatin1Char('0')));
+    EXPECT_EQ(grid.footerText(2), QStringLiteral("2925"));
+}
+
+// Rows shown for the first time while a save waits for another program (the
+// list scrolled from a call that came in that wait) cannot be read then: they
+// are read and painted once the wait is over, not left empty.
+TEST_F(DataGridKeysTest, RowsThatCouldNotBeReadInAWaitAreReadAfterIt)
+{
+    struct Paints : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    loadCounted(QStringLiteral("RowNo"));
+    grid.resize(600, 300);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    grid.view()->viewport()->installEventFilter(&paints);
+    {
+        OtherProgramWrites other(Db::fileName(), 800, [this] {
+            QMetaObject::invokeMethod(&grid, [this] { grid.view()->scrollToBottom(); }, Qt::QueuedConnection);
+        });
+        ASSERT_TRUE(other.held());
+        Db::exec(QStringLiteral("insert into DepositMethod(Moneys,Account) values(1,'1')"));
+    }
+    ASSERT_GT(paints.count, 0) << "painted in the wait";
+    paints.count = 0;
+    ASSERT_TRUE(waitUntil([&paints] { return paints.count > 0; })) << "painted again after it";
+    EXPECT_EQ(grid.cellText(kRows - 1, 0), QStringLiteral("S000"));
+    EXPECT_EQ(grid.cellText(kRows - 10, 0), QStringLiteral("S009"));
 }

@@ -1,4 +1,5 @@
 #include "DatabaseLock.h"
+#include "OtherProgramHolding.h"
 #include "TestProgram.h"
 #include "WindowProbe.h"
 
@@ -275,6 +276,38 @@ TEST_F(ConsumerQueriesTest, FindWhileTheDatabaseIsTakenIsToldAndKeepsTheSales)
     program.dialogs.answer(QStringLiteral("S001"));
     w.DBGridEh1->find();
     EXPECT_EQ(w.DBGridEh1->currentValue("SerialNO").toString(), "S001");
+}
+
+
+// The sales of a query come while a save waits for another program: the
+// lines of the sale selected with them show once the save is done.
+TEST_F(ConsumerQueriesTest, TheLinesOfTheSaleSelectedShowAfterASaveWaited)
+{
+    {
+        Db::Transaction transaction;
+        for (int i = 0; i < 450; ++i)
+            sale(QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), "77", "甲", "2", "2026/05/01");
+        transaction.commit();
+    }
+    Db::exec(QStringLiteral("insert into ConsumerRecordList(SerialNO,ProCode,Qs,UnitPrice) values(?,?,?,?)"),
+             {"S449", "P1", 1, 2});
+    DateRangeList w(ConsumerQueries::MemberConsumerQuery());
+    w.show();
+    ASSERT_TRUE(waitUntil([&w] { return !w.DBGridEh1->totalsPending(); }));
+    auto *lineGrid = w.findChild<DataGrid *>("DBGridEh2");
+    ASSERT_NE(lineGrid, nullptr);
+    {
+        OtherProgramHolding other;
+        ASSERT_TRUE(other.held());
+        query(w, "77"); // the sales are held up by the other program
+        EXPECT_EQ(w.DBGridEh1->rowCount(), 0);
+        ASSERT_TRUE(other.letReadersIn(800));
+        Db::exec(QStringLiteral("insert into DepositMethod(Moneys,Account) values(1,'1')")); // the save waits
+    }
+    ASSERT_TRUE(waitUntil([&] { return lineGrid->rowCount() > 0; }));
+    EXPECT_EQ(w.DBGridEh1->currentValue("SerialNO").toString(), "S449");
+    EXPECT_EQ(column(lineGrid, "ProCode"), QStringList({"P1"}));
+    EXPECT_EQ(lineGrid->footerText(5), "2.00");
 }
 
 } // namespace

@@ -37,6 +37,11 @@ class Reader;
 // a count or sum that could not be made shows "未能计算", and a click on the
 // footer tries again.
 //
+// While a statement of the program waits for another program (Db::waiting)
+// the windows paint but no row can be read: what a read beside the window
+// brings meanwhile (a first page, the count, a sort) is shown once the wait
+// is over, and a page that could not be read in it is read again after it.
+//
 // Each footer cell sits under its column, also after columns are resized,
 // moved or scrolled. The first columns can be frozen: they stay in place while
 // the others scroll sideways under them, and are not moved. Columns are sized

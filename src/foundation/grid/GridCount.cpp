@@ -221,6 +221,11 @@ void DataGrid::applyRead(int load, bool finished)
 {
     if (!m_counting || m_counting->load != load || load != m_loads)
         return;
+    // Rows shown in a wait for another program could not be read.
+    if (Db::waiting()) {
+        Db::afterWait(this, [this, load, finished] { applyRead(load, finished); });
+        return;
+    }
     Counting &c = *m_counting;
     if (m_model->waiting() && c.hasReached(Counting::PageRead)) {
         if (c.pageFailure) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 using GridCells::compare;
 using GridCells::display;
@@ -152,7 +153,8 @@ void DataGrid::Model::fetchMore(const QModelIndex &parent)
     try {
         pageRows = readPage(page);
     } catch (const Db::Error &) {
-        m_endSeen = true; // the count that follows tells the rows
+        if (!Db::waiting()) // a refusal in a wait for another program is no end
+            m_endSeen = true; // the count that follows tells the rows
         return;
     }
     if (pageRows.size() < kPageRows)
@@ -287,6 +289,23 @@ void DataGrid::Model::fetchPageOf(int row) const
     try {
         pageRows = readPage(page);
     } catch (const Db::Error &) {
+        if (Db::waiting()) {
+            auto *model = const_cast<Model *>(this);
+            if (m_unread.isEmpty())
+                Db::afterWait(model, [model] { model->readAgainAfterWait(); });
+            m_unread.insert(page);
+        }
     }
     m_pages.insert(page, pageRows);
+}
+
+void DataGrid::Model::readAgainAfterWait()
+{
+    for (const int page : std::exchange(m_unread, {})) {
+        m_pages.remove(page);
+        const int first = page * kPageRows;
+        const int last = std::min(first + kPageRows, rowCount()) - 1;
+        if (first <= last) // the views show the rows again, reading them
+            emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QSet>
 
 #include <vector>
 
@@ -113,8 +114,10 @@ public:
 private:
     QList<QVariantList> readPage(int page) const { return readRows(page * kPageRows, kPageRows); }
     // Reads the page that holds a row, when it is not read yet. The rows of a
-    // page that cannot be read show empty.
+    // page that cannot be read show empty; refused only because a statement
+    // waits for another program, it is read again once the wait is over.
     void fetchPageOf(int row) const;
+    void readAgainAfterWait();
 
     DataGrid *m_grid;
     bool m_lazy = false;
@@ -129,4 +132,5 @@ private:
     bool m_hasKeys = false;
     std::vector<qint64> m_keys; // lazy mode: the key of each row, once known
     mutable QHash<int, QList<QVariantList>> m_pages; // lazy mode: the pages read, by number
+    mutable QSet<int> m_unread; // lazy mode: pages shown empty until a wait for another program is over
 };

@@ -86,6 +86,11 @@ void DataGrid::sorted(int load)
 {
     if (!m_sorting || m_sorting->load != load || load != m_loads || !m_sorting->done)
         return;
+    // Rows shown in a wait for another program could not be read.
+    if (Db::waiting()) {
+        Db::afterWait(this, [this, load] { sorted(load); });
+        return;
+    }
     m_sorting->thread->wait();
     const std::unique_ptr<Sorting> sorting = std::move(m_sorting);
     if (!sorting->ok) {
