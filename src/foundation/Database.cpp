@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "Decimal.h"
 #include "IndexBuild.h"
 
 #include <QFile>
@@ -26,6 +27,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -126,6 +128,47 @@ QString g_upgradeRefusal;
 
 QSqlError withCode(const QSqlDriver *connection, const QSqlError &error);
 sqlite3 *handleOf(const QSqlDriver *driver);
+
+// The aggregate decimal_sum(x) of Decimal::Sum::sql: the exact sum of the
+// numbers the database reads in x, in whole millionths; null for no row,
+// infinite when it lies beyond the range.
+void decimalSumStep(sqlite3_context *context, int, sqlite3_value **values)
+{
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL)
+        return;
+    auto **sum = static_cast<Decimal::Sum **>(sqlite3_aggregate_context(context, sizeof(Decimal::Sum *)));
+    if (!sum) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    if (!*sum)
+        *sum = new Decimal::Sum;
+    if (!(*sum)->overflowed())
+        **sum += sqlite3_value_double(values[0]);
+}
+
+void decimalSumFinal(sqlite3_context *context)
+{
+    auto **sum = static_cast<Decimal::Sum **>(sqlite3_aggregate_context(context, 0));
+    if (!sum || !*sum) {
+        sqlite3_result_null(context);
+        return;
+    }
+    if ((*sum)->overflowed())
+        sqlite3_result_double(context, std::numeric_limits<double>::infinity());
+    else
+        sqlite3_result_int64(context, (*sum)->millionths());
+    delete *sum;
+    *sum = nullptr;
+}
+
+// What every connection of the program adds to the database's own functions.
+void addFunctions(const QSqlDriver *driver)
+{
+    if (sqlite3 *handle = handleOf(driver))
+        sqlite3_create_function_v2(handle, "decimal_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                   nullptr, nullptr, &decimalSumStep, &decimalSumFinal, nullptr);
+}
 
 // The column definitions of a CREATE TABLE statement of the schema script,
 // by column name (one definition a line, as the script writes them).
@@ -472,8 +515,10 @@ bool open(const QString &fileName, QString *reason)
         db.setDatabaseName(fileName);
         if (!db.open())
             why = Refusal(withCode(db.driver(), db.lastError()));
-        else if (sqlite3 *handle = handleOf(db.driver()))
+        else if (sqlite3 *handle = handleOf(db.driver())) {
             sqlite3_busy_handler(handle, &mainBusy, nullptr);
+            addFunctions(db.driver());
+        }
         g_wait.timeoutMs = BusyTimeoutMs;
         if (why.isEmpty())
             why = readSchema(db);
@@ -700,6 +745,7 @@ Reader::Reader(const QString &fileName, int busyTimeoutMs, const std::atomic<boo
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!db.open())
         return; // each statement fails with the reason
+    addFunctions(db.driver());
     if (sqlite3 *handle = handleOf(db.driver())) {
         sqlite3_busy_handler(handle, &Handlers::busy, m_handlers);
         // asked every thousand steps of the database's machine

@@ -2,8 +2,9 @@
 
 #include <QtGlobal>
 
+#include <charconv>
 #include <cmath>
-#include <limits>
+#include <string>
 
 namespace Decimal {
 
@@ -86,6 +87,52 @@ double round(double value, int places)
     return d.negative ? -result : result;
 }
 
+double leadingNumber(const QString &text)
+{
+    // As the database reads it: blanks, a sign, digits with a point among
+    // them, then an exponent when digits follow its "e".
+    const auto at = [&text](qsizetype i) { return i < text.size() ? text.at(i).unicode() : u'\0'; };
+    const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    qsizetype i = 0;
+    while (at(i) == u' ' || (at(i) >= u'\t' && at(i) <= u'\r'))
+        ++i;
+    std::string number;
+    if (at(i) == u'-' || at(i) == u'+') {
+        if (at(i) == u'-')
+            number += '-';
+        ++i;
+    }
+    const auto copyDigits = [&] {
+        const qsizetype from = i;
+        for (; isDigit(at(i)); ++i)
+            number += char(at(i));
+        return i > from;
+    };
+    bool digits = copyDigits();
+    if (at(i) == u'.') {
+        number += '.';
+        ++i;
+        digits = copyDigits() || digits;
+    }
+    if (!digits)
+        return 0;
+    if (at(i) == u'e' || at(i) == u'E') {
+        qsizetype end = i + 1;
+        if (at(end) == u'-' || at(end) == u'+')
+            ++end;
+        if (isDigit(at(end))) {
+            number += at(i + 1) == u'-' ? "e-" : "e";
+            i = end;
+            copyDigits();
+        }
+    }
+    double v = 0;
+    // Beyond a double's range it is no amount: the database's infinity counts 0 in a sum too.
+    if (std::from_chars(number.data(), number.data() + number.size(), v).ec != std::errc())
+        return 0;
+    return v;
+}
+
 double value(const QString &text, bool *ok)
 {
     bool good = false;
@@ -114,8 +161,16 @@ constexpr qint64 kMillion = 1000000;
 
 // The term at its decimal value, rounded to the millionth, in millionths;
 // false when it lies beyond what a Sum holds.
-bool millionths(double term, qint64 &units)
+bool toMillionths(double term, qint64 &units)
 {
+    // Quick for most terms: the binary product differs from the term's
+    // 15-digit decimal value in millionths by at most 5.2e-15 of its size;
+    // farther than that from a half, it rounds the same way.
+    const double scaled = term * kMillion;
+    if (std::fabs(scaled - std::floor(scaled) - 0.5) > std::fabs(scaled) * 1e-14 + 1e-9) {
+        units = std::llround(scaled);
+        return true;
+    }
     QString digits = text(round(term, 6));
     const bool negative = digits.startsWith(QLatin1Char('-'));
     if (negative)
@@ -125,9 +180,9 @@ bool millionths(double term, qint64 &units)
     const QString fraction = point < 0 ? QString() : digits.mid(point + 1).leftJustified(6, QLatin1Char('0'));
     bool ok = false;
     const qint64 yuan = whole.toLongLong(&ok);
-    if (!ok || yuan > std::numeric_limits<qint64>::max() / kMillion - 1)
+    if (!ok || __builtin_mul_overflow(yuan, kMillion, &units)
+        || __builtin_add_overflow(units, fraction.toLongLong(), &units))
         return false;
-    units = yuan * kMillion + fraction.toLongLong();
     if (negative)
         units = -units;
     return true;
@@ -138,7 +193,7 @@ bool millionths(double term, qint64 &units)
 Sum &Sum::operator+=(double term)
 {
     qint64 units = 0;
-    if (!millionths(term, units) || !add(units))
+    if (!toMillionths(term, units) || !add(units))
         leaveOut();
     return *this;
 }
@@ -178,7 +233,7 @@ double Sum::value() const
 
 QString Sum::sql(const QString &expression)
 {
-    return QStringLiteral("sum(round((%1) * 1000000))").arg(expression);
+    return QStringLiteral("decimal_sum(%1)").arg(expression);
 }
 
 QString Sum::sqlValue(const QString &expression)
@@ -189,6 +244,10 @@ QString Sum::sqlValue(const QString &expression)
 Sum Sum::fromSql(const QVariant &millionths)
 {
     Sum sum;
+    if (millionths.typeId() == QMetaType::LongLong || millionths.typeId() == QMetaType::Int) {
+        sum.m_millionths = millionths.toLongLong();
+        return sum;
+    }
     const double units = millionths.toDouble(); // a whole number (0 for null)
     if (std::fabs(units) < 9e18) {
         sum.m_millionths = qint64(units);

@@ -23,6 +23,11 @@ inline double exact(double value) { return round(value, 9); }
 // that is not a number.
 double value(const QString &text, bool *ok = nullptr);
 
+// The number the database reads in a text that it takes as a number: the
+// longest number at its start, after blanks (12.5 in " 12.5元", 100 in
+// "1e2x"); 0 when there is none ("abc", "", ".").
+double leadingNumber(const QString &text);
+
 // What a total shows in place of a figure when it is too large to be summed
 // exactly (Sum::overflowed()).
 inline const QString BeyondRange = QStringLiteral("超出范围");
@@ -42,8 +47,10 @@ QString beyondAmountRange();
 // exported. Each term counts at its decimal value to the millionth (amounts,
 // quantities and points carry fewer decimals), kept as a whole number of
 // millionths, so that 100,000 deposits of 169.71 make 16971000 where binary
-// additions give 16971000.000044. Exact for totals below nine trillion; a
-// term or a sum that would take it beyond is left out, and the sum says so.
+// additions give 16971000.000044. Exact for totals up to nine trillion
+// (9,223,372,036,854.775807, the millionths a 64-bit integer holds, either
+// sign); a term or a sum that would take it beyond is left out, and the sum
+// says so.
 class Sum
 {
 public:
@@ -60,11 +67,14 @@ public:
     bool overflowed() const { return m_overflowed; }
 
     // The database's side of the same sum: an aggregate SQL expression that
-    // sums `expression` over the rows in whole millionths (null for no row;
-    // whole numbers held as doubles, which add exactly up to nine billion
-    // yuan and to the cent far beyond), and the Sum of the value it gave.
+    // sums `expression` over the rows as this class does, each term the
+    // number the database reads in it (null for no row, an infinite value
+    // beyond the range: Db::open gives every connection the aggregate), and
+    // the Sum of the value it gave.
     static QString sql(const QString &expression);
     static Sum fromSql(const QVariant &millionths);
+    // The sum in whole millionths.
+    qint64 millionths() const { return m_millionths; }
     // The same sum as a number inside a statement that stores it: the double
     // nearest its decimal value.
     static QString sqlValue(const QString &expression);

@@ -257,7 +257,9 @@ TEST_F(DataGridLazyTest, ACountThatFailedShowsNoFigureAndIsMadeAgain)
 TEST_F(DataGridLazyTest, TextAmountsCountTheSameLoadedWholeOrLazily)
 {
     const QList<std::pair<QString, QString>> cases = {{"12.5元", "5625"}, {"3", "1350"}, {"", "0"},
-                                                      {"-1.25", "-562.5"}, {"abc", "0"}}; // 450 rows of each
+                                                      {"-1.25", "-562.5"}, {"abc", "0"}, {" \t+.5e1x", "2250"},
+                                                      {"1e", "450"}, {"1,5", "450"}, {"-", "0"},
+                                                      {"１２", "0"}}; // 450 rows of each
     const QString all = QStringLiteral("select * from Deposit");
     for (const auto &[text, footer] : cases) {
         Db::exec(QStringLiteral("update Deposit set AmountCash=?"), {text});

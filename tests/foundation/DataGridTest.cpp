@@ -1,3 +1,4 @@
+#include "OtherProgramAt.h"
 #include "TestProgram.h"
 #include "WindowProbe.h"
 #include "XlsxReader.h"
@@ -58,6 +59,64 @@ TEST_F(DataGridTest, ASumBeyondTheExactRangeIsToldNotShown)
     EXPECT_EQ(grid.footerText(3), "14.6");
     grid.load(QStringLiteral("select * from Deposit where MemberNO=?"), {QStringLiteral("101")});
     EXPECT_EQ(grid.footerText(2), "12.5") << "a list within the range shows its figure again";
+}
+
+// Footers add amounts exactly up to the edges of the range and say
+// 超出范围 past them, whole or read page by page, amounts held as numbers or
+// as text alike.
+TEST_F(DataGridTest, FootersAddExactlyUpToTheEdgesOfTheRange)
+{
+    struct Case
+    {
+        const char *what;
+        QList<double> amounts;
+        int cents; // added that many times: 0.01 each, or -0.01 when the first amount is below 0
+        QString footer;
+    };
+    const QList<Case> cases = {
+        {"four trillion and a hundred cents", {4e12}, 100, "4000000000001"},
+        {"the same below 0", {-4e12}, 100, "-4000000000001"},
+        {"cents that cancel", {0.1, 0.2, -0.3}, 0, "0"},
+        {"three decimals", {0.125, 0.125, 0.125, -1.005}, 0, "-0.63"},
+        {"millionths, a half of one to even", {0.000001, 0.0000005, 0.0000015}, 0, "0.000003"},
+        {"the top of the range", {9223372036854, 0.77}, 0, "9223372036854.77"},
+        {"past the top", {9223372036854, 0.78}, 0, Decimal::BeyondRange},
+        {"the bottom of the range", {-9223372036854, -0.77}, 0, "-9223372036854.77"},
+        {"past the bottom", {-9223372036854, -0.78}, 0, Decimal::BeyondRange},
+    };
+    const QString all = QStringLiteral("select *, rowid as RowNo from Deposit order by rowid desc");
+    for (const Case &c : cases) {
+        Db::exec(QStringLiteral("delete from Deposit"));
+        QList<double> amounts = c.amounts;
+        for (int i = 0; i < c.cents; ++i)
+            amounts << (c.amounts.first() < 0 ? -0.01 : 0.01);
+        for (const double amount : amounts)
+            Db::exec(QStringLiteral("insert into Deposit(SerialNO,Cash,AmountCash) values('S',?,?)"),
+                     {amount, Decimal::text(amount)});
+        grid.load(all);
+        EXPECT_EQ(grid.footerText(2), c.footer) << c.what << ", loaded whole";
+        EXPECT_EQ(grid.footerText(3), c.footer) << c.what << ", loaded whole, text";
+        grid.loadLazily(all, {}, QStringLiteral("RowNo"));
+        ASSERT_TRUE(waitUntil([this] { return !grid.totalsPending(); }));
+        EXPECT_EQ(grid.footerText(2), c.footer) << c.what << ", summed by the database";
+        EXPECT_EQ(grid.footerText(3), c.footer) << c.what << ", summed by the database, text";
+    }
+}
+
+// Another terminal records a deposit just after the rows are read: the
+// footers of rows loaded whole are those of the rows shown.
+TEST_F(DataGridTest, FootersOfRowsLoadedWholeAreThoseOfTheRowsShown)
+{
+    {
+        OtherProgramAt other(QStringLiteral("select count(*)"), OtherProgramAt::Recording,
+                             QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash,AmountCash) "
+                                            "values('S5','100',500,'500')"));
+        grid.load(QStringLiteral("select * from Deposit where MemberNO=?"), {QStringLiteral("100")});
+    }
+    EXPECT_EQ(serials(), QStringList({"S1", "S3"}));
+    EXPECT_EQ(grid.footerText(1), "2");
+    EXPECT_EQ(grid.footerText(2), "30");
+    EXPECT_EQ(grid.footerText(3), "10");
 }
 
 TEST_F(DataGridTest, FootersFollowTheRowsShown)

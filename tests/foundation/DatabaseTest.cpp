@@ -1,4 +1,5 @@
 #include "foundation/Database.h"
+#include "foundation/Decimal.h"
 
 #include "DamagedFile.h"
 #include "DatabaseLock.h"
@@ -10,6 +11,7 @@
 #include <QSqlError>
 
 #include <functional>
+#include <random>
 
 TEST_F(ProgramTest, DateFilterIncludesBothEndsAndTextComparesWithoutCase)
 {
@@ -302,4 +304,38 @@ TEST_F(ProgramTest, ARefusalInTheMiddleOfAReadIsToldInTheOperatorsWords)
         EXPECT_EQ(e.reason(), sentence);
     }
     Db::checkRead(Db::readOnce(QStringLiteral("select 1"))); // nothing refused: nothing thrown
+}
+
+// Every amount of up to 15 digits (below the range's edge) counts at its decimal value rounded to the
+// millionth (ties to even), in the program's sums as in the database's, as a
+// number or as text: 4000000000000.01 is 4000000000000.01, not the binary
+// value's 4000000000000.01001.
+TEST_F(ProgramTest, EachAmountCountsAtItsDecimalValueInTheProgramAndTheDatabase)
+{
+    std::mt19937_64 random(48);
+    QList<double> terms{4000000000000.01, 0.0000005, 0.0000015, -0.0000025, 123456789.1234565, 1e-7};
+    while (terms.size() < 3000) {
+        const int decimals = int(random() % 8);
+        const int digits = 1 + int(random() % std::min(12, 15 - decimals)) + decimals; // below a trillion
+        qint64 number = 0;
+        for (int i = 0; i < digits; ++i)
+            number = number * 10 + qint64(random() % 10);
+        terms << (random() % 2 ? -1.0 : 1.0) * double(number) / std::pow(10.0, decimals);
+    }
+    Db::Transaction transaction;
+    for (const double term : std::as_const(terms))
+        Db::exec(QStringLiteral("insert into Deposit(Cash,AmountCash) values(?,?)"), {term, Decimal::text(term)});
+    transaction.commit();
+    QSqlQuery sums = Db::exec(QStringLiteral("select Cash, %1, %2 from Deposit group by rowid order by rowid")
+                                  .arg(Decimal::Sum::sql(QStringLiteral("Cash")),
+                                       Decimal::Sum::sql(QStringLiteral("AmountCash"))));
+    for (const double term : std::as_const(terms)) {
+        ASSERT_TRUE(sums.next());
+        const std::string shown = Decimal::text(term).toStdString();
+        Decimal::Sum sum;
+        sum += term;
+        ASSERT_EQ(Decimal::text(sum.value()), Decimal::text(Decimal::round(term, 6))) << shown;
+        ASSERT_EQ(Decimal::Sum::fromSql(sums.value(1)).millionths(), sum.millionths()) << shown << " as a number";
+        ASSERT_EQ(Decimal::Sum::fromSql(sums.value(2)).millionths(), sum.millionths()) << shown << " as text";
+    }
 }

@@ -18,11 +18,13 @@ class OtherProgramAt
 {
 public:
     enum Kind {
-        Reading,   // starts reading and stays in the middle of it
-        Everything // tries to take the database for itself
+        Reading,    // starts reading and stays in the middle of it
+        Everything, // tries to take the database for itself
+        Recording   // runs the statement `records` (another terminal's sale) and lets go
     };
 
-    OtherProgramAt(const QString &statementStart, Kind kind) : m_start(statementStart.toUtf8()), m_kind(kind)
+    OtherProgramAt(const QString &statementStart, Kind kind, const QString &records = QString())
+        : m_start(statementStart.toUtf8()), m_kind(kind), m_records(records)
     {
         Db::exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         Db::setBusyTimeout(1);
@@ -72,6 +74,8 @@ private:
         if (m_kind == Reading) {
             m_held = q.exec(QStringLiteral("BEGIN")) && q.exec(QStringLiteral("select count(*) from AdminInfo"))
                      && q.next();
+        } else if (m_kind == Recording) {
+            m_held = q.exec(m_records);
         } else {
             m_held = q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
         }
@@ -79,6 +83,7 @@ private:
 
     QByteArray m_start;
     Kind m_kind;
+    QString m_records;
     QSqlDatabase m_db;
     bool m_came = false;
     bool m_held = false;

@@ -30,12 +30,13 @@ class Reader;
 // title starts again with descending), a find prompt (Ctrl+F) and the export of
 // what is shown to a spreadsheet file.
 //
-// The footers' sums are made by the database from the list's select, the
-// same way whether the rows are loaded whole or lazily: exact to the
-// millionth, a text counting as the number the database reads in it (12.5 in
-// "12.5元", 0 in "abc"). A footer shows a figure only when it is the list's:
-// a count or sum that could not be made shows "未能计算", and a click on the
-// footer tries again.
+// The footers stand for the rows shown: rows loaded whole are counted and
+// summed as they were read, a lazy load by the database in the same read as
+// its rows (Decimal::Sum, exact to the millionth, 超出范围 beyond its range, a
+// text counting as the number the database reads in it: 12.5 in "12.5元", 0
+// in "abc"). A footer shows a figure only when it is the list's: a count or
+// sum that could not be made shows "未能计算", and a click on the footer
+// tries again.
 //
 // While a statement of the program waits for another program (Db::waiting)
 // the windows paint but no row can be read: what a read beside the window
@@ -217,14 +218,14 @@ private:
     // The first column of every row of a select, as keys; throws Db::Error.
     static std::vector<qint64> readKeys(const Read &read, const QString &sql, const QVariantList &params);
     // The row count and the footers' sums (by column, 0 for a column without
-    // a sum) of a select, read through `read`: the one way every footer is
-    // summed. Throws Db::Error.
+    // a sum) of a select, read through `read`: how the footers of a lazy
+    // load are made. Throws Db::Error.
     static int countTotals(const Read &read, const QList<Column> &columns, const QString &sql,
                            const QVariantList &params, QList<double> &sums);
     // Makes the footers' figures of the rows loaded: a lazy load counts in
     // another thread, rows held whole are summed at once.
     void makeTotals();
-    // The sums of rows held whole, from their select.
+    // The sums of rows held whole, from the rows.
     void sumWholeRows();
     // A lazy load has at least `count` rows (all of them when `counted`).
     void growRows(int count, bool counted);

@@ -1,6 +1,6 @@
 // The footers' figures of the list grid: the row count and the columns' sums,
-// made by the database from the list's select (countTotals), at once for rows
-// held whole; for a lazy load, in another thread that also reads the first
+// from the rows for rows held whole; for a lazy load, made by the database
+// from the list's select (countTotals) in another thread that also reads the first
 // page (looked for in the list's order and through the keys' index at once)
 // and the keys of every row in the list's order (readBeside), each step shown
 // as it comes (applyRead). Relies on Db::Reader for a connection
@@ -34,18 +34,28 @@ void DataGrid::makeTotals()
 
 void DataGrid::sumWholeRows()
 {
-    m_sums = QList<double>(m_columns.size(), 0.0);
-    const bool summed =
-        std::any_of(m_columns.cbegin(), m_columns.cend(), [](const Column &c) { return c.footer == Sum; });
-    if (!summed || rowCount() == 0)
-        return;
-    try {
-        QList<double> sums;
-        countTotals(Db::readOnce, m_columns, m_model->select(), m_model->parameters(), sums);
-        m_sums = sums;
-    } catch (const Db::Error &) {
-        m_sums.reset(); // the footers say so
+    // From the rows held, as the database sums them: the footers stand for
+    // the rows shown, whatever another terminal recorded since they were read.
+    QList<double> sums(m_columns.size(), 0.0);
+    for (int c = 0; c < m_columns.size() && rowCount() > 0; ++c) {
+        if (m_columns.at(c).footer != Sum)
+            continue;
+        const int field = m_model->fieldIndex(m_columns.at(c).field);
+        if (field < 0) {
+            m_sums.reset(); // no such column: the footers say so
+            return;
+        }
+        Decimal::Sum sum;
+        for (const QVariantList &row : std::as_const(m_model->rows)) {
+            if (sum.overflowed())
+                break;
+            const QVariant v = row.value(field); // none in a row padded to the count
+            if (!v.isNull())
+                sum += GridCells::isNumber(v) ? v.toDouble() : Decimal::leadingNumber(v.toString());
+        }
+        sums[c] = sum.overflowed() ? qQNaN() : sum.value();
     }
+    m_sums = sums;
 }
 
 namespace {
@@ -366,7 +376,12 @@ void DataGrid::readAll()
         countRows();
     if (m_model->isLazy() && m_uncounted)
         applyTotals();
+    if (!m_model->isLazy())
+        return;
     m_model->fetchAll();
+    // Read again: the footers stand for the rows now held.
+    sumWholeRows();
+    refreshFooter();
 }
 
 bool DataGrid::fetchAll()
