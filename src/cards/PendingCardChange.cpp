@@ -1,5 +1,6 @@
 #include "PendingCardChange.h"
 
+#include "MemberRow.h"
 #include "MifareCard.h"
 #include "QXKVU.h"
 #include "ReaderLibrary.h"
@@ -50,8 +51,7 @@ bool cardThere(const QByteArray &serial)
 // operation recorded since.
 QString memberData(const QString &member)
 {
-    const std::optional<QVariantMap> row =
-        Db::row(QStringLiteral("select Balance,Budget1,Points1 from CustomerInfo where CardsName1=?"), {member});
+    const std::optional<QVariantMap> row = MemberRow::figures(member);
     if (!row)
         return QStringLiteral("-");
     return QStringList{row->value(QStringLiteral("Balance")).toString(), row->value(QStringLiteral("Budget1")).toString(),
@@ -399,7 +399,7 @@ QString Difference(const QString &member, const QXKVU::MemberCardData &card)
     using namespace QXKVU;
     std::optional<QVariantMap> row;
     try {
-        row = Db::row(QStringLiteral("select Balance,Budget1,Points1 from CustomerInfo where CardsName1=?"), {member});
+        row = MemberRow::figures(member);
     } catch (const Db::Error &) {
         return QString(); // the window says a refused read of the row itself
     }

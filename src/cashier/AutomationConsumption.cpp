@@ -1,6 +1,7 @@
 #include "AutomationConsumption.h"
 
 #include "ConsumerTimes.h"
+#include "cards/MemberRow.h"
 #include "cards/PendingCardChange.h"
 #include "cards/QXKVU.h"
 #include "cards/ReaderLibrary.h"
@@ -149,27 +150,26 @@ bool AutomationConsumption::charge(const QDateTime &moment)
     if (Authenticate(SectorOf(MemberCard::CardType)))
         cardType = ReadText(MemberCard::CardType).value_or(QString());
 
-    const qint32 left = *card.value(MemberCard::Times); // read back from the card
-    try {
-        Db::Transaction transaction;
+    MemberRow::Change change;
+    change.member = member;
+    change.what = QStringLiteral("消费");
+    change.statements = [&] {
         const QString serial = ConsumerTimes::FreeSerial(moment);
         Db::exec(QStringLiteral("insert into ConsumerTimeRecord(SerialNO,CardName1,MemberName,CardType,CTimes,"
                                 "Operator1,QueryDate,AddDateTime) values(?,?,?,?,?,?,?,?)"),
                  {serial, member, name, cardType, QStringLiteral("1"), Session::LoginUser, Clock::todayText(),
                   moment.toString(Clock::SerialFormat)});
-        // The member's row follows the card.
-        Db::exec(QStringLiteral("update CustomerInfo set Budget1=? where CardsName1=?"), {left, member});
-        card.recorded();
-        transaction.commit();
-    } catch (const Db::Error &e) {
+    };
+    change.figures = QStringLiteral("扣除次数: 1");
+    // The member's row follows the card.
+    const MemberRow::Result result = MemberRow::commit(card, change);
+    if (result.outcome != MemberRow::Outcome::Done) {
         // The time goes back onto the card while it is on the reader, or at
         // the card's next read when it cannot; nothing was recorded either
         // way. The terminal waits while the note is shown. This tap is not
         // tried again until the card has left the reader.
         tmr1->stop();
-        const QString what = QStringLiteral("消费");
-        Dialogs::note(this, card.undo() ? card.undoneNote(member, what, e.reason())
-                                        : card.notPutBackNote(member, what, e.reason(), QStringLiteral("扣除次数: 1")));
+        Dialogs::note(this, result.note);
         tmr1->start();
         return false;
     }

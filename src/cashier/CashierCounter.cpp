@@ -6,6 +6,7 @@
 #include "SelectProductInfo.h"
 #include "SalePosting.h"
 #include "VerifyPassword.h"
+#include "cards/MemberRow.h"
 #include "cards/QXKVU.h"
 #include "cards/PendingCardChange.h"
 #include "cards/ReadCard.h"
@@ -282,7 +283,7 @@ void CashierCounter::showMember(const QString &number)
         edtMoney->setText(QXKVU::CentsText(*card.balance));
 
     try {
-        const auto row = Db::row(QStringLiteral("select * from CustomerInfo where CardsName1=?"), {number});
+        const auto row = MemberRow::read(number, MemberRow::Photo::With);
         if (row) {
             edtNote->setText(row->value(QStringLiteral("Description1")).toString());
             edtBirthDate->setText(row->value(QStringLiteral("Birthday1")).toString());

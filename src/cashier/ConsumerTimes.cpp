@@ -1,5 +1,6 @@
 #include "ConsumerTimes.h"
 
+#include "cards/MemberRow.h"
 #include "cards/QXKVU.h"
 #include "cards/SetCardInfo.h"
 #include "foundation/Clock.h"
@@ -261,43 +262,33 @@ void ConsumerTimes::useMemberTimes()
                              QStringLiteral("警告"));
         return;
     }
-    using namespace QXKVU;
-    const QString what = QStringLiteral("消费");
-    CardEdit card(QStringLiteral("计次消费"));
-    const bool written = card.add(MemberCard::Times, -times);
-    Beep();
-    if (!written) {
-        card.undo();
-        const QString note = card.failedNote(number, what);
-        Dialogs::warning(this, note.isEmpty() ? QStringLiteral("对不起, 写卡失败, 本次消费未记录, 请重新读卡后再进行消费!")
-                                              : note);
-        return;
-    }
-    // The times the card holds now, not the figure the counter read: the
-    // card may have been used elsewhere since.
-    const QString left = QString::number(*card.value(MemberCard::Times));
+    QXKVU::CardEdit card(QStringLiteral("计次消费"));
+    MemberRow::Change change;
+    change.member = number;
+    change.what = QStringLiteral("消费");
+    change.writeCard = [&](QXKVU::CardEdit &edit) { return edit.add(QXKVU::MemberCard::Times, -times); };
     QString serial;
-    try {
-        Db::Transaction transaction;
+    change.statements = [&] {
         serial = FreeSerial(moment);
         CP = serial.mid(3);
-        Db::exec(QStringLiteral("update CustomerInfo set Budget1=? where CardsName1=?"), {left, number});
         Db::exec(QStringLiteral("insert into ConsumerTimeRecord(SerialNO,CardName1,MemberName,CardType,CTimes,"
                                 "Operator1,QueryDate,AddDateTime) values(?,?,?,?,?,?,?,?)"),
                  {serial, number, Label5->text(), m_customer.cardType, edt1->text(), Session::LoginUser,
                   Clock::todayText(), moment.toString(Clock::SerialFormat)});
-        card.recorded();
-        transaction.commit();
-    } catch (const Db::Error &e) {
+    };
+    change.writeFailed = QStringLiteral("对不起, 写卡失败, 本次消费未记录, 请重新读卡后再进行消费!");
+    change.figures = QStringLiteral("消费次数: ") + edt1->text() + QStringLiteral(" 次");
+    const MemberRow::Result result = MemberRow::change(card, change);
+    if (result.outcome != MemberRow::Outcome::Done) {
         // Nothing was recorded: the window stays open for another try. A
         // card that cannot be put back now is put back at its next read,
         // which the next try starts with.
-        Dialogs::warning(this, card.undo() ? card.undoneNote(number, what, e.reason())
-                                           : card.notPutBackNote(number, what, e.reason(),
-                                                                 QStringLiteral("消费次数: ") + edt1->text()
-                                                                     + QStringLiteral(" 次")));
+        Dialogs::warning(this, result.note);
         return;
     }
+    // The times the card holds now, not the figure the counter read: the
+    // card may have been used elsewhere since.
+    const QString left = QString::number(*card.value(QXKVU::MemberCard::Times));
     ReceiptPrinting::TimesUseValues values;
     values.D_CARDNO = number;
     values.D_Serial = serial;

@@ -305,10 +305,6 @@ bool metDamage(const QSqlError &error)
 }
 } // namespace
 
-const QString MemberColumns = QStringLiteral(
-    "CardsName1, pass1, CardsType1, Levels, CName1, sex1, IDNumber1, TEL1, Email1, Add1, Description1, Birthday1, "
-    "ActivationDate1, Validity1, Balance, Budget1, Discount, Points1, Operator1");
-
 const QString BusyRefusal = QStringLiteral("另一程序正在使用数据库, 请稍后再试.");
 
 Error::Error(const QString &message, const QString &reason) : Error(message, reason, true) {}

@@ -138,11 +138,6 @@ QString likeText(const QString &text);
 // LIKE, which matters on a list of millions of rows.
 QString containsTest(const QString &column, const QString &text, QVariant &value);
 
-// The columns of a member row (CustomerInfo) but the photo, for
-// "select " + MemberColumns + " from CustomerInfo ...": the photo is read
-// only where one member's photo is shown.
-extern const QString MemberColumns;
-
 // A read-only connection of its own on a database file, for a long read that
 // must not hold up the window (counting a large list in another thread,
 // streaming it into a file). It is made, used and destroyed in one thread,

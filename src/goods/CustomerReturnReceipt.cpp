@@ -1,6 +1,7 @@
 #include "CustomerReturnReceipt.h"
 
 #include "StockDocument.h"
+#include "cards/MemberRow.h"
 #include "cards/QXKVU.h"
 #include "cards/ReadCard.h"
 #include "foundation/Clock.h"
@@ -169,8 +170,7 @@ void CustomerReturnReceipt::btnMClick()
         return;
     std::optional<QVariantMap> member;
     try {
-        member = Db::row(QStringLiteral("select %1 from CustomerInfo where CardsName1=?").arg(Db::MemberColumns),
-                         {number});
+        member = MemberRow::read(number);
     } catch (const Db::Error &error) {
         // the number stays typed, to be looked up again
         Dialogs::note(this, error.readFailure());

@@ -1,6 +1,7 @@
 #include "AddMember.h"
 #include "MemberPhoto.h"
 
+#include "cards/MemberRow.h"
 #include "cards/PendingCardChange.h"
 #include "cards/QXKVU.h"
 #include "cards/WriteCard.h"
@@ -498,7 +499,7 @@ void AddMember::btn3Click()
 
     QString failure;
     try {
-        recordMember(serial, binding, jpeg, fee);
+        recordMember(serial, binding, content, jpeg, fee);
     } catch (const PendingCardChange::SettledElsewhere &) {
         // The card's binding was put back when it was read at another
         // terminal meanwhile: it is no member card of this shop any more.
@@ -522,13 +523,16 @@ void AddMember::btn3Click()
         btn5Click();
 }
 
-void AddMember::recordMember(const QByteArray &serial, const QString &change, const QByteArray &jpeg, double fee)
+void AddMember::recordMember(const QByteArray &serial, const QString &change, const QXKVU::MemberCardContent &content,
+                             const QByteArray &jpeg, double fee)
 {
     const QString number = IssuanceID;
     const QString pass1 = PasswordMark(edtPW->text());
     Db::Transaction transaction;
-    // Every column but the key, in the order of the member row.
-    SaveMemberRow(number, {{QStringLiteral("pass1"), pass1},
+    // Every column but the key and the card's figures, in the order of the
+    // member row.
+    MemberRow::saveIssued(number,
+                          {{QStringLiteral("pass1"), pass1},
                            {QStringLiteral("CardsType1"), cbb1->currentText()},
                            {QStringLiteral("Levels"), cbbLevels->currentText()},
                            {QStringLiteral("CName1"), edtUserName->text()},
@@ -538,14 +542,12 @@ void AddMember::recordMember(const QByteArray &serial, const QString &change, co
                            {QStringLiteral("TEL1"), edtTEL->text()},
                            {QStringLiteral("Email1"), edtEMail->text()},
                            {QStringLiteral("Add1"), edtAdd->text()},
-                           {QStringLiteral("Balance"), 0},
-                           {QStringLiteral("Budget1"), 0},
                            {QStringLiteral("Discount"), cbbDiscount->currentText()},
-                           {QStringLiteral("Points1"), QStringLiteral("0")},
                            {QStringLiteral("ActivationDate1"), Clock::dateText(dtpActiveCardDate->date())},
                            {QStringLiteral("Validity1"), Clock::dateText(dtpValid->date())},
                            {QStringLiteral("Operator1"), Session::LoginUser},
-                           {QStringLiteral("Description1"), edtNote->text()}});
+                           {QStringLiteral("Description1"), edtNote->text()}},
+                          content);
     Db::exec(QStringLiteral("insert into MemberAddAndDelRecords(CardNO,Behavior,Operator,ADDDate,Datetimes) "
                             "values(?,?,?,?,?)"),
              {number, QStringLiteral("发卡"), Session::LoginUser, Clock::todayText(), Clock::nowText()});
@@ -562,25 +564,6 @@ void AddMember::recordMember(const QByteArray &serial, const QString &change, co
     }
     PendingCardChange::recorded(change, 1, serial);
     transaction.commit();
-}
-
-void AddMember::SaveMemberRow(const QString &number, const QList<QPair<QString, QVariant>> &columns)
-{
-    QStringList names;
-    QVariantList values;
-    for (const auto &[name, value] : columns) {
-        names << name;
-        values << value;
-    }
-    if (Db::exists(QStringLiteral("select CardsName1 from CustomerInfo where CardsName1=?"), {number})) {
-        Db::exec(QStringLiteral("update CustomerInfo set ") + names.join(QStringLiteral("=?,"))
-                     + QStringLiteral("=? where CardsName1=?"),
-                 values + QVariantList{number});
-    } else {
-        Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,") + names.join(QLatin1Char(','))
-                     + QStringLiteral(") values(?") + QStringLiteral(",?").repeated(names.size()) + QStringLiteral(")"),
-                 QVariantList{number} + values);
-    }
 }
 
 void AddMember::printAndSend()

@@ -8,6 +8,9 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+namespace QXKVU {
+struct MemberCardContent;
+}
 
 // Card issue: the member's data, card type, level, password, validity, card
 // fee and photo, written onto a blank card bound to this installation and
@@ -69,11 +72,6 @@ public:
     // level added last first, and selects the first entry of each.
     static void LoadLevels(QComboBox *levels, QComboBox *discounts);
 
-    // Writes the member row of a number: a row left by an earlier member of
-    // that number takes the values, its other columns staying; otherwise a
-    // new row. Columns are (name, value) pairs in the row's order.
-    static void SaveMemberRow(const QString &number, const QList<QPair<QString, QVariant>> &columns);
-
     QLineEdit *edtUserName;
     QComboBox *cbbSex;
     QLineEdit *edtTEL;
@@ -116,7 +114,8 @@ protected:
 private:
     // Writes the member row, history, fee and photo in one transaction, which
     // ends the record of the card's binding (`change`, card `serial`).
-    void recordMember(const QByteArray &serial, const QString &change, const QByteArray &jpeg, double fee);
+    void recordMember(const QByteArray &serial, const QString &change, const QXKVU::MemberCardContent &content,
+                      const QByteArray &jpeg, double fee);
     void printAndSend();
 
     QImage m_photo;

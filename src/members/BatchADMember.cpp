@@ -2,6 +2,7 @@
 
 #include "AddMember.h"
 #include "cards/KillCard.h"
+#include "cards/MemberRow.h"
 #include "cards/PendingCardChange.h"
 #include "cards/QXKVU.h"
 #include "cards/WriteCard.h"
@@ -239,18 +240,17 @@ bool BatchADMember::issueOne(int n)
         // A row of an earlier member of this number keeps its name, photo and
         // personal data.
         Db::Transaction transaction;
-        AddMember::SaveMemberRow(number, {{QStringLiteral("pass1"), pass1},
+        MemberRow::saveIssued(number,
+                              {{QStringLiteral("pass1"), pass1},
                                           {QStringLiteral("CardsType1"), cbb1->currentText()},
                                           {QStringLiteral("Levels"), cbbLevels->currentText()},
                                           {QStringLiteral("sex1"), edtsex->text()},
-                                          {QStringLiteral("Balance"), 0},
-                                          {QStringLiteral("Budget1"), 0},
                                           {QStringLiteral("Discount"), cbbDiscount->currentText()},
-                                          {QStringLiteral("Points1"), QStringLiteral("0")},
                                           {QStringLiteral("ActivationDate1"), Clock::dateText(dtpActiveCardDate->date())},
                                           {QStringLiteral("Validity1"), Clock::dateText(dtpValid->date())},
                                           {QStringLiteral("Operator1"), Session::LoginUser},
-                                          {QStringLiteral("Description1"), edtNote->text()}});
+                                          {QStringLiteral("Description1"), edtNote->text()}},
+                              content);
         PendingCardChange::recorded(binding, 1, serial);
         transaction.commit();
     } catch (const PendingCardChange::SettledElsewhere &) {

@@ -1,5 +1,6 @@
 #include "MemberCardWindow.h"
 
+#include "cards/MemberRow.h"
 #include "cards/PendingCardChange.h"
 #include "cards/ReadCard.h"
 #include "cards/SetCardInfo.h"
@@ -230,8 +231,7 @@ void MemberCardWindow::btnReadCardClick()
 void MemberCardWindow::qry1AfterOpen()
 {
     try {
-        m_memberRow = Db::row(QStringLiteral("select %1 from CustomerInfo where CardsName1=?").arg(Db::MemberColumns),
-                              {edtTID->text()});
+        m_memberRow = MemberRow::read(edtTID->text());
     } catch (const Db::Error &) {
         m_memberRow.reset();
     }
@@ -322,40 +322,30 @@ MemberCardWindow::Outcome MemberCardWindow::run(const Operation &operation)
             finish();
         return Outcome::Mismatch;
     }
-    const QString what = QStringLiteral("操作");
     QXKVU::CardEdit card(m_setup.title);
-    const bool written = !operation.writeCard || operation.writeCard(card);
-    QXKVU::Beep();
-    if (!written) {
-        // Nothing is recorded for a card that was not written; what is on
-        // screen may no longer be what the card holds, unless the database
-        // refused the change before the card was touched: then member and
-        // input stay for another try, as after a refused save.
-        const bool asItWas = card.undo() && card.unrecorded();
-        const QString note = card.failedNote(number, what);
-        Dialogs::warning(this, note.isEmpty() ? QStringLiteral("对不起, 写卡失败, 本次操作未记录, 请重新读卡后再操作!")
-                                              : note);
-        if (!asItWas)
+    MemberRow::Change change;
+    change.member = number;
+    change.what = QStringLiteral("操作");
+    change.writeCard = operation.writeCard;
+    change.statements = operation.statements;
+    change.writeFailed = QStringLiteral("对不起, 写卡失败, 本次操作未记录, 请重新读卡后再操作!");
+    change.figures = operation.figures;
+    const MemberRow::Result result = MemberRow::change(card, change);
+    if (result.outcome != MemberRow::Outcome::Done) {
+        Dialogs::warning(this, result.note);
+        if (result.outcome == MemberRow::Outcome::DatabaseFailed)
+            // The card comes back to what the window shows (now, or at the
+            // next read, which the write-wait dialog of the next try makes
+            // first): member and input stay, so that the operator confirms
+            // again once the database is free.
+            return Outcome::DatabaseFailed;
+        // After a failed card step what is on screen may no longer be what
+        // the card holds, unless the database refused the change before the
+        // card was touched: then member and input stay for another try, as
+        // after a refused save.
+        if (!result.asItWas)
             btn6Click();
         return Outcome::CardFailed;
-    }
-    try {
-        Db::Transaction transaction;
-        if (operation.statements)
-            operation.statements();
-        card.recorded();
-        transaction.commit();
-    } catch (const Db::Error &e) {
-        // Nothing was recorded. The card goes back to what the books still
-        // hold while it is on the reader, or else at its next read, which
-        // the write-wait dialog of the next try makes first (unless it was
-        // put back at another terminal while this transaction waited).
-        // Either way the card comes back to what the window shows: member
-        // and input stay, so that the operator confirms again once the
-        // database is free.
-        Dialogs::warning(this, card.undo() ? card.undoneNote(number, what, e.reason())
-                                           : card.notPutBackNote(number, what, e.reason(), operation.figures));
-        return Outcome::DatabaseFailed;
     }
     if (operation.outputs)
         operation.outputs();

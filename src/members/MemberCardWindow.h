@@ -39,11 +39,12 @@ class QTimer;
 //  - the clear action (btn6) and the auto-close flag [FormAutoClose], read on
 //    opening and written whichever way the window closes;
 //  - run(): the write sequence of an operation (question, write-wait dialog,
-//    member-number comparison, card, statements in one transaction, outputs,
-//    close or clear); a card step or a statement that fails puts the card
-//    back as it was, checked, so that card and member row still agree (or,
-//    when the card cannot be put back, its next read does); after statements
-//    the database refused, member and input stay on screen for another try.
+//    member-number comparison, then card and books together through
+//    MemberRow::change(), outputs, close or clear); a card step or a
+//    statement that fails puts the card back as it was, checked, so that
+//    card and member row still agree (or, when the card cannot be put back,
+//    its next read does); after statements the database refused, member and
+//    input stay on screen for another try.
 //
 // How a window uses it:
 //  1. Derive and hand a Setup to the constructor (title, [FormAutoClose] key,
@@ -98,13 +99,15 @@ public:
         QString mismatch;             // warning when another card is on the reader
         bool finishOnMismatch = false; // close or clear after the mismatch (points windows)
         // The card steps, through the edit of the card on the reader; true
-        // when all succeeded. A window takes the new values it records from
+        // when all succeeded. When a step fails the card is put back and
+        // nothing is recorded. What a receipt shows of the card comes from
         // the edit (what the card holds after the write), never from the
-        // boxes read before. When a step fails the card is put back and
-        // nothing is recorded.
+        // boxes read before.
         std::function<bool(QXKVU::CardEdit &card)> writeCard;
-        // The statements, run in one transaction (a Db::Error rolls them back
-        // and the card is put back).
+        // The operation's own statements, run in one transaction with the
+        // member row's balance, times and points as the card holds them after
+        // the write (MemberRow; a Db::Error rolls them back and the card is
+        // put back).
         std::function<void()> statements;
         // What the operation would have done, on one line ("提现金额: 5 元"),
         // named in the note when the database refused the statements and the

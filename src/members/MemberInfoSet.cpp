@@ -2,6 +2,7 @@
 
 #include "AddMember.h"
 #include "MemberPhoto.h"
+#include "cards/MemberRow.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
@@ -255,7 +256,7 @@ void MemberInfoSet::cardRead(const QXKVU::MemberCardData &card)
 
     std::optional<QVariantMap> row;
     try {
-        row = Db::row(QStringLiteral("select * from CustomerInfo where CardsName1=?"), {edtTID->text()});
+        row = MemberRow::read(edtTID->text(), MemberRow::Photo::With);
     } catch (const Db::Error &) {
     }
     if (!row)

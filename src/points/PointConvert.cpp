@@ -128,16 +128,9 @@ void PointConvert::btn1Click()
     op.questionCaption = QStringLiteral("积分兑换礼品");
     op.mismatch = QStringLiteral("对不起, 修改失败, 读取会员编号不符, 请检查后重新读卡！");
     op.finishOnMismatch = true;
-    QString pointsLeft; // as the card holds them after the write
-    op.writeCard = [&](QXKVU::CardEdit &card) {
-        if (!card.add(QXKVU::MemberCard::Points, -qint32(giftPoints)))
-            return false;
-        pointsLeft = QString::number(*card.value(QXKVU::MemberCard::Points));
-        return true;
-    };
+    op.writeCard = [&](QXKVU::CardEdit &card) { return card.add(QXKVU::MemberCard::Points, -qint32(giftPoints)); };
     op.statements = [&] {
         const QDateTime now = Clock::now();
-        Db::exec(QStringLiteral("update CustomerInfo set Points1=? where CardsName1=?"), {pointsLeft, member});
         Db::exec(QStringLiteral("update PointProSet set Quantity=? where PID=?"), {QString::number(quantity - 1), pid});
         Db::exec(QStringLiteral("insert into PointCashback(MemberTID,Behavior,HowPoint,CashBack,Operator,SerialNO,"
                                 "QueryDate,DateTimes) values(?,?,?,?,?,?,?,?)"),

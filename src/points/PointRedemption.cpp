@@ -162,19 +162,11 @@ void PointRedemption::btn1Click()
     op.mismatch = QStringLiteral("对不起, 修改失败, 读取会员编号不符, 请检查后重新读卡！");
     op.finishOnMismatch = true;
     const int block = m_kind.toBalance ? QXKVU::MemberCard::Balance : QXKVU::MemberCard::Times;
-    QString pointsLeft, newValue; // points and the new balance or times, as the card holds them after the write
     op.writeCard = [&](QXKVU::CardEdit &card) {
-        if (!ChangeValues(card, {{QXKVU::MemberCard::Points, -qint32(used)}, {block, *step}}))
-            return false;
-        pointsLeft = QString::number(*card.value(QXKVU::MemberCard::Points));
-        newValue = m_kind.toBalance ? QXKVU::CentsText(*card.value(block)) : QString::number(*card.value(block));
-        return true;
+        return ChangeValues(card, {{QXKVU::MemberCard::Points, -qint32(used)}, {block, *step}});
     };
     op.statements = [&] {
         const QDateTime now = Clock::now();
-        Db::exec(m_kind.toBalance ? QStringLiteral("update CustomerInfo set Balance=?,Points1=? where CardsName1=?")
-                                  : QStringLiteral("update CustomerInfo set Budget1=?,Points1=? where CardsName1=?"),
-                 {newValue, pointsLeft, member});
         Db::exec(QStringLiteral("insert into PointCashback(MemberTID,Behavior,HowPoint,CashBack,Operator,SerialNO,"
                                 "QueryDate,DateTimes) values(?,?,?,?,?,?,?,?)"),
                  {member, m_kind.behavior, QString::number(used), QString::number(gained), Session::LoginUser,

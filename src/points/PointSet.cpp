@@ -92,9 +92,6 @@ void PointSet::btn1Click()
     op.mismatch = QStringLiteral("对不起, 修改失败, 读取会员编号不符, 请检查后重新读卡！");
     op.finishOnMismatch = true;
     op.writeCard = [&](QXKVU::CardEdit &card) { return card.setValue(QXKVU::MemberCard::Points, qint32(figure)); };
-    op.statements = [&] {
-        Db::exec(QStringLiteral("update CustomerInfo set Points1=? where CardsName1=?"), {points, member});
-    };
     op.figures = QStringLiteral("积分改为: ") + points;
     run(op);
 }

@@ -149,7 +149,7 @@ void MemberDeposit::btn1Click()
     op.question = QStringLiteral("您正在为会员 ''") + member + QStringLiteral("'' 进行存款，是否继续?");
     op.questionCaption = QStringLiteral("存款确认");
     op.mismatch = QStringLiteral("对不起, 存款失败, 读取会员编号不符, 请检查后重新读卡！");
-    QString balance, points; // as the card holds them after the write
+    QString balance, points; // as the card holds them after the write, for the receipt
     op.writeCard = [&](QXKVU::CardEdit &card) {
         if (!ChangeValues(card, {{QXKVU::MemberCard::Points, static_cast<qint32>(gained)},
                                  {QXKVU::MemberCard::Balance, *cents}}))
@@ -162,8 +162,6 @@ void MemberDeposit::btn1Click()
     const QString receivedText = edt2->text();
     op.statements = [&] {
         const QDateTime now = Clock::now();
-        Db::exec(QStringLiteral("update CustomerInfo set Balance=?,Points1=? where CardsName1=?"),
-                 {balance, points, member});
         Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash,AmountCash,Points,Operator,querydate,"
                                 "adddatetime) values(?,?,?,?,?,?,?,?)"),
                  {Clock::serial(), member, Decimal::text(Decimal::round2(received)), Decimal::text(credited),

@@ -134,7 +134,7 @@ void MemberMTDeposit::btn1Click()
                   + QStringLiteral(" 次消费, 确认吗?");
     op.questionCaption = QStringLiteral("充值确认");
     op.mismatch = QStringLiteral("对不起, 存款失败, 读取会员编号不符, 请检查后重新读卡！");
-    QString newTimes, newPoints; // as the card holds them after the write
+    QString newTimes, newPoints; // as the card holds them after the write, for the receipt
     op.writeCard = [&](QXKVU::CardEdit &card) {
         if (!ChangeValues(card, {{QXKVU::MemberCard::Points, static_cast<qint32>(gained)},
                                  {QXKVU::MemberCard::Times, static_cast<qint32>(times)}}))
@@ -149,8 +149,6 @@ void MemberMTDeposit::btn1Click()
                                 "Operator,QueryDate,datetimes1) values(?,?,?,?,?,?,?,?,?)"),
                  {Clock::serial(), member, cbb1->currentText(), edt7->text(), edt11->text(), edt12->text(),
                   Session::LoginUser, Clock::dateText(now.date()), Clock::dateTimeText(now)});
-        Db::exec(QStringLiteral("update CustomerInfo set Budget1=?,Points1=? where CardsName1=?"),
-                 {newTimes, newPoints, member});
     };
     op.figures = QStringLiteral("充值次数: ") + edt7->text() + QStringLiteral(" 次, 金额: ") + edt11->text()
                  + QStringLiteral(" 元, 本次积分: ") + QString::number(gained);

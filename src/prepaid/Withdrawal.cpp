@@ -131,17 +131,9 @@ void Withdrawal::btn1Click()
     op.question = QStringLiteral("您正在给会员 ''") + member + QStringLiteral("'' 进行提现, 是否继续?");
     op.questionCaption = QStringLiteral("提现确认");
     op.mismatch = QStringLiteral("对不起, 提现失败, 读取会员编号不符, 请检查后重新读卡！");
-    QString newBalance; // as the card holds it after the write
-    op.writeCard = [&](QXKVU::CardEdit &card) {
-        if (!card.add(QXKVU::MemberCard::Balance, -*cents))
-            return false;
-        newBalance = QXKVU::CentsText(*card.value(QXKVU::MemberCard::Balance));
-        return true;
-    };
+    op.writeCard = [&](QXKVU::CardEdit &card) { return card.add(QXKVU::MemberCard::Balance, -*cents); };
     op.statements = [&] {
         const QDateTime now = Clock::now();
-        Db::exec(QStringLiteral("update CustomerInfo set Balance=? where CardsName1=?"),
-                 {newBalance, member});
         Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash,AmountCash,Points,Operator,querydate,"
                                 "adddatetime) values(?,?,?,?,?,?,?,?)"),
                  {Clock::serial(), member, Decimal::text(-amount), QStringLiteral("0"), QStringLiteral("0"),
