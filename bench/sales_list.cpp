@@ -25,6 +25,7 @@
 //        what: 1m 3m (shops, both kinds of dates), ordered shuffled (one kind
 //        only), export; all of them when none is given
 // (needs an X server: run under xvfb-run; python3 counts the rows of the file)
+#include "ScrollBarHandle.h"
 #include "ShopGenerator.h"
 
 #include "foundation/grid/DataGrid.h"
@@ -291,17 +292,7 @@ struct Runner
     {
         row("drag the bar to the end", [&] { top(); }, [&] {
             QScrollBar *bar = grid()->view()->verticalScrollBar();
-            QStyleOptionSlider option;
-            option.initFrom(bar);
-            option.orientation = Qt::Vertical;
-            option.minimum = bar->minimum();
-            option.maximum = bar->maximum();
-            option.sliderPosition = bar->sliderPosition();
-            option.sliderValue = bar->value();
-            option.singleStep = bar->singleStep();
-            option.pageStep = bar->pageStep();
-            option.upsideDown = bar->invertedAppearance();
-            const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+            const QRect handle = scrollBarHandle(bar);
             const QPoint from = handle.center();
             const int travel = bar->height() - handle.bottom();
             return measure([&] { return grid(); },

@@ -1,5 +1,6 @@
 #include "DatabaseLock.h"
 #include "OtherProgramHolding.h"
+#include "ScrollBarHandle.h"
 #include "TestProgram.h"
 #include "WindowProbe.h"
 
@@ -16,9 +17,12 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -44,6 +48,14 @@ protected:
         Db::exec(QStringLiteral("insert into ConsumerTimeRecord(SerialNO,CardName1,MemberName,CTimes,QueryDate) "
                                 "values(?,?,?,?,?)"),
                  {serial, member, member == "-" ? "非会员" : "会员" + member, times, date});
+    }
+    // `count` sales of one member on 2026/05/30, S000 the oldest.
+    static void salesOfOneDay(int count)
+    {
+        Db::Transaction transaction;
+        for (int i = 0; i < count; ++i)
+            sale(QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), "M1", "张三", "1", "2026/05/30");
+        transaction.commit();
     }
     static QStringList column(const DataGrid *grid, const QString &field)
     {
@@ -246,12 +258,7 @@ TEST_F(ConsumerQueriesTest, MenuItemsOpenTheQueries)
 // stay shown.
 TEST_F(ConsumerQueriesTest, FindWhileTheDatabaseIsTakenIsToldAndKeepsTheSales)
 {
-    {
-        Db::Transaction transaction;
-        for (int i = 0; i < 450; ++i)
-            sale(QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), "M1", "张三", "1", "2026/05/30");
-        transaction.commit();
-    }
+    salesOfOneDay(450);
     DateRangeList w(ConsumerQueries::MemberConsumerQuery());
     w.show();
     ASSERT_TRUE(waitUntil([&w] { return !w.DBGridEh1->totalsPending(); }));
@@ -308,6 +315,74 @@ TEST_F(ConsumerQueriesTest, TheLinesOfTheSaleSelectedShowAfterASaveWaited)
     EXPECT_EQ(w.DBGridEh1->currentValue("SerialNO").toString(), "S449");
     EXPECT_EQ(column(lineGrid, "ProCode"), QStringList({"P1"}));
     EXPECT_EQ(lineGrid->footerText(5), "2.00");
+}
+
+// Ctrl+End, or the scroll bar's handle dragged to its end, right after 查询
+// while the end of a long list is still to come (held back here) goes to the
+// last sale as soon as the end is known. The new list starts at its top even
+// when the last one was at its end, and no further rows are looked for before
+// the end is known. An operator who moves on before then stays where he went.
+TEST_F(ConsumerQueriesTest, AJumpToTheEndAskedBeforeTheEndIsKnownGoesThereWhenItIs)
+{
+    salesOfOneDay(450);
+    DateRangeList w(ConsumerQueries::MemberConsumerQuery());
+    w.show();
+    ASSERT_TRUE(waitUntil([&w] { return !w.DBGridEh1->totalsPending(); }));
+    ASSERT_EQ(w.DBGridEh1->rowCount(), 450);
+    auto *view = w.findChild<QTableView *>("DBGridEh1View");
+    auto *btn1 = w.findChild<QPushButton *>("btn1");
+    ASSERT_TRUE(view && btn1);
+    QScrollBar *bar = view->verticalScrollBar();
+    // Lets the read go on at the end of the case, whatever happened.
+    struct Hold
+    {
+        Hold() { DataGrid::holdReadAfterFirstPage(true); }
+        ~Hold() { DataGrid::holdReadAfterFirstPage(false); }
+    };
+    const auto dragToEnd = [bar] {
+        const QRect handle = scrollBarHandle(bar);
+        QTest::mousePress(bar, Qt::LeftButton, {}, handle.center());
+        for (int i = 1; i <= 5; ++i)
+            QTest::mouseMove(bar, handle.center() + QPoint(0, bar->height() * i / 5));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, handle.center() + QPoint(0, bar->height()));
+    };
+    const auto ctrlEnd = [view] { QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier); };
+    const struct
+    {
+        const char *what;
+        std::function<void()> act;
+        int row; // where the operator ends once the end is known
+    } cases[] = {
+        {"Ctrl+End", ctrlEnd, 449},
+        {"the handle dragged to the end", dragToEnd, 449},
+        {"Ctrl+End, then a row up", [&] { ctrlEnd(); QTest::keyClick(view, Qt::Key_Up); }, 198},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The list before is at its end.
+        ctrlEnd();
+        ASSERT_EQ(w.DBGridEh1->currentRow(), 449);
+        ASSERT_GT(bar->value(), 0);
+        {
+            Hold hold;
+            QTest::mouseClick(btn1, Qt::LeftButton);
+            QApplication::processEvents();
+            ASSERT_EQ(w.DBGridEh1->rowCount(), 200);
+            EXPECT_EQ(bar->value(), 0) << "the new list starts at its top";
+            EXPECT_EQ(w.DBGridEh1->currentRow(), 0);
+            c.act();
+            QTest::qWait(50);
+            EXPECT_EQ(w.DBGridEh1->rowCount(), 200) << "no further rows are looked for before the end is known";
+            EXPECT_TRUE(w.DBGridEh1->totalsPending());
+        }
+        ASSERT_TRUE(waitUntil([&w] { return !w.DBGridEh1->totalsPending(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(w.DBGridEh1->rowCount(), 450);
+        EXPECT_EQ(w.DBGridEh1->currentRow(), c.row);
+        const QRect shown = view->visualRect(w.DBGridEh1->view()->model()->index(c.row, 0));
+        EXPECT_TRUE(view->viewport()->rect().contains(shown.center())) << "the row is on the screen";
+    }
+    EXPECT_EQ(w.DBGridEh1->value(449, "SerialNO").toString(), "S000");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSqlQuery>
@@ -70,6 +71,8 @@ DataGrid::DataGrid(QWidget *parent, const QString &objectName) : QWidget(parent)
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { emit currentRowChanged(current.isValid() ? current.row() : -1); });
     m_view->viewport()->installEventFilter(this);
+    m_view->installEventFilter(this);
+    connect(m_view->verticalScrollBar(), &QScrollBar::actionTriggered, this, &DataGrid::noteScrollAction);
 
     auto *findAction = new QAction(this);
     findAction->setObjectName(objectName + QStringLiteral("Find"));
@@ -88,6 +91,7 @@ DataGrid::~DataGrid()
     // The views go first: hidden while the grid is destroyed, they would still
     // ask the model for titles of columns already gone.
     m_view->viewport()->removeEventFilter(this);
+    m_view->removeEventFilter(this);
     delete m_frozen;
     m_frozen = nullptr;
     delete m_view;
@@ -136,6 +140,8 @@ void DataGrid::load(const QString &sql, const QVariantList &params)
 void DataGrid::loadLazily(const QString &sql, const QVariantList &params, const QString &key, const QString &keys)
 {
     clear();
+    // A new list starts at its top, wherever the last one was scrolled to.
+    m_view->scrollToTop();
     m_model->resetWaiting(sql, params, key);
     m_keysSelect = keys;
     m_totalsPending = true;
@@ -170,6 +176,7 @@ void DataGrid::clear()
     m_keysSelect.clear();
     m_totalsPending = false;
     m_uncounted = false;
+    m_endAsked = false;
     ++m_loads;
     m_model->reset({}, {});
     m_sums.emplace(); // an empty list sums to 0
@@ -225,6 +232,56 @@ void DataGrid::setSortingByTitle(bool on)
     m_view->horizontalHeader()->setSortIndicatorShown(on);
     if (m_frozen)
         m_frozen->horizontalHeader()->setSortIndicatorShown(on);
+}
+
+void DataGrid::noteOperator(QObject *watched, QEvent *event)
+{
+    // Ctrl+End goes to the last row known; the rest follows with the end.
+    // Any other key, click or wheel in the rows means the operator went on
+    // from there.
+    const bool inRows = watched == m_view || watched == m_view->viewport() || (m_frozen && watched == m_frozen->viewport());
+    if (!inRows)
+        return;
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier))
+            m_endAsked = !m_model->endKnown();
+        else if (key->key() != Qt::Key_Control && key->key() != Qt::Key_Shift && key->key() != Qt::Key_Alt
+                 && key->key() != Qt::Key_Meta)
+            m_endAsked = false;
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        m_endAsked = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void DataGrid::noteScrollAction(int action)
+{
+    // The handle dragged (or sent) to the end of the bar asks for the end;
+    // any other move of the bar drops it.
+    const QScrollBar *bar = m_view->verticalScrollBar();
+    const bool toEnd = (action == QAbstractSlider::SliderToMaximum
+                        || (action == QAbstractSlider::SliderMove && bar->isSliderDown()))
+                       && bar->sliderPosition() >= bar->maximum();
+    m_endAsked = toEnd && !m_model->endKnown();
+}
+
+void DataGrid::goToAskedEnd()
+{
+    if (!m_endAsked || !m_model->endKnown())
+        return;
+    m_endAsked = false;
+    if (rowCount() == 0)
+        return;
+    setCurrentRow(rowCount() - 1);
+    m_view->scrollToBottom();
 }
 
 void DataGrid::showSortOrder()

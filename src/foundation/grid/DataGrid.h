@@ -93,8 +93,12 @@ public:
     // read so far stay, and the footers say that their figures could not be
     // made). The other rows are read a page at a time as they are shown or
     // asked for: by their keys once the keys are read (a row deep in the list
-    // costs what the first does), else by their place (while the count is to
-    // come, scrolling down reads page after page). A search asks the
+    // costs what the first does); without a key, by their place (while the
+    // count is to come, scrolling down reads page after page). A jump to the
+    // end asked for while the end is still to come (Ctrl+End, the scroll
+    // bar's handle dragged to its end) goes on to the last row as soon as
+    // the end is known, unless the operator moved elsewhere meanwhile. A
+    // new load starts at the top of the list. A search asks the
     // database; a sort reads all rows first; an export streams them from the
     // database. No statement stays open between pages. A first page that
     // fails within that moment throws Db::Error and shows no rows; later, it
@@ -108,6 +112,9 @@ public:
     // The first page is read by the keys alone, not also in the list's
     // order; tests set it.
     static void setFirstPageThroughKeysOnly(bool only);
+    // While held, the read of a lazy load stops after its first page (the
+    // keys, the count and the footers wait) until let go; tests hold it.
+    static void holdReadAfterFirstPage(bool hold);
     // Waits for the count and the footers' sums of a lazy load when they are
     // still to come.
     void countRows();
@@ -209,6 +216,13 @@ private:
     // The view, the loads and sorting (DataGrid.cpp).
     // The header's arrow set to the order the rows are in.
     void showSortOrder();
+    // Notes what the operator does in the views: a jump to the end while the
+    // end is still to come, or a move elsewhere that drops it.
+    void noteOperator(QObject *watched, QEvent *event);
+    void noteScrollAction(int action);
+    // Goes to the last row when a jump to the end was asked for and the end
+    // is known now.
+    void goToAskedEnd();
 
     // The footers' figures (GridCount.cpp).
     struct Counting;
@@ -299,6 +313,7 @@ private:
     bool m_totalsPending = false;
     bool m_uncounted = false; // the count of a lazy load failed: rows past those read are unknown
     QString m_figuresFailure; // why it failed, in the operator's words
+    bool m_endAsked = false;  // the operator asked for the end before it was known
     std::unique_ptr<Counting> m_counting; // the count of a lazy load under way
     int m_loads = 0; // loads and clears so far: totals that follow belong to the last
     bool m_loading = false; // within loadLazily()

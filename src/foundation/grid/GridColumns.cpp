@@ -184,6 +184,7 @@ void DataGrid::spreadSpareWidth()
 
 bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    noteOperator(watched, event);
     if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
         spreadSpareWidth();
         layOutFrozen();

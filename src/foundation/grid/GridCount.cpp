@@ -67,6 +67,19 @@ constexpr int kFirstPageWaitMs = 100;
 // The first page is read through the keys alone, not also in the list's order.
 bool throughKeysOnly = false;
 
+// Tests hold the read of a lazy load after its first page.
+std::mutex holdLock;
+std::condition_variable holdChanged;
+bool holdAfterFirstPage = false;
+
+// Waits while tests hold the read, or until it is cancelled.
+void waitWhileHeld(const std::atomic<bool> &cancelled)
+{
+    std::unique_lock<std::mutex> guard(holdLock);
+    while (holdAfterFirstPage && !cancelled)
+        holdChanged.wait_for(guard, std::chrono::milliseconds(10));
+}
+
 } // namespace
 
 void DataGrid::startCounting(bool firstPage)
@@ -176,6 +189,7 @@ void DataGrid::readBeside(Counting &c, DataGrid *grid)
                     c.keysRead = true;
                 }
                 tell(Counting::PageRead);
+                waitWhileHeld(c.cancelled);
                 if (c.keysRead)
                     tell(Counting::KeysRead);
             }
@@ -213,6 +227,15 @@ void DataGrid::readBeside(Counting &c, DataGrid *grid)
 void DataGrid::setFirstPageThroughKeysOnly(bool only)
 {
     throughKeysOnly = only;
+}
+
+void DataGrid::holdReadAfterFirstPage(bool hold)
+{
+    {
+        const std::lock_guard<std::mutex> guard(holdLock);
+        holdAfterFirstPage = hold;
+    }
+    holdChanged.notify_all();
 }
 
 bool DataGrid::waitForFirstPage()
@@ -256,6 +279,8 @@ void DataGrid::applyRead(int load, bool finished)
         m_model->setKeys(std::move(c.keys));
         growRows(count, true);
     }
+    if (!m_loading)
+        goToAskedEnd();
     if (!finished)
         return;
     m_counting->thread->wait();
@@ -277,6 +302,7 @@ void DataGrid::applyRead(int load, bool finished)
     }
     refreshFooter();
     fitColumns();
+    goToAskedEnd();
     emit totalsCounted();
 }
 

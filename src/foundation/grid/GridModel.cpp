@@ -141,7 +141,7 @@ void DataGrid::Model::growTo(int count, bool counted)
 
 bool DataGrid::Model::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_lazy && !m_waiting && !m_counted && !m_endSeen;
+    return !parent.isValid() && m_lazy && m_key.isEmpty() && !m_waiting && !m_counted && !m_endSeen;
 }
 
 void DataGrid::Model::fetchMore(const QModelIndex &parent)

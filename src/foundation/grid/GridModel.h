@@ -66,8 +66,13 @@ public:
     // current row and scroll.
     void growTo(int count, bool counted);
 
-    // While the count of a lazy load is to come, the view asks for the next
-    // page as it is scrolled to the end of the rows known.
+    // Whether every row of the list is known (held whole, or counted).
+    bool endKnown() const { return !m_lazy || (!m_waiting && m_counted); }
+    // While the count of a lazy load without a key is to come, the view asks
+    // for the next page as it is scrolled to the end of the rows known. A
+    // load with a key has its rows past the first page when its keys come,
+    // read by them: a page is never looked for by its place in the list
+    // meanwhile (for an old month of a long list that would read most of it).
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
 
