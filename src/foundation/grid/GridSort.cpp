@@ -32,15 +32,25 @@ void DataGrid::startSorting(int column, Qt::SortOrder order)
     terms.removeIf([&field](const QPair<QString, Qt::SortOrder> &t) { return t.first.compare(field, Qt::CaseInsensitive) == 0; });
     terms.prepend({field, order});
     QString orderBy;
-    for (const auto &[name, direction] : std::as_const(terms))
+    QStringList carried{m_model->key()}; // what the keys' sort carries: the key and the sorted columns
+    for (const auto &[name, direction] : std::as_const(terms)) {
         orderBy += QStringLiteral("[") + name + QStringLiteral("] collate nocase")
                    + (direction == Qt::AscendingOrder ? QStringLiteral(" asc, ") : QStringLiteral(" desc, "));
+        if (!carried.contains(name, Qt::CaseInsensitive))
+            carried << name;
+    }
+    const auto ordered = [this, &orderBy](const QString &columns) {
+        return QStringLiteral("select * from (select ") + columns + QStringLiteral(", row_number() over () as [GridRow_] from (")
+               + m_model->pageSelect() + QStringLiteral(")) order by ") + orderBy + QStringLiteral("[GridRow_]");
+    };
     auto sorting = std::make_unique<Sorting>();
     Sorting *s = sorting.get();
     s->file = Db::fileName();
     s->busyTimeoutMs = Db::busyTimeout();
-    s->sql = QStringLiteral("select * from (select *, row_number() over () as [GridRow_] from (") + m_model->pageSelect()
-             + QStringLiteral(")) order by ") + orderBy + QStringLiteral("[GridRow_]");
+    s->sql = ordered(QStringLiteral("*"));
+    // Every column of every row sorted would take the database four times as long.
+    s->keysSql = QStringLiteral("select [") + m_model->key() + QStringLiteral("] from (")
+                 + ordered(QLatin1Char('[') + carried.join(QStringLiteral("], [")) + QLatin1Char(']')) + QLatin1Char(')');
     s->params = m_model->parameters();
     s->key = m_model->key();
     s->column = column;
@@ -72,9 +82,7 @@ void DataGrid::sortBeside(Sorting &s)
 {
     try {
         Db::Reader reader(s.file, s.busyTimeoutMs, &s.cancelled);
-        s.keys = readKeys(readBy(reader), QStringLiteral("select [") + s.key + QStringLiteral("] from (") + s.sql
-                                              + QStringLiteral(")"),
-                          s.params);
+        s.keys = readKeys(readBy(reader), s.keysSql, s.params);
         s.ok = true;
     } catch (const Db::Error &) {
         s.failure = std::current_exception();

@@ -20,6 +20,7 @@ struct DataGrid::Sorting
     QString file;
     int busyTimeoutMs = 0;
     QString sql; // the list's select in the new order
+    QString keysSql; // its keys alone in that order: only the columns the order needs are carried
     QVariantList params;
     QString key;
     int column = -1;
