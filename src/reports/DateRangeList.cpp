@@ -152,7 +152,19 @@ QString DateRangeList::statement(const Description &d, const QString &member, co
                                                  : d.memberColumn + QStringLiteral("=?");
         // The keys look the member up in the member column's own index
         // first: a short index to go through, then only the member's rows.
-        if (keysOnly)
+        // A number matched anywhere in the member's number is looked for once
+        // in each number there is (stepping from number to number through the
+        // index), not in each row: years of sales cost what the members do.
+        // Numbers that differ only in letter case are one step; the test
+        // gives them one answer, as it matches digits exactly and letters
+        // without case.
+        if (keysOnly && d.memberMatch == Contains)
+            test = QStringLiteral("%1 in (select %1 from %2 where %3 in (with recursive Numbers(Number) as "
+                                  "(select min(%3) from %2 union all select (select %3 from %2 where %3 > Number "
+                                  "order by %3 limit 1) from Numbers where Number is not null) "
+                                  "select Number from Numbers where %4))")
+                       .arg(d.key, d.table, d.memberColumn, Db::containsTest(QStringLiteral("Number"), member, value));
+        else if (keysOnly)
             test = QStringLiteral("%1 in (select %1 from %2 where %3)").arg(d.key, d.table, test);
         conditions << test;
         values << value;

@@ -67,7 +67,10 @@ TEST_F(ProgramTest, ReportStatementsReadTheirIndexes)
 // the sales' numbers), each sale's date looked at as it comes, so that its
 // first page needs no sort of every sale of the range; its keys alone (read
 // first when few sales match) come through the covering date index, or for a
-// member through the member number's index.
+// member through the member number's index, stepping from number to number
+// (not every sale's entry) and then to the sales of the numbers that match.
+// Those keys are the list's own rows, in its order, whatever the case of the
+// letters in the numbers.
 TEST_F(ProgramTest, TheSalesListIsReadInItsOwnOrderWithoutASort)
 {
     for (const QString &member : {QString(), QStringLiteral("77")}) {
@@ -83,10 +86,38 @@ TEST_F(ProgramTest, TheSalesListIsReadInItsOwnOrderWithoutASort)
                                                       QDate(2024, 12, 31), same, {}, true);
         EXPECT_EQ(same, values);
         const QString keySteps = plan(keys, same);
-        EXPECT_TRUE(keySteps.contains(member.isEmpty() ? QStringLiteral("SEARCH ConsumerRecord USING COVERING INDEX "
-                                                                        "IX_ConsumerRecord_QueryDate_MemberCode")
-                                                       : QStringLiteral("SCAN ConsumerRecord USING COVERING INDEX "
-                                                                        "IX_ConsumerRecord_MemberCode")))
-            << keySteps.toStdString();
+        if (member.isEmpty()) {
+            EXPECT_TRUE(keySteps.contains(QStringLiteral("SEARCH ConsumerRecord USING COVERING INDEX "
+                                                         "IX_ConsumerRecord_QueryDate_MemberCode")))
+                << keySteps.toStdString();
+        } else {
+            for (const char *step : {"IX_ConsumerRecord_MemberCode (MemberCode>?)", "IX_ConsumerRecord_MemberCode (MemberCode=?)"})
+                EXPECT_TRUE(keySteps.contains(QStringLiteral("SEARCH ConsumerRecord USING COVERING INDEX ") + step))
+                    << keySteps.toStdString();
+            EXPECT_FALSE(keySteps.contains(QStringLiteral("SCAN ConsumerRecord"))) << keySteps.toStdString();
+        }
+    }
+
+    const QStringList numbers{"77", "177", "770", "ab77", "AB77", "aB78", "-", "7%7", "", "x7_7"};
+    {
+        Db::Transaction transaction;
+        for (int i = 0; i < 60; ++i)
+            Db::exec(QStringLiteral("insert into ConsumerRecord(SerialNO,MemberCode,MemberName,QueryDate) values(?,?,?,?)"),
+                     {QStringLiteral("S%1").arg(i), i % 11 == 10 ? QVariant() : QVariant(numbers.at(i % 11)),
+                      i % 7 ? QStringLiteral("甲") : QStringLiteral("计次消费"), QStringLiteral("2024/0%1/01").arg(1 + i % 9)});
+        transaction.commit();
+    }
+    for (const QString &member : {"77", "B7", "b77", "7", "7%7", "_", "X"}) {
+        QVariantList values, same;
+        const auto &d = ConsumerQueries::MemberConsumerQuery();
+        const QString rows = DateRangeList::statement(d, member, QDate(2024, 1, 1), QDate(2024, 6, 30), values);
+        const QString keys = DateRangeList::statement(d, member, QDate(2024, 1, 1), QDate(2024, 6, 30), same, {}, true);
+        QVariantList expected, found;
+        for (QSqlQuery q = Db::exec(QStringLiteral("select ID from (%1)").arg(rows), values); q.next();)
+            expected << q.value(0);
+        for (QSqlQuery q = Db::exec(keys, same); q.next();)
+            found << q.value(0);
+        EXPECT_FALSE(member != "X" && expected.isEmpty()) << member.toStdString();
+        EXPECT_EQ(found, expected) << member.toStdString();
     }
 }
