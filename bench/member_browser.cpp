@@ -5,7 +5,10 @@
 // last row, and a click on the balance's title (time until the sorted rows
 // show, the longest pause of the event loop meanwhile, the memory added).
 // One member in five has a 40 KB photo, which no step reads.
-// Usage: member_browser [samples]   (runs headless)
+// The click on the title goes to the window as the display's own events do
+// (QTest on the window) and is timed until the view has painted the sorted
+// rows; on a display (xcb under Xvfb) when there is one, else headless.
+// Usage: xvfb-run -a member_browser [samples]
 #include "ShopGenerator.h"
 
 #include "foundation/grid/DataGrid.h"
@@ -16,12 +19,45 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
+
+// The moment a widget has painted once `shows` holds at its paint, once the
+// paint is flushed to the screen.
+class PaintAfter : public QObject
+{
+public:
+    PaintAfter(QWidget *widget, const QElapsedTimer &clock, std::function<bool()> shows)
+        : m_widget(widget), m_clock(clock), m_shows(std::move(shows))
+    {
+        widget->installEventFilter(this);
+    }
+    ~PaintAfter() override { m_widget->removeEventFilter(this); }
+    double at = -1;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_scheduled && m_shows()) {
+            m_scheduled = true;
+            QTimer::singleShot(0, this, [this] { at = m_clock.nsecsElapsed() / 1e6; });
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    const QElapsedTimer &m_clock;
+    std::function<bool()> m_shows;
+    bool m_scheduled = false;
+};
 
 struct Result
 {
@@ -43,6 +79,8 @@ Result run(int members, int samples)
         {
             MemberManagement2014 window;
             window.show();
+            window.activateWindow();
+            QTest::qWaitForWindowExposed(&window);
             QApplication::processEvents(); // painted
             while (window.DBGridEh1->totalsPending()) // the footers, counted beside the window
                 QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
@@ -71,13 +109,16 @@ Result run(int members, int samples)
                 const double before = ShopGenerator::rssMB();
                 ShopGenerator::resetPeak();
                 ShopGenerator::PauseWatch pauses;
+                // The first paint of the rows in their new order, once flushed.
+                PaintAfter painted(window.DBGridEh1->view()->viewport(), timer,
+                                   [header] { return header->sortIndicatorSection() == 5; });
                 pauses.start();
                 timer.start();
-                QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-                while (header->sortIndicatorSection() != 5)
+                QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                                  header->viewport()->mapTo(&window, at));
+                while (painted.at < 0)
                     QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-                QApplication::processEvents(); // painted
-                sort.push_back(timer.nsecsElapsed() / 1e6);
+                sort.push_back(painted.at);
                 sortPause.push_back(pauses.stop());
                 sortMemory.push_back(ShopGenerator::peakMB() - before);
             }
@@ -114,7 +155,8 @@ Result run(int members, int samples)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int samples = argc > 1 ? std::max(3, atoi(argv[1])) : 20;
     ShopGenerator::YesHook hook;

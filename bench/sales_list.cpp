@@ -5,9 +5,12 @@
 // - open: from the moment the window is asked for;
 // - 查询 over every date, over the last three months of sales, over an old
 //   month, and for one member over every date (a real click on the button);
-// - Ctrl+End, and a drag of the scroll bar's handle to the end in ten moves
-//   (real key and mouse events);
+// - Ctrl+End, and a drag of the scroll bar's handle to the end in ten moves;
 // - Ctrl+F to the oldest sale, the last row of the list;
+// - 查询 of an old month while the list before is at its end (Ctrl+End);
+// - Ctrl+End pressed 50 ms after the click on 查询 (over every date, the last
+//   three months, an old month), before the keys and the count have come:
+//   until the last row of the list is painted;
 // and for each: the first rows painted (ms from the step's start until the
 // grid has painted rows of the step on the screen), done (until the count and
 // the footers show, the last row is painted, or the row found is painted),
@@ -21,9 +24,12 @@
 //
 // Targets: longest pause under 150 ms, first rows under 300 ms, memory added
 // under 200 MB; the export under 30 s and 200 MB with every row.
+// Every click and key goes to the window as the display's own events do
+// (through the window system's queue, QTest on the window), not to a widget.
 // Usage: xvfb-run -a sales_list [samples] [what...]
 //        what: 1m 3m (shops, both kinds of dates), ordered shuffled (one kind
-//        only), export; all of them when none is given
+//        only), export; steps: open query end drag find atend early (the
+//        steps named only); all of them when none is given
 // (needs an X server: run under xvfb-run; python3 counts the rows of the file)
 #include "ScrollBarHandle.h"
 #include "ShopGenerator.h"
@@ -46,10 +52,12 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -124,7 +132,8 @@ struct Step
 // Runs a step from a turn of the event loop: `act` starts it, `shows` tells
 // that a paint shows its rows, `done` that it has ended.
 Step measure(const std::function<DataGrid *()> &grid, const std::function<void()> &act,
-             const std::function<bool()> &shows, const std::function<bool()> &done)
+             const std::function<bool()> &shows, const std::function<bool()> &done,
+             const std::function<bool()> &gaveUp = {})
 {
     QApplication::processEvents();
     Step step;
@@ -144,7 +153,8 @@ Step measure(const std::function<DataGrid *()> &grid, const std::function<void()
             paint = std::make_unique<PaintWatch>(grid(), clock, shows);
         acted = true;
     });
-    waitFor([&] { return acted && done() && paint->at >= 0; });
+    // A step that never shows (`gaveUp`) ends without rows (-1).
+    waitFor([&] { return acted && ((done() && paint->at >= 0) || (gaveUp && gaveUp())); });
     step.done = clock.nsecsElapsed() / 1e6;
     step.pause = pauses.stop();
     step.rows = paint->at;
@@ -179,7 +189,7 @@ bool lastRowShown(DataGrid *grid)
 {
     const QTableView *view = grid->view();
     const int count = grid->rowCount();
-    if (count == 0 || grid->totalsPending())
+    if (count == 0)
         return false;
     const int bottom = view->rowAt(view->viewport()->height() - 2);
     return (bottom < 0 ? view->rowAt(0) >= 0 : bottom == count - 1) && !grid->cellText(count - 1, 0).isEmpty();
@@ -193,6 +203,16 @@ struct Runner
     Window window;
 
     DataGrid *grid() const { return window ? window->DBGridEh1 : nullptr; }
+    // A click and a key as the display sends them: to the window, at a place.
+    void click(QWidget *widget)
+    {
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window.get(), widget->rect().center()));
+    }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+    }
+    QPoint inWindow(QWidget *widget, const QPoint &at) const { return widget->mapTo(window.get(), at); }
     void openWindow()
     {
         window = std::make_unique<DateRangeList>(ConsumerQueries::MemberConsumerQuery());
@@ -252,18 +272,21 @@ struct Runner
             window->edt1->setText(member);
             QApplication::processEvents();
         };
-        row(what, prepare, [&] {
-            // The rows shown before the click are not its rows: only a paint
-            // after the grid has started again on the new rows counts.
-            bool restarted = false;
-            const QMetaObject::Connection watch = QObject::connect(
-                grid()->view()->model(), &QAbstractItemModel::modelReset, [&restarted] { restarted = true; });
-            const Step step =
-                measure([&] { return grid(); }, [&] { QTest::mouseClick(window->btn1, Qt::LeftButton); },
-                        [&] { return restarted && grid()->rowCount() > 0; }, [&] { return !grid()->totalsPending(); });
-            QObject::disconnect(watch);
-            return step;
-        });
+        row(what, prepare, [&] { return clickQuery(); });
+    }
+    // A click on 查询 until its first rows are painted, and its count and footers.
+    Step clickQuery()
+    {
+        // The rows shown before the click are not its rows: only a paint
+        // after the grid has started again on the new rows counts.
+        bool restarted = false;
+        const QMetaObject::Connection watch = QObject::connect(
+            grid()->view()->model(), &QAbstractItemModel::modelReset, [&restarted] { restarted = true; });
+        const Step step =
+            measure([&] { return grid(); }, [&] { click(window->btn1); },
+                    [&] { return restarted && grid()->rowCount() > 0; }, [&] { return !grid()->totalsPending(); });
+        QObject::disconnect(watch);
+        return step;
     }
     // Back to the top of the whole list, counted.
     void top()
@@ -283,7 +306,7 @@ struct Runner
     {
         row("Ctrl+End", [&] { top(); }, [&] {
             return measure([&] { return grid(); },
-                           [&] { QTest::keyClick(grid()->view(), Qt::Key_End, Qt::ControlModifier); },
+                           [&] { key(Qt::Key_End, Qt::ControlModifier); },
                            [&] { return lastRowShown(grid()); }, [&] { return true; });
         });
     }
@@ -297,12 +320,13 @@ struct Runner
             const int travel = bar->height() - handle.bottom();
             return measure([&] { return grid(); },
                            [&] {
-                               QTest::mousePress(bar, Qt::LeftButton, {}, from);
+                               QWindow *shown = window->windowHandle();
+                               QTest::mousePress(shown, Qt::LeftButton, {}, inWindow(bar, from));
                                for (int i = 1; i <= 10; ++i) {
-                                   QTest::mouseMove(bar, from + QPoint(0, travel * i / 10));
+                                   QTest::mouseMove(shown, inWindow(bar, from + QPoint(0, travel * i / 10)));
                                    QApplication::processEvents();
                                }
-                               QTest::mouseRelease(bar, Qt::LeftButton, {}, from + QPoint(0, travel));
+                               QTest::mouseRelease(shown, Qt::LeftButton, {}, inWindow(bar, from + QPoint(0, travel)));
                            },
                            [&] { return lastRowShown(grid()); }, [&] { return true; });
         });
@@ -311,9 +335,68 @@ struct Runner
     {
         row("Ctrl+F to the oldest sale", [&] { top(); }, [&] {
             return measure([&] { return grid(); },
-                           [&] { QTest::keyClick(grid()->view(), Qt::Key_F, Qt::ControlModifier); },
+                           [&] { key(Qt::Key_F, Qt::ControlModifier); },
                            [&] { return grid()->currentRow() == grid()->rowCount() - 1; },
                            [&] { return grid()->currentRow() == grid()->rowCount() - 1; });
+        });
+    }
+    // The list of every date at its end (Ctrl+End, its last row painted).
+    void atItsEnd()
+    {
+        top();
+        key(Qt::Key_End, Qt::ControlModifier);
+        waitFor([&] { return lastRowShown(grid()); });
+    }
+    // 查询 of a range while the list before is at its end.
+    void queryAtEnd(const char *what, const QDate &from, const QDate &to)
+    {
+        const auto prepare = [&] {
+            atItsEnd();
+            window->dtp1->setDate(from);
+            window->dtp2->setDate(to);
+            QApplication::processEvents();
+        };
+        row(what, prepare, [&] { return clickQuery(); });
+    }
+    // Ctrl+End 50 ms after the click on 查询: until the list's last row is
+    // painted (rows -1: the list's end was never shown).
+    void endRightAfterQuery(const char *what, const QDate &from, const QDate &to)
+    {
+        int rows = 0; // the rows of the list, from a 查询 before
+        const auto prepare = [&] {
+            if (!window)
+                openWindow();
+            window->dtp1->setDate(from);
+            window->dtp2->setDate(to);
+            window->edt1->clear();
+            window->btn1Click();
+            settle();
+            rows = grid()->rowCount();
+            grid()->setCurrentRow(0);
+            QApplication::processEvents();
+        };
+        row(what, prepare, [&] {
+            bool restarted = false;
+            const QMetaObject::Connection watch = QObject::connect(
+                grid()->view()->model(), &QAbstractItemModel::modelReset, [&restarted] { restarted = true; });
+            const auto atEnd = [&] {
+                return restarted && grid()->rowCount() == rows && grid()->currentRow() == rows - 1
+                       && lastRowShown(grid());
+            };
+            QElapsedTimer since;
+            const Step step = measure([&] { return grid(); },
+                                      [&] {
+                                          since.start();
+                                          click(window->btn1);
+                                          QTimer::singleShot(50, [&] { key(Qt::Key_End, Qt::ControlModifier); });
+                                      },
+                                      atEnd, atEnd,
+                                      [&] { return !grid()->totalsPending() && since.elapsed() > 60 && !atEnd(); });
+            QObject::disconnect(watch);
+            if (!atEnd())
+                std::printf("| %-14s | %-30s | the last row was not reached: row %d of %d |\n", qPrintable(shop), what,
+                            grid()->currentRow(), rows);
+            return step;
         });
     }
 };
@@ -344,25 +427,38 @@ bool shop(QTemporaryDir &dir, int sales, bool shuffled)
     return make(dir, size);
 }
 
-void steps(int samples, int sales, bool shuffled, FindHook &hook)
+void steps(int samples, int sales, bool shuffled, FindHook &hook, const std::function<bool(const char *)> &step)
 {
     QTemporaryDir dir;
     if (!shop(dir, sales, shuffled))
         return;
     Runner r{samples, QStringLiteral("%1M, %2").arg(sales / 1000000).arg(shuffled ? "shuffled" : "in order"), {}};
-    r.open();
-    const QDate first(2022, 1, 1), last(2025, 12, 31);
-    r.query("查询 every date", first, last, QString());
-    r.query("查询 last three months", QDate(2025, 10, 1), last, QString());
-    r.query("查询 an old month", QDate(2022, 3, 1), QDate(2022, 3, 31), QString());
-    r.query("查询 one member, every date", first, last, memberNumber(123));
-    r.end();
-    r.drag();
+    const QDate first(2022, 1, 1), last(2025, 12, 31), month(2022, 3, 1), threeMonths(2025, 10, 1);
+    if (step("open"))
+        r.open();
+    if (step("query")) {
+        r.query("查询 every date", first, last, QString());
+        r.query("查询 last three months", threeMonths, last, QString());
+        r.query("查询 an old month", month, month.addMonths(1).addDays(-1), QString());
+        r.query("查询 one member, every date", first, last, memberNumber(123));
+    }
+    if (step("atend"))
+        r.queryAtEnd("查询 an old month, list at end", month, month.addMonths(1).addDays(-1));
+    if (step("early")) {
+        r.endRightAfterQuery("Ctrl+End 50 ms after 查询 all", first, last);
+        r.endRightAfterQuery("Ctrl+End 50 ms after 查询 3 mo", threeMonths, last);
+        r.endRightAfterQuery("Ctrl+End 50 ms after 查询 month", month, month.addMonths(1).addDays(-1));
+    }
+    if (step("end"))
+        r.end();
+    if (step("drag"))
+        r.drag();
     // The oldest sale is the last row of the list (newest first).
     hook.text = Db::scalar(QStringLiteral("select SerialNO from ConsumerRecord where MemberName <> '计次消费' "
                                           "order by ID limit 1"))
                     .toString();
-    r.find();
+    if (step("find"))
+        r.find();
     if (!hook.told.isEmpty())
         std::printf("told: %s\n", qPrintable(hook.told.join(u'/')));
     hook.told.clear();
@@ -382,21 +478,27 @@ int main(int argc, char **argv)
     const auto asked = [&](const char *name) { return what.isEmpty() || what.contains(QLatin1String(name)); };
     const bool ordered = asked("ordered") || !(what.contains(QStringLiteral("shuffled")));
     const bool shuffled = asked("shuffled") || !(what.contains(QStringLiteral("ordered")));
+    const QStringList stepNames = {QStringLiteral("open"), QStringLiteral("query"), QStringLiteral("atend"),
+                                   QStringLiteral("early"), QStringLiteral("end"), QStringLiteral("drag"),
+                                   QStringLiteral("find")};
+    const bool someSteps = std::any_of(stepNames.cbegin(), stepNames.cend(), [&](const QString &n) { return what.contains(n); });
+    const auto step = [&](const char *name) { return !someSteps || what.contains(QLatin1String(name)); };
     FindHook hook;
     Dialogs::setHook(&hook);
     std::printf("platform %s; milliseconds from the start of each step; memory added at the peak in MB\n",
                 qPrintable(QGuiApplication::platformName()));
     std::printf("| %-14s | %-30s | %-15s | %8s | %8s | %6s | %6s |\n", "sales, dates", "step", "run", "rows", "done",
                 "pause", "MB");
+    const bool someShops = what.contains(QStringLiteral("1m")) || what.contains(QStringLiteral("3m"));
     for (const int sales : {1000000, 3000000}) {
-        if (!asked(sales == 1000000 ? "1m" : "3m"))
+        if (someShops && !what.contains(QLatin1String(sales == 1000000 ? "1m" : "3m")))
             continue;
         if (ordered)
-            steps(samples, sales, false, hook);
+            steps(samples, sales, false, hook, step);
         if (shuffled)
-            steps(samples, sales, true, hook);
+            steps(samples, sales, true, hook, step);
     }
-    if (asked("export")) {
+    if (asked("export") && !someSteps) {
         QTemporaryDir dir;
         if (!shop(dir, 1100000, false))
             return 1;
