@@ -39,6 +39,7 @@ bool DataGrid::rowShows(int row, const QString &text) const
 
 bool DataGrid::findNext(const QString &text)
 {
+    m_endAsked = false; // the row found is where the operator goes, not the end
     if (text.isEmpty() || rowCount() == 0)
         return false;
     if (m_model->isLazy()) {
