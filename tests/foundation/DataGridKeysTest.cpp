@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <numeric>
+
 namespace {
 
 class DataGridKeysTest : public ProgramTest
@@ -131,6 +134,27 @@ TEST_F(DataGridKeysTest, ATitleClickSortsEveryRowKeepingEqualRowsInTheOrderShown
     grid.setCurrentRow(0);
     ASSERT_TRUE(grid.findNext(QStringLiteral("S599")));
     EXPECT_EQ(grid.currentRow(), 1);
+}
+
+// Equal values keep the order the rows were loaded in, whether the list was
+// loaded in the order of its keys (rising or falling) or in another order.
+TEST_F(DataGridKeysTest, ATitleClickKeepsEqualRowsInTheOrderLoaded)
+{
+    for (const char *order : {"rowid", "rowid desc", "MemberNO, SerialNO desc"}) {
+        SCOPED_TRACE(order);
+        grid.loadLazily(QStringLiteral("select *, rowid as RowNo from Deposit order by ") + QLatin1String(order), {},
+                        QStringLiteral("RowNo"));
+        ASSERT_TRUE(waitUntil([this] { return !grid.totalsPending(); }));
+        QList<int> all(kRows);
+        std::iota(all.begin(), all.end(), 0);
+        QStringList expected = serials(all);
+        std::stable_sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+            return a.mid(1).toInt() % 10 > b.mid(1).toInt() % 10; // Cash is the serial's last digit
+        });
+        grid.titleClick(2); // by amount, descending
+        ASSERT_TRUE(waitUntil([this] { return grid.value(0, QStringLiteral("Cash")).toDouble() == 9.0; }));
+        EXPECT_EQ(serials(all), expected);
+    }
 }
 
 TEST_F(DataGridKeysTest, AFirstPageThatComesLateIsShownWhenItComes)

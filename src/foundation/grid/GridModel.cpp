@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <utility>
 
@@ -59,6 +60,7 @@ void DataGrid::Model::reset(const QStringList &newFields, QList<QVariantList> ne
     m_lazy = false;
     m_waiting = false;
     m_hasKeys = false;
+    m_loadedKeyOrder.reset();
     m_keys = {};
     m_select = sql;
     m_params = params;
@@ -70,6 +72,7 @@ void DataGrid::Model::reset(const QStringList &newFields, QList<QVariantList> ne
 void DataGrid::Model::resetWaiting(const QString &sql, const QVariantList &params, const QString &key)
 {
     beginResetModel();
+    m_loadedKeyOrder.reset();
     fields.clear();
     rows.clear();
     m_lazy = true;
@@ -104,6 +107,13 @@ void DataGrid::Model::setKeys(std::vector<qint64> keys)
     // Pages read by place before stay: they are the same rows.
     m_keys = std::move(keys);
     m_hasKeys = fieldIndex(m_key) >= 0;
+    // Keys tell the rows apart: rising all the way means never equal either.
+    const auto end = m_keys.cend();
+    m_loadedKeyOrder.reset();
+    if (std::adjacent_find(m_keys.cbegin(), end, std::greater_equal<>()) == end)
+        m_loadedKeyOrder = Qt::AscendingOrder;
+    else if (std::adjacent_find(m_keys.cbegin(), end, std::less_equal<>()) == end)
+        m_loadedKeyOrder = Qt::DescendingOrder;
 }
 
 void DataGrid::Model::setOrder(const QString &sql, std::vector<qint64> keys)

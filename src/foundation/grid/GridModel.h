@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <optional>
+
 #include <vector>
 
 class DataGrid::Model : public QAbstractTableModel
@@ -50,6 +52,10 @@ public:
     bool hasKeys() const { return m_hasKeys; }
     // The keys of every row in the list's order: the pages are read by them.
     void setKeys(std::vector<qint64> keys);
+    // How the list as loaded orders its keys: Qt::AscendingOrder or
+    // Qt::DescendingOrder when they rise or fall all the way (a list in the
+    // order of its key), none when not (or before its keys came).
+    std::optional<Qt::SortOrder> loadedKeyOrder() const { return m_loadedKeyOrder; }
     // The rows in another order: the select that gives it (what scans of
     // every row read from now on) and the keys in that order.
     void setOrder(const QString &sql, std::vector<qint64> keys);
@@ -135,6 +141,7 @@ private:
     QString m_key;          // lazy mode: the column the rows are read by
     QString m_pageSelect;   // lazy mode: the select as loaded
     bool m_hasKeys = false;
+    std::optional<Qt::SortOrder> m_loadedKeyOrder; // see loadedKeyOrder()
     std::vector<qint64> m_keys; // lazy mode: the key of each row, once known
     mutable QHash<int, QList<QVariantList>> m_pages; // lazy mode: the pages read, by number
     mutable QSet<int> m_unread; // lazy mode: pages shown empty until a wait for another program is over

@@ -39,7 +39,15 @@ void DataGrid::startSorting(int column, Qt::SortOrder order)
         if (!carried.contains(name, Qt::CaseInsensitive))
             carried << name;
     }
-    const auto ordered = [this, &orderBy](const QString &columns) {
+    // Rows of equal values stay in the order they were loaded in: that of
+    // their keys when the list was in its key's order (the database may then
+    // sort through an index of the column), else their places as loaded.
+    const std::optional<Qt::SortOrder> keyOrder = m_model->loadedKeyOrder();
+    const auto ordered = [this, &orderBy, keyOrder](const QString &columns) {
+        if (keyOrder)
+            return QStringLiteral("select ") + columns + QStringLiteral(" from (") + m_model->pageSelect()
+                   + QStringLiteral(") order by ") + orderBy + QLatin1Char('[') + m_model->key()
+                   + (*keyOrder == Qt::AscendingOrder ? QStringLiteral("] asc") : QStringLiteral("] desc"));
         return QStringLiteral("select * from (select ") + columns + QStringLiteral(", row_number() over () as [GridRow_] from (")
                + m_model->pageSelect() + QStringLiteral(")) order by ") + orderBy + QStringLiteral("[GridRow_]");
     };
