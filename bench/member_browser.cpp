@@ -80,7 +80,8 @@ Result run(int members, int samples)
             MemberManagement2014 window;
             window.show();
             window.activateWindow();
-            QTest::qWaitForWindowExposed(&window);
+            if (!QTest::qWaitForWindowExposed(&window))
+                std::fprintf(stderr, "the window is not shown\n");
             QApplication::processEvents(); // painted
             while (window.DBGridEh1->totalsPending()) // the footers, counted beside the window
                 QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
