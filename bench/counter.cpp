@@ -17,6 +17,7 @@
 #include "foundation/grid/DataGrid.h"
 #include "foundation/ReceiptPrinting.h"
 #include "foundation/Session.h"
+#include "shell/CoreLinks.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -142,6 +143,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    CoreLinks::Fill(); // the card dialog of the checkout
     const int samples = argc > 1 ? std::max(5, atoi(argv[1])) : 100;
     ShopGenerator::YesHook hook;
     Dialogs::setHook(&hook);

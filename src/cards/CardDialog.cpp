@@ -2,7 +2,7 @@
 
 #include "PendingCardChange.h"
 #include "QXKVU.h"
-#include "foundation/Session.h"
+#include "foundation/MainWindowLink.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -70,7 +70,7 @@ void CardDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     // Over the main window once it is placed; before that (the staff card at
     // login) in the middle of the screen.
-    const QWidget *main = Session::MainWindow;
+    const QWidget *main = MainWindowLink::MainWindow;
     if (main && main->isVisible())
         move(main->frameGeometry().center() - rect().center());
     else if (const QScreen *shown = screen())

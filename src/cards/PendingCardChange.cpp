@@ -7,8 +7,8 @@
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
-#include "foundation/Dialogs.h"
 #include "foundation/TextMessage.h"
+#include "foundation/WindowLink.h"
 
 #include <QStringList>
 #include <QUuid>
@@ -377,7 +377,7 @@ Settlement Settle()
     return {outcome, note.join(QLatin1Char('\n'))};
 }
 
-bool SettleCard(QWidget *parent, QString *told, bool selfClosing)
+bool SettleCard(QObject *parent, QString *told, bool selfClosing)
 {
     const Settlement settled = Settle();
     if (settled.outcome == Outcome::CardLeft)
@@ -386,10 +386,7 @@ bool SettleCard(QWidget *parent, QString *told, bool selfClosing)
         if (told)
             *told = settled.note;
         TextMessage::Log(settled.note);
-        if (selfClosing)
-            Dialogs::note(parent, settled.note);
-        else
-            Dialogs::warning(parent, settled.note);
+        WindowLink::Tell(parent, selfClosing ? WindowLink::Note::SelfClosing : WindowLink::Note::Warning, settled.note);
     }
     return settled.outcome == Outcome::Clear || settled.outcome == Outcome::Kept;
 }
@@ -433,13 +430,13 @@ QString Difference(const QString &member, const QXKVU::MemberCardData &card)
     return lines.join(QLatin1Char('\n'));
 }
 
-void TellDifference(QWidget *parent, const QString &member, const QXKVU::MemberCardData &card)
+void TellDifference(QObject *parent, const QString &member, const QXKVU::MemberCardData &card)
 {
     const QString note = Difference(member, card);
     if (note.isEmpty())
         return;
     TextMessage::Log(note);
-    Dialogs::warning(parent, note);
+    WindowLink::Tell(parent, WindowLink::Note::Warning, note);
 }
 
 bool bindingOpen(const QByteArray &serial)

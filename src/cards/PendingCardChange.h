@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class QWidget;
+class QObject;
 
 // The record, in table PendingCardChange, of a member card change under way:
 // for each block the card edit is about to change, what it held and what it
@@ -111,7 +111,7 @@ Settlement Settle();
 // again or reads it again later.
 // `selfClosing`: the usual self-closing note instead (a terminal nobody
 // attends).
-bool SettleCard(QWidget *parent, QString *told = nullptr, bool selfClosing = false);
+bool SettleCard(QObject *parent, QString *told = nullptr, bool selfClosing = false);
 
 // With nothing left to settle, the card is what the customer holds and
 // counts; but a card whose balance, remaining times or points differ from
@@ -120,7 +120,7 @@ bool SettleCard(QWidget *parent, QString *told = nullptr, bool selfClosing = fal
 // that differs, or the empty text when they agree (or there is no row).
 QString Difference(const QString &member, const QXKVU::MemberCardData &card);
 // Difference() said over `parent` as a warning and written to the log.
-void TellDifference(QWidget *parent, const QString &member, const QXKVU::MemberCardData &card);
+void TellDifference(QObject *parent, const QString &member, const QXKVU::MemberCardData &card);
 
 // Whether the binding of the card `serial` to this installation (its issuer
 // id about to be written) was recorded and is still open: an issue of the

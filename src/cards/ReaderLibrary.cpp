@@ -4,8 +4,8 @@
 #include "PcscReader.h"
 #include "SimulatedReader.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/WindowLink.h"
 
-#include <QApplication>
 #include <QDebug>
 
 #include <algorithm>
@@ -118,8 +118,7 @@ std::optional<QByteArray> addToValueBlock(const QByteArray &block, qint64 amount
 
 void programBeep()
 {
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QApplication::beep();
+    WindowLink::Beep();
 }
 
 void setServiceWatcher(std::function<void(bool)> watcher)

@@ -16,6 +16,7 @@
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/InputFilters.h"
 #include "foundation/Image.h"
 #include "foundation/ProgramFolder.h"
 #include "foundation/ReceiptPrinting.h"

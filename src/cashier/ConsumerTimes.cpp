@@ -8,6 +8,7 @@
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/InputFilters.h"
 #include "foundation/ReceiptPrinting.h"
 #include "foundation/Session.h"
 #include "foundation/TextMessage.h"

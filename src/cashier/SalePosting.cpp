@@ -2,13 +2,12 @@
 
 #include "cards/MemberRow.h"
 #include "cards/QXKVU.h"
-#include "cards/SetCardInfo.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
-#include "foundation/Dialogs.h"
 #include "foundation/ReceiptPrinting.h"
 #include "foundation/Session.h"
+#include "foundation/WindowLink.h"
 
 #include <cmath>
 #include <limits>
@@ -69,10 +68,10 @@ bool cartSumsExactly()
 
 } // namespace
 
-Result Post(QWidget *parent, const Sale &sale, QString &serial, QList<QVariantMap> &sold)
+Result Post(QObject *parent, const Sale &sale, QString &serial, QList<QVariantMap> &sold)
 {
     if (!cartSumsExactly()) {
-        Dialogs::note(parent, Decimal::beyondAmountRange());
+        WindowLink::Tell(parent, WindowLink::Note::SelfClosing, Decimal::beyondAmountRange());
         return Result::BeyondRange;
     }
     const QDateTime moment = Clock::now();
@@ -85,7 +84,7 @@ Result Post(QWidget *parent, const Sale &sale, QString &serial, QList<QVariantMa
             serial = sn;
             sold = lines;
         } catch (const Db::Error &e) {
-            Dialogs::warning(parent, e.saveFailure(sale.walkInFailure));
+            WindowLink::Tell(parent, WindowLink::Note::Warning, e.saveFailure(sale.walkInFailure));
             return Result::DatabaseFailed;
         }
         return Result::Posted;
@@ -94,20 +93,20 @@ Result Post(QWidget *parent, const Sale &sale, QString &serial, QList<QVariantMa
     const auto cents = QXKVU::Cents(Decimal::value(sale.memberCard));
     const qint64 points = wholePoints(sale.points);
     if (!cents || *cents < 0 || points < 0 || points > std::numeric_limits<qint32>::max()) {
-        Dialogs::note(parent, QStringLiteral("对不起, 金额超出会员卡可记录的范围!"));
+        WindowLink::Tell(parent, WindowLink::Note::SelfClosing, QStringLiteral("对不起, 金额超出会员卡可记录的范围!"));
         return Result::CardFailed;
     }
 
-    SetCardInfo dialog(parent);
-    if (dialog.exec() != QDialog::Accepted)
+    QString presented;
+    if (!WindowLink::CardToWrite(parent, presented))
         return Result::Cancelled;
     // A sale paid wholly in cash or by bank card that earns no points leaves
     // the card, and the member's balance and points, as they are.
     const bool cardUsed = *cents > 0 || points > 0;
-    if (cardUsed && SetCardInfo::Set_ICUID != sale.memberNo) {
+    if (cardUsed && presented != sale.memberNo) {
         QXKVU::Beep();
-        Dialogs::information(parent, QStringLiteral("对不起, 结算失败, 读取会员编号不符, 请检查后重新读卡！"),
-                             QStringLiteral("警告"));
+        WindowLink::Tell(parent, WindowLink::Note::Information,
+                         QStringLiteral("对不起, 结算失败, 读取会员编号不符, 请检查后重新读卡！"), QStringLiteral("警告"));
         return Result::Mismatch;
     }
     QXKVU::CardEdit card(QStringLiteral("收银结算"));
@@ -131,7 +130,7 @@ Result Post(QWidget *parent, const Sale &sale, QString &serial, QList<QVariantMa
         // Nothing was recorded and the cart is whole. A card that cannot be
         // put back now is put back at its next read, which the next try
         // starts with.
-        Dialogs::warning(parent, result.note);
+        WindowLink::Tell(parent, WindowLink::Note::Warning, result.note);
         return result.outcome == MemberRow::Outcome::CardFailed ? Result::CardFailed : Result::Refused;
     }
     serial = sn;

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QVariantMap>
 
-class QWidget;
+class QObject;
 
 // Posting one sale of the counter's cart, shared by the counter's own
 // checkout and the payment window. A member sale writes the card first
@@ -50,6 +50,6 @@ enum class Result {
 // member, the amounts and what the card holds until its next read puts it
 // back. Either way the cart stays for another try. A posted sale gives its
 // lines in `sold` (for the receipt: the cart is empty by then).
-Result Post(QWidget *parent, const Sale &sale, QString &serial, QList<QVariantMap> &sold);
+Result Post(QObject *parent, const Sale &sale, QString &serial, QList<QVariantMap> &sold);
 
 } // namespace SalePosting

@@ -2,12 +2,12 @@
 
 #include "Decimal.h"
 #include "IndexBuild.h"
+#include "WindowLink.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QCursor>
 #include <QDateTime>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QThread>
 #include <QMap>
 #include <QPointer>
@@ -395,9 +395,11 @@ struct MainWait
 };
 MainWait g_wait;
 
-bool onGuiThread()
+// The windows paint only on the thread that runs them, and only when there
+// are windows.
+bool onWindowsThread()
 {
-    return qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+    return WindowLink::paint && QCoreApplication::instance()
            && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
@@ -409,16 +411,16 @@ int mainBusy(void *, int tries)
     if (waited >= g_wait.timeoutMs || g_wait.painting)
         return 0;
     QThread::msleep(static_cast<unsigned long>(qMin<qint64>(20, g_wait.timeoutMs - waited)));
-    if (waited >= 100 && onGuiThread()) {
-        if (!g_wait.cursor) {
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    if (waited >= 100 && onWindowsThread()) {
+        if (!g_wait.cursor && WindowLink::waitCursor) {
+            WindowLink::waitCursor(true);
             g_wait.cursor = true;
         }
         // Paint, window events and posted calls: the operator's input and
         // the windows' timers wait until the statement is done, and so does
         // what would read (afterWait).
         g_wait.painting = true;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
+        WindowLink::paint();
         g_wait.painting = false;
     }
     return 1;
@@ -430,7 +432,8 @@ void waitOver()
 {
     if (g_wait.cursor) {
         g_wait.cursor = false;
-        QGuiApplication::restoreOverrideCursor();
+        if (WindowLink::waitCursor)
+            WindowLink::waitCursor(false);
     }
     for (auto &[context, call] : std::exchange(g_wait.after, {}))
         if (context)

@@ -2,11 +2,7 @@
 #include <QChar>
 #include <QString>
 
-#include <initializer_list>
 #include <memory>
-
-class QLineEdit;
-class QWidget;
 
 namespace FunctionLibrary {
 
@@ -48,6 +44,7 @@ private:
 // Opens "Sysconfig.ini" of the program folder for one use.
 std::unique_ptr<SysconfigFile> SysconfigRun();
 
+// The rules of what boxes take (InputFilters.h puts them on the boxes).
 // Key filter of amount boxes: lets through digits, Backspace and one decimal
 // point, and no more than `decimals` digits after the point (counted over the
 // whole text). A refused key is replaced by the null character.
@@ -56,23 +53,9 @@ void MxFormatKeyPress(const QString &text, QChar &key, int decimals);
 // at most one point, with no more than `decimals` characters after it (no
 // limit when `decimals` is 0).
 bool NumericTextAllowed(const QString &text, int decimals);
-// Installs MxFormatKeyPress on an edit box, and makes the box refuse any
-// other change (paste, drag and drop, input method) whose result
-// NumericTextAllowed refuses. Text set by the program is not checked.
-void AttachNumericFilter(QLineEdit *edit, int decimals);
-// Boxes that take digits only (Backspace and navigation pass); as above, a
-// change by other ways than keys that leaves anything but digits is refused,
-// so no sign or point can be pasted in.
-void AttachDigitsFilter(QLineEdit *edit);
 
 // The operator's words for a file or folder the system refused (errno).
 QString FileErrorText(int error);
-
-// Refuses (true) an amount beyond Decimal::MaxAmount in any of the boxes,
-// with the note of Decimal::beyondAmountRange(); the first such box gets the
-// focus with its text selected. A text that is no number is left to the
-// window's own checks.
-bool RefuseAmountBeyondRange(QWidget *window, std::initializer_list<QLineEdit *> boxes);
 
 // How a text box takes what the operator puts into it (flags): UpperCase
 // makes a to z capitals, NoBlanks drops blanks.
@@ -80,10 +63,6 @@ enum TypedForm { AsTyped = 0, UpperCase = 1, NoBlanks = 2 };
 // The text a box keeps of what arrives in it: never a control character or a
 // line break, which no key types, and the flags' rules.
 QString TypedText(const QString &text, int form);
-// Makes a box keep TypedText of every change the operator makes, whichever
-// way it comes (typing, paste, drag and drop, an input method), so a paste
-// is taken as typing would take it. Text set by the program stays as it is.
-void AttachTypedForm(QLineEdit *edit, int form = AsTyped);
 
 // A mobile number: exactly 11 characters beginning with "1".
 bool IsPhoen(const QString &text);

@@ -1,31 +1,21 @@
 #include "IndexBuild.h"
 
 #include "Database.h"
-#include "Dialogs.h"
+#include "WindowLink.h"
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QDialog>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMap>
-#include <QProgressBar>
 #include <QStorageInfo>
 #include <QThread>
-#include <QTimer>
-#include <QVBoxLayout>
 
 #include <sqlite3.h>
 
-#include <atomic>
 #include <memory>
 
 namespace IndexBuild {
 
-int WindowDelayMs = 300;
+std::function<void(QThread &, const Progress &, int)> Watch;
 
 std::function<qint64(const QString &)> FreeSpace = [](const QString &folder) {
     return QStorageInfo(folder).bytesAvailable();
@@ -84,13 +74,6 @@ QString sortFolder()
     }
     return QStringLiteral(".");
 }
-
-// What the worker tells the window.
-struct Progress
-{
-    std::atomic<int> step{-1};      // the index being made; -1 while the space is measured
-    std::atomic<int> permille{0};   // of the whole build
-};
 
 struct Outcome
 {
@@ -237,56 +220,6 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-// The window shown while the indexes are made: what is done, how far it is.
-// It has no button: the build ends by itself.
-class Window : public QDialog
-{
-public:
-    explicit Window(int count) : m_count(count)
-    {
-        setObjectName(QStringLiteral("IndexBuild"));
-        setWindowTitle(Dialogs::applicationTitle() + QStringLiteral(" - 正在建立索引"));
-        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        setWindowModality(Qt::ApplicationModal);
-        auto *layout = new QVBoxLayout(this);
-        auto *what = new QLabel(QStringLiteral("正在为数据库建立索引, 以加快查询和统计.\n"
-                                               "数据较多时需要几分钟, 请稍候.\n"
-                                               "中途结束程序不会损坏数据, 下次启动时将重新建立."),
-                                this);
-        what->setObjectName(QStringLiteral("lblWork"));
-        layout->addWidget(what);
-        m_step = new QLabel(this);
-        m_step->setObjectName(QStringLiteral("lblStep"));
-        layout->addWidget(m_step);
-        m_bar = new QProgressBar(this);
-        m_bar->setObjectName(QStringLiteral("pbWork"));
-        m_bar->setRange(0, 1000);
-        m_bar->setTextVisible(false);
-        layout->addWidget(m_bar);
-        setMinimumWidth(420);
-    }
-
-    void showProgress(const Progress &progress)
-    {
-        const int at = progress.step;
-        m_step->setText(at < 0 ? QStringLiteral("正在检查磁盘空间...")
-                             : QStringLiteral("第 %1 个索引, 共 %2 个").arg(at + 1).arg(m_count));
-        m_bar->setValue(progress.permille);
-        if (!isVisible())
-            QDialog::show();
-    }
-
-    void reject() override {}
-
-protected:
-    void closeEvent(QCloseEvent *event) override { event->ignore(); }
-
-private:
-    int m_count;
-    QLabel *m_step;
-    QProgressBar *m_bar;
-};
-
 } // namespace
 
 bool run(const QString &fileName, const QStringList &statements)
@@ -297,34 +230,15 @@ bool run(const QString &fileName, const QStringList &statements)
     Progress progress;
     Outcome outcome;
     std::unique_ptr<QThread> thread(QThread::create([&] { outcome = Worker(fileName, indexes, progress).run(); }));
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        thread->start();
-        thread->wait();
+    if (Watch) {
+        Watch(*thread, progress, int(indexes.size()));
     } else {
-        // The window's own loop: painted and moved while the worker builds;
-        // the operator's keys and clicks wait until it is done.
-        QEventLoop loop;
-        QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-        std::unique_ptr<Window> window;
-        QElapsedTimer clock;
-        const auto update = [&] {
-            if (!window && clock.elapsed() >= WindowDelayMs)
-                window = std::make_unique<Window>(int(indexes.size()));
-            if (window)
-                window->showProgress(progress);
-        };
-        QTimer tick;
-        tick.setInterval(50);
-        QObject::connect(&tick, &QTimer::timeout, update);
-        clock.start();
         thread->start();
-        update();
-        tick.start();
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
         thread->wait();
     }
     if (!outcome.folder.isEmpty()) {
-        Dialogs::information(nullptr, NoSpaceText(outcome.folder, outcome.needed, outcome.available));
+        WindowLink::Tell(nullptr, WindowLink::Note::Information,
+                         NoSpaceText(outcome.folder, outcome.needed, outcome.available));
         return false;
     }
     if (!outcome.built)

@@ -2,7 +2,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+
+class QThread;
 
 // Building the indexes that a database made by an earlier version of the
 // program lacks. On a shop with years of sales this reads every sale and takes
@@ -13,11 +16,20 @@
 // the next start builds them again.
 namespace IndexBuild {
 
-// How long the build runs before its window shows (ms): a small database is
-// done before that. Tests set 0.
-extern int WindowDelayMs;
 // The free bytes on the disk that holds `folder` (tests replace it).
 extern std::function<qint64(const QString &folder)> FreeSpace;
+
+// How far the build is, as the worker tells it.
+struct Progress
+{
+    std::atomic<int> step{-1};    // the index being made; -1 while the space is measured
+    std::atomic<int> permille{0}; // of the whole build
+};
+
+// Starts the worker and returns once it has finished, showing meanwhile
+// what is done and how far (`count` indexes). The program fills it with the
+// build's window (IndexBuildWindow); without it the build runs unseen.
+extern std::function<void(QThread &worker, const Progress &progress, int count)> Watch;
 
 // Runs the "CREATE INDEX ... ON table (columns)" statements on the database
 // file. False when they were not made: too little free space (said to the

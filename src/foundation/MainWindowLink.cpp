@@ -2,6 +2,8 @@
 
 namespace MainWindowLink {
 
+QWidget *MainWindow = nullptr;
+
 std::function<bool(const QString &item)> openMenuItem;
 std::function<void(int panel, const QString &text)> setStatusPanel;
 

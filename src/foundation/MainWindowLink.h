@@ -3,11 +3,16 @@
 
 #include <functional>
 
+class QWidget;
+
 // What a window may ask of the main window without knowing it: the main
 // window fills these when it is made and empties them when it goes, so the
 // subsystems below it never include the shell. Without a main window (a
 // window on its own, in a test) they do nothing.
 namespace MainWindowLink {
+
+// The main window, when there is one: dialogs centre on it.
+extern QWidget *MainWindow;
 
 // Opens the main menu's item of this object name ("N60") as a click would,
 // when it is there and the user's rights allow it; it returns once the

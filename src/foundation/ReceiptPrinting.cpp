@@ -3,22 +3,14 @@
 #include "Clock.h"
 #include "Database.h"
 #include "Decimal.h"
-#include "Dialogs.h"
 #include "FunctionLibrary.h"
 #include "ProgramFolder.h"
+#include "WindowLink.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFile>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
 #include <QPair>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QRegularExpression>
-#include <QTextDocument>
 
-#include <algorithm>
 
 namespace ReceiptPrinting {
 
@@ -97,28 +89,21 @@ QString fillPlaceholders(const QString &text, const ValueCallback &resolve)
 
 bool printOnPrinter(const Job &job, QString &error)
 {
-    QPrinterInfo info;
-    if (!job.printerName.isEmpty())
-        info = QPrinterInfo::printerInfo(job.printerName);
-    if (info.isNull())
-        info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) {
+    if (!Printer) {
         error = QStringLiteral("没有可用的打印机");
         return false;
     }
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(job.templateName);
-    printer.setCopyCount(job.copies);
-    return Render(job.document, printer, error);
+    return Printer(job, error);
 }
 
-Outcome printNow(QWidget *parent, const QString &printerName, const Kind &kind, const ValueCallback &value,
+Outcome printNow(QObject *parent, const QString &printerName, const Kind &kind, const ValueCallback &value,
                  const QList<QVariantMap> &lines = {})
 {
     const QString relative = QStringLiteral("Report/") + kind.templateName;
     QFile file(ProgramFolder::file(relative));
     if (!file.open(QIODevice::ReadOnly)) {
-        Dialogs::note(parent, QStringLiteral("无法读取票据模板 %1, 票据未打印!").arg(relative));
+        WindowLink::Tell(parent, WindowLink::Note::SelfClosing,
+                         QStringLiteral("无法读取票据模板 %1, 票据未打印!").arg(relative));
         return Outcome::Failed;
     }
     Job job;
@@ -129,7 +114,7 @@ Outcome printNow(QWidget *parent, const QString &printerName, const Kind &kind, 
     QString error;
     const bool printed = g_sink ? g_sink->print(job, error) : printOnPrinter(job, error);
     if (!printed) {
-        Dialogs::note(parent, QStringLiteral("票据打印失败: ") + error);
+        WindowLink::Tell(parent, WindowLink::Note::SelfClosing, QStringLiteral("票据打印失败: ") + error);
         return Outcome::Failed;
     }
     return Outcome::Printed;
@@ -155,12 +140,14 @@ ValueCallback withCommon(const Station &station, const ValueCallback &own)
 
 } // namespace
 
+std::function<bool(const Job &job, QString &error)> Printer;
+
 void setSink(Sink *sink)
 {
     g_sink = sink;
 }
 
-bool ShouldPrint(QWidget *parent, const QString &switchKey, const QString &question)
+bool ShouldPrint(QObject *parent, const QString &switchKey, const QString &question)
 {
     auto ini = FunctionLibrary::SysconfigRun();
     const int mode = ini->ReadInteger(kPrinter, QStringLiteral("IsPrint"), 0);
@@ -168,7 +155,7 @@ bool ShouldPrint(QWidget *parent, const QString &switchKey, const QString &quest
         return false;
     if (!ini->ReadBool(kPrinter, switchKey, false))
         return false;
-    return mode == 1 || Dialogs::question(parent, question, QStringLiteral("打印"));
+    return mode == 1 || WindowLink::Ask(parent, question, QStringLiteral("打印"));
 }
 
 int Copies(const QString &copiesKey)
@@ -243,52 +230,7 @@ QList<QVariantMap> CartLines()
     return Db::rows(QStringLiteral("select *,Qs * UnitPrice as SAM from ConsumerTempTable order by rowid"));
 }
 
-bool Render(const QString &document, QPrinter &printer, QString &error)
-{
-    constexpr double paperMm = 58;
-    constexpr double marginMm = 2;
-    const auto layoutFor = [&](double heightMm) {
-        return QPageLayout(QPageSize(QSizeF(paperMm, heightMm), QPageSize::Millimeter, QStringLiteral("Receipt"),
-                                     QPageSize::ExactMatch),
-                           QPageLayout::Portrait, QMarginsF(marginMm, marginMm, marginMm, marginMm),
-                           QPageLayout::Millimeter);
-    };
-    printer.setFullPage(false);
-    printer.setPageLayout(layoutFor(200));
-
-    // Laid out in the printer's own units, so point sizes come out true.
-    QTextDocument doc;
-    doc.documentLayout()->setPaintDevice(&printer);
-    doc.setDocumentMargin(0);
-    doc.setHtml(document);
-    doc.setTextWidth(printer.pageRect(QPrinter::DevicePixel).width());
-    const double contentMm = doc.size().height() * 25.4 / printer.resolution();
-    printer.setPageLayout(layoutFor(std::max(contentMm, 10.0) + 2 * marginMm));
-
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        error = printer.outputFormat() == QPrinter::PdfFormat
-                    ? QStringLiteral("无法写入文件 ") + printer.outputFileName()
-                    : QStringLiteral("打印机无法使用 ") + printer.printerName();
-        return false;
-    }
-    doc.drawContents(&painter);
-    if (!painter.end()) {
-        error = QStringLiteral("打印机无法完成打印 ") + printer.printerName();
-        return false;
-    }
-    return true;
-}
-
-bool RenderPdf(const QString &document, const QString &pdfFile, QString &error)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdfFile);
-    return Render(document, printer, error);
-}
-
-Outcome Print(QWidget *parent, const Station &station, const Kind &kind, const ValueCallback &own,
+Outcome Print(QObject *parent, const Station &station, const Kind &kind, const ValueCallback &own,
               const QList<QVariantMap> &lines)
 {
     if (!ShouldPrint(parent, kind.switchKey, kind.question))
@@ -296,7 +238,7 @@ Outcome Print(QWidget *parent, const Station &station, const Kind &kind, const V
     return printNow(parent, station.printerName, kind, withCommon(station, own), lines);
 }
 
-Outcome AddMember(QWidget *parent, const Station &station, const AddMemberValues &v)
+Outcome AddMember(QObject *parent, const Station &station, const AddMemberValues &v)
 {
     return Print(parent, station, AddMemberKind,
                  answers({{QStringLiteral("D_CARDNO"), v.D_CARDNO},
@@ -309,17 +251,17 @@ Outcome AddMember(QWidget *parent, const Station &station, const AddMemberValues
                           {QStringLiteral("S_Cost"), v.S_Cost}}));
 }
 
-Outcome Deposit(QWidget *parent, const Station &station, const RechargeValues &values)
+Outcome Deposit(QObject *parent, const Station &station, const RechargeValues &values)
 {
     return Print(parent, station, DepositKind, rechargeAnswers(values));
 }
 
-Outcome Prepaid(QWidget *parent, const Station &station, const RechargeValues &values)
+Outcome Prepaid(QObject *parent, const Station &station, const RechargeValues &values)
 {
     return Print(parent, station, PrepaidKind, rechargeAnswers(values));
 }
 
-Outcome MConsumer(QWidget *parent, const Station &station, const SaleValues &v, const QList<QVariantMap> &lines)
+Outcome MConsumer(QObject *parent, const Station &station, const SaleValues &v, const QList<QVariantMap> &lines)
 {
     if (!ShouldPrint(parent, MConsumerKind.switchKey, MConsumerKind.question))
         return Outcome::Skipped;
@@ -334,7 +276,7 @@ Outcome MConsumer(QWidget *parent, const Station &station, const SaleValues &v, 
     return printNow(parent, station.printerName, MConsumerKind, withCommon(station, own), lines);
 }
 
-Outcome TMConsumer(QWidget *parent, const Station &station, const TimesUseValues &v)
+Outcome TMConsumer(QObject *parent, const Station &station, const TimesUseValues &v)
 {
     return Print(parent, station, TMConsumerKind,
                  answers({{QStringLiteral("D_CARDNO"), v.D_CARDNO},
@@ -343,7 +285,7 @@ Outcome TMConsumer(QWidget *parent, const Station &station, const TimesUseValues
                           {QStringLiteral("D_CTime"), v.D_CTime}}));
 }
 
-Outcome TCConsumer(QWidget *parent, const Station &station, const TimesSaleValues &v)
+Outcome TCConsumer(QObject *parent, const Station &station, const TimesSaleValues &v)
 {
     return Print(parent, station, TCConsumerKind,
                  answers({{QStringLiteral("D_Serial"), v.D_Serial},
@@ -353,7 +295,7 @@ Outcome TCConsumer(QWidget *parent, const Station &station, const TimesSaleValue
                           {QStringLiteral("S_BMONEY"), v.S_BMONEY}}));
 }
 
-Outcome CashierShift(QWidget *parent, const QString &printerName, bool ticked, const QStringList &values)
+Outcome CashierShift(QObject *parent, const QString &printerName, bool ticked, const QStringList &values)
 {
     if (!ticked)
         return Outcome::Skipped;

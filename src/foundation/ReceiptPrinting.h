@@ -6,8 +6,7 @@
 
 #include <functional>
 
-class QPrinter;
-class QWidget;
+class QObject;
 
 // Receipts at the end of money operations. A receipt is an HTML template in
 // Report/ whose [NAME] placeholders are filled by the printing window, printed
@@ -61,11 +60,16 @@ public:
 };
 void setSink(Sink *sink);
 
+// The receipt printer: prints a job on its printer (ReceiptRender::Print),
+// false with a reason when it could not. The program fills it at start;
+// without it no receipt prints.
+extern std::function<bool(const Job &job, QString &error)> Printer;
+
 enum class Outcome { Skipped, Printed, Failed };
 
 // Whether a receipt of this kind is printed: [Printer] IsPrint 0 asks when the
 // kind's switch is on, 1 prints when it is on, anything else never prints.
-bool ShouldPrint(QWidget *parent, const QString &switchKey, const QString &question);
+bool ShouldPrint(QObject *parent, const QString &switchKey, const QString &question);
 // Copies from a [Printer] key; a missing key or a value that is not a whole
 // number of at least 1 gives one copy.
 int Copies(const QString &copiesKey);
@@ -76,16 +80,10 @@ QString Fill(const QString &templateText, const ValueCallback &value, const QLis
 // The cart as the sale receipt lists it, one row per line with its amount SAM.
 QList<QVariantMap> CartLines();
 
-// Lays a filled receipt out on 58 mm paper and paints it on `printer`, one
-// page as long as the receipt.
-bool Render(const QString &document, QPrinter &printer, QString &error);
-// The same rendering into a PDF file.
-bool RenderPdf(const QString &document, const QString &pdfFile, QString &error);
-
 // The whole print step of a receipt kind: decision, template, filling with
 // the common variables and `own`, copies, printing. A missing template or a
 // failing printer shows a note and gives Failed.
-Outcome Print(QWidget *parent, const Station &station, const Kind &kind, const ValueCallback &own,
+Outcome Print(QObject *parent, const Station &station, const Kind &kind, const ValueCallback &own,
               const QList<QVariantMap> &lines = {});
 
 // ---- One function per receipt ----------------------------------------------
@@ -95,7 +93,7 @@ struct AddMemberValues
 {
     QString D_CARDNO, D_NAME, D_TYPE, D_Level, S_IsPW, S_ActiveCardDate, S_ValidCardDate, S_Cost;
 };
-Outcome AddMember(QWidget *parent, const Station &station, const AddMemberValues &values);
+Outcome AddMember(QObject *parent, const Station &station, const AddMemberValues &values);
 
 // Deposit: D_Balance is the new balance, S_PMONEY the amount received and
 // S_DMONEY the amount credited. Counted-times recharge: D_Balance is the
@@ -104,8 +102,8 @@ struct RechargeValues
 {
     QString D_CARDNO, D_NAME, D_Level, D_Balance, D_Point, S_PMONEY, S_DMONEY;
 };
-Outcome Deposit(QWidget *parent, const Station &station, const RechargeValues &values);
-Outcome Prepaid(QWidget *parent, const Station &station, const RechargeValues &values);
+Outcome Deposit(QObject *parent, const Station &station, const RechargeValues &values);
+Outcome Prepaid(QObject *parent, const Station &station, const RechargeValues &values);
 
 // The sale receipt (counter and payment window); it lists the lines sold (the
 // cart as the sale took it, CartLines()) and counts them in D_Items.
@@ -113,24 +111,24 @@ struct SaleValues
 {
     QString D_CARDNO, D_Serial, D_Point, S_PMONEY, S_CMONEY, S_BMONEY, S_MMONEY;
 };
-Outcome MConsumer(QWidget *parent, const Station &station, const SaleValues &values,
+Outcome MConsumer(QObject *parent, const Station &station, const SaleValues &values,
                   const QList<QVariantMap> &lines);
 
 struct TimesUseValues
 {
     QString D_CARDNO, D_Serial, D_BTime, D_CTime;
 };
-Outcome TMConsumer(QWidget *parent, const Station &station, const TimesUseValues &values);
+Outcome TMConsumer(QObject *parent, const Station &station, const TimesUseValues &values);
 
 struct TimesSaleValues
 {
     QString D_Serial, D_CTime, S_PMONEY, S_CMONEY, S_BMONEY;
 };
-Outcome TCConsumer(QWidget *parent, const Station &station, const TimesSaleValues &values);
+Outcome TCConsumer(QObject *parent, const Station &station, const TimesSaleValues &values);
 
 // The shift hand-over receipt: printed whenever the window's box is ticked,
 // whatever the print mode; it knows only Val1 to Val16 (values[0] is Val1).
-Outcome CashierShift(QWidget *parent, const QString &printerName, bool ticked, const QStringList &values);
+Outcome CashierShift(QObject *parent, const QString &printerName, bool ticked, const QStringList &values);
 
 // The kinds, for callers that need their facts (the template editor).
 extern const Kind AddMemberKind, DepositKind, PrepaidKind, MConsumerKind, TMConsumerKind, TCConsumerKind,

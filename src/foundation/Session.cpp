@@ -12,5 +12,4 @@ bool ShowWindows = true;
 QString Points;
 bool CardPW = false;
 QString PWStr;
-QWidget *MainWindow = nullptr;
 } // namespace Session

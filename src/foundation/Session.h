@@ -1,8 +1,6 @@
 #pragma once
 #include <QString>
 
-class QWidget;
-
 // The state that the main window sets and every window reads: who is logged
 // in, the card settings, the receipt printer and the sale on the counter.
 namespace Session {
@@ -18,6 +16,4 @@ extern bool ShowWindows;     // the operation guide opens after login
 extern QString Points;
 extern bool CardPW;
 extern QString PWStr;
-// The main window, when there is one: dialogs centre on it.
-extern QWidget *MainWindow;
 } // namespace Session

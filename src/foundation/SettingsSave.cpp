@@ -1,7 +1,7 @@
 #include "SettingsSave.h"
 
-#include "Dialogs.h"
 #include "FunctionLibrary.h"
+#include "WindowLink.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -51,11 +51,11 @@ QString FailureText()
     return QStringLiteral("对不起, 无法写入系统配置文件 Sysconfig.ini, 设置未保存!");
 }
 
-bool Save(QWidget *parent, const QList<Entry> &entries)
+bool Save(QObject *parent, const QList<Entry> &entries)
 {
     if (WriteAll(entries))
         return true;
-    Dialogs::information(parent, FailureText());
+    WindowLink::Tell(parent, WindowLink::Note::Information, FailureText());
     return false;
 }
 
@@ -70,7 +70,7 @@ QList<Entry> Changed(const QList<Entry> &entries)
     return changed;
 }
 
-bool SaveChanged(QWidget *parent, const QList<Entry> &entries)
+bool SaveChanged(QObject *parent, const QList<Entry> &entries)
 {
     const QList<Entry> changed = Changed(entries);
     return changed.isEmpty() || Save(parent, changed);

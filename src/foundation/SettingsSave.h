@@ -2,7 +2,7 @@
 #include <QList>
 #include <QString>
 
-class QWidget;
+class QObject;
 
 // Saving a settings window: every key of the save reaches "Sysconfig.ini", or
 // none does. When one write fails (a read-only file or folder), the file is
@@ -38,7 +38,7 @@ QString FailureText();
 // WriteAll, and when the file refused the save, says so over `parent`
 // (FailureText). Every settings write of a window goes through here or
 // through SaveChanged.
-bool Save(QWidget *parent, const QList<Entry> &entries);
+bool Save(QObject *parent, const QList<Entry> &entries);
 
 // The entries whose stored value differs (a missing key differs from every
 // value); values compare as stored, without surrounding blanks.
@@ -47,6 +47,6 @@ QList<Entry> Changed(const QList<Entry> &entries);
 // Save for what a window keeps as it closes (its "自动关闭窗口" box and the
 // like): only the entries whose stored value differs are written, so a close
 // that changed nothing writes nothing and has nothing to say.
-bool SaveChanged(QWidget *parent, const QList<Entry> &entries);
+bool SaveChanged(QObject *parent, const QList<Entry> &entries);
 
 } // namespace SettingsSave

@@ -3,11 +3,11 @@
 #include "Clock.h"
 #include "Database.h"
 #include "Decimal.h"
-#include "Dialogs.h"
 #include "FunctionLibrary.h"
 #include "ProgramFolder.h"
 #include "SharedLibrary.h"
 #include "TextCodec.h"
+#include "WindowLink.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,7 +124,7 @@ QString Matching(const QString &number, const QString &name, const QString &amou
     return replaceAll(text, QLatin1Char('#'), storedValue(number, countedTimes));
 }
 
-bool Send(QWidget *parent, const Kind &kind, const QString &mobile, const QString &number, const QString &name,
+bool Send(QObject *parent, const Kind &kind, const QString &mobile, const QString &number, const QString &name,
           const QString &amount)
 {
     if (!FunctionLibrary::IsPhoen(mobile))
@@ -136,7 +136,7 @@ bool Send(QWidget *parent, const Kind &kind, const QString &mobile, const QStrin
     // line in the log (Post below says why).
     const bool gateway = !ini->ReadString(kSms, QStringLiteral("SMSHost"), QString()).isEmpty();
     if (gateway && ini->ReadInteger(kSms, kind.modeKey, 0) == 0
-        && !Dialogs::question(parent, QStringLiteral("是否发送短信?"), QStringLiteral("短信")))
+        && !WindowLink::Ask(parent, QStringLiteral("是否发送短信?"), QStringLiteral("短信")))
         return false;
     const QString messageTemplate = ini->ReadString(kSms, kind.templateKey, QString());
     if (messageTemplate.isEmpty())

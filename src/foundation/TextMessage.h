@@ -4,7 +4,7 @@
 #include <QPair>
 #include <QString>
 
-class QWidget;
+class QObject;
 
 // Text messages to members through the SMS gateway: a template from
 // Sysconfig.ini filled with the operation's values, posted as form fields to
@@ -32,7 +32,7 @@ QString Matching(const QString &number, const QString &name, const QString &amou
 // Sends the message of one operation when the mobile number passes the test,
 // the kind's switch is on, the mode or the operator's answer allows it and the
 // template is not empty. True when the gateway answered.
-bool Send(QWidget *parent, const Kind &kind, const QString &mobile, const QString &number, const QString &name,
+bool Send(QObject *parent, const Kind &kind, const QString &mobile, const QString &number, const QString &name,
           const QString &amount);
 
 // Appends one line to the day's log file Log/Logyyyymmdd.txt, after the date

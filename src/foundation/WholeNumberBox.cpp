@@ -1,6 +1,7 @@
 #include "WholeNumberBox.h"
 
 #include "FunctionLibrary.h"
+#include "InputFilters.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

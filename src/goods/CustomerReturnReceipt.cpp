@@ -8,6 +8,7 @@
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/InputFilters.h"
 #include "foundation/Session.h"
 #include "foundation/ZeroGuard.h"
 

@@ -4,6 +4,7 @@
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/InputFilters.h"
 #include "foundation/Session.h"
 #include "foundation/Widgets.h"
 #include "goods/ProductCategories.h"

@@ -4,6 +4,7 @@
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/InputFilters.h"
 #include "foundation/TextCodec.h"
 #include "foundation/Widgets.h"
 

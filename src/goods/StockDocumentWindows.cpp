@@ -5,6 +5,7 @@
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/InputFilters.h"
 #include "foundation/Widgets.h"
 #include "goods/ProductCategories.h"
 

@@ -10,6 +10,8 @@
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/InputFilters.h"
+#include "foundation/MainWindowLink.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProgramFolder.h"
 #include "foundation/ReceiptPrinting.h"
@@ -317,7 +319,7 @@ void AddMember::img1Click()
         return;
     // Out of the way of the capture (a modal window must not be hidden: that
     // would end it).
-    QWidget *main = Session::MainWindow;
+    QWidget *main = MainWindowLink::MainWindow;
     showMinimized();
     if (main)
         main->showMinimized();

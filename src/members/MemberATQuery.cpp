@@ -6,6 +6,7 @@
 #include "foundation/Widgets.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/InputFilters.h"
 #include "foundation/Session.h"
 
 #include <QAction>

@@ -3,6 +3,7 @@
 #include "AddMember.h"
 #include "foundation/Database.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/InputFilters.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -5,6 +5,7 @@
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/InputFilters.h"
 
 #include <QFont>
 #include <QGridLayout>

@@ -2,6 +2,7 @@
 
 #include "foundation/Database.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/InputFilters.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

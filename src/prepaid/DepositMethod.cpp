@@ -3,6 +3,7 @@
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/InputFilters.h"
 #include "foundation/ZeroGuard.h"
 
 #include <QGridLayout>

@@ -2,6 +2,7 @@
 
 #include "cards/QXKVU.h"
 #include "cards/ReadCard.h"
+#include "foundation/MainWindowLink.h"
 #include "foundation/Widgets.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
@@ -127,7 +128,7 @@ QGroupBox *DateRangeList::captionHeader(QWidget *parent, const QString &caption,
 
 void DateRangeList::showModal(const Description &description)
 {
-    DateRangeList window(description, Session::MainWindow);
+    DateRangeList window(description, MainWindowLink::MainWindow);
     window.exec();
 }
 

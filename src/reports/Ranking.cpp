@@ -4,7 +4,7 @@
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
-#include "foundation/Session.h"
+#include "foundation/MainWindowLink.h"
 #include "reports/DateRangeList.h"
 
 #include <QDateEdit>
@@ -133,7 +133,7 @@ Ranking::Ranking(const Description &description, QWidget *parent) : QDialog(pare
 
 void Ranking::showModal(const Description &description)
 {
-    Ranking window(description, Session::MainWindow);
+    Ranking window(description, MainWindowLink::MainWindow);
     window.exec();
 }
 

@@ -4,7 +4,7 @@
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
-#include "foundation/Session.h"
+#include "foundation/MainWindowLink.h"
 #include "reports/DateRangeList.h"
 
 #include <QDate>
@@ -160,7 +160,7 @@ YearReport::YearReport(const Description &description, QWidget *parent)
 
 void YearReport::showModal(const Description &description)
 {
-    YearReport window(description, Session::MainWindow);
+    YearReport window(description, MainWindowLink::MainWindow);
     window.exec();
 }
 

@@ -1,5 +1,6 @@
 #include "ICProject.h"
 
+#include "CoreLinks.h"
 #include "ICSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseGuard.h"
@@ -17,7 +18,10 @@
 
 #include <optional>
 
-ICApplication::ICApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+ICApplication::ICApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    CoreLinks::Fill();
+}
 
 bool ICApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -12,7 +12,8 @@ class QTranslator;
 // handler of every window: an exception that a handler lets out (a database
 // another program holds, a full disk) does not end the program; the operator
 // is told that the operation failed and why, and the program carries on, so
-// what was typed stays and the closing steps still run at exit.
+// what was typed stays and the closing steps still run at exit. Made, it
+// gives the core the program's windows (CoreLinks).
 class ICApplication : public QApplication
 {
 public:

@@ -42,7 +42,7 @@ const QString kFormats = QStringLiteral("GetDateTimeFormat");
 ICSystem::ICSystem(QWidget *parent) : QMainWindow(parent)
 {
     Form1 = this;
-    Session::MainWindow = this;
+    MainWindowLink::MainWindow = this;
     MainWindowLink::openMenuItem = [this](const QString &item) {
         QAction *action = mainMenu ? mainMenu->item(item) : nullptr;
         if (!action || !MainMenu::isEnabled(item))
@@ -129,8 +129,8 @@ ICSystem::~ICSystem()
         MainWindowLink::openMenuItem = nullptr;
         MainWindowLink::setStatusPanel = nullptr;
     }
-    if (Session::MainWindow == this)
-        Session::MainWindow = nullptr;
+    if (MainWindowLink::MainWindow == this)
+        MainWindowLink::MainWindow = nullptr;
 }
 
 QString ICSystem::panelText(int panel) const

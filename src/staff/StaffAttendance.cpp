@@ -7,6 +7,8 @@
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/InputFilters.h"
+#include "foundation/MainWindowLink.h"
 #include "foundation/Session.h"
 
 #include <QComboBox>
@@ -126,7 +128,7 @@ StaffAttendance::StaffAttendance(QWidget *parent) : QDialog(parent)
 
 void StaffAttendance::showTerminal()
 {
-    auto *terminal = new StaffAttendance(Session::MainWindow);
+    auto *terminal = new StaffAttendance(MainWindowLink::MainWindow);
     terminal->show();
     terminal->raise();
     terminal->activateWindow();

@@ -2,6 +2,7 @@
 
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/InputFilters.h"
 
 #include <QLineEdit>
 

@@ -4,6 +4,7 @@
 #include "TestProgram.h"
 #include "foundation/Database.h"
 #include "foundation/IndexBuild.h"
+#include "foundation/IndexBuildWindow.h"
 
 #include <QApplication>
 #include <QFile>
@@ -147,10 +148,10 @@ TEST_F(ProgramTest, AWindowSaysWhatIsDoneWhileTheIndexesAreBuilt)
                         w->findChild<QProgressBar *>(QStringLiteral("pbWork"))->value(), w->isModal()};
         lock.exec(QStringLiteral("ROLLBACK"));
     });
-    const int delay = IndexBuild::WindowDelayMs;
-    IndexBuild::WindowDelayMs = 0;
+    const int delay = IndexBuildWindow::DelayMs;
+    IndexBuildWindow::DelayMs = 0;
     const bool opened = Db::open(file);
-    IndexBuild::WindowDelayMs = delay;
+    IndexBuildWindow::DelayMs = delay;
     lock.finish();
     writer.close();
     writer = QSqlDatabase();

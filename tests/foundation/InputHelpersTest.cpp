@@ -1,6 +1,7 @@
 #include "TestProgram.h"
 #include "foundation/Decimal.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/InputFilters.h"
 #include "foundation/Image.h"
 #include "foundation/TreeviewVCL.h"
 #include "foundation/WholeNumberBox.h"

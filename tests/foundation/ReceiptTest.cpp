@@ -6,6 +6,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/ReceiptPrinting.h"
+#include "foundation/ReceiptRender.h"
 
 #include <QFile>
 #include <QMap>
@@ -436,7 +437,7 @@ TEST_F(ReceiptTest, PdfOfAFilledReceiptHoldsShopAndAmounts)
 
     const QString pdfFile = program.file(QStringLiteral("receipt.pdf"));
     QString error;
-    ASSERT_TRUE(RenderPdf(sink.jobs[0].document, pdfFile, error)) << error.toStdString();
+    ASSERT_TRUE(ReceiptRender::RenderPdf(sink.jobs[0].document, pdfFile, error)) << error.toStdString();
     QFile f(pdfFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray pdf = f.readAll();
@@ -452,5 +453,6 @@ TEST_F(ReceiptTest, PdfOfAFilledReceiptHoldsShopAndAmounts)
     ASSERT_TRUE(box.hasMatch());
     EXPECT_NEAR(box.captured(1).toDouble(), 58 / 25.4 * 72, 1.0);
 
-    EXPECT_FALSE(RenderPdf(sink.jobs[0].document, program.file(QStringLiteral("no/such/folder/r.pdf")), error));
+    EXPECT_FALSE(
+        ReceiptRender::RenderPdf(sink.jobs[0].document, program.file(QStringLiteral("no/such/folder/r.pdf")), error));
 }
