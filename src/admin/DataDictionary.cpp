@@ -3,7 +3,7 @@
 #include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
-#include "goods/ProductCategories.h"
+#include "shared/ProductCategories.h"
 
 #include <QFont>
 #include <QHBoxLayout>

@@ -18,12 +18,12 @@
 #include "foundation/FunctionLibrary.h"
 #include "foundation/InputFilters.h"
 #include "foundation/Image.h"
+#include "foundation/PointsRule.h"
 #include "foundation/ProgramFolder.h"
 #include "foundation/ReceiptPrinting.h"
 #include "foundation/Session.h"
 #include "foundation/TextMessage.h"
 #include "foundation/ZeroGuard.h"
-#include "points/PointsRule.h"
 
 #include <QApplication>
 #include <QFocusEvent>

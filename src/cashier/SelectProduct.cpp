@@ -6,7 +6,7 @@
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/SettingsSave.h"
-#include "goods/ProductCategories.h"
+#include "shared/ProductCategories.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

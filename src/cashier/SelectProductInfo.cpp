@@ -4,7 +4,7 @@
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
-#include "goods/ProductCategories.h"
+#include "shared/ProductCategories.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

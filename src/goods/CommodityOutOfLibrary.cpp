@@ -3,7 +3,7 @@
 #include "CommodityOutOfLibraryList.h"
 #include "CommodityOutOfLibraryListAdd.h"
 #include "CommodityOutOfLibraryReceipt.h"
-#include "goods/ProductCategories.h"
+#include "shared/ProductCategories.h"
 
 #include <QGroupBox>
 

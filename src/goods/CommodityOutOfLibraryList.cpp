@@ -2,7 +2,7 @@
 
 #include "CommodityOutOfLibrary.h"
 #include "CommodityOutOfLibraryListAdd.h"
-#include "goods/ProductCategories.h"
+#include "shared/ProductCategories.h"
 
 CommodityOutOfLibraryList::CommodityOutOfLibraryList(QWidget *parent)
     : StockDocument::PickerWindow(StockDocument::StockOut(), {QStringLiteral("商品出库明细(选择商品)"), {}},

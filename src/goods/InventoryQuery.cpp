@@ -7,7 +7,7 @@
 #include "foundation/InputFilters.h"
 #include "foundation/Session.h"
 #include "foundation/Widgets.h"
-#include "goods/ProductCategories.h"
+#include "shared/ProductCategories.h"
 
 #include <QAction>
 #include <QGroupBox>

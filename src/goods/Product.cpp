@@ -1,10 +1,10 @@
 #include "Product.h"
 
-#include "ProductCategories.h"
 #include "ProductInfoAS.h"
 #include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
+#include "shared/ProductCategories.h"
 
 #include <QAction>
 #include <QFileInfo>

@@ -1,6 +1,5 @@
 #include "ProductInfoAS.h"
 
-#include "ProductCategories.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
@@ -8,6 +7,7 @@
 #include "foundation/InputFilters.h"
 #include "foundation/SettingsSave.h"
 #include "foundation/Widgets.h"
+#include "shared/ProductCategories.h"
 
 #include <QCheckBox>
 #include <QComboBox>

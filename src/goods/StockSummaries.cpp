@@ -1,7 +1,7 @@
 #include "StockSummaries.h"
 
 #include "foundation/Database.h"
-#include "goods/ProductCategories.h"
+#include "shared/ProductCategories.h"
 
 #include <QComboBox>
 #include <QEvent>

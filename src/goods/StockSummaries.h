@@ -1,5 +1,5 @@
 #pragma once
-#include "reports/DateRangeList.h"
+#include "shared/DateRangeList.h"
 
 // The four stock summaries over a date range: the stock-in and stock-out
 // lines (by product, optionally for one supplier or one category) and the

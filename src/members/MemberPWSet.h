@@ -1,5 +1,5 @@
 #pragma once
-#include "MemberCardWindow.h"
+#include "shared/MemberCardWindow.h"
 
 // Card password: sets or clears the consumption password that the card
 // keeps in block 6. An empty new password clears it.

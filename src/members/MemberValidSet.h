@@ -1,5 +1,5 @@
 #pragma once
-#include "MemberCardWindow.h"
+#include "shared/MemberCardWindow.h"
 
 #include <QDate>
 

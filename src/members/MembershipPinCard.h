@@ -1,5 +1,5 @@
 #pragma once
-#include "MemberCardWindow.h"
+#include "shared/MemberCardWindow.h"
 
 // Cancel and stop: a card without balance and remaining times is wiped back
 // to a blank card and its member row deleted (the history rows stay); any

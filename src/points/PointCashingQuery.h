@@ -1,5 +1,5 @@
 #pragma once
-#include "reports/DateRangeList.h"
+#include "shared/DateRangeList.h"
 
 class QComboBox;
 class QTimer;

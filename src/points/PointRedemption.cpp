@@ -1,6 +1,6 @@
 #include "PointRedemption.h"
 
-#include "PointsRule.h"
+#include "foundation/PointsRule.h"
 #include "foundation/Widgets.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"

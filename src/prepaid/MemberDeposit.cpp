@@ -5,10 +5,10 @@
 #include "foundation/Decimal.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/InputFilters.h"
+#include "foundation/PointsRule.h"
 #include "foundation/ReceiptPrinting.h"
 #include "foundation/Session.h"
 #include "foundation/TextMessage.h"
-#include "points/PointsRule.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,5 +1,5 @@
 #pragma once
-#include "members/MemberCardWindow.h"
+#include "shared/MemberCardWindow.h"
 
 // Deposits: money received in cash goes onto the member's stored balance,
 // with the bonus of the deposit rules and the points of the points rule.

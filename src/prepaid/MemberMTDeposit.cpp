@@ -4,9 +4,9 @@
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
+#include "foundation/PointsRule.h"
 #include "foundation/ReceiptPrinting.h"
 #include "foundation/Session.h"
-#include "points/PointsRule.h"
 
 #include <QComboBox>
 #include <QGridLayout>

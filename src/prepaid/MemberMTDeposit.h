@@ -1,5 +1,5 @@
 #pragma once
-#include "members/MemberCardWindow.h"
+#include "shared/MemberCardWindow.h"
 
 class QComboBox;
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "members/MemberCardWindow.h"
+#include "shared/MemberCardWindow.h"
 
 // Withdrawal: stored balance paid out to the member in cash. A card with a
 // consumption password asks the member for it.

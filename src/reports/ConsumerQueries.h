@@ -1,5 +1,5 @@
 #pragma once
-#include "DateRangeList.h"
+#include "shared/DateRangeList.h"
 
 // The consumption queries over what the counter writes: the sales, with the
 // goods lines of the selected sale in a second grid below them

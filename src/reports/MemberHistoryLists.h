@@ -1,5 +1,5 @@
 #pragma once
-#include "DateRangeList.h"
+#include "shared/DateRangeList.h"
 
 #include <QList>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "DateRangeList.h"
+#include "shared/DateRangeList.h"
 
 // The shift list ("班次查询"): the stored shift hand-overs by hand-over date,
 // of one whole hand-over serial when one is typed, with the row count and the

@@ -5,7 +5,7 @@
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
 #include "foundation/MainWindowLink.h"
-#include "reports/DateRangeList.h"
+#include "shared/DateRangeList.h"
 
 #include <QDate>
 #include <QGroupBox>

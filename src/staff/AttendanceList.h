@@ -1,5 +1,5 @@
 #pragma once
-#include "reports/DateRangeList.h"
+#include "shared/DateRangeList.h"
 
 // The attendance list ("考勤明细"): attendance records by clock-in date
 // (KPDate), of everyone or of one staff member by name; the name box lists

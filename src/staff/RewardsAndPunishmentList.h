@@ -1,5 +1,5 @@
 #pragma once
-#include "reports/DateRangeList.h"
+#include "shared/DateRangeList.h"
 
 // The rewards and punishments of a date range ("奖罚明细"), of everyone or of
 // one staff member by name, with "删  除(&D)" to delete the selected row after

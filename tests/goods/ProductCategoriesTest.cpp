@@ -1,7 +1,7 @@
 #include "TestProgram.h"
 #include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
-#include "goods/ProductCategories.h"
+#include "shared/ProductCategories.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "DatabaseLock.h"
 #include "OtherProgramWrites.h"
 
-#include "points/PointsRule.h"
+#include "foundation/PointsRule.h"
 #include "prepaid/MemberDeposit.h"
 
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/ReceiptPrinting.h"
-#include "members/MemberCardWindow.h"
+#include "shared/MemberCardWindow.h"
 
 #include <QDateTime>
 #include <QLineEdit>

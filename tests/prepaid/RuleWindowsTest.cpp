@@ -2,7 +2,7 @@
 #include "TestProgram.h"
 
 #include "foundation/Database.h"
-#include "points/PointsRule.h"
+#include "foundation/PointsRule.h"
 #include "prepaid/DepositMethod.h"
 #include "prepaid/MemberTimeRechargeWay.h"
 
