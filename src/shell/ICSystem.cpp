@@ -118,11 +118,14 @@ ICSystem::ICSystem(QWidget *parent) : QMainWindow(parent)
     connect(act1, &QAction::triggered, this, &ICSystem::act1Execute);
     addAction(act1);
 
-    mainMenu = new MainMenu(this);
+    mainMenu = new MainMenu({this, mm1, imgShow, counter, [this](bool shown) { showCounter(shown); }});
 }
 
 ICSystem::~ICSystem()
 {
+    // The menu goes before the parts of the window it works with.
+    delete mainMenu;
+    mainMenu = nullptr;
     ReaderLibrary::setServiceWatcher(nullptr);
     if (Form1 == this) {
         Form1 = nullptr;

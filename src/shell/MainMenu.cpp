@@ -2,12 +2,10 @@
 
 #include "HelpViewer.h"
 #include "login.h"
-#include "ICSystem.h"
 #include "cashier/CashierCounter.h"
 #include "cashier/AutomationConsumption.h"
 #include "cashier/Shift.h"
 #include "AboutSoftware.h"
-#include "ICSystem.h"
 #include "OperationGuide.h"
 #include "admin/DatabaseManager.h"
 #include "admin/SystemConfiguration.h"
@@ -249,6 +247,9 @@ constexpr bool changesCard()
         return false;
 }
 
+// The main window's parts, while its menu is there.
+const MainMenu::Host *Current = nullptr;
+
 // The plain opening of a function window: modal, over the main window,
 // freed when it returns. After a window that may have changed a card the
 // counter drops its member: what it showed (balance, times, password,
@@ -257,12 +258,12 @@ template <class Window>
 void modal()
 {
     {
-        Window window(ICSystem::Form1);
+        Window window(Current ? Current->window : nullptr);
         window.exec();
     }
     if constexpr (changesCard<Window>()) {
-        if (ICSystem::Form1 && ICSystem::Form1->counter)
-            ICSystem::Form1->counter->btnClearMemberClick();
+        if (Current && Current->counter)
+            Current->counter->btnClearMemberClick();
     }
 }
 
@@ -362,7 +363,7 @@ bool isSpecial(const QString &name)
 class MenuShortcutsFirst : public QObject
 {
 public:
-    explicit MenuShortcutsFirst(ICSystem *window) : QObject(window), m_window(window) {}
+    MenuShortcutsFirst(QWidget *window, QMenuBar *bar) : QObject(window), m_window(window), m_bar(bar) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -371,7 +372,7 @@ protected:
             || static_cast<QWidget *>(watched)->window() != m_window)
             return false;
         const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
-        for (QAction *action : m_window->mm1->findChildren<QAction *>()) {
+        for (QAction *action : m_bar->findChildren<QAction *>()) {
             if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
                 event->ignore();
                 return true;
@@ -381,16 +382,18 @@ protected:
     }
 
 private:
-    ICSystem *m_window;
+    QWidget *m_window;
+    QMenuBar *m_bar;
 };
 
 } // namespace
 
-MainMenu::MainMenu(ICSystem *window) : QObject(window), m_window(window)
+MainMenu::MainMenu(const Host &host) : QObject(host.window), m_host(host)
 {
+    Current = &m_host;
     setObjectName(QStringLiteral("MainMenu"));
     for (const Menu &menu : menus()) {
-        QMenu *sub = m_window->mm1->addMenu(QString::fromUtf8(menu.caption));
+        QMenu *sub = m_host.bar->addMenu(QString::fromUtf8(menu.caption));
         for (const Item &line : menu.items) {
             if (!line.name) {
                 sub->addSeparator();
@@ -414,21 +417,27 @@ MainMenu::MainMenu(ICSystem *window) : QObject(window), m_window(window)
     connect(item(QStringLiteral("N16")), &QAction::triggered, this, &MainMenu::N16Click);
 
     // A click on the welcome picture toggles to the counter.
-    m_window->imgShow->installEventFilter(this);
+    m_host.picture->installEventFilter(this);
     // The menu's short-cuts win over an edit box's own keys (Ctrl+Z is undo there).
-    qApp->installEventFilter(new MenuShortcutsFirst(m_window));
+    qApp->installEventFilter(new MenuShortcutsFirst(m_host.window, m_host.bar));
+}
+
+MainMenu::~MainMenu()
+{
+    if (Current == &m_host)
+        Current = nullptr;
 }
 
 QAction *MainMenu::item(const QString &name) const
 {
-    return m_window->mm1->findChild<QAction *>(name);
+    return m_host.bar->findChild<QAction *>(name);
 }
 
 bool MainMenu::isEnabled(const QString &name)
 {
-    if (!ICSystem::Form1)
+    if (!Current)
         return false;
-    const QAction *action = ICSystem::Form1->mm1->findChild<QAction *>(name);
+    const QAction *action = Current->bar->findChild<QAction *>(name);
     return action && action->isEnabled();
 }
 
@@ -440,14 +449,14 @@ void MainMenu::applyRights(const QString &group)
     } catch (const Db::Error &) {
         // Rights that cannot be read grant nothing: every item that rights
         // control is disabled, all but leaving the program.
-        for (QAction *top : m_window->mm1->actions()) {
+        for (QAction *top : m_host.bar->actions()) {
             if (!top->menu())
                 continue;
             for (QAction *action : top->menu()->actions())
                 if (!action->isSeparator() && action->objectName() != QLatin1String("N68"))
                     action->setEnabled(false);
         }
-        Dialogs::information(m_window, QStringLiteral("对不起, 无法读取用户权限, 菜单功能已全部禁用, 请检查数据库后重新登录!"));
+        Dialogs::information(m_host.window, QStringLiteral("对不起, 无法读取用户权限, 菜单功能已全部禁用, 请检查数据库后重新登录!"));
         return;
     }
     for (const QVariantMap &row : rows) {
@@ -458,7 +467,7 @@ void MainMenu::applyRights(const QString &group)
         // Top-level menus in order, their items in order; the first match only.
         // The top-level menus themselves carry no rights.
         [&] {
-            for (QAction *top : m_window->mm1->actions()) {
+            for (QAction *top : m_host.bar->actions()) {
                 if (!top->menu())
                     continue;
                 for (QAction *action : top->menu()->actions()) {
@@ -488,19 +497,19 @@ void MainMenu::openWindow(const QString &name)
 void MainMenu::N78Click()
 {
     QAction *action = item(QStringLiteral("N78"));
-    if (m_window->grpSIT->isVisibleTo(m_window)) {
-        m_window->showCounter(false);
+    if (m_host.counter->isVisibleTo(m_host.window)) {
+        m_host.showCounter(false);
         action->setText(QStringLiteral("前台收银"));
     } else {
-        m_window->showCounter(true);
+        m_host.showCounter(true);
         action->setText(QStringLiteral("欢迎界面"));
-        m_window->edtTIDORPHONE->setFocus();
+        m_host.counter->edtTIDORPHONE->setFocus();
     }
 }
 
 void MainMenu::N104Click()
 {
-    if (Dialogs::question(m_window,
+    if (Dialogs::question(m_host.window,
                           QStringLiteral("使用此功能前请详细阅读本软件帮助文档(按F1键)中的相关说明, 充分理解后方可继续操作！"),
                           QStringLiteral("会员计次消费(自动化)")))
         openWindow(QStringLiteral("N104"));
@@ -508,20 +517,20 @@ void MainMenu::N104Click()
 
 void MainMenu::N68Click()
 {
-    m_window->close();
+    m_host.window->close();
 }
 
 void MainMenu::N12Click()
 {
     const QString file = helpFile();
     if (!QFileInfo::exists(file)) {
-        Dialogs::note(m_window, QStringLiteral("对不起, 找不到帮助文件\"软件帮助.html\"!"));
+        Dialogs::note(m_host.window, QStringLiteral("对不起, 找不到帮助文件\"软件帮助.html\"!"));
         return;
     }
     if (DesktopShell::open(QUrl::fromLocalFile(file)))
         return;
     // No browser on this desktop: the program shows the file itself.
-    auto *viewer = new HelpViewer(file, m_window);
+    auto *viewer = new HelpViewer(file, m_host.window);
     viewer->show();
 }
 
@@ -530,21 +539,21 @@ void MainMenu::N16Click()
     const QString caption = QStringLiteral("修改 ") + Session::LoginUser + QStringLiteral(" 的登录密码");
     for (;;) {
         QString first;
-        if (!Dialogs::input(m_window, caption, QStringLiteral("请输入新登录密码:(为空表示退出修改)"), first, true)
+        if (!Dialogs::input(m_host.window, caption, QStringLiteral("请输入新登录密码:(为空表示退出修改)"), first, true)
             || first.isEmpty())
             return;
         QString second;
-        if (!Dialogs::input(m_window, caption, QStringLiteral("请再次输入新登录密码:"), second, true))
+        if (!Dialogs::input(m_host.window, caption, QStringLiteral("请再次输入新登录密码:"), second, true))
             return;
         if (first != second) {
-            Dialogs::note(m_window, QStringLiteral("对不起, 两次登录密码不相同! 请重新输入"));
+            Dialogs::note(m_host.window, QStringLiteral("对不起, 两次登录密码不相同! 请重新输入"));
             continue;
         }
-        if (login::RefusePassword(m_window, first))
+        if (login::RefusePassword(m_host.window, first))
             continue;
         // Blanks around a password do not count: only blanks is no password.
         if (Passwords::Encipher(first).isEmpty()) {
-            Dialogs::note(m_window, QStringLiteral("对不起, 请先输入登录密码..."));
+            Dialogs::note(m_host.window, QStringLiteral("对不起, 请先输入登录密码..."));
             continue;
         }
         const QString failed = QStringLiteral("对不起, 登录密码修改失败!");
@@ -555,18 +564,18 @@ void MainMenu::N16Click()
                           .numRowsAffected()
                       > 0;
         } catch (const Db::Error &e) {
-            Dialogs::note(m_window, e.saveFailure(failed));
+            Dialogs::note(m_host.window, e.saveFailure(failed));
             return;
         }
         // A user deleted since the login has no password to change.
-        Dialogs::note(m_window, changed ? QStringLiteral("恭喜, 登录密码修改成功!") : failed);
+        Dialogs::note(m_host.window, changed ? QStringLiteral("恭喜, 登录密码修改成功!") : failed);
         return;
     }
 }
 
 bool MainMenu::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window->imgShow && event->type() == QEvent::MouseButtonRelease
+    if (watched == m_host.picture && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
         N78Click();
     return QObject::eventFilter(watched, event);

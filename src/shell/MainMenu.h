@@ -2,8 +2,12 @@
 #include <QObject>
 #include <QString>
 
-class ICSystem;
+#include <functional>
+
+class CashierCounter;
 class QAction;
+class QLabel;
+class QMenuBar;
 
 // The main window's menu mm1: every function of the system, one item each,
 // enabled by the rights of the logged-in user's group. Items are QActions
@@ -12,8 +16,19 @@ class MainMenu : public QObject
 {
     Q_OBJECT
 public:
-    // Builds the eleven menus with all their items into window->mm1.
-    explicit MainMenu(ICSystem *window);
+    // The parts of the main window the menu works with.
+    struct Host {
+        QWidget *window;         // dialogs show over it; 退出 closes it
+        QMenuBar *bar;           // takes the menus
+        QLabel *picture;         // the welcome picture: a click shows the counter
+        CashierCounter *counter; // shown in the picture's place
+        // Shows the counter, or the welcome picture again.
+        std::function<void(bool counter)> showCounter;
+    };
+
+    // Builds the eleven menus with all their items into host.bar.
+    explicit MainMenu(const Host &host);
+    ~MainMenu() override;
 
     // An item by its object name, or null.
     QAction *item(const QString &name) const;
@@ -50,5 +65,5 @@ private:
     // Opens an item's function window, when it has one.
     void openWindow(const QString &name);
 
-    ICSystem *m_window;
+    Host m_host;
 };

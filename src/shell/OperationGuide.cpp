@@ -1,12 +1,10 @@
 #include "OperationGuide.h"
 
-#include "ICSystem.h"
-#include "MainMenu.h"
-#include "foundation/SettingsSave.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/MainWindowLink.h"
+#include "foundation/SettingsSave.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -112,12 +110,9 @@ void OperationGuide::FormShow()
 
 void OperationGuide::stepClick(const QString &item)
 {
-    if (!MainMenu::isEnabled(item)) {
-        Dialogs::note(this, QStringLiteral("当前用户无此权限!"));
-        return;
-    }
     // The menu item opens its window as the main menu does.
-    ICSystem::Form1->mainMenu->item(item)->trigger();
+    if (!MainWindowLink::OpenMenuItem(item))
+        Dialogs::note(this, QStringLiteral("当前用户无此权限!"));
 }
 
 void OperationGuide::done(int result)

@@ -1,10 +1,10 @@
 #include "login.h"
 
-#include "ICSystem.h"
 #include "cards/QXKVU.h"
 #include "cards/ReadCard.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
+#include "foundation/MainWindowLink.h"
 #include "foundation/Passwords.h"
 #include "foundation/Session.h"
 
@@ -293,8 +293,7 @@ void login::loggedIn(const QString &userName, const QString &group, const QStrin
     Session::LoginUser = userName;
     Session::DeptName = group;
     Session::EmployeeName = displayName;
-    if (ICSystem::Form1)
-        ICSystem::Form1->setPanelText(2, displayName);
+    MainWindowLink::SetStatusPanel(2, displayName);
     accept();
 }
 
