@@ -2,7 +2,7 @@
 // initialisation, clearing by dates and by member, the card read and the
 // automatic backup settings kept on closing.
 
-#include "../cards/CardFixture.h"
+#include "CardFixture.h"
 #include "DamagedFile.h"
 #include "WindowProbe.h"
 

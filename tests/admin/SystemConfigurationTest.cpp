@@ -2,6 +2,7 @@
 // whole-or-nothing saves, an empty settings file saved against a golden file,
 // and the template editor with its preview.
 
+#include "ReceiptSink.h"
 #include "TestProgram.h"
 
 #include "admin/SystemConfiguration.h"
@@ -230,28 +231,15 @@ TEST_F(SystemConfigurationTest, TemplateEditorOpensOnlyAfterTheWarning)
 
 namespace {
 
-class RecordingSink : public ReceiptPrinting::Sink
-{
-public:
-    bool print(const ReceiptPrinting::Job &job, QString &) override
-    {
-        jobs.append(job);
-        return true;
-    }
-    QList<ReceiptPrinting::Job> jobs;
-};
-
 class TemplateEditorTest : public ProgramTest
 {
 protected:
     void SetUp() override
     {
-        ReceiptPrinting::setSink(&sink);
         Clock::setNow(QDateTime(QDate(2026, 5, 31), QTime(10, 20, 30)));
         Session::LoginUser = QStringLiteral("admin");
     }
-    void TearDown() override { ReceiptPrinting::setSink(nullptr); }
-    RecordingSink sink;
+    ReceiptSink sink;
 };
 
 } // namespace

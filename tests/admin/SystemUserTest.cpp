@@ -2,7 +2,7 @@
 // tree of a group saved and loaded again, the rights file, and staff login
 // cards written for a user.
 
-#include "../cards/CardFixture.h"
+#include "CardFixture.h"
 
 #include "admin/SystemUser.h"
 #include "foundation/grid/DataGrid.h"

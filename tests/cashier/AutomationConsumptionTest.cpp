@@ -1,8 +1,8 @@
 // The unattended counted-times terminal: which cards it refuses without a
 // trace, what one charge writes, one charge per tap, and how it closes.
 
-#include "../cards/CardFixture.h"
-#include "../cards/FlakyReader.h"
+#include "CardFixture.h"
+#include "FlakyReader.h"
 
 #include "cashier/AutomationConsumption.h"
 #include "foundation/Clock.h"

@@ -1,8 +1,9 @@
-#include "../cards/CardFixture.h"
-#include "../cards/FlakyReader.h"
+#include "CardFixture.h"
+#include "FlakyReader.h"
 #include "DatabaseLock.h"
 #include "OtherProgramAt.h"
 #include "OtherProgramWrites.h"
+#include "ReceiptSink.h"
 #include "SecondTerminal.h"
 
 #include "cashier/CashierCounter.h"
@@ -27,7 +28,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <variant>
@@ -35,19 +35,6 @@
 namespace {
 
 const QString kMember = QStringLiteral("305419896"); // serial 12345678, four bytes
-
-class Sink : public ReceiptPrinting::Sink
-{
-public:
-    bool print(const ReceiptPrinting::Job &job, QString &) override
-    {
-        QTextDocument doc;
-        doc.setHtml(job.document);
-        texts << doc.toPlainText();
-        return true;
-    }
-    QStringList texts;
-};
 
 class CounterTest : public CardTest
 {
@@ -60,7 +47,6 @@ protected:
         Session::ShowWindows = false;
         Session::CardPW = false;
         Session::PWStr.clear();
-        ReceiptPrinting::setSink(&sink);
         program.setting("Printer", "IsPrint", "1");
         program.setting("Printer", "Spending", "1");
         counter = new CashierCounter;
@@ -69,7 +55,6 @@ protected:
     void TearDown() override
     {
         delete counter;
-        ReceiptPrinting::setSink(nullptr);
         Clock::reset();
         CardTest::TearDown();
     }
@@ -147,7 +132,7 @@ protected:
     QVariantMap lastSale() { return Db::row(QStringLiteral("select * from ConsumerRecord order by ID desc")).value_or(QVariantMap()); }
     int count(const char *table) { return Db::scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt(); }
 
-    Sink sink;
+    ReceiptSink sink;
     CashierCounter *counter = nullptr;
 };
 
@@ -244,8 +229,8 @@ TEST_F(CounterTest, MemberSaleWritesCardThenRecordsInOneGo)
     EXPECT_EQ(sale.value("SerialNO").toString(), "CP20250610100000");
     EXPECT_EQ(count("ConsumerRecordList"), 1);
     EXPECT_EQ(Db::scalar(QStringLiteral("select ProName from ConsumerRecordList")).toString(), "O'Brien 饼干");
-    ASSERT_EQ(sink.texts.size(), 1);
-    EXPECT_TRUE(sink.texts[0].contains(QStringLiteral("O'Brien 饼干"))) << "the receipt lists the cart lines";
+    ASSERT_EQ(sink.jobs.size(), 1);
+    EXPECT_TRUE(sink.texts()[0].contains(QStringLiteral("O'Brien 饼干"))) << "the receipt lists the cart lines";
     EXPECT_EQ(count("ConsumerTempTable"), 0);
     EXPECT_TRUE(counter->edtMTID->text().isEmpty());
     EXPECT_EQ(cardBalance(path), 8020);
@@ -328,7 +313,7 @@ TEST_F(CounterTest, CardWriteFailureOrDatabaseFailureIsSaidPlainly)
     EXPECT_EQ(dump(path).bytes(), before) << "the card was put back after the database failed";
     EXPECT_EQ(counter->edtMTID->text(), kMember) << "nothing happened: the sale stays on the counter";
     EXPECT_EQ(count("ConsumerTempTable"), 1);
-    EXPECT_TRUE(sink.texts.isEmpty());
+    EXPECT_TRUE(sink.jobs.isEmpty());
 }
 
 TEST_F(CounterTest, SaleRecordsWhatTheCardHoldsAfterTheWriteAtTheCounterAndInThePaymentWindow)
@@ -533,7 +518,7 @@ TEST_F(CounterTest, RefusedSaleWhoseCardLeftBeforeTheUndoStaysUntilRecordedOnce)
         Db::exec(QStringLiteral("create trigger refuse before insert on ConsumerRecord "
                                 "begin select raise(fail,'disk full'); end"));
         program.dialogs.clear();
-        sink.texts.clear();
+        sink.jobs.clear();
         bool stayedOpen = false;
         {
             FlakyReaderScope flaky;
@@ -549,7 +534,7 @@ TEST_F(CounterTest, RefusedSaleWhoseCardLeftBeforeTheUndoStaysUntilRecordedOnce)
         EXPECT_EQ(counter->edt13->text(), "10");
         EXPECT_EQ(counter->edtMTID->text(), kMember);
         EXPECT_EQ(stayedOpen, paymentWindow) << "the payment window stays open for another try";
-        EXPECT_TRUE(sink.texts.isEmpty());
+        EXPECT_TRUE(sink.jobs.isEmpty());
         ASSERT_FALSE(program.dialogs.records().isEmpty());
         EXPECT_EQ(program.dialogs.records().last().kind, Dialogs::Kind::Warning);
         EXPECT_EQ(program.dialogs.texts().last(),
@@ -615,7 +600,7 @@ TEST_F(CounterTest, ACardReadAtAnotherCounterWhileTheSaleWaitsIsRecordedOrPutBac
             EXPECT_EQ(count("ConsumerTempTable"), 1) << "the cart stays";
             EXPECT_EQ(counter->DBGridEh1->rowCount(), 1);
             EXPECT_EQ(counter->edtMTID->text(), kMember);
-            EXPECT_TRUE(sink.texts.isEmpty());
+            EXPECT_TRUE(sink.jobs.isEmpty());
         } else {
             EXPECT_FALSE(second.taken);
             EXPECT_EQ(second.boxes, QStringList{QStringLiteral("对不起, 未能处理卡片上未完成的操作: 另一程序正在使用数据库, "
@@ -741,7 +726,7 @@ TEST_F(CounterTest, SoldCartGoesWithItsSaleOrTheSaleIsNotRecorded)
         const int sales = count("ConsumerRecord"), lines = count("ConsumerRecordList");
         const QString before = DatabaseLock::dump();
         const QByteArray cardBefore = member ? dump(path).bytes() : QByteArray();
-        sink.texts.clear();
+        sink.jobs.clear();
         program.dialogs.clear();
         bool stayedOpen = false;
         {
@@ -758,8 +743,8 @@ TEST_F(CounterTest, SoldCartGoesWithItsSaleOrTheSaleIsNotRecorded)
             EXPECT_EQ(count("ConsumerTempTable"), 0);
             EXPECT_EQ(counter->DBGridEh1->rowCount(), 0);
             EXPECT_EQ(counter->edt11->text(), "0");
-            ASSERT_EQ(sink.texts.size(), 1);
-            EXPECT_TRUE(sink.texts[0].contains(QStringLiteral("饼干"))) << "the receipt lists the lines sold";
+            ASSERT_EQ(sink.jobs.size(), 1);
+            EXPECT_TRUE(sink.texts()[0].contains(QStringLiteral("饼干"))) << "the receipt lists the lines sold";
             if (member)
                 EXPECT_EQ(cardBalance(path), 9000);
             continue;
@@ -767,7 +752,7 @@ TEST_F(CounterTest, SoldCartGoesWithItsSaleOrTheSaleIsNotRecorded)
         EXPECT_EQ(DatabaseLock::dump(), before) << "nothing recorded";
         EXPECT_EQ(counter->DBGridEh1->rowCount(), 1) << "the sale stays on the counter";
         EXPECT_EQ(counter->edt11->text(), "10");
-        EXPECT_TRUE(sink.texts.isEmpty());
+        EXPECT_TRUE(sink.jobs.isEmpty());
         EXPECT_EQ(stayedOpen, paymentWindow) << "the payment window stays open for another try";
         if (member) {
             EXPECT_EQ(dump(path).bytes(), cardBefore) << "the card was put back";
@@ -809,7 +794,7 @@ TEST_F(CounterTest, SalesInOneSecondEachTakeTheNextFreeSerial)
         else
             counter->rb2->setChecked(true);
         cart({{QString::fromUtf8(s.product), 10}});
-        sink.texts.clear();
+        sink.jobs.clear();
         checkoutOf10(s.paymentWindow, s.member);
         const QString serial = QStringLiteral("CP") + QLatin1String(s.serial);
         EXPECT_EQ(lastSale().value("SerialNO").toString(), serial);
@@ -819,8 +804,8 @@ TEST_F(CounterTest, SalesInOneSecondEachTakeTheNextFreeSerial)
                                                 {serial}))
             lines << line.value("ProName").toString();
         EXPECT_EQ(lines.join('|').toStdString(), s.product);
-        ASSERT_EQ(sink.texts.size(), 1);
-        EXPECT_TRUE(sink.texts[0].contains(serial)) << sink.texts[0].toStdString();
+        ASSERT_EQ(sink.jobs.size(), 1);
+        EXPECT_TRUE(sink.texts()[0].contains(serial)) << sink.texts()[0].toStdString();
     }
     EXPECT_EQ(Db::scalar(QStringLiteral("select count(distinct SerialNO) from ConsumerRecord")).toInt(), 5);
 }

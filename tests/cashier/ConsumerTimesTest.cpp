@@ -1,6 +1,7 @@
-#include "../cards/CardFixture.h"
-#include "../cards/FlakyReader.h"
+#include "CardFixture.h"
+#include "FlakyReader.h"
 #include "OtherProgramWrites.h"
+#include "ReceiptSink.h"
 #include "TestGateway.h"
 
 #include "cashier/CashierCounter.h"
@@ -28,29 +29,16 @@ const QString kMember = QStringLiteral("305419896"); // serial 12345678
 class ConsumerTimesTest : public CardTest
 {
 protected:
-    class Receipts : public ReceiptPrinting::Sink
-    {
-    public:
-        bool print(const ReceiptPrinting::Job &job, QString &) override
-        {
-            jobs.append(job);
-            return true;
-        }
-        QList<ReceiptPrinting::Job> jobs;
-    };
-
     void SetUp() override
     {
         CardTest::SetUp();
         Clock::setNow(QDateTime(QDate(2024, 5, 6), QTime(10, 20, 30)));
         Session::LoginUser = QStringLiteral("lily");
-        ReceiptPrinting::setSink(&receipts);
         program.setting("Printer", "IsPrint", "1");
         program.setting("Printer", "Spending", "1");
     }
     void TearDown() override
     {
-        ReceiptPrinting::setSink(nullptr);
         Clock::reset();
         CardTest::TearDown();
     }
@@ -90,7 +78,7 @@ protected:
         w.btn1->click();
     }
 
-    Receipts receipts;
+    ReceiptSink receipts;
 };
 
 TEST_F(ConsumerTimesTest, MemberUseTakesTimesOffCardAndRowAndWritesTheHistory)

@@ -1,3 +1,4 @@
+#include "ReceiptSink.h"
 #include "TestProgram.h"
 
 #include "cashier/Shift.h"
@@ -59,28 +60,15 @@ Shift::Period period(const char *from, const char *to, bool startIncluded = true
             startIncluded};
 }
 
-class RecordingSink : public ReceiptPrinting::Sink
-{
-public:
-    bool print(const ReceiptPrinting::Job &job, QString &) override
-    {
-        jobs.append(job);
-        return true;
-    }
-    QList<ReceiptPrinting::Job> jobs;
-};
-
 class ShiftTest : public ProgramTest
 {
 protected:
     void SetUp() override
     {
         Clock::setNow(kNow);
-        ReceiptPrinting::setSink(&sink);
         Session::LoginUser = QStringLiteral("zhang");
         Session::PrintName = QStringLiteral("receipts");
     }
-    void TearDown() override { ReceiptPrinting::setSink(nullptr); }
 
     static void cashier(const QString &name, const QString &password, const QString &group = "收银员")
     {
@@ -89,7 +77,7 @@ protected:
     }
     static int handOvers() { return Db::scalar(QStringLiteral("select count(*) from Including")).toInt(); }
 
-    RecordingSink sink;
+    ReceiptSink sink;
 };
 
 // ---- Totals of a period -----------------------------------------------------------

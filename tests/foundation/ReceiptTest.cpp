@@ -1,6 +1,7 @@
 // Receipts: when they print, how templates are filled, the shipped templates,
 // and the rendering onto 58 mm paper read back from a PDF file.
 
+#include "ReceiptSink.h"
 #include "TestProgram.h"
 
 #include "foundation/Clock.h"
@@ -21,22 +22,6 @@
 using namespace ReceiptPrinting;
 
 namespace {
-
-class RecordingSink : public Sink
-{
-public:
-    bool print(const Job &job, QString &error) override
-    {
-        if (!failWith.isEmpty()) {
-            error = failWith;
-            return false;
-        }
-        jobs.append(job);
-        return true;
-    }
-    QList<Job> jobs;
-    QString failWith;
-};
 
 QString plainText(const QString &html)
 {
@@ -133,9 +118,6 @@ QString pdfText(const QByteArray &pdf)
 class ReceiptTest : public ProgramTest
 {
 protected:
-    void SetUp() override { setSink(&sink); }
-    void TearDown() override { setSink(nullptr); }
-
     void writeTemplate(const QString &name, const QString &text)
     {
         QFile f(program.file(QStringLiteral("Report/") + name));
@@ -165,7 +147,7 @@ protected:
                  {code, name, QStringLiteral("69") + code, unit, qs, price});
     }
 
-    RecordingSink sink;
+    ReceiptSink sink;
     const Station station{QStringLiteral("Receipts"), QStringLiteral("王收银")};
 };
 

@@ -1,6 +1,6 @@
 #include "TestProgram.h"
 
-#include "../cards/CardFixture.h"
+#include "CardFixture.h"
 #include "ModalDriver.h"
 
 #include "cards/ReadCard.h"

@@ -2,8 +2,9 @@
 // issue over an old row, the fee and the photo, the receipt and the message,
 // and what happens when the card dialog is cancelled or a write fails.
 
-#include "../cards/CardFixture.h"
-#include "../cards/FlakyReader.h"
+#include "CardFixture.h"
+#include "FlakyReader.h"
+#include "ReceiptSink.h"
 #include "SecondTerminal.h"
 #include "TestGateway.h"
 
@@ -28,17 +29,6 @@ namespace {
 
 const QString kNumber = QStringLiteral("305419896"); // serial 12 34 56 78
 
-class KeepingSink : public ReceiptPrinting::Sink
-{
-public:
-    bool print(const ReceiptPrinting::Job &job, QString &) override
-    {
-        jobs.append(job);
-        return true;
-    }
-    QList<ReceiptPrinting::Job> jobs;
-};
-
 class AddMemberTest : public CardTest
 {
 protected:
@@ -54,7 +44,6 @@ protected:
     }
     void TearDown() override
     {
-        ReceiptPrinting::setSink(nullptr);
         Session::IsICCard = false;
         CardTest::TearDown();
     }
@@ -738,8 +727,7 @@ TEST_F(AddMemberTest, ClickOnThePhotoShowsItOrTakesAScreenshot)
 
 TEST_F(AddMemberTest, ReceiptAndMessageCarryTheIssuedMember)
 {
-    KeepingSink sink;
-    ReceiptPrinting::setSink(&sink);
+    ReceiptSink sink;
     Gateway gateway;
     program.setting(QStringLiteral("Printer"), QStringLiteral("IsPrint"), QStringLiteral("1"));
     program.setting(QStringLiteral("Printer"), QStringLiteral("Adding"), QStringLiteral("1"));

@@ -2,7 +2,7 @@
 // the result list, the member rows, a re-issue over an old row, and the
 // cancel that refuses a card with money or counted times on it.
 
-#include "../cards/CardFixture.h"
+#include "CardFixture.h"
 
 #include "cards/PendingCardChange.h"
 #include "foundation/Clock.h"

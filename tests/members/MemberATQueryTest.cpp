@@ -2,7 +2,7 @@
 // a blank card, a card of another installation and one whose keys are not
 // this installation's, and a second read that fills only what it reads.
 
-#include "../cards/CardFixture.h"
+#include "CardFixture.h"
 #include "LogCapture.h"
 
 #include "members/MemberATQuery.h"

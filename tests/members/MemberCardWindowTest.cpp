@@ -1,8 +1,8 @@
-#include "../prepaid/MemberWindowFixture.h"
+#include "MemberWindowFixture.h"
 #include "DatabaseLock.h"
 #include "DatabaseWatch.h"
 
-#include "../cards/FlakyReader.h"
+#include "FlakyReader.h"
 
 #include "members/MemberInfoSet.h"
 #include "members/MemberPWSet.h"

@@ -1,5 +1,5 @@
-#include "../prepaid/MemberWindowFixture.h"
-#include "../cards/FlakyReader.h"
+#include "MemberWindowFixture.h"
+#include "FlakyReader.h"
 
 #include "members/MemberInfoSet.h"
 

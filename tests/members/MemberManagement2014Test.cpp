@@ -3,7 +3,7 @@
 // opened through their main-menu items, refused without the right and shown
 // again in the grid when they close.
 
-#include "../cards/CardFixture.h"
+#include "CardFixture.h"
 #include "DatabaseLock.h"
 #include "DatabaseWatch.h"
 #include "XlsxReader.h"

@@ -1,4 +1,4 @@
-#include "../prepaid/MemberWindowFixture.h"
+#include "MemberWindowFixture.h"
 
 #include "members/MemberPWSet.h"
 

@@ -1,8 +1,8 @@
 // A member card change cut off between the card and the books: the record
 // written before the card is touched, and its settlement at the next read.
-#include "../prepaid/MemberWindowFixture.h"
+#include "MemberWindowFixture.h"
 
-#include "../cards/FlakyReader.h"
+#include "FlakyReader.h"
 
 #include "DatabaseLock.h"
 #include "SecondTerminal.h"

@@ -7,7 +7,8 @@
 // nor disturbed. The tests fail (they do not skip) when pcscd is installed
 // but cannot be started with the virtual reader.
 
-#include "../cards/CardFixture.h"
+#include "CardFixture.h"
+#include "ReceiptSink.h"
 
 #include "cards/PendingCardChange.h"
 #include "cards/ReaderLibrary.h"
@@ -199,7 +200,6 @@ protected:
         Session::ShowWindows = false;
         Session::CardPW = false;
         Clock::setNow(QDateTime(QDate(2025, 6, 10), QTime(10, 0, 0)));
-        ReceiptPrinting::setSink(&receipts);
         Db::exec(QStringLiteral("insert into MembershipLevel(CardCode,MLevel,Discount) values('02','金卡','0.85')"));
         const QString why = daemon.start();
         ASSERT_TRUE(why.isEmpty()) << why.toStdString();
@@ -210,7 +210,6 @@ protected:
         QXKVU::CloseDvr();
         takeAway();
         daemon.end();
-        ReceiptPrinting::setSink(nullptr);
         Session::IsICCard = false;
         Clock::reset();
         CardTest::TearDown();
@@ -345,11 +344,7 @@ protected:
 
     Daemon daemon;
     std::unique_ptr<QProcess> card;
-    class : public ReceiptPrinting::Sink
-    {
-    public:
-        bool print(const ReceiptPrinting::Job &, QString &) override { return true; }
-    } receipts;
+    ReceiptSink receipts;
 };
 
 // Issue, deposit, checkout and read back through pcscd; the card ends exactly

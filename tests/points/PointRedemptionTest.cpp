@@ -1,4 +1,4 @@
-#include "../prepaid/MemberWindowFixture.h"
+#include "MemberWindowFixture.h"
 
 #include "points/PointBackTime.h"
 #include "points/PointCashing.h"

@@ -1,4 +1,4 @@
-#include "../cards/CardFixture.h"
+#include "CardFixture.h"
 #include "DatabaseLock.h"
 
 #include "cards/ReadCard.h"

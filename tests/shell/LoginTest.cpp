@@ -1,6 +1,6 @@
 #include "TestProgram.h"
 
-#include "../cards/CardFixture.h"
+#include "CardFixture.h"
 #include "DamagedFile.h"
 #include "DatabaseLock.h"
 #include "cards/ReadCard.h"

@@ -4,7 +4,7 @@
 // modal window closes, as a window manager does. Card and books are compared
 // after each step.
 
-#include "../cards/CardFixture.h"
+#include "CardFixture.h"
 
 #include "cards/CardDialog.h"
 #include "cashier/AutomationConsumption.h"

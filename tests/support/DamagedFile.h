@@ -1,4 +1,6 @@
 #pragma once
+// DamagedFile: a database file damaged as a disk fault leaves one.
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,4 +1,6 @@
 #pragma once
+// DatabaseLock: another program holding a lock on the database.
+
 #include "foundation/Database.h"
 
 #include <QSqlDatabase>

@@ -1,4 +1,6 @@
 #pragma once
+// DatabaseWatch: the columns and rows the program's statements read.
+
 #include "foundation/Database.h"
 
 #include <QSet>

@@ -1,4 +1,6 @@
 #pragma once
+// LogCapture: what the program writes to its log, kept for the test.
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>

@@ -1,4 +1,6 @@
 #pragma once
+// OtherProgramAt: another program that locks the database at one chosen statement.
+
 #include "DatabaseLock.h"
 #include "foundation/Database.h"
 

@@ -1,4 +1,6 @@
 #pragma once
+// OtherProgramInTheWait: another program holding the write lock while a transaction waits.
+
 #include "foundation/Database.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,6 @@
 #pragma once
+// OtherProgramWrites: another program writing to the database from a thread of its own.
+
 #include <QString>
 
 #include <sqlite3.h>

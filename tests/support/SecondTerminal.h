@@ -1,4 +1,6 @@
 #pragma once
+// SecondTerminal: a second counter on the same program folder, in a process of its own.
+
 #include <QString>
 #include <QStringList>
 

@@ -1,4 +1,6 @@
 #pragma once
+// ProgramTest: a temporary program folder with a fresh database, and the boxes shown scripted.
+
 #include "foundation/Dialogs.h"
 
 #include <gtest/gtest.h>

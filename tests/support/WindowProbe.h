@@ -1,4 +1,6 @@
 #pragma once
+// Looks at windows as shown: the grid's rows, a menu item's window, pictures, larger fonts.
+
 #include "foundation/grid/DataGrid.h"
 #include "shell/ICSystem.h"
 #include "shell/MainMenu.h"

@@ -1,4 +1,6 @@
 #pragma once
+// XlsxReader: the sheets of an exported .xlsx file read back.
+
 #include <QList>
 #include <QString>
 #include <QStringList>

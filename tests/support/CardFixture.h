@@ -1,4 +1,6 @@
 #pragma once
+// CardTest: a program folder with the simulated card reader open, and cards made and changed in their dump files.
+
 #include "TestProgram.h"
 
 #include "cards/MifareCard.h"

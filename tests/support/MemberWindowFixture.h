@@ -1,9 +1,11 @@
 #pragma once
-#include "../cards/CardFixture.h"
+// MemberWindowTest: member card windows driven for real on issued member cards, receipts kept.
+
+#include "CardFixture.h"
+#include "ReceiptSink.h"
 
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
-#include "foundation/ReceiptPrinting.h"
 #include "shared/MemberCardWindow.h"
 
 #include <QDateTime>
@@ -29,28 +31,15 @@ inline void PrintTo(const QStringList &texts, std::ostream *os)
 class MemberWindowTest : public CardTest
 {
 protected:
-    class Receipts : public ReceiptPrinting::Sink
-    {
-    public:
-        bool print(const ReceiptPrinting::Job &job, QString &) override
-        {
-            jobs.append(job);
-            return true;
-        }
-        QList<ReceiptPrinting::Job> jobs;
-    };
-
     void SetUp() override
     {
         CardTest::SetUp();
         Session::IsICCard = true;
         Session::LoginUser = QStringLiteral("admin");
         Clock::setNow(QDateTime(QDate(2024, 5, 6), QTime(10, 20, 30)));
-        ReceiptPrinting::setSink(&receipts);
     }
     void TearDown() override
     {
-        ReceiptPrinting::setSink(nullptr);
         Session::IsICCard = false;
         CardTest::TearDown();
     }
@@ -111,5 +100,5 @@ protected:
         edit(path, [](MifareCard &card) { card.setKeys(12, foreignKey(), foreignKey()); });
     }
 
-    Receipts receipts;
+    ReceiptSink receipts;
 };

@@ -1,4 +1,6 @@
 #pragma once
+// FlakyReader: a simulated card reader that stops taking changes, or loses the card, when told.
+
 #include "cards/QXKVU.h"
 #include "cards/ReaderLibrary.h"
 #include "cards/SimulatedReader.h"
