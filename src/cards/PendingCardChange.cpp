@@ -286,7 +286,9 @@ Settlement Settle()
         const QString held = BlockFigure(block, now);
         // A record from before the member's figures were kept beside it: the
         // member row must still hold what the block held before.
-        const std::optional<qint32> books = recordedData.isNull() ? booksFigure(booksNow, block) : std::nullopt;
+        std::optional<qint32> books;
+        if (recordedData.isNull())
+            books = booksFigure(booksNow, block);
         const std::optional<qint32> beforeValue = MifareCard::valueOf(before);
         const bool figureMoved = books && beforeValue && *books != *beforeValue;
         if (holds(now, before)) {

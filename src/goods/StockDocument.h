@@ -158,8 +158,8 @@ enum class Outcome {
 struct Result
 {
     Outcome outcome;
-    QString total;   // the audited sum (stock-in and stock-out)
-    QString product; // StockShort: the name of the product short of stock
+    QString total;        // the audited sum (stock-in and stock-out)
+    QString product = {}; // StockShort: the name of the product short of stock
 };
 // Audit and its cancel: every product's stock and the header change together
 // in one transaction, or nothing changes. The audit of a family whose lines

@@ -596,8 +596,9 @@ TEST_F(DatabaseManagerTest, BoxesShowAPathAndNotesEveryLineAtEitherFont)
                 << path->objectName().toStdString();
         EXPECT_GE(window->edtMCODE->width(), boxWidthFor(*window->edtMCODE, QStringLiteral("3000000000")));
         for (const QLabel *note : window->findChildren<QLabel *>())
-            if (note->wordWrap())
+            if (note->wordWrap()) {
                 EXPECT_GE(note->height(), note->heightForWidth(note->width())) << note->text().toStdString();
+            }
         keepPicture(*window, scale == 1.0 ? QStringLiteral("DatabaseManager") : QStringLiteral("DatabaseManager-larger"));
         window->close();
         window.reset();

@@ -745,8 +745,9 @@ TEST_F(CounterTest, SoldCartGoesWithItsSaleOrTheSaleIsNotRecorded)
             EXPECT_EQ(counter->edt11->text(), "0");
             ASSERT_EQ(sink.jobs.size(), 1);
             EXPECT_TRUE(sink.texts()[0].contains(QStringLiteral("饼干"))) << "the receipt lists the lines sold";
-            if (member)
+            if (member) {
                 EXPECT_EQ(cardBalance(path), 9000);
+            }
             continue;
         }
         EXPECT_EQ(DatabaseLock::dump(), before) << "nothing recorded";
@@ -762,8 +763,9 @@ TEST_F(CounterTest, SoldCartGoesWithItsSaleOrTheSaleIsNotRecorded)
         checkout();
         EXPECT_EQ(count("ConsumerRecord"), sales + 1);
         EXPECT_EQ(count("ConsumerTempTable"), 0);
-        if (member)
+        if (member) {
             EXPECT_EQ(cardBalance(path), 9000);
+        }
     }
 }
 

@@ -180,10 +180,12 @@ TEST_F(CommodityWarehousingTest, LineDialogChecksInOrderAndWritesNothingOnARefus
             d.cbbS->setCurrentIndex(c.supplier);
             d.btn1->click();
             EXPECT_TRUE(d.isVisible());
-            if (QString(c.emptied) == "edtQ")
+            if (QString(c.emptied) == "edtQ") {
                 EXPECT_TRUE(d.edtQ->text().isEmpty());
-            if (QString(c.emptied) == "edtP")
+            }
+            if (QString(c.emptied) == "edtP") {
                 EXPECT_TRUE(d.edtP->text().isEmpty());
+            }
         });
         EXPECT_EQ(program.dialogs.texts(), QStringList({c.text}));
     }

@@ -117,8 +117,9 @@ TEST_F(InventoryQueryTest, AdminSetsAnyIntegerStoredInCanonicalForm)
         EXPECT_EQ(program.dialogs.records()[0].caption, "修改库存量");
         EXPECT_EQ(stock("P2"), c.stored);
         EXPECT_EQ(program.dialogs.records().size(), *c.note ? 2 : 1);
-        if (*c.note)
+        if (*c.note) {
             EXPECT_EQ(program.dialogs.texts().last(), c.note);
+        }
         EXPECT_EQ(w.DBGridEh1->currentValue("ProCode").toString(), "P2");
     }
     EXPECT_EQ(stock("P1"), "10");

@@ -73,15 +73,17 @@ TEST_F(StockDocumentTest, AuditMovesEveryProductsStockAndCancelRestoresItExactly
         EXPECT_EQ(stock("P2"), QString::number(4 + f.sign * 4));
         EXPECT_EQ(field(kind, number, "Audit"), "已审核");
         EXPECT_EQ(audited.total, "11.5");
-        if (f.total)
+        if (f.total) {
             EXPECT_EQ(field(kind, number, "PurchaseMoney"), "11.5");
+        }
 
         ASSERT_EQ(cancelAudit(kind, number).outcome, Outcome::Done);
         EXPECT_EQ(stock("P1"), "5");
         EXPECT_EQ(stock("P2"), "4");
         EXPECT_EQ(field(kind, number, "Audit"), "未审核");
-        if (f.total)
+        if (f.total) {
             EXPECT_EQ(field(kind, number, "PurchaseMoney"), "11.5");
+        }
     }
 }
 

@@ -245,8 +245,9 @@ TEST_F(AddMemberTest, IssueWritesTheCardAndTheMemberRows)
         EXPECT_EQ(read.points, 0);
         EXPECT_EQ(read.times, 0);
         EXPECT_EQ(read.balance, 0);
-        if (!*c.password)
+        if (!*c.password) {
             EXPECT_EQ(dump(card).block(6), QByteArray(16, '\0'));
+        }
 
         // The member row, as typed.
         const auto row = member();

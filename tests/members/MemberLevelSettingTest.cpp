@@ -114,8 +114,9 @@ TEST_F(MemberLevelSettingTest, DiscountMustBeAboveZeroAndAtMostOne)
         window->edt3->setText(QString::fromUtf8(c.typed));
         window->btn1Click();
         EXPECT_EQ(levelDiscount(QStringLiteral("02")), c.saved ? QString::fromUtf8(c.typed) : QStringLiteral("0.9"));
-        if (!c.saved)
+        if (!c.saved) {
             EXPECT_EQ(window->focusWidget(), window->edt3);
+        }
         Db::exec(QStringLiteral("update MembershipLevel set Discount='0.9' where CardCode='02'"));
         window->btn2Click();
     }

@@ -232,8 +232,9 @@ TEST_F(MembershipPinCardTest, StopMarksOnlyBlockTwoAndEveryMemberWindowRefusesTh
     const MifareCard after = dump(card);
     EXPECT_EQ(after.block(2), QXKVU::TextBlock(QStringLiteral("False")));
     for (int block = 1; block < 64; ++block)
-        if (block != 2)
+        if (block != 2) {
             EXPECT_EQ(after.block(block), before.block(block)) << block;
+        }
     EXPECT_FALSE(member(number()).isEmpty());
     EXPECT_EQ(count(QStringLiteral("MemberAddAndDelRecords")), 0);
 

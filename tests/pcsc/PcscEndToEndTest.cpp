@@ -423,8 +423,9 @@ TEST_F(PcscEndToEnd, CardTakenAwayMidWriteRecordsNothing)
         EXPECT_EQ(balance(), QStringLiteral("50"));
         EXPECT_EQ(MifareCard::valueOf(dump(path).block(QXKVU::MemberCard::Balance)), 5000)
             << "the balance block was never written";
-        if (c.writesBeforeLeaving == 0)
+        if (c.writesBeforeLeaving == 0) {
             EXPECT_EQ(dump(path).bytes(), before.bytes());
+        }
         card.reset();
     }
 }

@@ -232,8 +232,9 @@ TEST_F(PointRedemptionTest, AnotherCardAtTheWriteClosesOrClears)
         EXPECT_EQ(value(b, 48), 120);
         EXPECT_TRUE(redemptions().isEmpty());
         EXPECT_EQ(w->isVisible(), !autoClose);
-        if (!autoClose)
+        if (!autoClose) {
             EXPECT_TRUE(w->edtTID->text().isEmpty());
+        }
         w->reject();
         Db::exec(QStringLiteral("delete from CustomerInfo"));
     }

@@ -69,8 +69,9 @@ TEST_F(WithdrawalTest, AmountsAgainstTheBalance)
             EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("对不起, 提现余额不足,请核查后再操作!")});
             EXPECT_TRUE(w->edt2->text().isEmpty());
         }
-        if (QString::fromUtf8(c.amount) == QLatin1String("0"))
+        if (QString::fromUtf8(c.amount) == QLatin1String("0")) {
             EXPECT_TRUE(program.dialogs.texts().isEmpty()) << "only the focus moves";
+        }
         w->reject();
         Db::exec(QStringLiteral("delete from CustomerInfo"));
         Db::exec(QStringLiteral("delete from Deposit"));

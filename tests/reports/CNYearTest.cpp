@@ -104,8 +104,9 @@ TEST(CNYearTest, EveryDayOfTheRangeFollowsOnAndTheLeapMonthsAreTheOfficialOnes)
                 ASSERT_GE(CNYear::dayOf(previous), 29) << date.toString(Qt::ISODate).toStdString();
                 if (CNYear::leapOf(previous))
                     leapMonths[CNYear::yearOf(previous)].second = CNYear::dayOf(previous);
-                if (!CNYear::leapOf(packed) && CNYear::monthOf(packed) == 1)
+                if (!CNYear::leapOf(packed) && CNYear::monthOf(packed) == 1) {
                     ASSERT_EQ(CNYear::yearOf(packed), CNYear::yearOf(previous) + 1);
+                }
             } else {
                 ASSERT_EQ(packed, previous + 1) << date.toString(Qt::ISODate).toStdString();
             }

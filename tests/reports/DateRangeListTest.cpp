@@ -298,8 +298,9 @@ TEST_F(DateRangeListTest, CaptionHeaderAndListGroupOnlyWhereTheListsHaveThem)
         DateRangeList w(c.description);
         const std::string name = c.description.unit.toStdString();
         EXPECT_EQ(w.lblTitle != nullptr, c.header) << name;
-        if (w.lblTitle)
+        if (w.lblTitle) {
             EXPECT_EQ(w.lblTitle->text(), c.description.caption) << name;
+        }
         bool bigLabel = false;
         for (const QLabel *label : w.findChildren<QLabel *>())
             bigLabel = bigLabel || label->font().pixelSize() == 40;

@@ -21,7 +21,7 @@ struct Member
 {
     QString number;
     QString birthday;
-    QString validity;
+    QString validity = {};
     double balance = 0;
     double times = 0;
 };

@@ -148,8 +148,9 @@ TEST_F(GridScreenshotTest, ShiftHandOverHints)
             const QWidget *group = hint->parentWidget();
             EXPECT_TRUE(group->contentsRect().contains(hint->geometry()));
             for (const QWidget *other : group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-                if (other != hint && other->isVisible())
+                if (other != hint && other->isVisible()) {
                     EXPECT_FALSE(other->geometry().intersects(hint->geometry())) << other->objectName().toStdString();
+                }
         }
         keepPicture(w, scale == 1.0 ? QStringLiteral("Shift") : QStringLiteral("Shift-larger"));
     });

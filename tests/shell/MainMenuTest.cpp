@@ -177,8 +177,9 @@ TEST_F(MainMenuTest, GroupWithoutRowsKeepsEveryItemEnabled)
     Session::DeptName = "超级用户";
     window.btnLoadMenuClick();
     for (QAction *a : window.mm1->findChildren<QAction *>())
-        if (a->isVisible())
+        if (a->isVisible()) {
             EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        }
 }
 
 TEST_F(MainMenuTest, ShippedGroupsFollowTheirRows)
@@ -337,8 +338,9 @@ protected:
     {
         QStringList out;
         for (const auto &r : program.dialogs.records()) {
-            if (r.kind == Dialogs::Kind::Input)
+            if (r.kind == Dialogs::Kind::Input) {
                 EXPECT_EQ(r.caption, "修改 lily 的登录密码");
+            }
             out << r.text;
         }
         return out;
