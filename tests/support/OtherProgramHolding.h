@@ -1,4 +1,6 @@
 #pragma once
+// OtherProgramHolding: another program holding the whole database, then letting readers in while it writes.
+
 #include "OtherProgramWrites.h"
 #include "foundation/Database.h"
 
