@@ -335,8 +335,9 @@ TEST_F(DataGridLazyTest, TheDatabaseFindsWhatTheRowsShow)
                 loadedRows << (loaded.findNext(text) ? loaded.currentRow() : -1);
                 // the rows around the one found are the list's own
                 for (int row = grid.currentRow() - 201; grid.currentRow() >= 0 && row <= grid.currentRow() + 201; ++row)
-                    if (row >= 0 && row < loaded.rowCount())
+                    if (row >= 0 && row < loaded.rowCount()) {
                         ASSERT_EQ(grid.cellText(row, 0), loaded.cellText(row, 0)) << row;
+                    }
             }
             EXPECT_EQ(lazyRows, loadedRows) << qPrintable(text) << " decimals " << decimals;
         }

@@ -320,9 +320,10 @@ TEST_F(DataGridLayoutTest, FrozenColumnsStayWhileTheOthersScroll)
     EXPECT_EQ(grid.footerRect(0).left(), first.left());
     EXPECT_EQ(grid.footerRect(1).left() + grid.footerRect(1).width(), second.left() + second.width());
     for (int c = 2; c < grid.columns().size(); ++c)
-        if (!grid.footerRect(c).isEmpty())
+        if (!grid.footerRect(c).isEmpty()) {
             EXPECT_GE(grid.footerRect(c).left(), second.left() + second.width())
                 << "a scrolled footer passes under the frozen ones, column " << c;
+        }
     expectFootersUnderTitles("frozen and scrolled");
 
     // Frozen columns are not moved, and nothing moves in among them.

@@ -107,7 +107,7 @@ TEST_F(ProgramTest, TheSalesListIsReadInItsOwnOrderWithoutASort)
                       i % 7 ? QStringLiteral("甲") : QStringLiteral("计次消费"), QStringLiteral("2024/0%1/01").arg(1 + i % 9)});
         transaction.commit();
     }
-    for (const QString &member : {"77", "B7", "b77", "7", "7%7", "_", "X"}) {
+    for (const QString member : {"77", "B7", "b77", "7", "7%7", "_", "X"}) {
         QVariantList values, same;
         const auto &d = ConsumerQueries::MemberConsumerQuery();
         const QString rows = DateRangeList::statement(d, member, QDate(2024, 1, 1), QDate(2024, 6, 30), values);

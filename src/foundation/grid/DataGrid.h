@@ -65,7 +65,7 @@ public:
         QString title;
         QString field;            // column of the select, compared without case
         Footer footer = None;
-        QString footerText;       // for Text
+        QString footerText = {};  // for Text
         int decimals = -1;        // for numbers shown: -1 the shortest decimal text
     };
 
