@@ -1,22 +1,26 @@
-// The list grid itself: its view and footer put together, the columns, the
-// loads (whole or lazy) and clear, the rows and the current row, and sorting
-// by a title. The model is in GridModel.cpp, the footers' figures in
-// GridCount.cpp, the footer bar in GridFooter.cpp, frozen columns and sizing
-// in GridColumns.cpp, find in GridFind.cpp, the export in SheetExport.cpp.
+// The list grid itself: its parts put together, the loads (whole or lazy)
+// and clear, what a read beside the window brings, the footers' figures, the
+// rows and the current row, a jump to the end, and sorting by a title.
 #include "DataGrid.h"
 
 #include "GridCells.h"
-#include "GridCount.h"
+#include "GridColumns.h"
+#include "GridEndJump.h"
+#include "GridFind.h"
 #include "GridFooter.h"
+#include "GridLoader.h"
 #include "GridModel.h"
+#include "GridReads.h"
 #include "GridSort.h"
+#include "SheetExport.h"
 #include "foundation/Database.h"
+#include "foundation/Dialogs.h"
 
 #include <QAction>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -24,7 +28,15 @@
 using GridCells::fieldNames;
 using GridCells::readRow;
 
-DataGrid::DataGrid(QWidget *parent, const QString &objectName) : QWidget(parent), m_model(new Model(this))
+namespace {
+
+// How long a load waits for its first page before it shows the window
+// without rows: the rows then follow as soon as they are read.
+constexpr int kFirstPageWaitMs = 100;
+
+} // namespace
+
+DataGrid::DataGrid(QWidget *parent, const QString &objectName) : QWidget(parent), m_model(new GridModel(this))
 {
     setObjectName(objectName);
     m_view = new QTableView(this);
@@ -43,8 +55,14 @@ DataGrid::DataGrid(QWidget *parent, const QString &objectName) : QWidget(parent)
     m_view->verticalHeader()->setDefaultSectionSize(22);
     m_view->verticalHeader()->hide();
 
-    m_footer = new FooterBar(this);
+    m_footer = new GridFooter(m_view, this);
     m_footer->setObjectName(objectName + QStringLiteral("Footer"));
+    connect(m_footer, &GridFooter::recountAsked, this, &DataGrid::makeTotals);
+    m_sizes = new GridColumns(m_view, m_model, m_footer, this);
+    m_sort = new GridSort(this);
+    connect(m_sort, &GridSort::ready, this, &DataGrid::sorted);
+    m_find = std::make_unique<GridFind>(
+        this, m_model, [this](int rows) { growRows(rows, false); }, [this] { return m_loads; });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -53,26 +71,20 @@ DataGrid::DataGrid(QWidget *parent, const QString &objectName) : QWidget(parent)
     layout->addWidget(m_footer);
     m_footer->hide();
 
-    QHeaderView *header = m_view->horizontalHeader();
-    connect(header, &QHeaderView::sectionClicked, this, [this](int logical) {
+    // A title click sorts, over the frozen columns too.
+    const auto clicked = [this](int logical) {
         if (m_sortByTitle)
             titleClick(logical);
         else
             showSortOrder();
-    });
-    connect(header, &QHeaderView::sectionResized, this,
-            [this](int logical, int, int newSize) { columnResized(logical, newSize); });
-    connect(header, &QHeaderView::sectionMoved, this,
-            [this](int logical, int from, int to) { columnMoved(logical, from, to); });
-    connect(header, &QHeaderView::geometriesChanged, m_footer, qOverload<>(&QWidget::update));
-    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+    };
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, clicked);
+    connect(m_sizes, &GridColumns::titleClicked, this, clicked);
     connect(m_view, &QTableView::doubleClicked, this,
             [this](const QModelIndex &index) { emit rowDoubleClicked(index.row()); });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { emit currentRowChanged(current.isValid() ? current.row() : -1); });
-    m_view->viewport()->installEventFilter(this);
-    m_view->installEventFilter(this);
-    connect(m_view->verticalScrollBar(), &QScrollBar::actionTriggered, this, &DataGrid::noteScrollAction);
+    m_endJump = std::make_unique<GridEndJump>(this, m_model);
 
     auto *findAction = new QAction(this);
     findAction->setObjectName(objectName + QStringLiteral("Find"));
@@ -85,38 +97,55 @@ DataGrid::DataGrid(QWidget *parent, const QString &objectName) : QWidget(parent)
 
 DataGrid::~DataGrid()
 {
-    // A count or a sort under way stops.
-    stopCounting();
-    stopSorting();
-    // The views go first: hidden while the grid is destroyed, they would still
-    // ask the model for titles of columns already gone.
-    m_view->viewport()->removeEventFilter(this);
-    m_view->removeEventFilter(this);
-    delete m_frozen;
-    m_frozen = nullptr;
+    // A read or a sort under way stops.
+    m_loader.reset();
+    m_sort->stop();
+    // The views go first (unwatched): hidden while the grid is destroyed,
+    // they would still ask the model for titles of columns already gone.
+    m_endJump.reset();
+    m_sizes->setFrozen(0);
     delete m_view;
 }
 
 void DataGrid::setColumns(const QList<Column> &columns)
 {
-    m_columns = columns;
-    m_model->columnsChanged();
+    m_model->setColumns(columns);
     m_sortColumn = -1;
     m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     bool anyFooter = false;
     for (const Column &c : columns)
         anyFooter = anyFooter || c.footer != None;
     m_footer->setVisible(anyFooter);
-    m_fitted.clear();
-    m_sizedByHand = false;
-    if (m_frozen)
-        setFrozenColumns(m_frozenCount);
+    m_sizes->restart();
     // The footers' figures follow the columns.
     if (rowCount() > 0)
         makeTotals();
     else
         refreshFooter();
-    fitColumns();
+    m_sizes->fit();
+}
+
+const QList<DataGrid::Column> &DataGrid::columns() const
+{
+    return m_model->columns();
+}
+
+void DataGrid::setFrozenColumns(int count)
+{
+    m_sizes->setFrozen(count);
+    // A jump to the end is noted over the frozen columns too.
+    if (QTableView *frozen = m_sizes->frozenView())
+        m_endJump->watch(frozen);
+}
+
+int DataGrid::frozenColumns() const
+{
+    return m_sizes->frozenCount();
+}
+
+QTableView *DataGrid::frozenView() const
+{
+    return m_sizes->frozenView();
 }
 
 void DataGrid::setFooterVisible(bool visible)
@@ -134,7 +163,7 @@ void DataGrid::load(const QString &sql, const QVariantList &params)
         rows << readRow(query, int(fields.size()));
     m_model->reset(fields, std::move(rows), sql, params);
     makeTotals();
-    fitColumns();
+    m_sizes->fit();
 }
 
 void DataGrid::loadLazily(const QString &sql, const QVariantList &params, const QString &key, const QString &keys)
@@ -144,42 +173,39 @@ void DataGrid::loadLazily(const QString &sql, const QVariantList &params, const 
     m_view->scrollToTop();
     m_model->resetWaiting(sql, params, key);
     m_keysSelect = keys;
-    m_totalsPending = true;
-    startCounting(true);
+    m_figures.pending = true;
+    startReading(true);
     const QScopedValueRollback<bool> loading(m_loading, true);
-    if (waitForFirstPage() && m_counting->pageFailure) {
-        const std::exception_ptr failure = m_counting->pageFailure;
+    if (m_loader->waitForFirstPage(kFirstPageWaitMs) && m_loader->pageFailure) {
+        const std::exception_ptr failure = m_loader->pageFailure;
         clear();
         std::rethrow_exception(failure);
     }
     applyRead(m_loads, false);
     // A short list is whole: its figures, when they are there, show with it.
-    if (!m_model->isLazy() && m_counting && m_counting->hasReached(Counting::Finished))
+    if (!m_model->isLazy() && m_loader && m_loader->hasReached(GridLoader::Finished))
         applyRead(m_loads, true);
     refreshFooter();
 }
 
 void DataGrid::showFirstPage(const QStringList &fields, QList<QVariantList> page)
 {
-    if (page.size() < Model::kPageRows) // every row is here already
+    if (page.size() < GridModel::kPageRows) // every row is here already
         m_model->reset(fields, std::move(page), m_model->select(), m_model->parameters());
     else
         m_model->resetLazily(fields, std::move(page));
-    fitColumns();
+    m_sizes->fit();
 }
 
 void DataGrid::clear()
 {
-    stopCounting();
-    stopSorting();
-    m_sortTerms.clear();
+    m_loader.reset();
+    m_sort->forget();
     m_keysSelect.clear();
-    m_totalsPending = false;
-    m_uncounted = false;
-    m_endAsked = false;
+    m_endJump->drop();
     ++m_loads;
     m_model->reset({}, {});
-    m_sums.emplace(); // an empty list sums to 0
+    m_figures = GridFigures(); // an empty list sums to 0
     m_sortColumn = -1;
     m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     refreshFooter();
@@ -197,7 +223,7 @@ QVariant DataGrid::value(int row, const QString &field) const
 
 QString DataGrid::cellText(int row, int column) const
 {
-    return m_model->data(m_model->index(row, column), Qt::DisplayRole).toString();
+    return m_model->text(row, column);
 }
 
 int DataGrid::currentRow() const
@@ -229,73 +255,23 @@ QVariant DataGrid::currentValue(const QString &field) const
 void DataGrid::setSortingByTitle(bool on)
 {
     m_sortByTitle = on;
-    m_view->horizontalHeader()->setSortIndicatorShown(on);
-    if (m_frozen)
-        m_frozen->horizontalHeader()->setSortIndicatorShown(on);
-}
-
-void DataGrid::noteOperator(QObject *watched, QEvent *event)
-{
-    // Ctrl+End goes to the last row known; the rest follows with the end.
-    // Any other key, click or wheel in the rows means the operator went on
-    // from there.
-    const bool inRows = watched == m_view || watched == m_view->viewport() || (m_frozen && watched == m_frozen->viewport());
-    if (!inRows)
-        return;
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier))
-            m_endAsked = !m_model->endKnown();
-        else if (key->key() != Qt::Key_Control && key->key() != Qt::Key_Shift && key->key() != Qt::Key_Alt
-                 && key->key() != Qt::Key_Meta)
-            m_endAsked = false;
-        break;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-        m_endAsked = false;
-        break;
-    default:
-        break;
-    }
-}
-
-void DataGrid::noteScrollAction(int action)
-{
-    // The handle dragged (or sent) to the end of the bar asks for the end;
-    // any other move of the bar drops it.
-    const QScrollBar *bar = m_view->verticalScrollBar();
-    const bool toEnd = (action == QAbstractSlider::SliderToMaximum
-                        || (action == QAbstractSlider::SliderMove && bar->isSliderDown()))
-                       && bar->sliderPosition() >= bar->maximum();
-    m_endAsked = toEnd && !m_model->endKnown();
-}
-
-void DataGrid::goToAskedEnd()
-{
-    if (!m_endAsked || !m_model->endKnown())
-        return;
-    m_endAsked = false;
-    if (rowCount() == 0)
-        return;
-    setCurrentRow(rowCount() - 1);
-    m_view->scrollToBottom();
+    for (QTableView *view : {m_view, frozenView()})
+        if (view)
+            view->horizontalHeader()->setSortIndicatorShown(on);
 }
 
 void DataGrid::showSortOrder()
 {
     // The header turns its arrow at every click by itself: it shows the
     // order the rows are in, nothing else.
-    for (QTableView *view : {m_view, m_frozen})
+    for (QTableView *view : {m_view, frozenView()})
         if (view)
             view->horizontalHeader()->setSortIndicator(m_sortColumn, m_sortOrder);
 }
 
 void DataGrid::titleClick(int column)
 {
-    if (column < 0 || column >= m_columns.size())
+    if (column < 0 || column >= columns().size())
         return;
     const Qt::SortOrder order = (column == m_sortColumn && m_sortOrder == Qt::DescendingOrder)
                                     ? Qt::AscendingOrder
@@ -305,7 +281,7 @@ void DataGrid::titleClick(int column)
 
 void DataGrid::sortBy(int column, Qt::SortOrder order)
 {
-    if (column < 0 || column >= m_columns.size())
+    if (column < 0 || column >= columns().size())
         return;
     // Rows still to come have no order to change.
     if (m_model->waiting()) {
@@ -314,7 +290,10 @@ void DataGrid::sortBy(int column, Qt::SortOrder order)
     }
     // A long list read by keys is sorted by the database beside the window.
     if (m_model->isLazy() && !m_model->key().isEmpty()) {
-        startSorting(column, order);
+        if (m_sort->start(*m_model, column, order))
+            sorted();
+        else
+            showSortOrder(); // the arrow shows the order the rows are in until then
         return;
     }
     // A sort needs every row; when they cannot be read the order stays.
@@ -324,10 +303,8 @@ void DataGrid::sortBy(int column, Qt::SortOrder order)
     }
     m_sortColumn = column;
     m_sortOrder = order;
-    m_model->sortRows(m_columns.at(column).field, order);
-    m_view->horizontalHeader()->setSortIndicator(column, order);
-    if (m_frozen)
-        m_frozen->horizontalHeader()->setSortIndicator(column, order);
+    m_model->sortRows(columns().at(column).field, order);
+    showSortOrder();
     // The current row went with its record to its new place: what is shown
     // for the current row is shown again.
     const int row = currentRow();
@@ -335,4 +312,259 @@ void DataGrid::sortBy(int column, Qt::SortOrder order)
         m_view->scrollTo(m_model->index(row, 0));
         emit currentRowChanged(row);
     }
+}
+
+void DataGrid::sorted()
+{
+    // Rows shown in a wait for another program could not be read.
+    if (Db::waiting()) {
+        Db::afterWait(this, [this] { sorted(); });
+        return;
+    }
+    std::optional<GridSort::Order> made = m_sort->take();
+    if (!made)
+        return;
+    if (!made->ok) {
+        if (!made->failure.isEmpty())
+            Dialogs::note(window(), made->failure); // the order stays
+        showSortOrder();
+        return;
+    }
+    // The current row goes with its record to its new place.
+    const int row = currentRow();
+    const QVariant current = row >= 0 ? m_model->value(row, m_model->key()) : QVariant();
+    const int count = int(made->keys.size());
+    m_model->setOrder(made->sql, std::move(made->keys));
+    growRows(count, true);
+    m_sortColumn = made->column;
+    m_sortOrder = made->order;
+    showSortOrder();
+    if (current.isValid()) {
+        const int moved = m_model->rowOfKey(current.toLongLong());
+        {
+            const QSignalBlocker quiet(this); // told once, below
+            setCurrentRow(moved);
+        }
+        if (moved >= 0)
+            m_view->scrollTo(m_model->index(moved, 0));
+        emit currentRowChanged(moved);
+    }
+}
+
+void DataGrid::makeTotals()
+{
+    if (m_model->isLazy()) {
+        m_figures.pending = true;
+        startReading(m_model->waiting());
+    } else {
+        m_figures.sums = m_model->sumsOfRows();
+    }
+    refreshFooter();
+}
+
+void DataGrid::refreshFooter()
+{
+    m_footer->showFigures(columns(), m_figures, rowCount());
+}
+
+bool DataGrid::totalsPending() const
+{
+    return m_figures.pending;
+}
+
+void DataGrid::startReading(bool firstPage)
+{
+    m_loader.reset();
+    GridLoader::Request request;
+    request.sql = m_model->select();
+    request.params = m_model->parameters();
+    request.key = m_model->hasKeys() ? QString() : m_model->key();
+    request.keysSql = m_keysSelect;
+    request.summed = m_model->summedFields();
+    request.firstPage = firstPage;
+    request.load = m_loads;
+    m_loader = std::make_unique<GridLoader>(std::move(request), nullptr);
+    const int load = m_loads;
+    connect(m_loader.get(), &GridLoader::stepped, this, [this, load] { applyRead(load, false); });
+    connect(m_loader.get(), &GridLoader::finished, this, [this, load] { applyRead(load, true); });
+}
+
+void DataGrid::applyRead(int load, bool finished)
+{
+    if (!m_loader || m_loader->load() != load || load != m_loads)
+        return;
+    // Rows shown in a wait for another program could not be read.
+    if (Db::waiting()) {
+        Db::afterWait(this, [this, load, finished] { applyRead(load, finished); });
+        return;
+    }
+    GridLoader &read = *m_loader;
+    if (m_model->waiting() && read.hasReached(GridLoader::PageRead)) {
+        if (read.pageFailure) {
+            try {
+                std::rethrow_exception(read.pageFailure);
+            } catch (const Db::Error &error) {
+                Dialogs::note(window(), error.readFailure());
+            }
+        } else {
+            showFirstPage(read.fields, std::move(read.page));
+            if (!m_loading)
+                emit rowsLoaded();
+        }
+    }
+    // Within the load only the first page shows; the rest follows from the window's turn.
+    if (!m_loading && read.hasReached(GridLoader::KeysRead) && read.keysRead && !m_model->hasKeys()
+        && m_model->isLazy()) {
+        const int count = int(read.keys.size());
+        m_model->setKeys(std::move(read.keys));
+        growRows(count, true);
+    }
+    if (!m_loading)
+        m_endJump->goIfAsked();
+    if (!finished)
+        return;
+    const std::unique_ptr<GridLoader> ended = std::move(m_loader); // waits for its thread
+    m_figures.pending = false;
+    if (ended->ok) {
+        m_figures.uncounted = false;
+        growRows(ended->count, true);
+        m_figures.sums = ended->sums;
+    } else {
+        // The rows read stay shown; the footers say that their figures could
+        // not be made, until a click on them or a scan of all rows counts again,
+        // and the operator reads why.
+        m_figures.uncounted = true;
+        m_figures.sums.reset();
+        m_figures.failure = ended->failure;
+        if (!m_figures.failure.isEmpty())
+            Dialogs::note(window(), m_figures.failure);
+    }
+    refreshFooter();
+    m_sizes->fit();
+    m_endJump->goIfAsked();
+    emit totalsCounted();
+}
+
+void DataGrid::growRows(int count, bool counted)
+{
+    if (count <= rowCount()) {
+        m_model->growTo(count, counted);
+        return;
+    }
+    // The views start again on the rows: the current row and the scroll stay.
+    const int row = currentRow();
+    const int top = m_view->verticalScrollBar()->value();
+    const int left = m_view->horizontalScrollBar()->value();
+    m_model->growTo(count, counted);
+    if (row >= 0) {
+        const QSignalBlocker quiet(this); // the same row: nothing to tell
+        setCurrentRow(row);
+    }
+    m_view->verticalScrollBar()->setValue(top);
+    m_view->horizontalScrollBar()->setValue(left);
+}
+
+void DataGrid::countRows()
+{
+    if (m_loader)
+        applyRead(m_loader->load(), true);
+}
+
+void DataGrid::applyTotals()
+{
+    m_loader.reset();
+    QList<double> sums;
+    int count = 0;
+    {
+        Db::Reader reader(Db::fileName(), Db::busyTimeout());
+        count = GridReads::countAndSums(GridReads::through(reader), m_model->summedFields(), m_model->select(),
+                                        m_model->parameters(), sums);
+    }
+    m_figures.pending = false;
+    m_figures.uncounted = false;
+    growRows(count, true);
+    m_figures.sums = sums;
+    refreshFooter();
+    m_sizes->fit();
+    emit totalsCounted();
+}
+
+void DataGrid::readAll()
+{
+    if (m_model->isLazy() && m_figures.pending)
+        countRows();
+    if (m_model->isLazy() && m_figures.uncounted)
+        applyTotals();
+    if (!m_model->isLazy())
+        return;
+    m_model->fetchAll();
+    // Read again: the footers stand for the rows now held.
+    m_figures.sums = m_model->sumsOfRows();
+    refreshFooter();
+}
+
+bool DataGrid::fetchAll()
+{
+    try {
+        readAll();
+        return true;
+    } catch (const Db::Error &error) {
+        Dialogs::note(window(), error.readFailure());
+        return false;
+    }
+}
+
+void DataGrid::setFirstPageThroughKeysOnly(bool only)
+{
+    GridLoader::setThroughKeysOnly(only);
+}
+
+void DataGrid::holdReadAfterFirstPage(bool hold)
+{
+    GridLoader::holdAfterFirstPage(hold);
+}
+
+QString DataGrid::footerText(int column) const
+{
+    return m_footer->text(column);
+}
+
+QRect DataGrid::footerRect(int column) const
+{
+    if (m_footer->isHidden())
+        return {};
+    const QRect cell = m_footer->cellRect(column);
+    return cell.isEmpty() ? QRect() : cell.translated(m_footer->pos());
+}
+
+bool DataGrid::findNext(const QString &text)
+{
+    m_endJump->drop(); // the row found is where the operator goes, not the end
+    return m_find->next(text);
+}
+
+void DataGrid::find()
+{
+    m_find->ask();
+}
+
+bool DataGrid::exportTo(const QString &fileName, QString *error, const std::function<bool(qint64 rows)> &progress,
+                        QString *note) const
+{
+    return SheetExport(*m_model, m_view->horizontalHeader()).write(fileName, error, progress, note);
+}
+
+void DataGrid::exportAsked(const QString &suggestedName)
+{
+    SheetExport(*m_model, m_view->horizontalHeader()).ask(this, suggestedName, m_figures.pending ? 0 : rowCount());
+}
+
+int DataGrid::rowsPerSheet()
+{
+    return SheetExport::rowsPerSheet();
+}
+
+void DataGrid::setRowsPerSheet(int rows)
+{
+    SheetExport::setRowsPerSheet(rows);
 }

@@ -1,10 +1,14 @@
-// The list grid's public header: the one class list windows use. The grid is
-// made of the files of this folder, one for each part: DataGrid.cpp, the
-// model (GridModel), the footers' figures (GridCount) and bar (GridFooter),
-// frozen columns and sizing (GridColumns), find (GridFind) and the export
-// (SheetExport, checked by SpreadsheetCheck).
+// The list grid's public header: the one class list windows use. DataGrid
+// holds the grid's parts, each a class of its own in this folder: the model
+// (GridModel), the read of a lazy load beside the window (GridLoader), the
+// sort of a long list beside the window (GridSort), the footer row
+// (GridFooter), column widths and frozen columns (GridColumns), a jump to
+// the end before the end is known (GridEndJump), find (GridFind) and the
+// export (SheetExport, checked by SpreadsheetCheck); they share the cell
+// rules of GridCells and the statements of GridReads.
 #pragma once
-#include <QAbstractTableModel>
+#include "GridFigures.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,14 +18,15 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
-#include <vector>
 
-class QSqlQuery;
+class GridColumns;
+class GridEndJump;
+class GridFind;
+class GridFooter;
+class GridLoader;
+class GridModel;
+class GridSort;
 class QTableView;
-namespace Db {
-class Reader;
-}
 
 // The list grid every list window shows: the rows of one select, columns
 // chosen by field name with their titles, an optional footer row (static text,
@@ -73,11 +78,11 @@ public:
     ~DataGrid() override;
 
     void setColumns(const QList<Column> &columns);
-    const QList<Column> &columns() const { return m_columns; }
+    const QList<Column> &columns() const;
     void setFooterVisible(bool visible);
     // Freezes the first `count` columns (0: none).
     void setFrozenColumns(int count);
-    int frozenColumns() const { return m_frozenCount; }
+    int frozenColumns() const;
 
     // Runs the select (values bound in order) and shows its rows in the order
     // the database returns them; a failing select shows no rows and throws Db::Error.
@@ -118,7 +123,7 @@ public:
     // Waits for the count and the footers' sums of a lazy load when they are
     // still to come.
     void countRows();
-    bool totalsPending() const { return m_totalsPending; }
+    bool totalsPending() const;
     // Reads now every row of a lazy load not read yet (before a scan of all
     // rows). A read the database refuses is told to the operator, the rows
     // read so far staying; false then.
@@ -189,7 +194,7 @@ public:
     QTableView *view() const { return m_view; }
     // The view that shows the frozen columns over the left of view() (null
     // while no column is frozen).
-    QTableView *frozenView() const { return m_frozen; }
+    QTableView *frozenView() const;
 
 signals:
     void currentRowChanged(int row);
@@ -205,120 +210,47 @@ public slots:
     // The find prompt: asks for a text and selects the next row holding it.
     void find();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    // The model (GridModel.h) and the footer bar (GridFooter.h).
-    class Model;
-    class FooterBar;
-
-    // The view, the loads and sorting (DataGrid.cpp).
     // The header's arrow set to the order the rows are in.
     void showSortOrder();
-    // Notes what the operator does in the views: a jump to the end while the
-    // end is still to come, or a move elsewhere that drops it.
-    void noteOperator(QObject *watched, QEvent *event);
-    void noteScrollAction(int action);
-    // Goes to the last row when a jump to the end was asked for and the end
-    // is known now.
-    void goToAskedEnd();
+    // Shows the order a sort beside the window made, when it is there.
+    void sorted();
 
-    // The footers' figures (GridCount.cpp).
-    struct Counting;
-    // Runs a select on some connection (Db::readOnce, readBy(reader)).
-    using Read = std::function<QSqlQuery(const QString &sql, const QVariantList &params)>;
-    static Read readBy(Db::Reader &reader);
-    // The first column of every row of a select, as keys; throws Db::Error.
-    static std::vector<qint64> readKeys(const Read &read, const QString &sql, const QVariantList &params);
-    // The row count and the footers' sums (by column, 0 for a column without
-    // a sum) of a select, read through `read`: how the footers of a lazy
-    // load are made. Throws Db::Error.
-    static int countTotals(const Read &read, const QList<Column> &columns, const QString &sql,
-                           const QVariantList &params, QList<double> &sums);
-    // Makes the footers' figures of the rows loaded: a lazy load counts in
+    // Makes the footers' figures of the rows shown: a lazy load counts in
     // another thread, rows held whole are summed at once.
     void makeTotals();
-    // The sums of rows held whole, from the rows.
-    void sumWholeRows();
-    // A lazy load has at least `count` rows (all of them when `counted`).
+    // Shows the footers for the figures.
+    void refreshFooter();
+    // A lazy load has at least `count` rows (all of them when `counted`); the
+    // current row and the scroll stay.
     void growRows(int count, bool counted);
-    // Starts reading the lazy load in another thread (its first page first
+    // Starts reading the lazy load beside the window (its first page first
     // when asked); stops a read running.
-    void startCounting(bool firstPage);
-    // What that thread does.
-    static void readBeside(Counting &c, DataGrid *grid);
-    // Waits a moment for the first page (and for a short one its figures);
-    // whether it came.
-    bool waitForFirstPage();
+    void startReading(bool firstPage);
     // Shows what the read of the load `load` has found so far; at its end
     // (`finished`) the count and the footers too.
     void applyRead(int load, bool finished);
     // Shows the first page of a lazy load: the whole list when it is short.
     void showFirstPage(const QStringList &fields, QList<QVariantList> page);
-    void stopCounting();
-    // Shows what the count of the load `load` found.
-    void counted(int load);
     // Counts and sums a lazy load here and now; throws Db::Error.
     void applyTotals();
     // Every row of a lazy load, counted first when the count is still to come
     // or failed; throws Db::Error, the rows read so far staying.
     void readAll();
 
-    // Sorting a lazy load by its keys beside the window (GridSort.cpp).
-    struct Sorting;
-    void startSorting(int column, Qt::SortOrder order);
-    void stopSorting();
-    static void sortBeside(Sorting &s);
-    // Shows the order the sort of the load `load` made.
-    void sorted(int load);
-
-    // The footers (GridFooter.cpp).
-    void refreshFooter();
-    // Footers show that their figures could not be made.
-    bool figuresMissing() const;
-
-    // Frozen columns and column widths (GridColumns.cpp).
-    void fitColumns();
-    void spreadSpareWidth();
-    void setSectionWidth(int column, int width);
-    void layOutFrozen();
-    void columnMoved(int logical, int from, int to);
-    void columnResized(int logical, int newSize);
-
-    // Find (GridFind.cpp).
-    // The search of a lazy load in the database, in another thread while the
-    // window goes on; throws Db::Error. Stopped when cancelled, or when a new
-    // load, clear() or the grid's end came while it ran (nothing changed
-    // then, and the grid may be gone).
-    enum class FindEnd { Found, NotFound, Stopped };
-    FindEnd findInDatabase(const QString &text);
-    // Whether a cell of a row shows the text.
-    bool rowShows(int row, const QString &text) const;
-
-    QList<Column> m_columns;
-    Model *m_model;
+    GridModel *m_model;
     QTableView *m_view;
-    FooterBar *m_footer;
-    QTableView *m_frozen = nullptr;
-    int m_frozenCount = 0;
-    QList<int> m_fitted;      // widths the contents ask for, by column
-    bool m_sizing = false;    // the grid itself is sizing columns
-    bool m_sizedByHand = false;
+    GridFooter *m_footer;
+    GridColumns *m_sizes;
+    GridSort *m_sort;
+    std::unique_ptr<GridFind> m_find;
+    std::unique_ptr<GridEndJump> m_endJump;
+    std::unique_ptr<GridLoader> m_loader; // the read of a lazy load under way
+    GridFigures m_figures;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_sortByTitle = true;
-    QString m_lastFind;
-    std::optional<QList<double>> m_sums = QList<double>(); // footers' sums by column; none when they could not be made
-    bool m_totalsPending = false;
-    bool m_uncounted = false; // the count of a lazy load failed: rows past those read are unknown
-    QString m_figuresFailure; // why it failed, in the operator's words
-    bool m_endAsked = false;  // the operator asked for the end before it was known
-    std::unique_ptr<Counting> m_counting; // the count of a lazy load under way
-    int m_loads = 0; // loads and clears so far: totals that follow belong to the last
+    int m_loads = 0;        // loads and clears so far: what a read brings belongs to the last
     bool m_loading = false; // within loadLazily()
     QString m_keysSelect;   // loadLazily's `keys`
-    std::unique_ptr<Sorting> m_sorting; // the sort of a lazy load under way
-    QList<QPair<QString, Qt::SortOrder>> m_sortTerms;    // the orders of a lazy load, the newest first
-    QList<QPair<QString, Qt::SortOrder>> m_pendingTerms; // the same with the sort under way
 };

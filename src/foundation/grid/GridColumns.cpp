@@ -1,9 +1,5 @@
-// Frozen columns and column widths of the list grid: a second view laid over
-// the left of the grid's view shows the frozen columns, kept in step with it
-// (rows, scroll, widths, sort arrow); columns are fitted to their contents
-// and the spare width goes to one column until the operator sizes a column.
-// Relies on the footer bar (GridFooter.h), redrawn as columns change.
-#include "DataGrid.h"
+// The list grid's column widths and frozen columns (see GridColumns.h).
+#include "GridColumns.h"
 
 #include "GridCells.h"
 #include "GridFooter.h"
@@ -20,20 +16,41 @@
 
 using GridCells::isNumber;
 
-void DataGrid::setFrozenColumns(int count)
+GridColumns::GridColumns(QTableView *view, GridModel *model, GridFooter *footer, QObject *parent)
+    : QObject(parent), m_view(view), m_model(model), m_footer(footer)
+{
+    const QHeaderView *header = m_view->horizontalHeader();
+    connect(header, &QHeaderView::sectionResized, this,
+            [this](int logical, int, int newSize) { columnResized(logical, newSize); });
+    connect(header, &QHeaderView::sectionMoved, this,
+            [this](int logical, int from, int to) { columnMoved(logical, from, to); });
+    connect(header, &QHeaderView::geometriesChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+    m_view->viewport()->installEventFilter(this);
+}
+
+void GridColumns::restart()
+{
+    m_fitted.clear();
+    m_sizedByHand = false;
+    if (m_frozen)
+        setFrozen(m_frozenCount);
+}
+
+void GridColumns::setFrozen(int count)
 {
     m_frozenCount = qMax(0, count);
     if (m_frozenCount == 0) {
         delete m_frozen;
         m_frozen = nullptr;
-        m_footer->update();
+        m_footer->setFrozenCount(0);
         return;
     }
     if (!m_frozen) {
         // A second view over the same rows and selection, laid over the left of
         // the grid's viewport and showing only the frozen columns.
         m_frozen = new QTableView(m_view);
-        m_frozen->setObjectName(objectName() + QStringLiteral("Frozen"));
+        m_frozen->setObjectName(parent()->objectName() + QStringLiteral("Frozen"));
         m_frozen->setModel(m_model);
         m_frozen->setSelectionModel(m_view->selectionModel());
         m_frozen->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -49,18 +66,13 @@ void DataGrid::setFrozenColumns(int count)
         m_frozen->setFrameShape(QFrame::NoFrame);
         m_frozen->horizontalHeader()->setSectionsMovable(false);
         m_frozen->horizontalHeader()->setSectionsClickable(true);
-        m_frozen->horizontalHeader()->setSortIndicatorShown(m_sortByTitle);
+        m_frozen->horizontalHeader()->setSortIndicatorShown(m_view->horizontalHeader()->isSortIndicatorShown());
         m_frozen->horizontalHeader()->setHighlightSections(false);
         m_frozen->horizontalHeader()->setSortIndicator(m_view->horizontalHeader()->sortIndicatorSection(),
                                                        m_view->horizontalHeader()->sortIndicatorOrder());
         m_frozen->setStyleSheet(QStringLiteral("QTableView { border-right: 1px solid palette(mid); }"));
         m_view->viewport()->stackUnder(m_frozen);
-        connect(m_frozen->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
-            if (m_sortByTitle)
-                titleClick(logical);
-            else
-                showSortOrder();
-        });
+        connect(m_frozen->horizontalHeader(), &QHeaderView::sectionClicked, this, &GridColumns::titleClicked);
         connect(m_frozen->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
             if (m_view->horizontalHeader()->sectionSize(logical) != size)
                 m_view->horizontalHeader()->resizeSection(logical, size);
@@ -69,14 +81,15 @@ void DataGrid::setFrozenColumns(int count)
                 &QScrollBar::setValue);
         connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(),
                 &QScrollBar::setValue);
-        connect(m_view->horizontalHeader(), &QHeaderView::geometriesChanged, this, &DataGrid::layOutFrozen);
+        connect(m_view->horizontalHeader(), &QHeaderView::geometriesChanged, this, &GridColumns::layOutFrozen);
         m_frozen->viewport()->installEventFilter(this);
         m_frozen->show();
     }
+    m_footer->setFrozenCount(m_frozenCount);
     layOutFrozen();
 }
 
-void DataGrid::layOutFrozen()
+void GridColumns::layOutFrozen()
 {
     if (!m_frozen)
         return;
@@ -100,7 +113,7 @@ void DataGrid::layOutFrozen()
     m_footer->update();
 }
 
-void DataGrid::columnMoved(int logical, int from, int to)
+void GridColumns::columnMoved(int logical, int from, int to)
 {
     // Frozen columns keep their place, and no column moves in among them.
     if (from < m_frozenCount || to < m_frozenCount) {
@@ -112,7 +125,7 @@ void DataGrid::columnMoved(int logical, int from, int to)
     m_footer->update();
 }
 
-void DataGrid::columnResized(int logical, int newSize)
+void GridColumns::columnResized(int logical, int newSize)
 {
     if (!m_sizing && m_view->isVisible())
         m_sizedByHand = true;
@@ -121,14 +134,14 @@ void DataGrid::columnResized(int logical, int newSize)
     m_footer->update();
 }
 
-void DataGrid::setSectionWidth(int column, int width)
+void GridColumns::setSectionWidth(int column, int width)
 {
     m_sizing = true;
     m_view->horizontalHeader()->resizeSection(column, width);
     m_sizing = false;
 }
 
-void DataGrid::fitColumns()
+void GridColumns::fit()
 {
     if (m_sizedByHand)
         return;
@@ -138,53 +151,53 @@ void DataGrid::fitColumns()
     const QFontMetrics metrics(m_view->font());
     const int margin = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1) + 12;
     const QHeaderView *header = m_view->horizontalHeader();
-    const int rows = qMin(rowCount(), kRowsMeasured);
-    while (m_fitted.size() < m_columns.size())
+    const int rows = qMin(m_model->rowCount(), kRowsMeasured);
+    while (m_fitted.size() < m_model->columns().size())
         m_fitted << 0;
-    for (int c = 0; c < m_columns.size(); ++c) {
+    for (int c = 0; c < m_model->columns().size(); ++c) {
         int width = header->sectionSizeHint(c) + 8;
         for (int r = 0; r < rows; ++r)
-            width = qMax(width, metrics.horizontalAdvance(cellText(r, c)) + margin);
-        width = qMax(width, metrics.horizontalAdvance(footerText(c)) + margin);
+            width = qMax(width, metrics.horizontalAdvance(m_model->text(r, c)) + margin);
+        width = qMax(width, metrics.horizontalAdvance(m_footer->text(c)) + margin);
         m_fitted[c] = qMax(m_fitted.at(c), qMin(width, kMostWidth));
     }
     spreadSpareWidth();
 }
 
-void DataGrid::spreadSpareWidth()
+void GridColumns::spreadSpareWidth()
 {
-    if (m_sizedByHand || m_columns.isEmpty() || m_fitted.size() < m_columns.size())
+    if (m_sizedByHand || m_model->columns().isEmpty() || m_fitted.size() < m_model->columns().size())
         return;
     const QHeaderView *header = m_view->horizontalHeader();
     int total = 0;
-    for (int c = 0; c < m_columns.size(); ++c)
+    for (int c = 0; c < m_model->columns().size(); ++c)
         if (!header->isSectionHidden(c))
             total += m_fitted.at(c);
     const int spare = qMax(0, m_view->viewport()->width() - total);
     // The spare width goes to the last column when it holds text, else to the
     // widest column holding text, else to the last.
     auto holdsText = [this](int c) {
-        return m_columns.at(c).footer != Sum && !(rowCount() > 0 && isNumber(m_model->cell(0, c)));
+        return m_model->columns().at(c).footer != DataGrid::Sum
+               && !(m_model->rowCount() > 0 && isNumber(m_model->cell(0, c)));
     };
     int last = -1, widestText = -1;
     for (int v = 0; v < header->count(); ++v) {
         const int c = header->logicalIndex(v);
-        if (c < 0 || c >= m_columns.size() || header->isSectionHidden(c))
+        if (c < 0 || c >= m_model->columns().size() || header->isSectionHidden(c))
             continue;
         last = c;
         if (holdsText(c) && (widestText < 0 || m_fitted.at(c) > m_fitted.at(widestText)))
             widestText = c;
     }
     const int stretch = (last >= 0 && holdsText(last)) || widestText < 0 ? last : widestText;
-    for (int c = 0; c < m_columns.size(); ++c)
+    for (int c = 0; c < m_model->columns().size(); ++c)
         setSectionWidth(c, m_fitted.at(c) + (c == stretch ? spare : 0));
     layOutFrozen();
     m_footer->update();
 }
 
-bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+bool GridColumns::eventFilter(QObject *watched, QEvent *event)
 {
-    noteOperator(watched, event);
     if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
         spreadSpareWidth();
         layOutFrozen();
@@ -206,5 +219,5 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return QObject::eventFilter(watched, event);
 }

@@ -1,11 +1,10 @@
-// Find in the list grid (Ctrl+F): rows held whole are looked through as
-// shown; a lazy load is searched by the database in another thread, stepping
-// the list's select on a connection of its own (Db::Reader, Db::Scan) and
-// matching the values as the grid would show them (ShowsText), while the
-// window goes on (a progress window with a cancel once it takes a moment);
-// then only the pages around the row found are read.
-#include "DataGrid.h"
+// Find in the list grid (see GridFind.h): ShowsText matches the values of a
+// row as the database holds them, Searching steps the list's select in
+// another thread (Db::Reader, Db::Scan), Waiting keeps the window going
+// meanwhile.
+#include "GridFind.h"
 
+#include "DataGrid.h"
 #include "GridCells.h"
 #include "GridModel.h"
 #include "foundation/Database.h"
@@ -23,50 +22,16 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <optional>
 
 using GridCells::display;
 
-bool DataGrid::rowShows(int row, const QString &text) const
-{
-    for (int c = 0; c < m_columns.size(); ++c)
-        if (cellText(row, c).contains(text, Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
-bool DataGrid::findNext(const QString &text)
-{
-    m_endAsked = false; // the row found is where the operator goes, not the end
-    if (text.isEmpty() || rowCount() == 0)
-        return false;
-    if (m_model->isLazy()) {
-        try {
-            return findInDatabase(text) == FindEnd::Found;
-        } catch (const Db::Error &error) {
-            Dialogs::note(window(), error.readFailure());
-            return false;
-        }
-    }
-    const int start = currentRow();
-    for (int step = 1; step <= rowCount(); ++step) {
-        const int row = (start + step + rowCount()) % rowCount();
-        if (rowShows(row, text)) {
-            setCurrentRow(row);
-            m_view->scrollTo(m_model->index(row, 0));
-            return true;
-        }
-    }
-    return false;
-}
-
 namespace {
 
 // What Ctrl+F looks for in the rows of a lazy load as the database holds them:
 // whether one of the shown values of a row shows the text, as
-// DataGrid::rowShows() tells it: numbers as display() writes them, texts
+// GridModel::rowShows() tells it: numbers as display() writes them, texts
 // containing the text without case. A text made of ASCII characters and of
 // characters without case (Chinese) is compared on the bytes of the values
 // (a to z without case), the others as Qt compares them.
@@ -301,67 +266,97 @@ private:
 
 } // namespace
 
+GridFind::GridFind(DataGrid *grid, GridModel *model, std::function<void(int rows)> grow, std::function<int()> loads)
+    : m_grid(grid), m_model(model), m_grow(std::move(grow)), m_loads(std::move(loads))
+{
+}
+
+bool GridFind::next(const QString &text)
+{
+    const int rows = m_model->rowCount();
+    if (text.isEmpty() || rows == 0)
+        return false;
+    if (m_model->isLazy()) {
+        try {
+            return inDatabase(text) == End::Found;
+        } catch (const Db::Error &error) {
+            Dialogs::note(m_grid->window(), error.readFailure());
+            return false;
+        }
+    }
+    const int start = m_grid->currentRow();
+    for (int step = 1; step <= rows; ++step) {
+        const int row = (start + step + rows) % rows;
+        if (m_model->rowShows(row, text)) {
+            m_grid->setCurrentRow(row);
+            m_grid->view()->scrollTo(m_model->index(row, 0));
+            return true;
+        }
+    }
+    return false;
+}
+
 // The list's own select is searched in another thread (Searching) while the
 // window goes on (Waiting). The row found is read with the pages around it
 // and selected when the grid shows the text in it; else the search goes on
 // after it. A new load, clear() or the grid's end while it runs stops it and
-// drops what it finds.
-DataGrid::FindEnd DataGrid::findInDatabase(const QString &text)
+// drops what it finds (nothing changed then, and the grid may be gone).
+GridFind::End GridFind::inDatabase(const QString &text)
 {
     QList<int> decimals;
     QStringList fields;
-    for (const Column &column : std::as_const(m_columns)) {
+    for (const DataGrid::Column &column : m_model->columns()) {
         decimals << column.decimals;
         fields << column.field;
     }
     const ShowsText shows(text, decimals);
-    const int start = currentRow();
-    const int load = m_loads;
-    Waiting waiting(this, text);
+    const int start = m_grid->currentRow();
+    const int load = m_loads();
+    Waiting waiting(m_grid, text);
     for (int from = start + 1;;) {
         Searching search(m_model->select(), m_model->parameters(), fields, shows, from, start);
-        if (!waiting.until(search, [this, load] { return m_loads == load; }))
-            return FindEnd::Stopped;
+        if (!waiting.until(search, [this, load] { return m_loads() == load; }))
+            return End::Stopped;
         if (search.refusal)
             throw *search.refusal;
         const int row = search.found;
         if (row < 0)
-            return FindEnd::NotFound;
-        growRows(row + 1, false);
+            return End::NotFound;
+        m_grow(row + 1);
         m_model->readAround(row);
-        if (rowShows(row, text)) { // the row as the grid shows it
-            setCurrentRow(row);
-            m_view->scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtCenter);
-            return FindEnd::Found;
+        if (m_model->rowShows(row, text)) { // the row as the grid shows it
+            m_grid->setCurrentRow(row);
+            m_grid->view()->scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtCenter);
+            return End::Found;
         }
         if (row == start)
-            return FindEnd::NotFound;
+            return End::NotFound;
         from = row + 1;
     }
 }
 
-void DataGrid::find()
+void GridFind::ask()
 {
-    QString text = m_lastFind;
-    if (!Dialogs::input(this, QStringLiteral("查找"), QStringLiteral("查找内容:"), text) || text.isEmpty())
+    QString text = m_last;
+    if (!Dialogs::input(m_grid, QStringLiteral("查找"), QStringLiteral("查找内容:"), text) || text.isEmpty())
         return;
-    m_lastFind = text;
+    m_last = text;
     bool found = false;
     if (m_model->isLazy()) {
-        FindEnd end = FindEnd::Stopped;
+        End end = End::Stopped;
         try {
-            end = findInDatabase(text);
+            end = inDatabase(text);
         } catch (const Db::Error &error) {
             // rows that cannot be read are told, not searched
-            Dialogs::note(window(), error.readFailure());
+            Dialogs::note(m_grid->window(), error.readFailure());
             return;
         }
-        if (end == FindEnd::Stopped) // cancelled, or the rows (or the grid) are gone
+        if (end == End::Stopped) // cancelled, or the rows (or the grid) are gone
             return;
-        found = end == FindEnd::Found;
+        found = end == End::Found;
     } else {
-        found = findNext(text);
+        found = next(text);
     }
     if (!found)
-        Dialogs::information(this, QStringLiteral("没有找到\"") + text + QStringLiteral("\""));
+        Dialogs::information(m_grid, QStringLiteral("没有找到\"") + text + QStringLiteral("\""));
 }

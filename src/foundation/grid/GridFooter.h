@@ -1,9 +1,12 @@
-// The list grid's footer bar (DataGrid::FooterBar), private to the grid's
-// files: the grid makes it, the column sizing redraws it. It takes the
-// places of its cells from the view's header, frozen columns included; its
-// texts are set by DataGrid::refreshFooter() (GridFooter.cpp).
+// The list grid's footer row: one cell under each column, drawn where the
+// column is shown (frozen columns included, also after columns are resized,
+// moved or scrolled), with a static text, the row count, a column's sum or
+// "未能计算" for a figure that could not be made. The figures come from the
+// grid (GridFigures); a click on footers without their figures asks for them
+// again (recountAsked).
 #pragma once
 #include "DataGrid.h"
+#include "GridFigures.h"
 
 #include <QList>
 #include <QStringList>
@@ -11,24 +14,42 @@
 
 class QMouseEvent;
 class QPaintEvent;
+class QTableView;
 
-// The footer row: one cell under each column, drawn where the column is shown.
-class DataGrid::FooterBar : public QWidget
+class GridFooter : public QWidget
 {
+    Q_OBJECT
 public:
-    explicit FooterBar(DataGrid *grid);
+    // A bar under `view`, both children of `grid`.
+    GridFooter(QTableView *view, QWidget *grid);
 
-    QStringList texts;
-    QList<Qt::Alignment> alignments;
-
-    // The cell of a column in this bar's coordinates.
+    // The columns frozen at the left of the view.
+    void setFrozenCount(int count);
+    // Shows the footers of the columns for the figures and the rows shown.
+    void showFigures(const QList<DataGrid::Column> &columns, const GridFigures &figures, int rows);
+    // The text of a column's footer ("" when none).
+    QString text(int column) const { return m_texts.value(column); }
+    // The cell of a column in this bar's coordinates (empty when the column
+    // is hidden or scrolled out of sight).
     QRect cellRect(int column) const;
 
+signals:
+    // The operator clicked footers whose figures could not be made.
+    void recountAsked();
+
 protected:
-    // A click on footers whose figures could not be made makes them again.
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *) override;
 
 private:
-    DataGrid *m_grid;
+    // Where the view's columns start, in this bar's coordinates.
+    int left() const;
+    // The whole cell of a column, also where the frozen columns cover it.
+    QRect fullCell(int column) const;
+
+    QTableView *m_view;
+    int m_frozenCount = 0;
+    bool m_missing = false;
+    QStringList m_texts;
+    QList<Qt::Alignment> m_alignments;
 };

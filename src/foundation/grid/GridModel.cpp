@@ -1,11 +1,12 @@
 // The list grid's model (see GridModel.h): rows held whole, or the pages of a
-// lazy load read as they are shown, a statement of their own each, nothing
-// left open between pages. A page the database refuses shows empty; sorting
-// and a full read need the rows held whole.
+// lazy load read as they are shown. A page the database refuses shows empty;
+// sorting and a full read need the rows held whole.
 #include "GridModel.h"
 
 #include "GridCells.h"
+#include "GridReads.h"
 #include "foundation/Database.h"
+#include "foundation/Decimal.h"
 
 #include <QSqlQuery>
 
@@ -19,44 +20,96 @@ using GridCells::display;
 using GridCells::isNumber;
 using GridCells::readRow;
 
-QVariant DataGrid::Model::data(const QModelIndex &index, int role) const
+void GridModel::setColumns(const QList<Column> &columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    endResetModel();
+}
+
+QVariant GridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::TextAlignmentRole))
         return {};
     const QVariant v = cell(index.row(), index.column());
     if (role == Qt::TextAlignmentRole)
-        return isNumber(v) || m_grid->m_columns.at(index.column()).footer == Sum
+        return isNumber(v) || m_columns.at(index.column()).footer == DataGrid::Sum
                    ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                    : QVariant();
-    return display(v, m_grid->m_columns.at(index.column()).decimals);
+    return display(v, m_columns.at(index.column()).decimals);
 }
 
-QVariant DataGrid::Model::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_grid->m_columns.size())
-        return m_grid->m_columns.at(section).title;
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_columns.size())
+        return m_columns.at(section).title;
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-QVariant DataGrid::Model::value(int row, const QString &field) const
+QVariant GridModel::value(int row, const QString &field) const
 {
     const int f = fieldIndex(field);
     if (row < 0 || row >= rowCount() || f < 0)
         return {};
     if (!m_lazy)
-        return rows.at(row).value(f);
+        return m_rows.at(row).value(f);
     fetchPageOf(row);
     return m_pages.value(row / kPageRows).value(row % kPageRows).value(f);
 }
 
-void DataGrid::Model::reset(const QStringList &newFields, QList<QVariantList> newRows, const QString &sql,
-                            const QVariantList &params)
+QString GridModel::text(int row, int column) const
+{
+    return data(index(row, column), Qt::DisplayRole).toString();
+}
+
+bool GridModel::rowShows(int row, const QString &text) const
+{
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (this->text(row, c).contains(text, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+QStringList GridModel::summedFields() const
+{
+    QStringList summed;
+    for (const Column &c : m_columns)
+        summed << (c.footer == DataGrid::Sum ? c.field : QString());
+    return summed;
+}
+
+std::optional<QList<double>> GridModel::sumsOfRows() const
+{
+    // From the rows held, as the database sums them: the footers stand for
+    // the rows shown, whatever another terminal recorded since they were read.
+    QList<double> sums(m_columns.size(), 0.0);
+    for (int c = 0; c < m_columns.size() && rowCount() > 0; ++c) {
+        if (m_columns.at(c).footer != DataGrid::Sum)
+            continue;
+        const int field = fieldIndex(m_columns.at(c).field);
+        if (field < 0)
+            return std::nullopt; // no such column: the footers say so
+        Decimal::Sum sum;
+        for (const QVariantList &row : std::as_const(m_rows)) {
+            if (sum.overflowed())
+                break;
+            const QVariant v = row.value(field); // none in a row padded to the count
+            if (!v.isNull())
+                sum += isNumber(v) ? v.toDouble() : Decimal::leadingNumber(v.toString());
+        }
+        sums[c] = sum.overflowed() ? qQNaN() : sum.value();
+    }
+    return sums;
+}
+
+void GridModel::reset(const QStringList &newFields, QList<QVariantList> newRows, const QString &sql,
+                      const QVariantList &params)
 {
     beginResetModel();
-    fields.clear();
+    m_fields.clear();
     for (const QString &f : newFields)
-        fields << f.toLower();
-    rows = std::move(newRows);
+        m_fields << f.toLower();
+    m_rows = std::move(newRows);
     m_lazy = false;
     m_waiting = false;
     m_hasKeys = false;
@@ -69,12 +122,12 @@ void DataGrid::Model::reset(const QStringList &newFields, QList<QVariantList> ne
     endResetModel();
 }
 
-void DataGrid::Model::resetWaiting(const QString &sql, const QVariantList &params, const QString &key)
+void GridModel::resetWaiting(const QString &sql, const QVariantList &params, const QString &key)
 {
     beginResetModel();
     m_loadedKeyOrder.reset();
-    fields.clear();
-    rows.clear();
+    m_fields.clear();
+    m_rows.clear();
     m_lazy = true;
     m_waiting = true;
     m_select = sql;
@@ -90,19 +143,19 @@ void DataGrid::Model::resetWaiting(const QString &sql, const QVariantList &param
     endResetModel();
 }
 
-void DataGrid::Model::resetLazily(const QStringList &newFields, QList<QVariantList> firstPage)
+void GridModel::resetLazily(const QStringList &newFields, QList<QVariantList> firstPage)
 {
     beginResetModel();
-    fields.clear();
+    m_fields.clear();
     for (const QString &f : newFields)
-        fields << f.toLower();
+        m_fields << f.toLower();
     m_waiting = false;
     m_count = int(firstPage.size());
     m_pages.insert(0, std::move(firstPage));
     endResetModel();
 }
 
-void DataGrid::Model::setKeys(std::vector<qint64> keys)
+void GridModel::setKeys(std::vector<qint64> keys)
 {
     // Pages read by place before stay: they are the same rows.
     m_keys = std::move(keys);
@@ -116,7 +169,7 @@ void DataGrid::Model::setKeys(std::vector<qint64> keys)
         m_loadedKeyOrder = Qt::DescendingOrder;
 }
 
-void DataGrid::Model::setOrder(const QString &sql, std::vector<qint64> keys)
+void GridModel::setOrder(const QString &sql, std::vector<qint64> keys)
 {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     m_select = sql;
@@ -126,20 +179,20 @@ void DataGrid::Model::setOrder(const QString &sql, std::vector<qint64> keys)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-int DataGrid::Model::rowOfKey(qint64 key) const
+int GridModel::rowOfKey(qint64 key) const
 {
     if (m_hasKeys) {
         const auto found = std::find(m_keys.cbegin(), m_keys.cend(), key);
         return found == m_keys.cend() ? -1 : int(found - m_keys.cbegin());
     }
     const int f = fieldIndex(m_key);
-    for (int row = 0; f >= 0 && row < rows.size(); ++row)
-        if (rows.at(row).value(f).toLongLong() == key)
+    for (int row = 0; f >= 0 && row < m_rows.size(); ++row)
+        if (m_rows.at(row).value(f).toLongLong() == key)
             return row;
     return -1;
 }
 
-void DataGrid::Model::growTo(int count, bool counted)
+void GridModel::growTo(int count, bool counted)
 {
     m_counted = m_counted || counted;
     if (!m_lazy || count <= m_count)
@@ -149,12 +202,12 @@ void DataGrid::Model::growTo(int count, bool counted)
     endResetModel();
 }
 
-bool DataGrid::Model::canFetchMore(const QModelIndex &parent) const
+bool GridModel::canFetchMore(const QModelIndex &parent) const
 {
     return !parent.isValid() && m_lazy && m_key.isEmpty() && !m_waiting && !m_counted && !m_endSeen;
 }
 
-void DataGrid::Model::fetchMore(const QModelIndex &parent)
+void GridModel::fetchMore(const QModelIndex &parent)
 {
     if (!canFetchMore(parent))
         return;
@@ -178,7 +231,7 @@ void DataGrid::Model::fetchMore(const QModelIndex &parent)
     }
 }
 
-void DataGrid::Model::fetchAll()
+void GridModel::fetchAll()
 {
     if (!m_lazy)
         return;
@@ -186,36 +239,36 @@ void DataGrid::Model::fetchAll()
     all.reserve(m_count);
     QSqlQuery query = Db::readOnce(m_select, m_params);
     while (all.size() < m_count && query.next())
-        all << readRow(query, int(fields.size()));
+        all << readRow(query, int(m_fields.size()));
     Db::checkRead(query);
     all.resize(m_count);
-    rows = std::move(all);
+    m_rows = std::move(all);
     m_lazy = false;
     m_pages.clear();
     m_hasKeys = false;
     m_keys = {};
 }
 
-void DataGrid::Model::sortRows(const QString &field, Qt::SortOrder order)
+void GridModel::sortRows(const QString &field, Qt::SortOrder order)
 {
     const int f = fieldIndex(field);
     if (f < 0 || m_lazy)
         return;
-    QList<int> sorted(rows.size());
+    QList<int> sorted(m_rows.size());
     std::iota(sorted.begin(), sorted.end(), 0);
     std::stable_sort(sorted.begin(), sorted.end(), [this, f, order](int a, int b) {
-        const int c = compare(rows.at(a).value(f), rows.at(b).value(f));
+        const int c = compare(m_rows.at(a).value(f), m_rows.at(b).value(f));
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
     });
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    QList<int> newRow(rows.size());
+    QList<int> newRow(m_rows.size());
     QList<QVariantList> newRows;
-    newRows.reserve(rows.size());
+    newRows.reserve(m_rows.size());
     for (int i = 0; i < sorted.size(); ++i) {
         newRow[sorted.at(i)] = i;
-        newRows << rows.at(sorted.at(i));
+        newRows << m_rows.at(sorted.at(i));
     }
-    rows = std::move(newRows);
+    m_rows = std::move(newRows);
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     for (const QModelIndex &index : from)
@@ -224,7 +277,7 @@ void DataGrid::Model::sortRows(const QString &field, Qt::SortOrder order)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void DataGrid::Model::readAround(int row)
+void GridModel::readAround(int row)
 {
     if (!m_lazy)
         return;
@@ -239,7 +292,7 @@ void DataGrid::Model::readAround(int row)
     }
 }
 
-QList<QVariantList> DataGrid::Model::readRows(int first, int count) const
+QList<QVariantList> GridModel::readRows(int first, int count) const
 {
     if (m_hasKeys && first < int(m_keys.size()))
         return readByKeys(first, std::min(count, int(m_keys.size()) - first));
@@ -247,50 +300,17 @@ QList<QVariantList> DataGrid::Model::readRows(int first, int count) const
     QSqlQuery query = Db::readOnce(QStringLiteral("select * from (") + m_select + QStringLiteral(") limit ? offset ?"),
                                    m_params + QVariantList{count, first});
     while (query.next())
-        read << readRow(query, int(fields.size()));
+        read << readRow(query, int(m_fields.size()));
     Db::checkRead(query);
     return read;
 }
 
-QList<QVariantList> DataGrid::Model::readByKeys(int first, int count) const
+QList<QVariantList> GridModel::readByKeys(int first, int count) const
 {
-    return rowsByKeys(Db::readOnce, m_pageSelect, m_params, m_key, m_keys, first, count);
+    return GridReads::rowsByKeys(Db::readOnce, m_pageSelect, m_params, m_key, m_keys, first, count);
 }
 
-QList<QVariantList> DataGrid::Model::rowsByKeys(const Read &read, const QString &select, const QVariantList &params,
-                                                const QString &key, const std::vector<qint64> &keys, int first,
-                                                int count, QStringList *fieldsRead)
-{
-    // The database finds each row by its key; the rows come in the order it
-    // likes and are put in the list's order here. A row gone since the keys
-    // were read shows empty.
-    QVariantList values = params;
-    for (int i = first; i < first + count; ++i)
-        values << keys.at(i);
-    QSqlQuery query = read(keysSelect(select, key, count), values);
-    const QStringList names = GridCells::fieldNames(query);
-    if (fieldsRead)
-        *fieldsRead = names;
-    const int keyField = int(names.indexOf(key, Qt::CaseInsensitive));
-    QHash<qint64, QVariantList> found;
-    found.reserve(count);
-    while (query.next())
-        found.insert(query.value(keyField).toLongLong(), readRow(query, int(names.size())));
-    Db::checkRead(query);
-    QList<QVariantList> rows;
-    rows.reserve(count);
-    for (int i = first; i < first + count; ++i)
-        rows << found.value(keys.at(i));
-    return rows;
-}
-
-QString DataGrid::Model::keysSelect(const QString &select, const QString &key, qsizetype count)
-{
-    return QStringLiteral("select * from (") + select + QStringLiteral(") where [") + key + QStringLiteral("] in (")
-           + QStringList(count, QStringLiteral("?")).join(u',') + QStringLiteral(")");
-}
-
-void DataGrid::Model::fetchPageOf(int row) const
+void GridModel::fetchPageOf(int row) const
 {
     const int page = row / kPageRows;
     if (m_pages.contains(page))
@@ -300,7 +320,7 @@ void DataGrid::Model::fetchPageOf(int row) const
         pageRows = readPage(page);
     } catch (const Db::Error &) {
         if (Db::waiting()) {
-            auto *model = const_cast<Model *>(this);
+            auto *model = const_cast<GridModel *>(this);
             if (m_unread.isEmpty())
                 Db::afterWait(model, [model] { model->readAgainAfterWait(); });
             m_unread.insert(page);
@@ -309,7 +329,7 @@ void DataGrid::Model::fetchPageOf(int row) const
     m_pages.insert(page, pageRows);
 }
 
-void DataGrid::Model::readAgainAfterWait()
+void GridModel::readAgainAfterWait()
 {
     for (const int page : std::exchange(m_unread, {})) {
         m_pages.remove(page);

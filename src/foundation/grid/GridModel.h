@@ -1,7 +1,8 @@
-// The list grid's model (DataGrid::Model), private to the grid's files: the
-// rows of one select, held whole or, for a lazy load, read a page at a time
-// by statements of their own on the program's connection (Db::readOnce).
-// Columns, titles and decimals are read from the grid's column list.
+// The list grid's model: its columns and the rows of one select, held whole
+// or, for a lazy load, read a page at a time by statements of their own on
+// the program's connection (Db::readOnce), nothing left open between pages.
+// It also tells what the grid's other parts ask of the rows: the text a cell
+// shows, whether a row shows a text, the sums of the rows held.
 #pragma once
 #include "DataGrid.h"
 
@@ -13,25 +14,42 @@
 
 #include <vector>
 
-class DataGrid::Model : public QAbstractTableModel
+class GridModel : public QAbstractTableModel
 {
 public:
-    explicit Model(DataGrid *grid) : QAbstractTableModel(grid), m_grid(grid) {}
+    using Column = DataGrid::Column;
+
+    explicit GridModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+    // The columns shown (the views start again on them).
+    void setColumns(const QList<Column> &columns);
+    const QList<Column> &columns() const { return m_columns; }
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : (m_lazy ? m_count : int(rows.size()));
+        return parent.isValid() ? 0 : (m_lazy ? m_count : int(m_rows.size()));
     }
     int columnCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : int(m_grid->m_columns.size());
+        return parent.isValid() ? 0 : int(m_columns.size());
     }
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    int fieldIndex(const QString &field) const { return fields.indexOf(field.toLower()); }
+    int fieldIndex(const QString &field) const { return m_fields.indexOf(field.toLower()); }
     QVariant value(int row, const QString &field) const;
-    QVariant cell(int row, int column) const { return value(row, m_grid->m_columns.at(column).field); }
+    QVariant cell(int row, int column) const { return value(row, m_columns.at(column).field); }
+    // The text a cell shows.
+    QString text(int row, int column) const;
+    // Whether a cell of a row shows the text (without case).
+    bool rowShows(int row, const QString &text) const;
+    // The field of each column with a sum in its footer, an empty name for
+    // the others.
+    QStringList summedFields() const;
+    // The footers' sums (by column, 0 for a column without one) of the rows
+    // held whole, as the database sums them (GridReads::countAndSums); NaN
+    // beyond the exact range; none when a summed column is not in the select.
+    std::optional<QList<double>> sumsOfRows() const;
 
     // Rows held whole, read by a select.
     void reset(const QStringList &newFields, QList<QVariantList> newRows, const QString &sql = QString(),
@@ -93,15 +111,6 @@ public:
     // centred on the row shows) in one statement, in place of any read
     // before. Throws Db::Error.
     void readAround(int row);
-    void refreshHeaders() { emit headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1)); }
-    void columnsChanged()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-
-    QStringList fields;
-    QList<QVariantList> rows; // all rows, when not lazy
 
     static constexpr int kPageRows = 200;
 
@@ -112,17 +121,6 @@ private:
     QList<QVariantList> readRows(int first, int count) const;
     QList<QVariantList> readByKeys(int first, int count) const;
 
-public:
-    // The rows of the keys from `first` of a select, read through `read`, in
-    // the keys' order (the names of the select's columns in `fieldsRead`).
-    static QList<QVariantList> rowsByKeys(const Read &read, const QString &select, const QVariantList &params,
-                                          const QString &key, const std::vector<qint64> &keys, int first, int count,
-                                          QStringList *fieldsRead = nullptr);
-    // The rows of a select whose key is one of `count` values (its "?"s
-    // after the select's own).
-    static QString keysSelect(const QString &select, const QString &key, qsizetype count);
-
-private:
     QList<QVariantList> readPage(int page) const { return readRows(page * kPageRows, kPageRows); }
     // Reads the page that holds a row, when it is not read yet. The rows of a
     // page that cannot be read show empty; refused only because a statement
@@ -130,7 +128,9 @@ private:
     void fetchPageOf(int row) const;
     void readAgainAfterWait();
 
-    DataGrid *m_grid;
+    QList<Column> m_columns;
+    QStringList m_fields;       // of the select, in lower case
+    QList<QVariantList> m_rows; // all rows, when not lazy
     bool m_lazy = false;
     QString m_select;
     QVariantList m_params;

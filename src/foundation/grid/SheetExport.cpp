@@ -1,7 +1,8 @@
-// The export of the list grid to an .xlsx file: the rows as shown, numbers as
-// numbers, a new sheet under the same titles when one is full. Relies on
+// The export of the list grid to an .xlsx file (see SheetExport.h). Relies on
 // libxlsxwriter (opened at the first export) in its constant-memory mode, and
 // on SpreadsheetCheck to read the file back before it replaces the target.
+#include "SheetExport.h"
+
 #include "DataGrid.h"
 
 #include "GridCells.h"
@@ -286,17 +287,17 @@ private:
 
 } // namespace
 
-int DataGrid::rowsPerSheet()
+int SheetExport::rowsPerSheet()
 {
     return rowsPerSheetNow;
 }
 
-void DataGrid::setRowsPerSheet(int rows)
+void SheetExport::setRowsPerSheet(int rows)
 {
     rowsPerSheetNow = rows > 0 ? rows : kRowsPerSheet;
 }
 
-bool DataGrid::exportTo(const QString &fileName, QString *error, const std::function<bool(qint64 rows)> &progress,
+bool SheetExport::write(const QString &fileName, QString *error, const std::function<bool(qint64 rows)> &progress,
                         QString *note) const
 {
     const auto fail = [error](const QString &reason) {
@@ -309,16 +310,16 @@ bool DataGrid::exportTo(const QString &fileName, QString *error, const std::func
         return fail(QStringLiteral("无法加载表格库 libxlsxwriter.so.4"));
     // Columns in the order shown (the operator may have moved them); a summed
     // column holds amounts, also where they are stored as text.
-    const QHeaderView *header = m_view->horizontalHeader();
+    const QList<DataGrid::Column> &columns = m_model.columns();
     QList<int> order;
     QStringList titles;
     QList<bool> amounts;
-    for (int visual = 0; visual < m_columns.size(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (logical >= 0 && !header->isSectionHidden(logical)) {
+    for (int visual = 0; visual < columns.size(); ++visual) {
+        const int logical = m_header->logicalIndex(visual);
+        if (logical >= 0 && !m_header->isSectionHidden(logical)) {
             order << logical;
-            titles << m_columns.at(logical).title;
-            amounts << (m_columns.at(logical).footer == Sum);
+            titles << columns.at(logical).title;
+            amounts << (columns.at(logical).footer == DataGrid::Sum);
         }
     }
     // Written beside the file under a name of its own and renamed over it
@@ -336,20 +337,20 @@ bool DataGrid::exportTo(const QString &fileName, QString *error, const std::func
         if (!sheets.write(cells, amounts))
             return false;
         ++written;
-        if (progress && written % Model::kPageRows == 0 && !progress(written))
+        if (progress && written % GridModel::kPageRows == 0 && !progress(written))
             return fail(QStringLiteral("已取消"));
         return true;
     };
-    if (m_model->isLazy()) {
+    if (m_model.isLazy()) {
         // Straight from the database in the list's order, through a
         // connection of its own that no page read or count disturbs.
         try {
             Db::Reader reader(Db::fileName(), Db::busyTimeout());
-            QSqlQuery query = reader.readOnce(m_model->select(), m_model->parameters());
+            QSqlQuery query = reader.readOnce(m_model.select(), m_model.parameters());
             QList<int> fields;
             const QSqlRecord record = query.record();
             for (int column : std::as_const(order))
-                fields << record.indexOf(m_columns.at(column).field);
+                fields << record.indexOf(columns.at(column).field);
             QVariantList cells;
             while (query.next()) {
                 cells.clear();
@@ -364,10 +365,10 @@ bool DataGrid::exportTo(const QString &fileName, QString *error, const std::func
         }
     } else {
         QVariantList cells;
-        for (int r = 0; r < rowCount(); ++r) {
+        for (int r = 0; r < m_model.rowCount(); ++r) {
             cells.clear();
             for (int column : std::as_const(order))
-                cells << m_model->cell(r, column);
+                cells << m_model.cell(r, column);
             if (!write(cells))
                 return sheets.error().isEmpty() ? false : fail(sheets.error());
         }
@@ -397,18 +398,17 @@ bool DataGrid::exportTo(const QString &fileName, QString *error, const std::func
     return true;
 }
 
-void DataGrid::exportAsked(const QString &suggestedName)
+void SheetExport::ask(QWidget *grid, const QString &suggestedName, int rows) const
 {
-    QString file = Dialogs::saveFile(window(), QStringLiteral("导出到EXCEL"), suggestedName,
+    QString file = Dialogs::saveFile(grid->window(), QStringLiteral("导出到EXCEL"), suggestedName,
                                      QStringLiteral("EXCEL文档 (*.xlsx)"));
     if (file.isEmpty())
         return;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".xlsx");
     // The progress shows once the export takes a moment; its button cancels.
-    QProgressDialog progress(QStringLiteral("正在导出到EXCEL文档..."), QStringLiteral("取消"), 0,
-                             m_totalsPending ? 0 : rowCount(), window());
-    progress.setObjectName(objectName() + QStringLiteral("Export"));
+    QProgressDialog progress(QStringLiteral("正在导出到EXCEL文档..."), QStringLiteral("取消"), 0, rows, grid->window());
+    progress.setObjectName(grid->objectName() + QStringLiteral("Export"));
     progress.setWindowTitle(QStringLiteral("导出到EXCEL"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setAutoReset(false);
@@ -426,10 +426,10 @@ void DataGrid::exportAsked(const QString &suggestedName)
         return !progress.wasCanceled();
     };
     QString error, note;
-    const bool written = exportTo(file, &error, told, &note);
+    const bool written = write(file, &error, told, &note);
     progress.hide();
     if (!written && !progress.wasCanceled())
-        Dialogs::note(window(), QStringLiteral("对不起, 导出失败! ") + error);
+        Dialogs::note(grid->window(), QStringLiteral("对不起, 导出失败! ") + error);
     else if (written && !note.isEmpty())
-        Dialogs::information(window(), note);
+        Dialogs::information(grid->window(), note);
 }
