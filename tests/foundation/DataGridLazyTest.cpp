@@ -23,8 +23,10 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -147,6 +149,26 @@ TEST_F(DataGridLazyTest, TotalsThatFollowTheFirstRows)
     EXPECT_FALSE(grid.totalsPending());
     EXPECT_EQ(grid.rowCount(), 10);
     EXPECT_EQ(grid.footerText(2), QStringLiteral("22.5"));
+}
+
+// Asked for the count while the read beside the window is still on its way,
+// the grid waits for that read to end and shows what it found.
+TEST_F(DataGridLazyTest, CountRowsWaitsForTheReadUnderWay)
+{
+    DataGrid::holdReadAfterFirstPage(true);
+    grid.loadLazily(QStringLiteral("select * from Deposit"));
+    ASSERT_TRUE(grid.totalsPending());
+    ASSERT_EQ(grid.rowCount(), 200);
+    std::thread letGo([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        DataGrid::holdReadAfterFirstPage(false);
+    });
+    grid.countRows();
+    letGo.join();
+    EXPECT_FALSE(grid.totalsPending());
+    EXPECT_EQ(grid.rowCount(), kRows);
+    EXPECT_EQ(grid.footerText(1), QStringLiteral("450"));
+    EXPECT_EQ(grid.footerText(2), QStringLiteral("50512.5"));
 }
 
 // Footers are exact to the cent however many amounts they add, loaded at once

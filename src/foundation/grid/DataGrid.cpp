@@ -423,7 +423,8 @@ void DataGrid::applyRead(int load, bool finished)
         m_endJump->goIfAsked();
     if (!finished)
         return;
-    const std::unique_ptr<GridLoader> ended = std::move(m_loader); // waits for its thread
+    m_loader->wait();
+    const std::unique_ptr<GridLoader> ended = std::move(m_loader);
     m_figures.pending = false;
     if (ended->ok) {
         m_figures.uncounted = false;

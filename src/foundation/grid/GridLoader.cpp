@@ -59,6 +59,11 @@ bool GridLoader::hasReached(Step step)
     return m_step >= step;
 }
 
+void GridLoader::wait()
+{
+    m_thread->wait();
+}
+
 bool GridLoader::waitForFirstPage(int ms)
 {
     std::unique_lock<std::mutex> guard(m_lock);

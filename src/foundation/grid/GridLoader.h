@@ -43,6 +43,8 @@ public:
 
     enum Step { Started, PageRead, KeysRead, Finished };
     bool hasReached(Step step);
+    // Waits for the read to end.
+    void wait();
     // Waits at most `ms` for the first page (for a short one, the whole list
     // with its figures); whether it came.
     bool waitForFirstPage(int ms);
