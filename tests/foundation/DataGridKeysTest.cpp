@@ -110,7 +110,8 @@ TEST_F(DataGridKeysTest, ATitleClickSortsEveryRowKeepingEqualRowsInTheOrderShown
     grid.setCurrentRow(5); // S644
     QSignalSpy moved(&grid, &DataGrid::currentRowChanged);
     grid.titleClick(2); // by amount, descending: 9s first, newest first among them
-    ASSERT_TRUE(waitUntil([this] { return grid.value(0, QStringLiteral("Cash")).toDouble() == 9.0; }));
+    // S649 leads before the sort too: the second row tells the new order.
+    ASSERT_TRUE(waitUntil([this] { return grid.value(1, QStringLiteral("SerialNO")).toString() == QStringLiteral("S639"); }));
     EXPECT_EQ(serials({0, 1, 64, 65, 649}), QStringList({"S649", "S639", "S009", "S648", "S000"}));
     EXPECT_EQ(grid.rowCount(), kRows);
     EXPECT_EQ(grid.currentValue(QStringLiteral("SerialNO")).toString(), QStringLiteral("S644"))
@@ -152,9 +153,30 @@ TEST_F(DataGridKeysTest, ATitleClickKeepsEqualRowsInTheOrderLoaded)
             return a.mid(1).toInt() % 10 > b.mid(1).toInt() % 10; // Cash is the serial's last digit
         });
         grid.titleClick(2); // by amount, descending
-        ASSERT_TRUE(waitUntil([this] { return grid.value(0, QStringLiteral("Cash")).toDouble() == 9.0; }));
+        // Newest first, the first row has the highest amount before the sort too.
+        waitUntil([&] { return serials(all) == expected; });
         EXPECT_EQ(serials(all), expected);
     }
+}
+
+// A scan of every row while a sort by the keys is still under way holds the
+// rows in the order shown; the sort that ends after it changes nothing, and
+// each key still finds its own row.
+TEST_F(DataGridKeysTest, ASortUnderWayWhenEveryRowIsReadOrdersNothing)
+{
+    loadCounted(QStringLiteral("RowNo"));
+    {
+        OtherProgramHolding other; // the sort waits for it
+        ASSERT_TRUE(other.held());
+        grid.titleClick(2);
+        ASSERT_EQ(grid.value(1, QStringLiteral("SerialNO")).toString(), QStringLiteral("S648")) << "not sorted yet";
+        other.letReadersIn(0);
+        ASSERT_TRUE(grid.fetchAll());
+    }
+    QTest::qWait(300); // what the sort brings, were it kept
+    EXPECT_EQ(serials({0, 1, 649}), QStringList({"S649", "S648", "S000"}));
+    for (const int row : {0, 1, 300, 649})
+        EXPECT_EQ(grid.rowOfKey(grid.value(row, QStringLiteral("RowNo")).toLongLong()), row);
 }
 
 TEST_F(DataGridKeysTest, AFirstPageThatComesLateIsShownWhenItComes)

@@ -387,6 +387,7 @@ void DataGrid::startReading(bool firstPage)
     const int load = m_loads;
     connect(m_loader.get(), &GridLoader::stepped, this, [this, load] { applyRead(load, false); });
     connect(m_loader.get(), &GridLoader::finished, this, [this, load] { applyRead(load, true); });
+    m_loader->start();
 }
 
 void DataGrid::applyRead(int load, bool finished)
@@ -499,6 +500,8 @@ void DataGrid::readAll()
     if (!m_model->isLazy())
         return;
     m_model->fetchAll();
+    // A sort by the keys still under way no longer fits the rows held whole.
+    m_sort->stop();
     // Read again: the footers stand for the rows now held.
     m_figures.sums = m_model->sumsOfRows();
     refreshFooter();
@@ -557,7 +560,7 @@ bool DataGrid::exportTo(const QString &fileName, QString *error, const std::func
 
 void DataGrid::exportAsked(const QString &suggestedName)
 {
-    SheetExport(*m_model, m_view->horizontalHeader()).ask(this, suggestedName, m_figures.pending ? 0 : rowCount());
+    SheetExport(*m_model, m_view->horizontalHeader()).ask(this, suggestedName);
 }
 
 int DataGrid::rowsPerSheet()

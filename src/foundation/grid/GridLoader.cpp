@@ -35,6 +35,10 @@ GridLoader::GridLoader(Request request, QObject *parent)
     : QObject(parent), m_request(std::move(request)), m_file(Db::fileName()), m_busyTimeoutMs(Db::busyTimeout())
 {
     m_thread.reset(QThread::create([this] { read(); }));
+}
+
+void GridLoader::start()
+{
     m_thread->start();
 }
 

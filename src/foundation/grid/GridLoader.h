@@ -35,9 +35,11 @@ public:
         int load = 0;           // the grid's load it belongs to
     };
 
-    // Starts reading.
     GridLoader(Request request, QObject *parent);
     ~GridLoader() override;
+
+    // Starts reading (once the grid listens to stepped() and finished()).
+    void start();
 
     int load() const { return m_request.load; }
 

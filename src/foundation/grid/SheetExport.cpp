@@ -398,7 +398,7 @@ bool SheetExport::write(const QString &fileName, QString *error, const std::func
     return true;
 }
 
-void SheetExport::ask(QWidget *grid, const QString &suggestedName, int rows) const
+void SheetExport::ask(const DataGrid *grid, const QString &suggestedName) const
 {
     QString file = Dialogs::saveFile(grid->window(), QStringLiteral("导出到EXCEL"), suggestedName,
                                      QStringLiteral("EXCEL文档 (*.xlsx)"));
@@ -407,7 +407,8 @@ void SheetExport::ask(QWidget *grid, const QString &suggestedName, int rows) con
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".xlsx");
     // The progress shows once the export takes a moment; its button cancels.
-    QProgressDialog progress(QStringLiteral("正在导出到EXCEL文档..."), QStringLiteral("取消"), 0, rows, grid->window());
+    QProgressDialog progress(QStringLiteral("正在导出到EXCEL文档..."), QStringLiteral("取消"), 0,
+                             grid->totalsPending() ? 0 : grid->rowCount(), grid->window());
     progress.setObjectName(grid->objectName() + QStringLiteral("Export"));
     progress.setWindowTitle(QStringLiteral("导出到EXCEL"));
     progress.setWindowModality(Qt::WindowModal);

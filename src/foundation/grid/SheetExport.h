@@ -10,9 +10,9 @@
 
 #include <functional>
 
+class DataGrid;
 class GridModel;
 class QHeaderView;
-class QWidget;
 
 class SheetExport
 {
@@ -23,11 +23,11 @@ public:
     // Writes the file (see DataGrid::exportTo).
     bool write(const QString &fileName, QString *error = nullptr, const std::function<bool(qint64 rows)> &progress = {},
                QString *note = nullptr) const;
-    // The export as the list windows offer it, from the grid `grid` whose
-    // rows are `rows` (0 while not counted): the save picker, then the file
-    // with a progress window ("<grid>Export") that can cancel it; a failure
-    // or a cut text is noted.
-    void ask(QWidget *grid, const QString &suggestedName, int rows) const;
+    // The export as the list windows offer it, from the grid `grid`: the save
+    // picker, then the file with a progress window ("<grid>Export", out of
+    // the rows once they are counted) that can cancel it; a failure or a cut
+    // text is noted.
+    void ask(const DataGrid *grid, const QString &suggestedName) const;
 
     // Data rows of one sheet (the format's 1,048,576 rows less the titles);
     // tests lower it, 0 sets it back.
