@@ -181,10 +181,10 @@ void DataGrid::loadLazily(const QString &sql, const QVariantList &params, const 
         clear();
         std::rethrow_exception(failure);
     }
-    applyRead(m_loads, false);
+    applyRead(m_loader->number(), false);
     // A short list is whole: its figures, when they are there, show with it.
     if (!m_model->isLazy() && m_loader && m_loader->hasReached(GridLoader::Finished))
-        applyRead(m_loads, true);
+        applyRead(m_loader->number(), true);
     refreshFooter();
 }
 
@@ -382,21 +382,22 @@ void DataGrid::startReading(bool firstPage)
     request.keysSql = m_keysSelect;
     request.summed = m_model->summedFields();
     request.firstPage = firstPage;
-    request.load = m_loads;
+    const int number = ++m_reads;
+    request.number = number;
     m_loader = std::make_unique<GridLoader>(std::move(request), nullptr);
-    const int load = m_loads;
-    connect(m_loader.get(), &GridLoader::stepped, this, [this, load] { applyRead(load, false); });
-    connect(m_loader.get(), &GridLoader::finished, this, [this, load] { applyRead(load, true); });
+    connect(m_loader.get(), &GridLoader::stepped, this, [this, number] { applyRead(number, false); });
+    connect(m_loader.get(), &GridLoader::finished, this, [this, number] { applyRead(number, true); });
     m_loader->start();
 }
 
-void DataGrid::applyRead(int load, bool finished)
+void DataGrid::applyRead(int number, bool finished)
 {
-    if (!m_loader || m_loader->load() != load || load != m_loads)
+    // What a read stopped since tells (a new load, clear(), a recount) is no more.
+    if (!m_loader || m_loader->number() != number)
         return;
     // Rows shown in a wait for another program could not be read.
     if (Db::waiting()) {
-        Db::afterWait(this, [this, load, finished] { applyRead(load, finished); });
+        Db::afterWait(this, [this, number, finished] { applyRead(number, finished); });
         return;
     }
     GridLoader &read = *m_loader;
@@ -469,7 +470,7 @@ void DataGrid::growRows(int count, bool counted)
 void DataGrid::countRows()
 {
     if (m_loader)
-        applyRead(m_loader->load(), true);
+        applyRead(m_loader->number(), true);
 }
 
 void DataGrid::applyTotals()

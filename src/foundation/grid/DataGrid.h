@@ -227,9 +227,9 @@ private:
     // Starts reading the lazy load beside the window (its first page first
     // when asked); stops a read running.
     void startReading(bool firstPage);
-    // Shows what the read of the load `load` has found so far; at its end
-    // (`finished`) the count and the footers too.
-    void applyRead(int load, bool finished);
+    // Shows what the read `number` has found so far; at its end (`finished`)
+    // the count and the footers too.
+    void applyRead(int number, bool finished);
     // Shows the first page of a lazy load: the whole list when it is short.
     void showFirstPage(const QStringList &fields, QList<QVariantList> page);
     // Counts and sums a lazy load here and now; throws Db::Error.
@@ -250,7 +250,8 @@ private:
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_sortByTitle = true;
-    int m_loads = 0;        // loads and clears so far: what a read brings belongs to the last
+    int m_loads = 0;        // loads and clears so far: a search belongs to the last
+    int m_reads = 0;        // reads beside the window started so far
     bool m_loading = false; // within loadLazily()
     QString m_keysSelect;   // loadLazily's `keys`
 };

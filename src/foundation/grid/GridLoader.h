@@ -32,7 +32,7 @@ public:
         QString keysSql;        // the keys alone in the list's order, through an index (empty for none)
         QStringList summed;     // GridModel::summedFields()
         bool firstPage = false; // the first page is read first
-        int load = 0;           // the grid's load it belongs to
+        int number = 0;         // the grid's number for this read: what it tells belongs to it alone
     };
 
     GridLoader(Request request, QObject *parent);
@@ -41,7 +41,7 @@ public:
     // Starts reading (once the grid listens to stepped() and finished()).
     void start();
 
-    int load() const { return m_request.load; }
+    int number() const { return m_request.number; }
 
     enum Step { Started, PageRead, KeysRead, Finished };
     bool hasReached(Step step);
