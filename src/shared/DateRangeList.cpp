@@ -7,6 +7,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
+#include "foundation/InputFilters.h"
 #include "foundation/Session.h"
 
 #include <QAction>
@@ -42,6 +43,8 @@ DateRangeList::DateRangeList(const Description &description, QWidget *parent)
         edt1->setObjectName(QStringLiteral("edt1"));
         edt1->setMaxLength(Widgets::SearchTextLength);
         edt1->setToolTip(d.memberHint);
+        // Blanks are dropped and a to z become capitals, also in a paste.
+        FunctionLibrary::AttachTypedForm(edt1, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
         edt1->installEventFilter(this);
         Widgets::keepWidthFor(edt1, 10);
         m_filterRow->addWidget(edt1);
@@ -258,18 +261,11 @@ void DateRangeList::E1Click()
 
 bool DateRangeList::eventFilter(QObject *watched, QEvent *event)
 {
-    // The member box: blanks are dropped, a to z become capitals, Enter queries.
+    // Enter in the member box queries.
     if (watched == edt1 && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             btn1Click();
-            return true;
-        }
-        const QString text = key->text();
-        if (text == QLatin1String(" "))
-            return true;
-        if (text.size() == 1 && text.at(0) >= QLatin1Char('a') && text.at(0) <= QLatin1Char('z')) {
-            edt1->insert(text.toUpper());
             return true;
         }
     }

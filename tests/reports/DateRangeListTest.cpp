@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QGroupBox>
@@ -91,6 +92,12 @@ TEST_F(DateRangeListTest, MemberBoxDropsBlanksUpperCasesAndQueriesOnEnter)
     EXPECT_EQ(w.DBGridEh1->rowCount(), 0);
     QTest::keyClick(w.edt1, Qt::Key_Return);
     EXPECT_EQ(column(w, "MemberNO"), QStringList({"AB12"}));
+
+    // A pasted number is taken as typing takes it.
+    w.edt1->clear();
+    QApplication::clipboard()->setText(QStringLiteral(" ab 12\n"));
+    w.edt1->paste();
+    EXPECT_EQ(w.edt1->text(), "AB12");
 }
 
 TEST_F(DateRangeListTest, DateRangeIncludesBothEnds)
