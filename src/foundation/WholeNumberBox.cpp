@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace {
 
 class NoLeadingZero : public QObject
@@ -32,4 +34,17 @@ void AttachWholeNumberBox(QLineEdit *edit)
 {
     FunctionLibrary::AttachDigitsFilter(edit);
     edit->installEventFilter(new NoLeadingZero(edit));
+    // Digits that arrive otherwise (paste, drag and drop, an input method)
+    // are taken as typing takes them: no 0 leads.
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+        qsizetype zeros = 0;
+        while (zeros < text.size() && text.at(zeros) == QLatin1Char('0'))
+            ++zeros;
+        if (zeros == 0)
+            return;
+        const int caret = std::max(0, edit->cursorPosition() - int(zeros));
+        edit->setText(text.mid(zeros));
+        edit->setCursorPosition(caret);
+        edit->setModified(true);
+    });
 }

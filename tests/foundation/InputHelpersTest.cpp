@@ -120,6 +120,8 @@ TEST(KeyFilter, TextArrivingOtherwiseThanByKeysFollowsTheSameRules)
         {whole, "", "+60", ""},
         {whole, "3", " 4", "3"},
         {whole, "", "250", "250"},
+        {whole, "", "0", ""},
+        {whole, "", "05", "5"},
     };
     for (int way = 0; way < 3; ++way) {
         for (const Case &c : cases) {
