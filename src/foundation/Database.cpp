@@ -246,8 +246,9 @@ struct FileDamage
     std::mutex lock;
     QString file;          // the file the program opens (or last tried to)
     std::atomic<bool> met{false};
-    dev_t device = 0;      // which file the damage was met in: a restored
-    ino_t inode = 0;       // file under the same name is another one
+    bool known = false;    // which file the damage was met in (a restored
+    dev_t device = 0;      // file under the same name is another one, the
+    ino_t inode = 0;       // damaged file opened again is that one)
 };
 FileDamage g_damage;
 
@@ -267,18 +268,17 @@ QString databaseFile()
     return g_damage.file;
 }
 
-// The program's database becomes `file`: damage met in another file (or in
-// one that stood under this name before) no longer counts.
+// The program's database becomes `file`: the damage met counts when it is
+// the file it was met in, whatever was open in between (a restore that had
+// to put the damaged file back), and not in another file under its name.
 void setDatabaseFile(const QString &file)
 {
     const std::lock_guard<std::mutex> guard(g_damage.lock);
     dev_t device = 0;
     ino_t inode = 0;
-    const bool same = g_damage.file == file && identify(file, device, inode) && device == g_damage.device
-                      && inode == g_damage.inode;
+    g_damage.met = g_damage.known && identify(file, device, inode) && device == g_damage.device
+                   && inode == g_damage.inode;
     g_damage.file = file;
-    if (!same)
-        g_damage.met = false;
 }
 
 bool isDamage(const QString &nativeCode)
@@ -291,7 +291,7 @@ bool isDamage(const QString &nativeCode)
 void noteDamage()
 {
     const std::lock_guard<std::mutex> guard(g_damage.lock);
-    identify(g_damage.file, g_damage.device, g_damage.inode);
+    g_damage.known = identify(g_damage.file, g_damage.device, g_damage.inode);
     g_damage.met = true;
 }
 
@@ -440,6 +440,16 @@ void waitOver()
             QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
 }
 
+// Ends a wait when it goes, however the statement or the opening it guards
+// ends.
+struct WaitEnds
+{
+    WaitEnds() = default;
+    WaitEnds(const WaitEnds &) = delete;
+    WaitEnds &operator=(const WaitEnds &) = delete;
+    ~WaitEnds() { waitOver(); }
+};
+
 // A statement started while the windows paint inside another one's wait
 // (a timer, a list reading its rows) is refused as the database is busy:
 // the connection is in the middle of that statement.
@@ -495,6 +505,7 @@ QString readSchema(QSqlDatabase &db)
 bool open(const QString &fileName, QString *reason)
 {
     close();
+    const WaitEnds over; // also when the file opens read only or not at all
     const auto fail = [reason](const QString &why) {
         if (reason)
             *reason = why;
@@ -693,10 +704,7 @@ QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly)
     if (!isOpen())
         throw notOpen(sql);
     refuseWhilePainting(sql);
-    struct Over
-    {
-        ~Over() { waitOver(); }
-    } over;
+    const WaitEnds over;
     return run(connection(), sql, params, forwardOnly, true);
 }
 

@@ -122,6 +122,8 @@ TEST_F(ProgramTest, DamageMetInAReadStopsEveryWriteIntoTheFile)
         t.commit();
     }
     Db::close();
+    const QString sound = program.file("DataBase/Sound.db");
+    ASSERT_TRUE(QFile::copy(file, sound));
     ASSERT_TRUE(DamagedFile::damage(file, "Deposit", DamagedFile::MiddlePage));
     const QByteArray before = DamagedFile::hash(file);
     ASSERT_TRUE(Db::open(file));
@@ -163,6 +165,11 @@ TEST_F(ProgramTest, DamageMetInAReadStopsEveryWriteIntoTheFile)
         ASSERT_TRUE(Db::open(file));
         EXPECT_TRUE(Db::damaged());
     }
+    // Another file between (a restore that has to put the damaged one back).
+    ASSERT_TRUE(Db::open(sound));
+    EXPECT_FALSE(Db::damaged());
+    ASSERT_TRUE(Db::open(file));
+    EXPECT_TRUE(Db::damaged()) << "the damaged file opened again after another one";
     Db::close();
     EXPECT_FALSE(QFile::exists(backup));
     EXPECT_EQ(DamagedFile::hash(file), before);
