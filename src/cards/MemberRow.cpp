@@ -34,6 +34,23 @@ QString figureText(int block, qint32 value)
     return block == QXKVU::MemberCard::Balance ? QXKVU::CentsText(value) : QString::number(value);
 }
 
+// The figures a card was written with, as the row holds them.
+void appendWritten(QStringList &names, QVariantList &values, const QXKVU::MemberCardContent &card)
+{
+    for (const Figure &figure : kFigures) {
+        names << QLatin1String(figure.column);
+        values << figureText(figure.block, card.*figure.written);
+    }
+}
+
+// Sets the columns named of the member's row.
+void updateRow(const QString &member, const QStringList &names, QVariantList values)
+{
+    Db::exec(QStringLiteral("update CustomerInfo set ") + names.join(QStringLiteral("=?,"))
+                 + QStringLiteral("=? where CardsName1=?"),
+             values << member);
+}
+
 } // namespace
 
 std::optional<QVariantMap> read(const QString &member, Photo photo)
@@ -51,18 +68,16 @@ std::optional<QVariantMap> figures(const QString &member)
 
 void recordFigures(const QString &member, QXKVU::CardEdit &card)
 {
-    QStringList set;
+    QStringList names;
     QVariantList values;
     for (const Figure &figure : kFigures) {
         if (const std::optional<qint32> value = card.value(figure.block)) {
-            set << QLatin1String(figure.column) + QStringLiteral("=?");
+            names << QLatin1String(figure.column);
             values << figureText(figure.block, *value);
         }
     }
-    if (!set.isEmpty())
-        Db::exec(QStringLiteral("update CustomerInfo set ") + set.join(QLatin1Char(','))
-                     + QStringLiteral(" where CardsName1=?"),
-                 values << member);
+    if (!names.isEmpty())
+        updateRow(member, names, values);
     card.recorded();
 }
 
@@ -75,19 +90,22 @@ void saveIssued(const QString &member, const QList<QPair<QString, QVariant>> &co
         names << name;
         values << value;
     }
-    for (const Figure &figure : kFigures) {
-        names << QLatin1String(figure.column);
-        values << figureText(figure.block, card.*figure.written);
-    }
+    appendWritten(names, values, card);
     if (Db::exists(QStringLiteral("select 1 from CustomerInfo where CardsName1=?"), {member})) {
-        Db::exec(QStringLiteral("update CustomerInfo set ") + names.join(QStringLiteral("=?,"))
-                     + QStringLiteral("=? where CardsName1=?"),
-                 values << member);
+        updateRow(member, names, values);
     } else {
         Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,") + names.join(QLatin1Char(','))
                      + QStringLiteral(") values(?") + QStringLiteral(",?").repeated(names.size()) + QStringLiteral(")"),
                  QVariantList{member} + values);
     }
+}
+
+void recordWritten(const QString &member, const QXKVU::MemberCardContent &card)
+{
+    QStringList names;
+    QVariantList values;
+    appendWritten(names, values, card);
+    updateRow(member, names, values);
 }
 
 Result change(QXKVU::CardEdit &card, const Change &change)

@@ -15,7 +15,7 @@
 // Points1) are written here and nowhere else: after a card change they are
 // what the card holds after the write, recorded in the transaction that ends
 // the record of the change, so that card and row move together; at an issue
-// they are what the new card was written with.
+// or a replacement they are what the new card was written with.
 //
 // change() is the one way a card operation changes card and books together:
 // the card steps, checked; then one transaction with the operation's
@@ -49,6 +49,13 @@ void recordFigures(const QString &member, QXKVU::CardEdit &card);
 // Db::Error.
 void saveIssued(const QString &member, const QList<QPair<QString, QVariant>> &columns,
                 const QXKVU::MemberCardContent &card);
+
+// Inside the transaction that records a card written whole with `card`
+// (WriteMemberCard, which reads every value back, without a failed sector):
+// writes into the member's existing row the balance, times and points the
+// card now holds. A replacement records the new card's figures so. Throws
+// Db::Error.
+void recordWritten(const QString &member, const QXKVU::MemberCardContent &card);
 
 // A change of the member card on the reader and of the books together.
 struct Change

@@ -1,6 +1,7 @@
 #include "MemberCardSet.h"
 
 #include "cards/ReaderLibrary.h"
+#include "cards/MemberRow.h"
 #include "cards/PendingCardChange.h"
 #include "cards/SetCardInfo.h"
 #include "cards/WriteCard.h"
@@ -428,6 +429,8 @@ void MemberCardSet::btn1Click()
         Db::Transaction transaction;
         const QVariantList numbers{NewCardID, oldNumber};
         Db::exec(QStringLiteral("update CustomerInfo set CardsName1=? where CardsName1=?"), numbers);
+        // The row holds what the new card holds, whatever it said before.
+        MemberRow::recordWritten(NewCardID, content);
         Db::exec(QStringLiteral("update ConsumerRecord set MemberCode=? where MemberCode=?"), numbers);
         Db::exec(QStringLiteral("update ConsumerTimeRecord set CardName1=? where CardName1=?"), numbers);
         Db::exec(QStringLiteral("update Deposit set MemberNO=? where MemberNO=?"), numbers);

@@ -212,6 +212,41 @@ TEST_F(MemberCardSetTest, CardInUseMovesWithItsValuesAndTheMembersRowsIncludingT
     EXPECT_FALSE(w.isVisible());
 }
 
+// The member's row records what the new card holds, also where the row had
+// drifted from the old card.
+TEST_F(MemberCardSetTest, RowTakesTheFiguresTheNewCardHolds)
+{
+    struct Case
+    {
+        const char *what;
+        QVariant balance, times, points; // in the row before the replacement
+    };
+    const Case cases[] = {
+        {"row holds other figures", 30.5, 7, QStringLiteral("999")},
+        {"row holds no figures", QVariant(), QVariant(), QVariant()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Db::exec(QStringLiteral("delete from ChangingCardRecord"));
+        Db::exec(QStringLiteral("update CustomerInfo set CardsName1=?,Balance=?,Budget1=?,Points1=?"),
+                 {number(), c.balance, c.times, c.points});
+        newCard = make(QStringLiteral("new"), QByteArray::fromHex("0000BBBB"));
+        lay(oldCard);
+        program.dialogs.clear();
+        MemberCardSet w;
+        replaceStopped(w);
+
+        ASSERT_EQ(program.dialogs.texts().last(), QStringLiteral("恭喜您! 会员换卡成功!"));
+        const QVariantMap row = member(newNumber());
+        EXPECT_DOUBLE_EQ(row.value(QStringLiteral("Balance")).toDouble(), value(newCard, 50) / 100.0);
+        EXPECT_EQ(row.value(QStringLiteral("Budget1")).toInt(), value(newCard, 49));
+        EXPECT_EQ(row.value(QStringLiteral("Points1")).toString(), QString::number(value(newCard, 48)));
+        EXPECT_EQ(value(newCard, 50), 2510);
+        EXPECT_EQ(value(newCard, 49), 3);
+        EXPECT_EQ(value(newCard, 48), 120);
+    }
+}
+
 TEST_F(MemberCardSetTest, StoppedCardIsRefusedWithTheSettingOffAndReplacedWithoutAStopWithItOn)
 {
     stop(oldCard);
