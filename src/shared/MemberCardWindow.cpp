@@ -3,7 +3,6 @@
 #include "cards/MemberRow.h"
 #include "cards/PendingCardChange.h"
 #include "cards/ReadCard.h"
-#include "cards/SetCardInfo.h"
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
@@ -11,6 +10,7 @@
 #include "foundation/InputFilters.h"
 #include "foundation/Session.h"
 #include "foundation/SettingsSave.h"
+#include "foundation/WindowLink.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -251,11 +251,7 @@ void MemberCardWindow::btn6Click()
 
 bool MemberCardWindow::waitForCard(QString &number)
 {
-    SetCardInfo dialog(this);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    number = SetCardInfo::Set_ICUID;
-    return true;
+    return WindowLink::CardToWrite(this, number);
 }
 
 bool MemberCardWindow::hasMember() const
