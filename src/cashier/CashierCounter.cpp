@@ -435,11 +435,11 @@ void CashierCounter::refreshCart()
     } catch (const Db::Error &) {
         DBGridEh1->clear();
     }
-    Decimal::Sum total;
+    QList<double> amounts;
     for (int r = 0; r < DBGridEh1->rowCount(); ++r)
-        total += DBGridEh1->value(r, QStringLiteral("SAM")).toDouble();
-    if (!total.overflowed() && Decimal::withinAmountRange(total.value())) {
-        edt11->setText(Decimal::text(Decimal::round2(total.value())));
+        amounts << DBGridEh1->value(r, QStringLiteral("SAM")).toDouble();
+    if (const std::optional<double> total = SalePosting::CartTotal(amounts)) {
+        edt11->setText(Decimal::text(Decimal::round2(*total)));
         return;
     }
     // No figure that leaves a line out: the checkout refuses the cart.

@@ -56,17 +56,27 @@ QList<QVariantMap> record(const Sale &sale, const QDateTime &moment, QString &se
 // the sale's own transaction, which says why it fails.
 bool cartSumsExactly()
 {
-    Decimal::Sum total;
+    QList<double> amounts;
     try {
         for (const QVariantMap &line : ReceiptPrinting::CartLines())
-            total += line.value(QStringLiteral("SAM")).toDouble();
+            amounts << line.value(QStringLiteral("SAM")).toDouble();
     } catch (const Db::Error &) {
         return true;
     }
-    return !total.overflowed() && Decimal::withinAmountRange(total.value());
+    return CartTotal(amounts).has_value();
 }
 
 } // namespace
+
+std::optional<double> CartTotal(const QList<double> &amounts)
+{
+    Decimal::Sum total;
+    for (double amount : amounts)
+        total += amount;
+    if (total.overflowed() || !Decimal::withinAmountRange(total.value()))
+        return std::nullopt;
+    return total.value();
+}
 
 Result Post(QObject *parent, const Sale &sale, QString &serial, QList<QVariantMap> &sold)
 {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 class QObject;
 
 // Posting one sale of the counter's cart, shared by the counter's own
@@ -35,6 +37,11 @@ enum class Result {
     DatabaseFailed, // a walk-in sale the database refused: nothing recorded, said with the reason
     BeyondRange     // the cart's lines sum beyond the range of amounts: nothing written, said
 };
+
+// The total of a cart: the sum of its lines' amounts (Qs * UnitPrice), when
+// it is exact and within the range of amounts; none when it is not, as no
+// total may leave a line out.
+std::optional<double> CartTotal(const QList<double> &amounts);
 
 // Posts the sale. A cart whose lines do not sum exactly within the range of
 // amounts is refused first, with nothing written. Its serial is "CP" +
