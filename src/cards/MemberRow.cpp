@@ -142,9 +142,12 @@ Result commit(QXKVU::CardEdit &card, const Change &change)
         // hold while it is on the reader, or else at its next read (unless
         // it was put back at another terminal while this transaction
         // waited).
-        return {Outcome::DatabaseFailed, card.undo() ? card.undoneNote(change.member, change.what, e.reason())
-                                                     : card.notPutBackNote(change.member, change.what, e.reason(),
-                                                                           change.figures)};
+        Result result;
+        result.outcome = Outcome::DatabaseFailed;
+        result.putBack = card.undo();
+        result.note = result.putBack ? card.undoneNote(change.member, change.what, e.reason())
+                                     : card.notPutBackNote(change.member, change.what, e.reason(), change.figures);
+        return result;
     }
     return {};
 }

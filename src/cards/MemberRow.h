@@ -89,6 +89,9 @@ struct Result
     // After CardFailed: the database refused to record the change before the
     // card was touched, so card and books are as the window read them.
     bool asItWas = false;
+    // After DatabaseFailed: the card is back as it was now, not only at its
+    // next read.
+    bool putBack = false;
 };
 
 // Runs the card steps (one beep after them, when there are any), and when

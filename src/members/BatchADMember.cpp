@@ -321,48 +321,43 @@ bool BatchADMember::cancelOne(int n)
     }
     // Kept and recorded first: a wipe the books do not get is put back at
     // once, or at the card's next read when it has left the reader.
-    const QString what = QStringLiteral("销卡");
     QXKVU::CardEdit wipe(QStringLiteral("会员批量销卡"));
-    for (int block : QXKVU::BlankedBlocks())
-        wipe.keep(block);
-    if (!wipe.blank()) {
-        // Put back while the card is on the reader, which also ends what was
-        // recorded of the wipe. The card as it was, the note is the
-        // database's refusal to record the wipe (none for a plain write
-        // failure).
-        const bool asItWas = wipe.undo();
-        const QString note = wipe.failedNote(number, what);
-        if (note.isEmpty()) {
-            report(failedLine + QStringLiteral("写卡失败, 会员资料未删除, 请重新销卡."));
-        } else {
-            report(failedLine + (asItWas ? QStringLiteral("数据库保存失败, 卡片未改动, 会员资料未删除!")
-                                         : QStringLiteral("写卡失败, 卡片未能恢复原状, 会员资料未删除!")));
-            Dialogs::information(this, note);
-        }
-        return true;
-    }
-    QXKVU::Beep();
-
-    try {
-        Db::Transaction transaction;
+    MemberRow::Change change;
+    change.member = number;
+    change.what = QStringLiteral("销卡");
+    change.writeCard = [](QXKVU::CardEdit &card) {
+        for (int block : QXKVU::BlankedBlocks())
+            card.keep(block);
+        return card.blank();
+    };
+    change.statements = [&number] {
         Db::exec(QStringLiteral("delete from CustomerInfo where CardsName1=?"), {number});
         Db::exec(QStringLiteral("insert into MemberAddAndDelRecords(CardNO,Behavior,Operator,ADDDate,Datetimes) "
                                 "values(?,?,?,?,?)"),
                  {number, QStringLiteral("销卡"), Session::LoginUser, Clock::todayText(), Clock::nowText()});
-        wipe.recorded();
-        transaction.commit();
-    } catch (const Db::Error &e) {
-        // The card goes back to what the books still hold while it is on the
-        // reader; otherwise its next read puts it back.
-        if (wipe.undo()) {
+    };
+    const MemberRow::Result result = MemberRow::change(wipe, change);
+    switch (result.outcome) {
+    case MemberRow::Outcome::Done:
+        break;
+    case MemberRow::Outcome::CardFailed:
+        // The card as it was, the note is the database's refusal to record
+        // the wipe (none for a plain write failure).
+        if (result.note.isEmpty()) {
+            report(failedLine + QStringLiteral("写卡失败, 会员资料未删除, 请重新销卡."));
+        } else {
+            report(failedLine + (result.asItWas ? QStringLiteral("数据库保存失败, 卡片未改动, 会员资料未删除!")
+                                                : QStringLiteral("写卡失败, 卡片未能恢复原状, 会员资料未删除!")));
+            Dialogs::information(this, result.note);
+        }
+        return true;
+    case MemberRow::Outcome::DatabaseFailed:
+        if (!result.putBack)
+            report(failedLine + QStringLiteral("卡片已销卡, 但会员资料删除失败!"));
+        else
             report(failedLine + (wipe.settledElsewhere() ? QStringLiteral("卡片已在另一终端恢复原状, 会员资料未删除!")
                                                          : QStringLiteral("会员资料删除失败, 卡片已恢复原状!")));
-            Dialogs::information(this, wipe.undoneNote(number, what, e.reason()));
-        } else {
-            const QString line = failedLine + QStringLiteral("卡片已销卡, 但会员资料删除失败!");
-            report(line);
-            Dialogs::information(this, line + QStringLiteral("\n卡片未能恢复:\n") + wipe.notRestored());
-        }
+        Dialogs::information(this, result.note);
         return true;
     }
     m_cardKept = false;

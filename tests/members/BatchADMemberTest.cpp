@@ -359,9 +359,10 @@ TEST_F(BatchADMemberTest, WipeTheBooksDoNotGetIsPutBack)
 
         EXPECT_EQ(lines(), QStringList{c.line});
         EXPECT_TRUE(member(QStringLiteral("1")));
+        // Either way the note names the member and the database's reason.
+        for (const QString &part : {QStringLiteral("会员编号: 1\n"), QStringLiteral("原因: ")})
+            EXPECT_TRUE(program.dialogs.texts().last().contains(part)) << program.dialogs.texts().last().toStdString();
         if (c.cardBackAtOnce) {
-            EXPECT_TRUE(program.dialogs.texts().last().contains(QStringLiteral("原因: ")))
-                << program.dialogs.texts().last().toStdString();
             EXPECT_EQ(dump(path).bytes(), before);
             EXPECT_EQ(pendingChanges(), 0);
         } else {
