@@ -20,8 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
@@ -231,26 +229,7 @@ TEST_F(DatabaseManagerTest, RestoreRefusesABackupWithDamagedPagesAndChangesNothi
     ASSERT_TRUE(Db::snapshot(backup));
     // The member table's first page is overwritten; the file header and the
     // list of tables stay whole, so it still looks like a database of ours.
-    int root = 0, pageSize = 0;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
-        db.setDatabaseName(backup);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(QStringLiteral("select rootpage from sqlite_master where name='CustomerInfo'")) && q.next());
-        root = q.value(0).toInt();
-        ASSERT_TRUE(q.exec(QStringLiteral("pragma page_size")) && q.next());
-        pageSize = q.value(0).toInt();
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("damage"));
-    ASSERT_GT(root, 1);
-    QFile file(backup);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.seek(qint64(root - 1) * pageSize));
-    file.write(QByteArray(pageSize, '\xA5'));
-    file.close();
+    ASSERT_TRUE(DamagedFile::damage(backup, QStringLiteral("CustomerInfo"), DamagedFile::FirstPage));
     ASSERT_TRUE(Db::isSystemDatabase(backup));
 
     open();
