@@ -112,6 +112,7 @@ TEST_F(DataGridTest, FootersOfRowsLoadedWholeAreThoseOfTheRowsShown)
                              QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash,AmountCash) "
                                             "values('S5','100',500,'500')"));
         grid.load(QStringLiteral("select * from Deposit where MemberNO=?"), {QStringLiteral("100")});
+        EXPECT_FALSE(other.came()) << "a whole load's footers take no second read";
     }
     EXPECT_EQ(serials(), QStringList({"S1", "S3"}));
     EXPECT_EQ(grid.footerText(1), "2");
