@@ -23,18 +23,15 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <unistd.h>
 
-#include <functional>
 #include <memory>
 
 namespace {
@@ -47,18 +44,6 @@ const QString kUsbDrivers = QStringLiteral("/usr/lib/pcsc/drivers");
 const QString kReader = QStringLiteral("Virtual PCD 00 00"); // vpcd's first slot
 const QByteArray kSerial = QByteArray::fromHex("12345678");
 const QString kNumber = QStringLiteral("305419896");
-
-bool waitUntil(const std::function<bool()> &done, int ms = 8000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 void stop(QProcess &process)
 {

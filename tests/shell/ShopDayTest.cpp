@@ -39,30 +39,10 @@
 
 #include <deque>
 #include <functional>
-#include <ostream>
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList &texts, std::ostream *os)
-{
-    *os << texts.join(QStringLiteral(" | ")).toStdString();
-}
 
 namespace {
 
 const QString kMember = QStringLiteral("305419896"); // serial 12 34 56 78
-
-bool waitUntil(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
 
 // Answers the modal windows as they come up, in the order given. The card
 // dialogs take the card on the reader by themselves. A window nobody expects

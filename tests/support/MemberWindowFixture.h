@@ -12,19 +12,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include <functional>
-#include <ostream>
 #include <memory>
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList &texts, std::ostream *os)
-{
-    *os << texts.join(QStringLiteral(" | ")).toStdString();
-}
 
 // Member card windows driven for real: issued member cards laid on the
 // simulated reader, their CustomerInfo rows, the receipts kept by a sink.
@@ -72,16 +60,6 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return !window->edtTID->text().isEmpty(); })) << "automatic read";
         return window;
     }
-    static bool waitUntil(const std::function<bool()> &done, int ms = 4000)
-    {
-        for (int waited = 0; waited < ms; waited += 20) {
-            if (done())
-                return true;
-            QTest::qWait(20);
-        }
-        return done();
-    }
-
     static qint32 value(const QString &path, int block)
     {
         return MifareCard::valueOf(dump(path).block(block)).value_or(-999999);

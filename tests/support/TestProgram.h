@@ -1,16 +1,29 @@
 #pragma once
-// ProgramTest: a temporary program folder with a fresh database, and the boxes shown scripted.
+// ProgramTest: a temporary program folder with a fresh database, the boxes shown scripted, Qt texts printed readably.
 
 #include "foundation/Dialogs.h"
 
 #include <gtest/gtest.h>
 
 #include <QList>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVariant>
 
 #include <functional>
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &texts, std::ostream *os)
+{
+    *os << texts.join(QStringLiteral(" | ")).toStdString();
+}
 
 // Records every box the program shows and answers questions, prompts and
 // pickers from a script, in order.
