@@ -290,12 +290,7 @@ TEST_F(ConsumerQueriesTest, FindWhileTheDatabaseIsTakenIsToldAndKeepsTheSales)
 // lines of the sale selected with them show once the save is done.
 TEST_F(ConsumerQueriesTest, TheLinesOfTheSaleSelectedShowAfterASaveWaited)
 {
-    {
-        Db::Transaction transaction;
-        for (int i = 0; i < 450; ++i)
-            sale(QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), "77", "甲", "2", "2026/05/01");
-        transaction.commit();
-    }
+    salesOfOneDay(450);
     Db::exec(QStringLiteral("insert into ConsumerRecordList(SerialNO,ProCode,Qs,UnitPrice) values(?,?,?,?)"),
              {"S449", "P1", 1, 2});
     DateRangeList w(ConsumerQueries::MemberConsumerQuery());
@@ -306,7 +301,7 @@ TEST_F(ConsumerQueriesTest, TheLinesOfTheSaleSelectedShowAfterASaveWaited)
     {
         OtherProgramHolding other;
         ASSERT_TRUE(other.held());
-        query(w, "77"); // the sales are held up by the other program
+        query(w, "M1"); // the sales are held up by the other program
         EXPECT_EQ(w.DBGridEh1->rowCount(), 0);
         ASSERT_TRUE(other.letReadersIn(800));
         Db::exec(QStringLiteral("insert into DepositMethod(Moneys,Account) values(1,'1')")); // the save waits
