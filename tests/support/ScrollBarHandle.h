@@ -1,4 +1,6 @@
 #pragma once
+// scrollBarHandle: where a scroll bar draws the handle an operator drags.
+
 #include <QRect>
 #include <QScrollBar>
 #include <QStyle>
