@@ -1,5 +1,6 @@
 #include "MemberWindowFixture.h"
 #include "DatabaseLock.h"
+#include "SqliteHandle.h"
 
 #include "cards/ReaderLibrary.h"
 #include "cards/SimulatedReader.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
-#include <QSqlDriver>
 #include <QTimer>
 
 namespace {
@@ -420,9 +420,8 @@ QString g_cardFolder;
 void registerTakeCardAway(const QString &folder)
 {
     g_cardFolder = folder;
-    const QVariant handle = Db::connection().driver()->handle();
-    ASSERT_STREQ(handle.typeName(), "sqlite3*");
-    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *db = sqliteHandle();
+    ASSERT_NE(db, nullptr) << "the connection's handle is SQLite's (sqlite3*)";
     ASSERT_EQ(sqlite3_create_function(
                   db, "take_card_away", 0, SQLITE_UTF8, nullptr,
                   [](sqlite3_context *context, int, sqlite3_value **) {

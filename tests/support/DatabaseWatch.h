@@ -1,10 +1,10 @@
 #pragma once
 // DatabaseWatch: the columns and rows the program's statements read.
 
+#include "SqliteHandle.h"
 #include "foundation/Database.h"
 
 #include <QSet>
-#include <QSqlDriver>
 #include <QString>
 
 #include <sqlite3.h>
@@ -14,7 +14,7 @@
 class DatabaseWatch
 {
 public:
-    DatabaseWatch() : m_db(handle())
+    DatabaseWatch() : m_db(sqliteHandle())
     {
         sqlite3_set_authorizer(m_db, &DatabaseWatch::authorize, this);
         sqlite3_trace_v2(m_db, SQLITE_TRACE_ROW, &DatabaseWatch::row, this);
@@ -40,11 +40,6 @@ public:
     }
 
 private:
-    static sqlite3 *handle()
-    {
-        const QVariant v = Db::connection().driver()->handle();
-        return *static_cast<sqlite3 *const *>(v.constData());
-    }
     static int authorize(void *self, int action, const char *table, const char *column, const char *, const char *)
     {
         if (action == SQLITE_READ && table && column)

@@ -2,10 +2,10 @@
 // OtherProgramAt: another program that locks the database at one chosen statement.
 
 #include "DatabaseLock.h"
+#include "SqliteHandle.h"
 #include "foundation/Database.h"
 
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QString>
 
@@ -34,7 +34,7 @@ public:
         m_db.setDatabaseName(Db::connection().databaseName());
         m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
         m_db.open();
-        sqlite3_trace_v2(handle(), SQLITE_TRACE_STMT, &OtherProgramAt::statement, this);
+        sqlite3_trace_v2(sqliteHandle(), SQLITE_TRACE_STMT, &OtherProgramAt::statement, this);
     }
     ~OtherProgramAt() { release(); }
     OtherProgramAt(const OtherProgramAt &) = delete;
@@ -49,17 +49,12 @@ public:
     {
         if (!m_db.isOpen())
             return;
-        sqlite3_trace_v2(handle(), 0, nullptr, nullptr);
+        sqlite3_trace_v2(sqliteHandle(), 0, nullptr, nullptr);
         DatabaseLock::endOtherProgram(m_db, name(), true);
     }
 
 private:
     static QString name() { return QStringLiteral("OtherProgramAt"); }
-    static sqlite3 *handle()
-    {
-        const QVariant v = Db::connection().driver()->handle();
-        return *static_cast<sqlite3 *const *>(v.constData());
-    }
     static int statement(unsigned, void *self, void *, void *sql)
     {
         auto *other = static_cast<OtherProgramAt *>(self);

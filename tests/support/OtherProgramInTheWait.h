@@ -1,12 +1,12 @@
 #pragma once
 // OtherProgramInTheWait: another program holding the write lock while a transaction waits.
 
+#include "SqliteHandle.h"
 #include "foundation/Database.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QString>
 
@@ -30,11 +30,11 @@ public:
         m_db.setDatabaseName(Db::connection().databaseName());
         m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
         m_db.open();
-        sqlite3_trace_v2(handle(), SQLITE_TRACE_STMT, &OtherProgramInTheWait::statement, this);
+        sqlite3_trace_v2(sqliteHandle(), SQLITE_TRACE_STMT, &OtherProgramInTheWait::statement, this);
     }
     ~OtherProgramInTheWait()
     {
-        sqlite3_trace_v2(handle(), 0, nullptr, nullptr);
+        sqlite3_trace_v2(sqliteHandle(), 0, nullptr, nullptr);
         release();
         m_db.close();
         m_db = QSqlDatabase();
@@ -53,11 +53,6 @@ public:
 
 private:
     static QString name() { return QStringLiteral("OtherProgramInTheWait"); }
-    static sqlite3 *handle()
-    {
-        const QVariant v = Db::connection().driver()->handle();
-        return *static_cast<sqlite3 *const *>(v.constData());
-    }
     static int statement(unsigned, void *self, void *, void *sql)
     {
         auto *other = static_cast<OtherProgramInTheWait *>(self);
