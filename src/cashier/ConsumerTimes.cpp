@@ -31,7 +31,7 @@ QString ConsumerTimes::CP;
 
 QString ConsumerTimes::FreeSerial(const QDateTime &moment)
 {
-    return Db::freeSerial(QStringLiteral("ConsumerTimeRecord"), QStringLiteral("SerialNO"), QStringLiteral("TCP"),
+    return Db::freeSerial({{QStringLiteral("ConsumerTimeRecord"), QStringLiteral("SerialNO")}}, QStringLiteral("TCP"),
                           Clock::SerialFormat, moment);
 }
 

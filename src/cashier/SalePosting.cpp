@@ -30,7 +30,7 @@ QList<QVariantMap> record(const Sale &sale, const QDateTime &moment, QString &se
 {
     const bool member = !sale.memberNo.isEmpty();
     const QString today = Clock::todayText();
-    const QString sn = Db::freeSerial(QStringLiteral("ConsumerRecord"), QStringLiteral("SerialNO"),
+    const QString sn = Db::freeSerial({{QStringLiteral("ConsumerRecord"), QStringLiteral("SerialNO")}},
                                       QStringLiteral("CP"), Clock::SerialFormat, moment);
     const QList<QVariantMap> lines = ReceiptPrinting::CartLines();
     Db::exec(QStringLiteral("insert into ConsumerRecord(SerialNO,MemberCode,MemberName,SumMoney,FavorableMoney,"

@@ -948,13 +948,16 @@ bool exists(const QString &sql, const QVariantList &params)
     return q.next();
 }
 
-QString freeSerial(const QString &table, const QString &column, const QString &prefix, const QString &format,
+QString freeSerial(const QList<SerialColumn> &columns, const QString &prefix, const QString &format,
                    QDateTime moment)
 {
-    const QString taken = QStringLiteral("select 1 from %1 where %2=?").arg(table, column);
+    QStringList selects;
+    for (const SerialColumn &c : columns)
+        selects << QStringLiteral("select 1 from %1 where %2=?").arg(c.table, c.column);
+    const QString taken = selects.join(QStringLiteral(" union all "));
     for (;;) {
         const QString serial = prefix + moment.toString(format);
-        if (!exists(taken, {serial}))
+        if (!exists(taken, QVariantList(columns.size(), serial)))
             return serial;
         moment = moment.addSecs(1);
     }

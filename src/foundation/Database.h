@@ -213,13 +213,20 @@ void checkRead(const QSqlQuery &query);
 // Whether the select returns at least one row.
 bool exists(const QString &sql, const QVariantList &params = {});
 
-// The first serial, from `moment` on second by second, that `column` of
-// `table` does not hold yet: `prefix` and the date and time in `format`
-// (Clock::SerialFormat, Clock::ShortSerialFormat). Two documents made in one
-// second get numbers a second apart. Looked for inside the transaction that
-// inserts it, it cannot be taken by another terminal in between: the
-// transaction holds the write lock from its start.
-QString freeSerial(const QString &table, const QString &column, const QString &prefix, const QString &format,
+// A column that holds serials; both names are the program's own, never typed in.
+struct SerialColumn
+{
+    QString table;
+    QString column;
+};
+
+// The first serial, from `moment` on second by second, that none of `columns`
+// holds yet: `prefix` and the date and time in `format` (Clock::SerialFormat,
+// Clock::ShortSerialFormat). Two documents made in one second get numbers a
+// second apart. Looked for inside the transaction that inserts it, it cannot
+// be taken by another terminal in between: the transaction holds the write
+// lock from its start.
+QString freeSerial(const QList<SerialColumn> &columns, const QString &prefix, const QString &format,
                    QDateTime moment);
 
 // The statements of one operation: rolled back unless commit() is reached.

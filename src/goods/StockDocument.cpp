@@ -184,7 +184,7 @@ Result move(const Kind &kind, const QString &number, bool auditing)
 QString newNumber(const Kind &kind)
 {
     try {
-        return Db::freeSerial(kind.headerTable, kind.numberField, kind.prefix, Clock::ShortSerialFormat, Clock::now());
+        return Db::freeSerial({{kind.headerTable, kind.numberField}}, kind.prefix, Clock::ShortSerialFormat, Clock::now());
     } catch (const Db::Error &) {
         // unreadable now: the clock's number, which the insert replaces when taken
         return Clock::shortSerial(kind.prefix);

@@ -1,5 +1,6 @@
 #include "AttendancePunch.h"
 
+#include "foundation/Clock.h"
 #include "foundation/Database.h"
 
 #include <QDateTime>
@@ -88,21 +89,11 @@ std::optional<ClockedIn> openRecord(const QString &staffId)
     return c;
 }
 
-QString uniqueSerial(const QString &serial)
+QString uniqueSerial(const QDateTime &moment)
 {
-    const QString format = QStringLiteral("yyyyMMddHHmmss");
-    QDateTime moment = QDateTime::fromString(serial, format);
-    QString candidate = serial;
-    while (Db::exists(QStringLiteral("select 1 from AttendanceDetails where SNOCODE=? union all "
-                                     "select 1 from AttendanceDetailsTemp where SNOCODE=?"),
-                      {candidate, candidate})) {
-        if (!moment.isValid())
-            throw Db::Error(QStringLiteral("serial not a date and time: ") + serial,
-                            QStringLiteral("打卡流水号 ") + serial + QStringLiteral(" 不是日期时间."));
-        moment = moment.addSecs(1);
-        candidate = moment.toString(format);
-    }
-    return candidate;
+    return Db::freeSerial({{QStringLiteral("AttendanceDetails"), QStringLiteral("SNOCODE")},
+                           {QStringLiteral("AttendanceDetailsTemp"), QStringLiteral("SNOCODE")}},
+                          QString(), Clock::SerialFormat, moment);
 }
 
 void clockIn(const Punch &punch, const Decision &decision, const Shift &selected, const QString &serial)

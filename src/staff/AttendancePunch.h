@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QDateTime>
 #include <QTime>
 #include <QVariantMap>
 
@@ -65,9 +66,9 @@ Decision decide(const std::optional<ClockedIn> &clocked, const QTime &t, const S
 std::optional<QVariantMap> findStaff(const QString &staffId);
 // The open record of a staff number, with the start of its shift looked up.
 std::optional<ClockedIn> openRecord(const QString &staffId);
-// The serial taken at the start of a punch, moved on by whole seconds until
-// no attendance record has it.
-QString uniqueSerial(const QString &serial);
+// The serial of a punch begun at `moment`, moved on by whole seconds until no
+// attendance record has it.
+QString uniqueSerial(const QDateTime &moment);
 
 struct Punch
 {

@@ -265,7 +265,7 @@ void StaffAttendance::btn1Click()
         Dialogs::note(this, QStringLiteral("对不起,离职员工不允许打卡!"));
         return;
     }
-    QString serial = Clock::serial();
+    const QDateTime started = Clock::now();
     if (!Dialogs::question(this, QStringLiteral("正在准备打卡, 是否继续?"), QStringLiteral("打卡确认")))
         return;
 
@@ -298,7 +298,7 @@ void StaffAttendance::btn1Click()
         }
     } else {
         try {
-            clockIn(punch, decision, selected, uniqueSerial(serial));
+            clockIn(punch, decision, selected, uniqueSerial(started));
         } catch (const Db::Error &e) {
             Dialogs::note(this, e.saveFailure(QStringLiteral("上班打卡失败!")));
             return;

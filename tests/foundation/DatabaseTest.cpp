@@ -81,6 +81,19 @@ TEST_F(ProgramTest, TransactionLeavesNothingOfAFailedOperation)
     EXPECT_EQ(Db::scalar("select count(*) from Deposit").toInt(), 1);
 }
 
+// A serial is free only when none of the columns it is looked for in holds it.
+TEST_F(ProgramTest, AFreeSerialSkipsEverySecondTakenInAnyOfItsColumns)
+{
+    Db::exec("insert into Deposit (SerialNO, MemberNO, Cash) values (?, ?, ?)", {"X20240501083000", "m", "5"});
+    Db::exec("insert into MBlackList (CardNo, MName, TID) values (?, ?, ?)", {"X20240501083001", "n", ""});
+    const QDateTime moment(QDate(2024, 5, 1), QTime(8, 30, 0));
+    const Db::SerialColumn deposit{"Deposit", "SerialNO"}, blackList{"MBlackList", "CardNo"};
+    EXPECT_EQ(Db::freeSerial({deposit}, "X", "yyyyMMddHHmmss", moment), "X20240501083001");
+    EXPECT_EQ(Db::freeSerial({blackList}, "X", "yyyyMMddHHmmss", moment), "X20240501083000");
+    EXPECT_EQ(Db::freeSerial({deposit, blackList}, "X", "yyyyMMddHHmmss", moment), "X20240501083002");
+    EXPECT_EQ(Db::freeSerial({blackList, deposit}, "Y", "yyyyMMddHHmmss", moment), "Y20240501083000");
+}
+
 TEST_F(ProgramTest, OpenRefusesWhatIsNotADatabaseOfThisSystem)
 {
     const QString garbage = program.file("garbage.db");
