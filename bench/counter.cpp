@@ -32,12 +32,6 @@
 
 namespace {
 
-class NoPrinter : public ReceiptPrinting::Sink
-{
-public:
-    bool print(const ReceiptPrinting::Job &, QString &) override { return true; }
-};
-
 struct Result
 {
     ShopGenerator::Figures read, key, barcode, checkout;
@@ -147,8 +141,9 @@ int main(int argc, char **argv)
     const int samples = argc > 1 ? std::max(5, atoi(argv[1])) : 100;
     ShopGenerator::YesHook hook;
     Dialogs::setHook(&hook);
-    NoPrinter printer;
-    ReceiptPrinting::setSink(&printer);
+    // The checkout's receipt goes nowhere: the time measured is the program's.
+    const auto programPrinter = ReceiptPrinting::Printer;
+    ReceiptPrinting::Printer = [](const ReceiptPrinting::Job &, QString &) { return true; };
 
     const Result small = run({100, 200, 100}, samples);
     const Result big = run({100000, 20000, 1000000}, samples);
@@ -167,6 +162,6 @@ int main(int argc, char **argv)
     line("barcode to cart line", small.barcode, big.barcode);
     line("checkout (card + rows)", small.checkout, big.checkout);
     Dialogs::setHook(nullptr);
-    ReceiptPrinting::setSink(nullptr);
+    ReceiptPrinting::Printer = programPrinter;
     return 0;
 }

@@ -31,8 +31,6 @@ const Kind CashierShiftKind{QStringLiteral("CashierShift.html"), QString(), QStr
 
 namespace {
 
-Sink *g_sink = nullptr;
-
 const QString kPrinter = QStringLiteral("Printer");
 
 bool sameName(const QString &a, const QString &b)
@@ -112,8 +110,7 @@ Outcome printNow(QObject *parent, const QString &printerName, const Kind &kind, 
     job.copies = Copies(kind.copiesKey);
     job.printerName = printerName;
     QString error;
-    const bool printed = g_sink ? g_sink->print(job, error) : printOnPrinter(job, error);
-    if (!printed) {
+    if (!printOnPrinter(job, error)) {
         WindowLink::Tell(parent, WindowLink::Note::SelfClosing, QStringLiteral("票据打印失败: ") + error);
         return Outcome::Failed;
     }
@@ -141,11 +138,6 @@ ValueCallback withCommon(const Station &station, const ValueCallback &own)
 } // namespace
 
 std::function<bool(const Job &job, QString &error)> Printer;
-
-void setSink(Sink *sink)
-{
-    g_sink = sink;
-}
 
 bool ShouldPrint(QObject *parent, const QString &switchKey, const QString &question)
 {

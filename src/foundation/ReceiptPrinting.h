@@ -50,19 +50,10 @@ struct Job
     QString printerName;
 };
 
-// Tests replace the printer with a sink that keeps the jobs. print() returns
-// false with a reason when the job could not be printed.
-class Sink
-{
-public:
-    virtual ~Sink() = default;
-    virtual bool print(const Job &job, QString &error) = 0;
-};
-void setSink(Sink *sink);
-
 // The receipt printer: prints a job on its printer (ReceiptRender::Print),
 // false with a reason when it could not. The program fills it at start;
-// without it no receipt prints.
+// without it no receipt prints. Tests put one in its place that keeps the
+// jobs (ReceiptSink), and put the program's back when done.
 extern std::function<bool(const Job &job, QString &error)> Printer;
 
 enum class Outcome { Skipped, Printed, Failed };

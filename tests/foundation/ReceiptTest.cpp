@@ -392,13 +392,28 @@ TEST_F(ReceiptTest, FailuresShowANote)
     EXPECT_TRUE(program.dialogs.records()[0].text.contains(QStringLiteral("缺纸")));
 }
 
+// A sink made while another replaces the printer keeps the receipts for its
+// life, then the one it replaced prints again.
+TEST_F(ReceiptTest, ASinkGivesBackThePrinterItReplaced)
+{
+    printAlways();
+    {
+        ReceiptSink inner;
+        ASSERT_EQ(TMConsumer(nullptr, station, {}), Outcome::Printed);
+        EXPECT_EQ(inner.jobs.size(), 1);
+        EXPECT_TRUE(sink.jobs.isEmpty());
+    }
+    ASSERT_EQ(TMConsumer(nullptr, station, {}), Outcome::Printed);
+    EXPECT_EQ(sink.jobs.size(), 1);
+}
+
 // Without the sink the receipt goes to a real printer; with none installed
 // the print fails with a note instead of passing for printed.
 TEST_F(ReceiptTest, NoPrinterInstalledGivesANote)
 {
     if (!QPrinterInfo::availablePrinterNames().isEmpty())
         GTEST_SKIP() << "a printer is installed; this test would print on it";
-    setSink(nullptr);
+    Printer = ReceiptRender::Print; // the program's own, in the sink's place
     printAlways();
     EXPECT_EQ(TMConsumer(nullptr, Station{QStringLiteral("NoSuchPrinter"), QString()}, {}), Outcome::Failed);
     ASSERT_EQ(program.dialogs.records().size(), 1);

@@ -8,27 +8,30 @@
 #include <QStringList>
 #include <QTextDocument>
 
+#include <functional>
+
 // Keeps every receipt the program prints (the filled document, its template,
 // copies and printer) instead of printing it, from its making until it goes;
-// then receipts go to the real printer again. With `failWith` set, the
-// printer fails every receipt with that reason, as one out of paper does.
-class ReceiptSink : public ReceiptPrinting::Sink
+// then the printer it replaced (the program's, filled when the application
+// started) prints again. With `failWith` set, the printer fails every receipt
+// with that reason, as one out of paper does.
+class ReceiptSink
 {
 public:
-    ReceiptSink() { ReceiptPrinting::setSink(this); }
-    ~ReceiptSink() override { ReceiptPrinting::setSink(nullptr); }
+    ReceiptSink() : m_replaced(ReceiptPrinting::Printer)
+    {
+        ReceiptPrinting::Printer = [this](const ReceiptPrinting::Job &job, QString &error) {
+            if (!failWith.isEmpty()) {
+                error = failWith;
+                return false;
+            }
+            jobs.append(job);
+            return true;
+        };
+    }
+    ~ReceiptSink() { ReceiptPrinting::Printer = m_replaced; }
     ReceiptSink(const ReceiptSink &) = delete;
     ReceiptSink &operator=(const ReceiptSink &) = delete;
-
-    bool print(const ReceiptPrinting::Job &job, QString &error) override
-    {
-        if (!failWith.isEmpty()) {
-            error = failWith;
-            return false;
-        }
-        jobs.append(job);
-        return true;
-    }
 
     // The receipts' text as it reads on the paper, one per receipt kept.
     QStringList texts() const
@@ -44,4 +47,7 @@ public:
 
     QList<ReceiptPrinting::Job> jobs;
     QString failWith;
+
+private:
+    std::function<bool(const ReceiptPrinting::Job &, QString &)> m_replaced;
 };
