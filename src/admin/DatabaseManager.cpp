@@ -416,9 +416,17 @@ void DatabaseManager::btn2Click()
 
     // The live database is kept beside itself first, then the chosen file
     // is copied in under a temporary name and renamed over it in one step.
-    const QString live = databaseFile();
-    const QString keep = ProgramFolder::file(QStringLiteral("DataBase/SoftBase_") + Clock::serial()
-                                             + QStringLiteral(".bak"));
+    // Where the program folder's database is a link (to the shop's data
+    // disk), all of it happens to the file the link leads to: the link
+    // stays, and every folder linked to that file works the restored one.
+    const QString live = QFileInfo(databaseFile()).canonicalFilePath();
+    if (live.isEmpty()) {
+        Dialogs::information(this, Db::withReason(failed, QStringLiteral("找不到数据库文件 ")
+                                                              + QDir::toNativeSeparators(databaseFile())));
+        return;
+    }
+    const QString keep = QFileInfo(live).dir().filePath(QStringLiteral("SoftBase_") + Clock::serial()
+                                                        + QStringLiteral(".bak"));
     const QString temp = live + QStringLiteral(".restore");
     QFile::remove(temp);
     if (!QFile::copy(source, temp)) {
@@ -455,7 +463,7 @@ void DatabaseManager::btn2Click()
     const bool inUse = QFile::exists(live + QStringLiteral("-wal"));
     const bool aside = !inUse && moveAside && rename(live, keep);
     const bool replaced = !inUse && (aside || !moveAside) && rename(temp, live);
-    if (!replaced || !Db::open(live)) {
+    if (!replaced || !Db::open(databaseFile())) {
         // The kept copy goes back in place, so the program keeps its data.
         QFile::remove(temp);
         if (aside) {
@@ -465,7 +473,7 @@ void DatabaseManager::btn2Click()
             QFile::remove(live);
             QFile::copy(keep, live);
         }
-        Db::open(live);
+        Db::open(databaseFile());
         reason = inUse      ? Db::BusyRefusal
                  : replaced ? QStringLiteral("恢复后的数据库无法打开, 已换回原数据库.")
                             : QStringLiteral("无法替换数据库文件.");
@@ -473,7 +481,7 @@ void DatabaseManager::btn2Click()
         return;
     }
     Db::close();
-    Dialogs::information(this, QStringLiteral("成功恢复数据！"));
+    Dialogs::information(this, QStringLiteral("成功恢复数据！\n本程序现在退出, 请重新启动本程序."));
     EndProgram();
 }
 

@@ -756,6 +756,10 @@ bool CardEdit::undo()
 
 QString CardEdit::failedNote(const QString &member, const QString &what) const
 {
+    // A block written and recorded, then the record of the next one refused
+    // by the database: the write did not fail, the database did.
+    if (!m_notRestored.isEmpty() && m_unrecorded)
+        return notPutBackNote(member, what, m_unrecordedReason);
     if (!m_notRestored.isEmpty())
         return QStringLiteral("对不起, 写卡失败, 卡片未能恢复原状, 本次") + what + QStringLiteral("未记录!\n会员编号: ")
                + member + QStringLiteral("\n卡片现有:\n") + m_notRestored

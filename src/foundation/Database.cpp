@@ -21,7 +21,9 @@
 #include <QtGlobal>
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -239,6 +241,18 @@ bool looksLikeSqlite(const QString &fileName)
     return f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
+// A file as the system knows it: the number of a deleted file is soon given
+// to a new one, so the time the file was made goes with it (where the file
+// system keeps it; a rename keeps it too).
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 born = 0;
+    quint32 bornNs = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
 // The program's database file and the damage met in it. Statements of the
 // readers' threads meet damage too: the file's name is read under the lock.
 struct FileDamage
@@ -247,18 +261,21 @@ struct FileDamage
     QString file;          // the file the program opens (or last tried to)
     std::atomic<bool> met{false};
     bool known = false;    // which file the damage was met in (a restored
-    dev_t device = 0;      // file under the same name is another one, the
-    ino_t inode = 0;       // damaged file opened again is that one)
+    FileIdentity identity; // file under the same name is another one, the
+                           // damaged file opened again is that one)
 };
 FileDamage g_damage;
 
-bool identify(const QString &file, dev_t &device, ino_t &inode)
+bool identify(const QString &file, FileIdentity &identity)
 {
-    struct stat info;
-    if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+    struct statx info;
+    if (::statx(AT_FDCWD, QFile::encodeName(file).constData(), 0, STATX_INO | STATX_BTIME, &info) != 0)
         return false;
-    device = info.st_dev;
-    inode = info.st_ino;
+    identity = {makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino, 0, 0};
+    if (info.stx_mask & STATX_BTIME) {
+        identity.born = info.stx_btime.tv_sec;
+        identity.bornNs = info.stx_btime.tv_nsec;
+    }
     return true;
 }
 
@@ -274,10 +291,8 @@ QString databaseFile()
 void setDatabaseFile(const QString &file)
 {
     const std::lock_guard<std::mutex> guard(g_damage.lock);
-    dev_t device = 0;
-    ino_t inode = 0;
-    g_damage.met = g_damage.known && identify(file, device, inode) && device == g_damage.device
-                   && inode == g_damage.inode;
+    FileIdentity identity;
+    g_damage.met = g_damage.known && identify(file, identity) && identity == g_damage.identity;
     g_damage.file = file;
 }
 
@@ -291,7 +306,7 @@ bool isDamage(const QString &nativeCode)
 void noteDamage()
 {
     const std::lock_guard<std::mutex> guard(g_damage.lock);
-    g_damage.known = identify(g_damage.file, g_damage.device, g_damage.inode);
+    g_damage.known = identify(g_damage.file, g_damage.identity);
     g_damage.met = true;
 }
 
@@ -811,8 +826,10 @@ QList<QVariantMap> rows(const QString &sql, const QVariantList &params)
 std::optional<QVariantMap> row(const QString &sql, const QVariantList &params)
 {
     QSqlQuery q = exec(sql, params);
-    if (!q.next())
+    if (!q.next()) {
+        checkRead(q); // a row that could not be read is not a missing row
         return std::nullopt;
+    }
     const QSqlRecord rec = q.record();
     QVariantMap m;
     for (int i = 0; i < rec.count(); ++i)
@@ -823,8 +840,10 @@ std::optional<QVariantMap> row(const QString &sql, const QVariantList &params)
 QVariant scalar(const QString &sql, const QVariantList &params)
 {
     QSqlQuery q = exec(sql, params);
-    if (!q.next())
+    if (!q.next()) {
+        checkRead(q);
         return QVariant();
+    }
     return q.value(0);
 }
 
@@ -945,7 +964,10 @@ void checkRead(const QSqlQuery &query)
 bool exists(const QString &sql, const QVariantList &params)
 {
     QSqlQuery q = exec(sql, params);
-    return q.next();
+    if (q.next())
+        return true;
+    checkRead(q);
+    return false;
 }
 
 QString freeSerial(const QList<SerialColumn> &columns, const QString &prefix, const QString &format,

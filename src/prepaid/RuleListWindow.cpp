@@ -1,6 +1,7 @@
 #include "RuleListWindow.h"
 
 #include "foundation/Database.h"
+#include "foundation/Dialogs.h"
 
 #include <QAbstractItemView>
 #include <QFont>
@@ -114,7 +115,9 @@ void RuleListWindow::reload()
             items.first()->setData(q.value(0), Qt::UserRole);
             model->appendRow(items);
         }
-    } catch (const Db::Error &) {
+        Db::checkRead(q); // a rule the database could not read is no end of the rules
+    } catch (const Db::Error &error) {
+        Dialogs::note(this, error.readFailure()); // the rules read so far stay shown
     }
     if (model->rowCount() > 0)
         DBGridEh1->selectRow(0);

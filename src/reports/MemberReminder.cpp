@@ -231,6 +231,7 @@ void MemberReminder::btnLoadClick()
         shown << c.field;
     const QString members = QStringLiteral("select ") + shown.join(QLatin1Char(',')) + QStringLiteral(" from CustomerInfo");
     const QString order = QStringLiteral(" order by rowid");
+    DBGridEh1->clear();
     try {
         switch (m_kind) {
         case Birthday:
@@ -252,7 +253,6 @@ void MemberReminder::btnLoadClick()
         }
         }
     } catch (const Db::Error &e) {
-        DBGridEh1->clear();
         Dialogs::warning(this, QStringLiteral("读取会员资料失败: ") + e.reason());
     }
 }
@@ -285,6 +285,9 @@ void MemberReminder::listBirthdays(int days)
                 }
             }
         }
+        // A birthday the database could not read is no end of the members:
+        // nothing of a half-read list goes into the reminder's table.
+        Db::checkRead(birthdays);
         std::sort(due.begin(), due.end());
     }
 

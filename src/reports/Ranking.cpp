@@ -165,7 +165,6 @@ void Ranking::btn1Click()
         DBGridEh1->load(QStringLiteral("select * from %1 order by %2 desc")
                             .arg(m_description.scratchTable, m_description.shownOrder));
     } catch (const Db::Error &error) {
-        DBGridEh1->clear();
         Dialogs::note(this, error.readFailure());
     }
     DBGridEh1->view()->setFocus();

@@ -262,7 +262,6 @@ void YearReport::query()
             Dialogs::warning(this, QStringLiteral("对不起, 以下合计超出了程序能够准确计算的范围 (九万亿元), 未能算出:\n")
                                        + beyond.join(QLatin1Char('\n')));
     } catch (const Db::Error &error) {
-        DBGridEh1->clear();
         Dialogs::note(this, error.readFailure());
     }
     DBGridEh1->view()->setFocus();

@@ -227,7 +227,6 @@ void DateRangeList::btn1Click()
         } else
             DBGridEh1->load(sql, values);
     } catch (const Db::Error &error) {
-        DBGridEh1->clear();
         Dialogs::note(this, error.readFailure());
     }
     DBGridEh1->view()->setFocus();

@@ -94,9 +94,15 @@ QString DatabaseGuardRefusal(const DatabaseGuard &guard)
                + (who.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(who.join(QStringLiteral(", "))))
                + QStringLiteral(". 同一个数据库同时只能由一个本程序副本使用, 本程序即将退出!");
     }
+    const QString file = QDir::toNativeSeparators(guard.fileName());
+    if (guard.failedOnDatabase())
+        return Db::withReason(QStringLiteral("对不起, 无法锁定数据库文件 %1, 无法确认是否有另一个本程序副本正在使用数据库, "
+                                             "本程序即将退出!")
+                                  .arg(file),
+                              guard.failure());
     return Db::withReason(QStringLiteral("对不起, 无法打开数据库锁文件 %1, 无法确认是否有另一个本程序副本正在使用数据库, "
                                          "本程序即将退出! 请检查该文件及其所在文件夹的写入权限.")
-                              .arg(QDir::toNativeSeparators(guard.fileName())),
+                              .arg(file),
                           guard.failure());
 }
 

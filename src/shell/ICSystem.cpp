@@ -451,6 +451,11 @@ void ICSystem::FormCloseQuery()
         if (Db::snapshot(target, &reason)) {
             TimerDlg::SetDlgAutoClose(2000, true, false);
             Dialogs::information(this, QStringLiteral("恭喜, 数据库备份成功, 系统即将退出！"));
+        } else if (Db::damaged()) {
+            // A copy of a damaged file would only push a sound backup out of
+            // reach: the way back is a restore, which the reason tells.
+            Dialogs::information(this, Db::withReason(QStringLiteral("数据库文件已损坏, 损坏的数据库不作备份, 本次未自动备份."),
+                                                      reason));
         } else {
             Dialogs::information(this, Db::withReason(QStringLiteral("对不起, 数据库自动备份失败, 请手动备份！"), reason));
         }

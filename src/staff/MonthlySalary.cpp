@@ -132,7 +132,6 @@ void MonthlySalary::btn7Click()
         DBGridEh1->load(QStringLiteral("select rowid as RowKey, * from MonthlySalary where Dates between ? and ?"),
                         {Clock::dateText(first), Clock::dateText(first.addMonths(1).addDays(-1))});
     } catch (const Db::Error &error) {
-        DBGridEh1->clear();
         Dialogs::note(this, error.readFailure());
     }
     DBGridEh1->view()->setFocus();

@@ -136,7 +136,6 @@ void MonthlySalaryCalculation::btn7Click()
         transaction.commit();
         DBGridEh1->load(QStringLiteral("select *, Salary + Reward + Punish as SAM from MonthlySalaryTemp"));
     } catch (const Db::Error &error) {
-        DBGridEh1->clear();
         Dialogs::note(this, error.saveFailure(QStringLiteral("对不起, 生成报表失败!")));
     }
     DBGridEh1->view()->setFocus();

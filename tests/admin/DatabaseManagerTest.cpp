@@ -200,7 +200,7 @@ TEST_F(DatabaseManagerTest, RestoreReplacesTheDatabaseKeepsTheOldOneAndEndsThePr
 
     program.dialogs.answer(true);
     window->btn2->click();
-    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("成功恢复数据！"));
+    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("成功恢复数据！\n本程序现在退出, 请重新启动本程序."));
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(Db::isOpen());
 
@@ -275,12 +275,76 @@ TEST_F(DatabaseManagerTest, RestoreOverADamagedDatabaseKeepsItAsItWas)
     window->edt2->setText(backup);
     program.dialogs.answer(true);
     window->btn2->click();
-    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("成功恢复数据！"));
+    EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("成功恢复数据！\n本程序现在退出, 请重新启动本程序."));
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(DamagedFile::hash(program.file(QStringLiteral("DataBase/SoftBase_20260531090000.bak"))), damaged);
     ASSERT_TRUE(Db::open(live));
     EXPECT_FALSE(Db::damaged());
     EXPECT_EQ(Db::rows(QStringLiteral("select CardsName1 from CustomerInfo")).size(), 1);
+}
+
+// A database that is a link to the shop's data disk: the restore goes into
+// the file the link leads to, the link stays, and the damaged file it
+// replaces is kept beside it there. A link that leads nowhere is refused.
+TEST_F(DatabaseManagerTest, RestoreThroughALinkedDatabaseRestoresTheFileItLeadsTo)
+{
+    Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('before')"));
+    const QString backup = outside.filePath(QStringLiteral("b.bak"));
+    ASSERT_TRUE(Db::snapshot(backup));
+    Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('after')"));
+    const QString live = program.file(QStringLiteral("DataBase/SoftBase.db"));
+    Db::close();
+    QTemporaryDir disk;
+    const QString real = disk.filePath(QStringLiteral("SoftBase.db"));
+    ASSERT_TRUE(QFile::rename(live, real));
+    ASSERT_TRUE(QFile::link(real, live));
+
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "sound");
+        if (damaged) {
+            Db::close();
+            ASSERT_TRUE(DamagedFile::damage(real, QStringLiteral("CustomerInfo"), DamagedFile::MiddlePage));
+        }
+        const QByteArray before = DamagedFile::hash(real);
+        ASSERT_TRUE(Db::open(live));
+        ended = 0;
+        open();
+        window->edt2->setText(backup);
+        program.dialogs.answer(true);
+        window->btn2->click();
+        EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("成功恢复数据！\n本程序现在退出, 请重新启动本程序."));
+        EXPECT_EQ(ended, 1);
+        window->close();
+        EXPECT_EQ(QFileInfo(live).symLinkTarget(), real) << "the link stays";
+        const QString kept = disk.filePath(damaged ? QStringLiteral("SoftBase_20260531090001.bak")
+                                                   : QStringLiteral("SoftBase_20260531090000.bak"));
+        if (damaged)
+            EXPECT_EQ(DamagedFile::hash(kept), before) << "the damaged file kept as it was";
+        else
+            EXPECT_TRUE(Db::isSystemDatabase(kept));
+        ASSERT_TRUE(Db::open(real));
+        EXPECT_FALSE(Db::damaged());
+        EXPECT_EQ(Db::rows(QStringLiteral("select CardsName1 from CustomerInfo")).size(), 1);
+        if (!damaged) { // more rows, for a damage to fall in the middle of
+            Db::Transaction rows;
+            for (int i = 0; i < 400; ++i)
+                Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CName1) values(?,?)"),
+                         {QString::number(i), QString(200, QLatin1Char('x'))});
+            rows.commit();
+        }
+        Clock::setNow(QDateTime(QDate(2026, 5, 31), QTime(9, 0, 1)));
+    }
+
+    Db::close();
+    ASSERT_TRUE(QFile::remove(real));
+    ASSERT_TRUE(Db::open(backup));
+    open();
+    window->edt2->setText(backup);
+    program.dialogs.answer(true);
+    window->btn2->click();
+    EXPECT_EQ(program.dialogs.texts().last(),
+              QStringLiteral("对不起, 恢复失败, 请检查后重试!\n原因: 找不到数据库文件 ") + live);
+    EXPECT_EQ(ended, 1);
 }
 
 TEST_F(DatabaseManagerTest, CompactionKeepsEveryRow)

@@ -96,7 +96,7 @@ TEST(WriteAheadLog, ARestoreIsRefusedWhileAnotherProgramStillHasTheLogOpen)
     window.edt2->setText(backup);
     program.dialogs.answer(true);
     window.btn2->click();
-    EXPECT_EQ(program.dialogs.texts().last(), "成功恢复数据！");
+    EXPECT_EQ(program.dialogs.texts().last(), "成功恢复数据！\n本程序现在退出, 请重新启动本程序.");
     EXPECT_EQ(ended, 1);
     ASSERT_TRUE(Db::open(program.file("DataBase/SoftBase.db")));
     EXPECT_EQ(Db::scalar("select count(*) from CustomerInfo").toInt(), 1);

@@ -353,6 +353,32 @@ TEST_F(CounterTest, SaleRecordsWhatTheCardHoldsAfterTheWriteAtTheCounterAndInThe
     EXPECT_EQ(count("ConsumerRecord"), 2);
 }
 
+// Points on the card, then the database refuses the record of the balance's
+// change, and the card has left: the database failed, not the card write,
+// and the note says why, as every other refusal does.
+TEST_F(CounterTest, ARecordRefusedBetweenPointsAndBalanceIsSaidAsTheDatabasesRefusal)
+{
+    const QString path = memberCard(100);
+    counter->btn7Click();
+    cart({{QStringLiteral("A"), 10}});
+    Session::Points = QStringLiteral("5");
+    Db::exec(QStringLiteral("create temp trigger refuse before insert on PendingCardChange "
+                            "when exists(select 1 from PendingCardChange) begin select raise(fail,'disk full'); end"));
+    {
+        FlakyReaderScope flaky;
+        flaky.reader->leaveAtNextLook = true; // gone when the card is put back
+        program.dialogs.answer(true);
+        counter->btn8Click();
+    }
+    Db::exec(QStringLiteral("drop trigger temp.refuse"));
+    EXPECT_EQ(count("ConsumerRecord"), 0);
+    EXPECT_EQ(MifareCard::valueOf(dump(path).block(50)).value_or(-1), 10000) << "the balance was not touched";
+    EXPECT_EQ(program.dialogs.texts().last(),
+              QStringLiteral("对不起, 数据库保存失败, 卡片未能恢复原状, 本次结算未记录!\n会员编号: ") + kMember
+                  + QStringLiteral("\n原因: 数据库出错 (错误代码 1811).\n卡片现有:\n卡片已不在读卡器上, 未能恢复\n"
+                                   "积分 105 (原 100)\n此卡下次读卡时将自动恢复原状.\n请重新读卡后再结算."));
+}
+
 TEST_F(CounterTest, CardLeavingRightAfterTheChargeIsSaidWithWhatItHeld)
 {
     const QString path = memberCard(100);
@@ -617,7 +643,7 @@ TEST_F(CounterTest, ACardReadAtAnotherCounterWhileTheSaleWaitsIsRecordedOrPutBac
     }
 }
 
-TEST(SecondTerminal, ReadsTheCard)
+TEST(SecondTerminalChild, ReadsTheCard)
 {
     SecondTerminal::child();
 }

@@ -1,5 +1,6 @@
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
+#include "foundation/grid/DataGrid.h"
 
 #include "DamagedFile.h"
 #include "DatabaseLock.h"
@@ -186,6 +187,55 @@ TEST_F(ProgramTest, DamageMetInAReadStopsEveryWriteIntoTheFile)
     Db::close();
     EXPECT_FALSE(QFile::exists(backup));
     EXPECT_EQ(DamagedFile::hash(file), before);
+}
+
+// A read that meets a damaged page in the middle of its rows is no end of
+// the rows: the first row, any row, a list loaded whole into a grid, each
+// tells the damage (and it is noted), never a shorter list or "no row". The
+// grid keeps the rows read before the page, and its footers show no figure.
+TEST_F(ProgramTest, DamageMetPartWayThroughTheRowsIsNeverTheirEnd)
+{
+    const QString file = program.file("DataBase/SoftBase.db");
+    {
+        Db::Transaction t;
+        for (int i = 0; i < 3000; ++i)
+            Db::exec("insert into Deposit (SerialNO, MemberNO, Cash) values (?, ?, ?)", {QString::number(i), "m", "10"});
+        t.commit();
+    }
+    Db::close();
+    ASSERT_TRUE(DamagedFile::damage(file, "Deposit", DamagedFile::MiddlePage));
+    const QString beyond = "select SerialNO from Deposit where +MemberNO='none'"; // reads every row
+    const std::pair<const char *, std::function<void()>> reads[] = {
+        {"row", [&] { Db::row(beyond); }},
+        {"scalar", [&] { Db::scalar(beyond); }},
+        {"exists", [&] { Db::exists(beyond); }},
+    };
+    ASSERT_TRUE(Db::open(file));
+    ASSERT_FALSE(Db::damaged());
+    for (const auto &[what, read] : reads) {
+        SCOPED_TRACE(what);
+        try {
+            read();
+            ADD_FAILURE() << "the damaged page was read as the end of the rows";
+        } catch (const Db::Error &e) {
+            EXPECT_EQ(e.reason(), Db::DamageRefusal());
+        }
+        EXPECT_TRUE(Db::damaged());
+    }
+
+    DataGrid grid;
+    grid.setColumns({{"流水编号", "SerialNO", DataGrid::Count}, {"实收金额", "Cash", DataGrid::Sum}});
+    try {
+        grid.load("select SerialNO, Cash from Deposit");
+        ADD_FAILURE() << "the damaged page was read as the end of the list";
+    } catch (const Db::Error &e) {
+        EXPECT_EQ(e.reason(), Db::DamageRefusal());
+    }
+    EXPECT_TRUE(Db::damaged());
+    EXPECT_GT(grid.rowCount(), 0) << "the rows before the damage stay";
+    EXPECT_LT(grid.rowCount(), 3000);
+    EXPECT_EQ(grid.footerText(0), "未能计算");
+    EXPECT_EQ(grid.footerText(1), "未能计算");
 }
 
 TEST_F(ProgramTest, DatabaseAndSettingsFilesAreReadableByTheirOwnerOnly)

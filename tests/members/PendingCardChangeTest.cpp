@@ -520,7 +520,7 @@ TEST_F(PendingCardChangeTest, ACardReadAtAnotherTerminalWhileTheDepositWaitsIsRe
     }
 }
 
-TEST(SecondTerminal, ReadsTheCard)
+TEST(SecondTerminalChild, ReadsTheCard)
 {
     SecondTerminal::child();
 }
@@ -538,7 +538,7 @@ TEST_F(PendingCardChangeTest, ProgramKilledBetweenTheCardWriteAndTheCommit)
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=KilledDeposit.DepositUntilTheCommit")});
+                {QStringLiteral("--gtest_filter=KilledDepositChild.DepositUntilTheCommit")});
     ASSERT_TRUE(child.waitForFinished(60000));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "ended at the commit";
 
@@ -562,7 +562,7 @@ TEST_F(PendingCardChangeTest, ProgramKilledBetweenTheCardWriteAndTheCommit)
 }
 
 // The child of the test above; skipped in any other run.
-TEST(KilledDeposit, DepositUntilTheCommit)
+TEST(KilledDepositChild, DepositUntilTheCommit)
 {
     const QString folder = qEnvironmentVariable(kChildFolder);
     if (folder.isEmpty())

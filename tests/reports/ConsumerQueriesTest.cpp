@@ -374,8 +374,11 @@ TEST_F(ConsumerQueriesTest, AJumpToTheEndAskedBeforeTheEndIsKnownGoesThereWhenIt
         QApplication::processEvents();
         EXPECT_EQ(w.DBGridEh1->rowCount(), 450);
         EXPECT_EQ(w.DBGridEh1->currentRow(), c.row);
-        const QRect shown = view->visualRect(w.DBGridEh1->view()->model()->index(c.row, 0));
-        EXPECT_TRUE(view->viewport()->rect().contains(shown.center())) << "the row is on the screen";
+        // Shown from top to bottom; Ctrl+End also goes to the last column,
+        // which may scroll the view sideways where the columns are wide.
+        const int top = view->rowViewportPosition(c.row);
+        EXPECT_TRUE(top >= 0 && top + view->rowHeight(c.row) <= view->viewport()->height())
+            << "the row is on the screen";
     }
     EXPECT_EQ(w.DBGridEh1->value(449, "SerialNO").toString(), "S000");
 }

@@ -87,7 +87,7 @@ TEST_F(DamagedDatabaseTest, AStartNamesTheDamagedFileAndWritesNothingIntoIt)
                 program.dialogs.clear();
                 w.close();
                 EXPECT_EQ(program.dialogs.texts(),
-                          QStringList({"对不起, 数据库自动备份失败, 请手动备份！\n原因: " + Db::DamageRefusal()}));
+                          QStringList({"数据库文件已损坏, 损坏的数据库不作备份, 本次未自动备份.\n原因: " + Db::DamageRefusal()}));
             }
         }
         Db::close();

@@ -71,7 +71,7 @@ protected:
         QTemporaryDir dir;
         const QString report = dir.filePath(QStringLiteral("report.json"));
         QProcess child;
-        start(child, "DatabaseGuardCopy.Second", folder, report);
+        start(child, "DatabaseGuardChild.Second", folder, report);
         Copy copy;
         if (!child.waitForFinished(60000) || child.exitCode() != 0) {
             ADD_FAILURE() << "the second copy did not end well: " << child.readAllStandardOutput().toStdString();
@@ -125,13 +125,15 @@ QString user()
 } // namespace
 
 // One copy works the database: a second start, by another user, through the
-// same path or a link to the folder, is refused before it touches anything,
-// and names the computer and user of the first. Once the first copy is killed
-// the guard is free again, though its file is left behind.
+// same path, a link to the folder, a folder whose database is a hard link to
+// the same file, or after the lock file was deleted, is refused before it
+// touches anything, and names the computer and user of the first. Once the
+// first copy is killed the guard is free again, though its file is left
+// behind.
 TEST_F(DatabaseGuardTest, ASecondCopyIsRefusedUntilTheFirstEnds)
 {
     QProcess first;
-    start(first, "DatabaseGuardCopy.First", program.path());
+    start(first, "DatabaseGuardChild.First", program.path());
     QByteArray said;
     while (!said.contains(kReady) && first.waitForReadyRead(60000))
         said += first.readAllStandardOutput();
@@ -143,7 +145,12 @@ TEST_F(DatabaseGuardTest, ASecondCopyIsRefusedUntilTheFirstEnds)
     QTemporaryDir elsewhere;
     const QString link = elsewhere.filePath(QStringLiteral("shop"));
     ASSERT_TRUE(QFile::link(program.path(), link));
-    for (const QString &folder : {program.path(), link}) {
+    // A folder copied with hard links to its files (cp -al): its own lock
+    // file, the same database file.
+    const QString hardLinked = elsewhere.filePath(QStringLiteral("copy"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-al"), program.path(), hardLinked}), 0);
+    ASSERT_TRUE(QFile::remove(hardLinked + QStringLiteral("/DataBase/SoftBase.db.lock")));
+    const auto refused = [&](const QString &folder) {
         SCOPED_TRACE(folder.toStdString());
         const auto before = written();
         const Copy copy = second(folder);
@@ -151,7 +158,12 @@ TEST_F(DatabaseGuardTest, ASecondCopyIsRefusedUntilTheFirstEnds)
         EXPECT_EQ(copy.logins, 0) << "ended before the login";
         EXPECT_EQ(copy.boxes.join('|').toStdString(), refusal.toStdString());
         EXPECT_EQ(written(), before) << "neither the database nor the settings were touched";
-    }
+    };
+    for (const QString &folder : {program.path(), link, hardLinked})
+        refused(folder);
+    // The lock file deleted while the first copy runs (taken for a stale one).
+    ASSERT_TRUE(QFile::remove(program.file("DataBase/SoftBase.db.lock")));
+    refused(program.path());
 
     first.kill(); // SIGKILL: the first copy never lets go itself
     ASSERT_TRUE(first.waitForFinished(10000));
@@ -181,7 +193,7 @@ TEST_F(DatabaseGuardTest, AGuardThatCannotBeTakenEndsTheStart)
 }
 
 // The copies of the tests above; skipped in any other run.
-TEST(DatabaseGuardCopy, First)
+TEST(DatabaseGuardChild, First)
 {
     ScriptedDialogs dialogs;
     if (!runAsCopy(dialogs))
@@ -200,7 +212,7 @@ TEST(DatabaseGuardCopy, First)
     ICProject::Run();
 }
 
-TEST(DatabaseGuardCopy, Second)
+TEST(DatabaseGuardChild, Second)
 {
     ScriptedDialogs dialogs;
     if (!runAsCopy(dialogs))

@@ -37,7 +37,7 @@ Read read(const QString &folder)
     env.insert(QLatin1String(kFolder), folder);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SecondTerminal.ReadsTheCard")});
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SecondTerminalChild.ReadsTheCard")});
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();

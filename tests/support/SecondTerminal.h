@@ -12,7 +12,7 @@ class ScriptedDialogs;
 // same simulated card folder): this test executable started again as a
 // child, which reads the card on the reader in the read-card dialog, as the
 // next counter would. An executable that uses it declares the child's test:
-//   TEST(SecondTerminal, ReadsTheCard) { SecondTerminal::child(); }
+//   TEST(SecondTerminalChild, ReadsTheCard) { SecondTerminal::child(); }
 namespace SecondTerminal {
 
 struct Read

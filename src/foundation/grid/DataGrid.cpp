@@ -162,6 +162,19 @@ void DataGrid::load(const QString &sql, const QVariantList &params)
     while (query.next())
         rows << readRow(query, int(fields.size()));
     m_model->reset(fields, std::move(rows), sql, params);
+    try {
+        // A page the database could not read is no end of the list: the rows
+        // before it show, the footers say their figures are missing and why,
+        // and the caller tells the operator.
+        Db::checkRead(query);
+    } catch (const Db::Error &e) {
+        m_figures.sums.reset();
+        m_figures.uncounted = true;
+        m_figures.failure = e.reason();
+        refreshFooter();
+        m_sizes->fit();
+        throw;
+    }
     makeTotals();
     m_sizes->fit();
 }
