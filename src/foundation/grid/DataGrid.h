@@ -7,6 +7,7 @@
 // export (SheetExport, checked by SpreadsheetCheck); they share the cell
 // rules of GridCells and the statements of GridReads.
 #pragma once
+#include "GridColumn.h"
 #include "GridFigures.h"
 
 #include <QList>
@@ -64,15 +65,12 @@ class DataGrid : public QWidget
 {
     Q_OBJECT
 public:
-    enum Footer { None, Text, Count, Sum };
-    struct Column
-    {
-        QString title;
-        QString field;            // column of the select, compared without case
-        Footer footer = None;
-        QString footerText = {};  // for Text
-        int decimals = -1;        // for numbers shown: -1 the shortest decimal text
-    };
+    using Column = GridColumn;
+    using Footer = GridColumn::Footer;
+    static constexpr Footer None = GridColumn::None;
+    static constexpr Footer Text = GridColumn::Text;
+    static constexpr Footer Count = GridColumn::Count;
+    static constexpr Footer Sum = GridColumn::Sum;
 
     explicit DataGrid(QWidget *parent = nullptr, const QString &objectName = QStringLiteral("DBGridEh1"));
     ~DataGrid() override;
@@ -85,7 +83,10 @@ public:
     int frozenColumns() const;
 
     // Runs the select (values bound in order) and shows its rows in the order
-    // the database returns them; a failing select shows no rows and throws Db::Error.
+    // the database returns them; a failing select shows no rows and throws
+    // Db::Error. A row the database cannot read part way through the list is
+    // no end of it: the rows before it stay, the footers show no figure, and
+    // it throws Db::Error.
     void load(const QString &sql, const QVariantList &params = {});
     // The same for a select of many rows, without holding up the window. The
     // select is read in another thread: its first page, shown as soon as it

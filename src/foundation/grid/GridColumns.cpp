@@ -177,7 +177,7 @@ void GridColumns::spreadSpareWidth()
     // The spare width goes to the last column when it holds text, else to the
     // widest column holding text, else to the last.
     auto holdsText = [this](int c) {
-        return m_model->columns().at(c).footer != DataGrid::Sum
+        return m_model->columns().at(c).footer != GridColumn::Sum
                && !(m_model->rowCount() > 0 && isNumber(m_model->cell(0, c)));
     };
     int last = -1, widestText = -1;

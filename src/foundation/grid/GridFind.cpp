@@ -305,7 +305,7 @@ GridFind::End GridFind::inDatabase(const QString &text)
 {
     QList<int> decimals;
     QStringList fields;
-    for (const DataGrid::Column &column : m_model->columns()) {
+    for (const GridColumn &column : m_model->columns()) {
         decimals << column.decimals;
         fields << column.field;
     }

@@ -24,24 +24,24 @@ void GridFooter::setFrozenCount(int count)
     update();
 }
 
-void GridFooter::showFigures(const QList<DataGrid::Column> &columns, const GridFigures &figures, int rows)
+void GridFooter::showFigures(const QList<GridColumn> &columns, const GridFigures &figures, int rows)
 {
     m_texts.clear();
     m_alignments.clear();
     for (int c = 0; c < columns.size(); ++c) {
-        const DataGrid::Column &column = columns.at(c);
+        const GridColumn &column = columns.at(c);
         QString text;
         switch (column.footer) {
-        case DataGrid::None:
+        case GridColumn::None:
             break;
-        case DataGrid::Text:
+        case GridColumn::Text:
             text = column.footerText;
             break;
-        case DataGrid::Count:
+        case GridColumn::Count:
             if (!figures.pending)
                 text = figures.uncounted ? GridCells::kNoFigure : QString::number(rows);
             break;
-        case DataGrid::Sum: {
+        case GridColumn::Sum: {
             if (figures.pending)
                 break;
             if (!figures.sums) {
@@ -59,7 +59,7 @@ void GridFooter::showFigures(const QList<DataGrid::Column> &columns, const GridF
         }
         }
         m_texts << text;
-        m_alignments << (column.footer == DataGrid::Sum || column.footer == DataGrid::Count
+        m_alignments << (column.footer == GridColumn::Sum || column.footer == GridColumn::Count
                              ? Qt::AlignRight | Qt::AlignVCenter
                              : Qt::AlignLeft | Qt::AlignVCenter);
     }

@@ -5,7 +5,7 @@
 // grid (GridFigures); a click on footers without their figures asks for them
 // again (recountAsked).
 #pragma once
-#include "DataGrid.h"
+#include "GridColumn.h"
 #include "GridFigures.h"
 
 #include <QList>
@@ -26,7 +26,7 @@ public:
     // The columns frozen at the left of the view.
     void setFrozenCount(int count);
     // Shows the footers of the columns for the figures and the rows shown.
-    void showFigures(const QList<DataGrid::Column> &columns, const GridFigures &figures, int rows);
+    void showFigures(const QList<GridColumn> &columns, const GridFigures &figures, int rows);
     // The text of a column's footer ("" when none).
     QString text(int column) const { return m_texts.value(column); }
     // The cell of a column in this bar's coordinates (empty when the column

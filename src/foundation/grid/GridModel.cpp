@@ -33,7 +33,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return {};
     const QVariant v = cell(index.row(), index.column());
     if (role == Qt::TextAlignmentRole)
-        return isNumber(v) || m_columns.at(index.column()).footer == DataGrid::Sum
+        return isNumber(v) || m_columns.at(index.column()).footer == GridColumn::Sum
                    ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                    : QVariant();
     return display(v, m_columns.at(index.column()).decimals);
@@ -74,7 +74,7 @@ QStringList GridModel::summedFields() const
 {
     QStringList summed;
     for (const Column &c : m_columns)
-        summed << (c.footer == DataGrid::Sum ? c.field : QString());
+        summed << (c.footer == GridColumn::Sum ? c.field : QString());
     return summed;
 }
 
@@ -84,7 +84,7 @@ std::optional<QList<double>> GridModel::sumsOfRows() const
     // the rows shown, whatever another terminal recorded since they were read.
     QList<double> sums(m_columns.size(), 0.0);
     for (int c = 0; c < m_columns.size() && rowCount() > 0; ++c) {
-        if (m_columns.at(c).footer != DataGrid::Sum)
+        if (m_columns.at(c).footer != GridColumn::Sum)
             continue;
         const int field = fieldIndex(m_columns.at(c).field);
         if (field < 0)

@@ -4,7 +4,7 @@
 // It also tells what the grid's other parts ask of the rows: the text a cell
 // shows, whether a row shows a text, the sums of the rows held.
 #pragma once
-#include "DataGrid.h"
+#include "GridColumn.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -17,7 +17,7 @@
 class GridModel : public QAbstractTableModel
 {
 public:
-    using Column = DataGrid::Column;
+    using Column = GridColumn;
 
     explicit GridModel(QObject *parent) : QAbstractTableModel(parent) {}
 

@@ -310,7 +310,7 @@ bool SheetExport::write(const QString &fileName, QString *error, const std::func
         return fail(QStringLiteral("无法加载表格库 libxlsxwriter.so.4"));
     // Columns in the order shown (the operator may have moved them); a summed
     // column holds amounts, also where they are stored as text.
-    const QList<DataGrid::Column> &columns = m_model.columns();
+    const QList<GridColumn> &columns = m_model.columns();
     QList<int> order;
     QStringList titles;
     QList<bool> amounts;
@@ -319,7 +319,7 @@ bool SheetExport::write(const QString &fileName, QString *error, const std::func
         if (logical >= 0 && !m_header->isSectionHidden(logical)) {
             order << logical;
             titles << columns.at(logical).title;
-            amounts << (columns.at(logical).footer == DataGrid::Sum);
+            amounts << (columns.at(logical).footer == GridColumn::Sum);
         }
     }
     // Written beside the file under a name of its own and renamed over it
