@@ -1,6 +1,6 @@
 #include "AutomationConsumption.h"
 
-#include "ConsumerTimes.h"
+#include "SalePosting.h"
 #include "cards/MemberRow.h"
 #include "cards/PendingCardChange.h"
 #include "cards/QXKVU.h"
@@ -154,11 +154,7 @@ bool AutomationConsumption::charge(const QDateTime &moment)
     change.member = member;
     change.what = QStringLiteral("消费");
     change.statements = [&] {
-        const QString serial = ConsumerTimes::FreeSerial(moment);
-        Db::exec(QStringLiteral("insert into ConsumerTimeRecord(SerialNO,CardName1,MemberName,CardType,CTimes,"
-                                "Operator1,QueryDate,AddDateTime) values(?,?,?,?,?,?,?,?)"),
-                 {serial, member, name, cardType, QStringLiteral("1"), Session::LoginUser, Clock::todayText(),
-                  moment.toString(Clock::SerialFormat)});
+        SalePosting::RecordCountedUse({member, name, cardType, QStringLiteral("1")}, moment);
     };
     change.figures = QStringLiteral("扣除次数: 1");
     // The member's row follows the card.

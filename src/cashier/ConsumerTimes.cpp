@@ -1,4 +1,5 @@
 #include "ConsumerTimes.h"
+#include "SalePosting.h"
 
 #include "cards/MemberRow.h"
 #include "cards/QXKVU.h"
@@ -28,12 +29,6 @@
 #include <limits>
 
 QString ConsumerTimes::CP;
-
-QString ConsumerTimes::FreeSerial(const QDateTime &moment)
-{
-    return Db::freeSerial({{QStringLiteral("ConsumerTimeRecord"), QStringLiteral("SerialNO")}}, QStringLiteral("TCP"),
-                          Clock::SerialFormat, moment);
-}
 
 namespace {
 
@@ -270,12 +265,8 @@ void ConsumerTimes::useMemberTimes()
     change.writeCard = [&](QXKVU::CardEdit &edit) { return edit.add(QXKVU::MemberCard::Times, -times); };
     QString serial;
     change.statements = [&] {
-        serial = FreeSerial(moment);
+        serial = SalePosting::RecordCountedUse({number, Label5->text(), m_customer.cardType, edt1->text()}, moment);
         CP = serial.mid(3);
-        Db::exec(QStringLiteral("insert into ConsumerTimeRecord(SerialNO,CardName1,MemberName,CardType,CTimes,"
-                                "Operator1,QueryDate,AddDateTime) values(?,?,?,?,?,?,?,?)"),
-                 {serial, number, Label5->text(), m_customer.cardType, edt1->text(), Session::LoginUser,
-                  Clock::todayText(), moment.toString(Clock::SerialFormat)});
     };
     change.writeFailed = QStringLiteral("对不起, 写卡失败, 本次消费未记录, 请重新读卡后再进行消费!");
     change.figures = QStringLiteral("消费次数: ") + edt1->text() + QStringLiteral(" 次");
@@ -338,13 +329,10 @@ void ConsumerTimes::sellWalkIn()
     QString serial;
     try {
         Db::Transaction transaction;
-        serial = FreeSerial(moment);
+        serial = SalePosting::RecordCountedUse(
+            {QStringLiteral("-"), QStringLiteral("非会员制"), QStringLiteral("计次卡"), edt3->text()}, moment);
         CP = serial.mid(3);
         const QString stamp = moment.toString(Clock::SerialFormat);
-        Db::exec(QStringLiteral("insert into ConsumerTimeRecord(SerialNO,CardName1,MemberName,CardType,CTimes,"
-                                "Operator1,QueryDate,AddDateTime) values(?,?,?,?,?,?,?,?)"),
-                 {serial, QStringLiteral("-"), QStringLiteral("非会员制"), QStringLiteral("计次卡"), edt3->text(),
-                  Session::LoginUser, Clock::todayText(), stamp});
         Db::exec(QStringLiteral("insert into ConsumerRecord(SerialNO,MemberCode,MemberName,SumMoney,FavorableMoney,"
                                 "PaidMoney,Points,CashPay,MCardPay,CreditCardPay,Cashier,QueryDate,AddDatetime) "
                                 "values(?,?,?,?,?,?,?,?,?,?,?,?,?)"),

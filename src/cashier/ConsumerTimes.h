@@ -2,7 +2,6 @@
 #include <QDialog>
 #include <QString>
 
-class QDateTime;
 
 class QGroupBox;
 class QLabel;
@@ -39,12 +38,6 @@ public:
     // The 14 digits of the use being posted (yyyymmddhhmmss); the stored
     // serial is "TCP" + CP.
     static QString CP;
-    // The serial of a counted-times use, here or at the unattended terminal:
-    // "TCP" + yyyymmddhhmmss of `moment`, or of the next second that no other
-    // use holds (every use has its ConsumerTimeRecord row). Looked for inside
-    // the transaction that records the use; the use is stamped with `moment`
-    // itself, which the shift hand-over counts by.
-    static QString FreeSerial(const QDateTime &moment);
 
     QLabel *lblHeader;
     QGroupBox *grpM;

@@ -9,6 +9,8 @@
 #include "foundation/Session.h"
 #include "foundation/WindowLink.h"
 
+#include <QDateTime>
+
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -146,6 +148,17 @@ Result Post(QObject *parent, const Sale &sale, QString &serial, QList<QVariantMa
     serial = sn;
     sold = lines;
     return Result::Posted;
+}
+
+QString RecordCountedUse(const CountedUse &use, const QDateTime &moment)
+{
+    const QString serial = Db::freeSerial({{QStringLiteral("ConsumerTimeRecord"), QStringLiteral("SerialNO")}},
+                                          QStringLiteral("TCP"), Clock::SerialFormat, moment);
+    Db::exec(QStringLiteral("insert into ConsumerTimeRecord(SerialNO,CardName1,MemberName,CardType,CTimes,"
+                            "Operator1,QueryDate,AddDateTime) values(?,?,?,?,?,?,?,?)"),
+             {serial, use.member, use.name, use.cardType, use.times, Session::LoginUser, Clock::todayText(),
+              moment.toString(Clock::SerialFormat)});
+    return serial;
 }
 
 } // namespace SalePosting

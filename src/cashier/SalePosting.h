@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QDateTime;
 class QObject;
 
 // Posting one sale of the counter's cart, shared by the counter's own
@@ -58,5 +59,20 @@ std::optional<double> CartTotal(const QList<double> &amounts);
 // back. Either way the cart stays for another try. A posted sale gives its
 // lines in `sold` (for the receipt: the cart is empty by then).
 Result Post(QObject *parent, const Sale &sale, QString &serial, QList<QVariantMap> &sold);
+
+// One use of counted times, as its record keeps it.
+struct CountedUse
+{
+    QString member;   // the member number, "-" for a walk-in use
+    QString name;     // the member's name, "非会员制" for a walk-in use
+    QString cardType;
+    QString times;    // the times taken off
+};
+// Records a use of counted times (here or at the unattended terminal) inside
+// the caller's transaction, which holds the write lock, so no other terminal
+// takes its serial meanwhile: "TCP" + yyyymmddhhmmss of `moment`, or of the
+// next second that no other use holds; it is returned. The use is stamped
+// with `moment` itself, which the shift hand-over counts by.
+QString RecordCountedUse(const CountedUse &use, const QDateTime &moment);
 
 } // namespace SalePosting
