@@ -1,0 +1,25 @@
+// What the units of the database layer (Database*.cpp) share with each
+// other; nothing outside them includes it.
+#pragma once
+#include "Database.h"
+
+namespace Db {
+
+// The busy wait (DatabaseWait.cpp).
+// The program's connection's busy handler (sqlite3_busy_handler).
+int mainBusy(void *, int tries);
+void waitOver();
+
+// Ends a wait when it goes, however the statement or the opening it guards
+// ends.
+struct WaitEnds
+{
+    WaitEnds() = default;
+    WaitEnds(const WaitEnds &) = delete;
+    WaitEnds &operator=(const WaitEnds &) = delete;
+    ~WaitEnds() { waitOver(); }
+};
+
+void refuseWhilePainting(const QString &sql);
+
+} // namespace Db
