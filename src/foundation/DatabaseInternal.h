@@ -3,7 +3,19 @@
 #pragma once
 #include "Database.h"
 
+class QSqlDriver;
+
 namespace Db {
+
+// The refusals (Database.cpp).
+QSqlError withCode(const QSqlDriver *connection, const QSqlError &error);
+
+// Damage met in the file (DatabaseDamage.cpp).
+void setDatabaseFile(const QString &file);
+void noteDamage();
+bool metDamage(const QSqlError &error);
+void refuseWriteToDamaged(const QSqlQuery &q, const QString &sql);
+QString readSchema(QSqlDatabase &db);
 
 // The busy wait (DatabaseWait.cpp).
 // The program's connection's busy handler (sqlite3_busy_handler).
