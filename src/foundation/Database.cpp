@@ -120,8 +120,6 @@ void createMissingIndexes(QSqlDatabase &db)
 
 QString g_upgradeRefusal;
 
-sqlite3 *handleOf(const QSqlDriver *driver);
-
 // The aggregate decimal_sum(x) of Decimal::Sum::sql: the exact sum of the
 // numbers the database reads in x, in whole millionths; null for no row,
 // infinite when it lies beyond the range.
@@ -234,66 +232,6 @@ bool looksLikeSqlite(const QString &fileName)
 
 } // namespace
 
-const QString BusyRefusal = QStringLiteral("另一程序正在使用数据库, 请稍后再试.");
-
-Error::Error(const QString &message, const QString &reason) : Error(message, reason, true) {}
-
-Error::Error(const QString &message, const QString &reason, bool logged)
-    : std::runtime_error(message.toStdString()), m_reason(reason.isEmpty() ? message : reason)
-{
-    if (logged)
-        qWarning("database: %s", what());
-}
-
-Error Error::Refused(const QSqlError &error, const QString &statement)
-{
-    QString words = error.databaseText().trimmed();
-    const QString driver = error.driverText().trimmed();
-    if (!driver.isEmpty() && driver != words)
-        words = words.isEmpty() ? driver : driver + QStringLiteral(": ") + words;
-    const QString code = error.nativeErrorCode().isEmpty() ? QStringLiteral("?") : error.nativeErrorCode();
-    // Only the program stops a statement (a reader cancelled): no refusal to log.
-    const bool stopped = (code.toInt() & 0xFF) == SQLITE_INTERRUPT;
-    metDamage(error);
-    return Error(QStringLiteral("refused (SQLite %1) %2 [%3]").arg(code, words, statement), Refusal(error), !stopped);
-}
-
-QString Refusal(const QSqlError &error)
-{
-    bool isNumber = false;
-    const int code = error.nativeErrorCode().toInt(&isNumber);
-    switch (isNumber ? code & 0xFF : -1) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return BusyRefusal;
-    case SQLITE_FULL:
-        return QStringLiteral("磁盘已满, 数据无法保存.");
-    case SQLITE_READONLY:
-        return QStringLiteral("数据库文件为只读, 数据无法保存.");
-    case SQLITE_IOERR:
-        return QStringLiteral("读写数据库文件时出错 (磁盘或网络故障).");
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return DamageRefusal();
-    case SQLITE_CANTOPEN:
-        return QStringLiteral("无法打开数据库文件.");
-    case -1:
-        return QStringLiteral("数据库出错.");
-    default:
-        return QStringLiteral("数据库出错 (错误代码 %1).").arg(code);
-    }
-}
-
-QString Error::readFailure() const
-{
-    return QStringLiteral("对不起, 查询失败! ") + m_reason;
-}
-
-QString Error::saveFailure(const QString &text) const
-{
-    return withReason(text, m_reason);
-}
-
 bool open(const QString &fileName, QString *reason)
 {
     close();
@@ -397,8 +335,6 @@ QString fileName()
     return isOpen() ? connection().databaseName() : QString();
 }
 
-namespace {
-
 sqlite3 *handleOf(const QSqlDriver *driver)
 {
     const QVariant handle = driver ? driver->handle() : QVariant();
@@ -406,6 +342,8 @@ sqlite3 *handleOf(const QSqlDriver *driver)
         return nullptr;
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
+
+namespace {
 
 // `program`: the statement runs on the program's connection, the one that writes.
 QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &params, bool forwardOnly,
@@ -424,11 +362,6 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &pa
     return q;
 }
 
-Error notOpen(const QString &sql)
-{
-    return Error(QStringLiteral("not open [") + sql + QLatin1Char(']'), QStringLiteral("数据库未打开."));
-}
-
 QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly)
 {
     if (!isOpen())
@@ -439,19 +372,6 @@ QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly)
 }
 
 } // namespace
-
-// The driver leaves the result code out of some refusals (a statement that
-// cannot be prepared): the connection's last one is taken then.
-QSqlError withCode(const QSqlDriver *connection, const QSqlError &error)
-{
-    if (!error.nativeErrorCode().isEmpty())
-        return error;
-    sqlite3 *db = handleOf(connection);
-    if (!db || sqlite3_errcode(db) == SQLITE_OK)
-        return error;
-    return QSqlError(error.driverText(), error.databaseText(), error.type(),
-                     QString::number(sqlite3_extended_errcode(db)));
-}
 
 // What a reader's statements ask while they run: whether to go on waiting for
 // a lock, whether to go on at all.
@@ -866,11 +786,6 @@ bool snapshot(const QString &target, QString *reason)
         return fail(QStringLiteral("备份文件无法写入: ") + QDir::toNativeSeparators(target));
     }
     return true;
-}
-
-QString withReason(const QString &text, const QString &reason)
-{
-    return text + QStringLiteral("\n原因: ") + reason;
 }
 
 QString likeText(const QString &text)

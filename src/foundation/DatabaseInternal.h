@@ -7,8 +7,12 @@ class QSqlDriver;
 
 namespace Db {
 
-// The refusals (Database.cpp).
+// The connection (Database.cpp).
+sqlite3 *handleOf(const QSqlDriver *driver);
+
+// Errors (DatabaseErrors.cpp).
 QSqlError withCode(const QSqlDriver *connection, const QSqlError &error);
+Error notOpen(const QString &sql);
 
 // Damage met in the file (DatabaseDamage.cpp).
 void setDatabaseFile(const QString &file);
