@@ -21,6 +21,11 @@ bool metDamage(const QSqlError &error);
 void refuseWriteToDamaged(const QSqlQuery &q, const QString &sql);
 QString readSchema(QSqlDatabase &db);
 
+// The schema (DatabaseSchema.cpp).
+bool hasMarkerTables(QSqlDatabase &db);
+QString createMissingTables(QSqlDatabase &db);
+void createMissingIndexes(QSqlDatabase &db);
+
 // The busy wait (DatabaseWait.cpp).
 // The program's connection's busy handler (sqlite3_busy_handler).
 int mainBusy(void *, int tries);
