@@ -7,8 +7,11 @@ class QSqlDriver;
 
 namespace Db {
 
-// The connection (Database.cpp).
+// The connection and its statements (Database.cpp).
 sqlite3 *handleOf(const QSqlDriver *driver);
+void addFunctions(const QSqlDriver *driver);
+QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &params, bool forwardOnly,
+              bool program = false);
 
 // Errors (DatabaseErrors.cpp).
 QSqlError withCode(const QSqlDriver *connection, const QSqlError &error);
