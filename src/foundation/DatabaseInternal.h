@@ -29,6 +29,9 @@ bool hasMarkerTables(QSqlDatabase &db);
 QString createMissingTables(QSqlDatabase &db);
 void createMissingIndexes(QSqlDatabase &db);
 
+// Database files (DatabaseFiles.cpp).
+bool looksLikeSqlite(const QString &fileName);
+
 // The busy wait (DatabaseWait.cpp).
 // The program's connection's busy handler (sqlite3_busy_handler).
 int mainBusy(void *, int tries);
