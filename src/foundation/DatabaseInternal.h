@@ -32,8 +32,8 @@ void createMissingIndexes(QSqlDatabase &db);
 // Database files (DatabaseFiles.cpp).
 bool looksLikeSqlite(const QString &fileName);
 
-// The busy wait (DatabaseWait.cpp).
-// The program's connection's busy handler (sqlite3_busy_handler).
+// The busy wait (DatabaseWait.cpp): the program's connection's busy handler
+// (sqlite3_busy_handler), and the end of a wait.
 int mainBusy(void *, int tries);
 void waitOver();
 
