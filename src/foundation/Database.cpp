@@ -1,135 +1,33 @@
+// The program's connection and its statements: the opening of its database
+// (with the upgrade of an older one), the statements and their rows, serials
+// and transactions. Beside it: the schema (DatabaseSchema.cpp), damage met in
+// the file (DatabaseDamage.cpp), errors (DatabaseErrors.cpp), the busy wait
+// (DatabaseWait.cpp), readers and scans (DatabaseReader.cpp) and database
+// files other than the open one (DatabaseFiles.cpp).
 #include "Database.h"
+#include "DatabaseInternal.h"
 
 #include "Decimal.h"
-#include "IndexBuild.h"
-#include "WindowLink.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QDateTime>
-#include <QCoreApplication>
-#include <QThread>
-#include <QMap>
-#include <QPointer>
-#include <QRegularExpression>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
-#include <QSqlResult>
 #include <QtGlobal>
 
 #include <sqlite3.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <limits>
-#include <mutex>
-#include <utility>
-
-// The schema script is built into the program (schema.qrc).
-static void initSchemaResource()
-{
-    Q_INIT_RESOURCE(schema);
-}
 
 namespace Db {
 
 namespace {
 const char *const kConnection = "ICSystem";
 
-// Tables whose presence marks a database of this system.
-const char *const kMarkerTables[] = {"AdminInfo", "UserRights", "CustomerInfo", "Deposit", "ConsumerRecord",
-                                     "ProductInfo", "UnitInfo"};
-
-bool hasMarkerTables(QSqlDatabase &db)
-{
-    const QStringList tables = db.tables();
-    for (const char *t : kMarkerTables) {
-        bool found = false;
-        for (const QString &name : tables)
-            found = found || name.compare(QLatin1String(t), Qt::CaseInsensitive) == 0;
-        if (!found)
-            return false;
-    }
-    return true;
-}
-
-// The index statements of the schema ("CREATE INDEX IF NOT EXISTS name ..."),
-// by index name (lower case).
-QMap<QString, QString> schemaIndexes()
-{
-    static const QMap<QString, QString> indexes = [] {
-        QMap<QString, QString> found;
-        initSchemaResource();
-        QFile file(QStringLiteral(":/db/schema.sql"));
-        if (!file.open(QIODevice::ReadOnly))
-            return found;
-        // a statement starts a line and runs to its semicolon
-        const QByteArray prefix = "CREATE INDEX IF NOT EXISTS ";
-        const QByteArray script = file.readAll();
-        for (qsizetype at = 0; at < script.size();) {
-            qsizetype end = script.indexOf('\n', at);
-            if (end < 0)
-                end = script.size();
-            if (script.mid(at, prefix.size()).toUpper() == prefix) {
-                const qsizetype semicolon = script.indexOf(';', at);
-                if (semicolon < 0)
-                    break;
-                const QString sql = QString::fromUtf8(script.mid(at, semicolon + 1 - at));
-                const QString name = sql.mid(prefix.size()).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
-                if (sql.indexOf(QLatin1String(" ON "), 0, Qt::CaseInsensitive) > 0 && !name.isEmpty())
-                    found.insert(name.toLower(), sql);
-                end = semicolon;
-            }
-            at = end + 1;
-        }
-        return found;
-    }();
-    return indexes;
-}
-
-// Creates the schema's indexes that an existing database lacks (one made by
-// an earlier version of the program), with a window while it takes long.
-// Tables and rows are not touched. A database that cannot be changed
-// (read-only, busy, a full disk) stays as it is: the program works without
-// the indexes, only slower.
-void createMissingIndexes(QSqlDatabase &db)
-{
-    const QMap<QString, QString> wanted = schemaIndexes();
-    if (wanted.isEmpty())
-        return;
-    QStringList present;
-    {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("select name from sqlite_master where type='index' and sql is not null")))
-            return;
-        while (q.next())
-            present << q.value(0).toString();
-    }
-    QStringList changes;
-    for (auto it = wanted.begin(); it != wanted.end(); ++it) {
-        bool found = false;
-        for (const QString &name : std::as_const(present))
-            found = found || name.toLower() == it.key();
-        if (!found)
-            changes << it.value();
-    }
-    if (changes.isEmpty())
-        return;
-    IndexBuild::run(db.databaseName(), changes);
-}
-
 QString g_upgradeRefusal;
-
-QSqlError withCode(const QSqlDriver *connection, const QSqlError &error);
-sqlite3 *handleOf(const QSqlDriver *driver);
 
 // The aggregate decimal_sum(x) of Decimal::Sum::sql: the exact sum of the
 // numbers the database reads in x, in whole millionths; null for no row,
@@ -164,6 +62,8 @@ void decimalSumFinal(sqlite3_context *context)
     *sum = nullptr;
 }
 
+} // namespace
+
 // What every connection of the program adds to the database's own functions.
 void addFunctions(const QSqlDriver *driver)
 {
@@ -171,351 +71,6 @@ void addFunctions(const QSqlDriver *driver)
         sqlite3_create_function_v2(handle, "decimal_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                    nullptr, nullptr, &decimalSumStep, &decimalSumFinal, nullptr);
 }
-
-// The column definitions of a CREATE TABLE statement of the schema script,
-// by column name (one definition a line, as the script writes them).
-QMap<QString, QString> columnsOf(const QString &statement)
-{
-    QMap<QString, QString> columns;
-    const qsizetype open = statement.indexOf(QLatin1Char('('));
-    const qsizetype close = statement.lastIndexOf(QLatin1Char(')'));
-    if (open < 0 || close <= open)
-        return columns;
-    for (QString line : statement.mid(open + 1, close - open - 1).split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        if (line.endsWith(QLatin1Char(',')))
-            line.chop(1);
-        const QString name = line.section(QLatin1Char(' '), 0, 0);
-        if (!name.isEmpty() && !line.contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive))
-            columns.insert(name.toLower(), line);
-    }
-    return columns;
-}
-
-// Creates the schema's tables marked "CREATE TABLE IF NOT EXISTS" (tables
-// added after databases were already in use) that an existing database
-// lacks, and the columns such a table lacks. Gives the operator's words for
-// what the database refused (another program holding it past the busy
-// time-out, a read-only file), or the empty text when all is there.
-QString createMissingTables(QSqlDatabase &db)
-{
-    initSchemaResource();
-    QFile file(QStringLiteral(":/db/schema.sql"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QString script = QString::fromUtf8(file.readAll());
-    static const QRegularExpression statement(QStringLiteral("^CREATE TABLE IF NOT EXISTS (\\w+)[^;]*;"),
-                                              QRegularExpression::MultilineOption);
-    const QStringList present = db.tables();
-    QSqlQuery q(db);
-    auto run = [&](const QString &table, const QString &sql) {
-        if (q.exec(sql))
-            return true;
-        qWarning("cannot create table %s or its columns: %s", qPrintable(table), qPrintable(q.lastError().text()));
-        return false;
-    };
-    for (auto it = statement.globalMatch(script); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        const QString table = match.captured(1);
-        if (!present.contains(table, Qt::CaseInsensitive)) {
-            if (!run(table, match.captured(0)))
-                return Refusal(withCode(db.driver(), q.lastError()));
-            continue;
-        }
-        const QSqlRecord record = db.record(table);
-        const QMap<QString, QString> wanted = columnsOf(match.captured(0));
-        for (auto column = wanted.begin(); column != wanted.end(); ++column) {
-            if (record.indexOf(column.key()) < 0
-                && !run(table, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, column.value())))
-                return Refusal(withCode(db.driver(), q.lastError()));
-        }
-    }
-    return QString();
-}
-
-bool looksLikeSqlite(const QString &fileName)
-{
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    return f.read(16) == QByteArray("SQLite format 3\0", 16);
-}
-
-// A file as the system knows it: the number of a deleted file is soon given
-// to a new one, so the time the file was made goes with it (where the file
-// system keeps it; a rename keeps it too).
-struct FileIdentity
-{
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 born = 0;
-    quint32 bornNs = 0;
-    bool operator==(const FileIdentity &) const = default;
-};
-
-// The program's database file and the damage met in it. Statements of the
-// readers' threads meet damage too: the file's name is read under the lock.
-struct FileDamage
-{
-    std::mutex lock;
-    QString file;          // the file the program opens (or last tried to)
-    std::atomic<bool> met{false};
-    bool known = false;    // which file the damage was met in (a restored
-    FileIdentity identity; // file under the same name is another one, the
-                           // damaged file opened again is that one)
-};
-FileDamage g_damage;
-
-bool identify(const QString &file, FileIdentity &identity)
-{
-    struct statx info;
-    if (::statx(AT_FDCWD, QFile::encodeName(file).constData(), 0, STATX_INO | STATX_BTIME, &info) != 0)
-        return false;
-    identity = {makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino, 0, 0};
-    if (info.stx_mask & STATX_BTIME) {
-        identity.born = info.stx_btime.tv_sec;
-        identity.bornNs = info.stx_btime.tv_nsec;
-    }
-    return true;
-}
-
-QString databaseFile()
-{
-    const std::lock_guard<std::mutex> guard(g_damage.lock);
-    return g_damage.file;
-}
-
-// The program's database becomes `file`: the damage met counts when it is
-// the file it was met in, whatever was open in between (a restore that had
-// to put the damaged file back), and not in another file under its name.
-void setDatabaseFile(const QString &file)
-{
-    const std::lock_guard<std::mutex> guard(g_damage.lock);
-    FileIdentity identity;
-    g_damage.met = g_damage.known && identify(file, identity) && identity == g_damage.identity;
-    g_damage.file = file;
-}
-
-bool isDamage(const QString &nativeCode)
-{
-    bool isNumber = false;
-    const int code = nativeCode.toInt(&isNumber) & 0xFF;
-    return isNumber && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB);
-}
-
-void noteDamage()
-{
-    const std::lock_guard<std::mutex> guard(g_damage.lock);
-    g_damage.known = identify(g_damage.file, g_damage.identity);
-    g_damage.met = true;
-}
-
-// Whether the refusal says the file is damaged; it is noted if so.
-bool metDamage(const QSqlError &error)
-{
-    if (!isDamage(error.nativeErrorCode()))
-        return false;
-    noteDamage();
-    return true;
-}
-} // namespace
-
-const QString BusyRefusal = QStringLiteral("另一程序正在使用数据库, 请稍后再试.");
-
-Error::Error(const QString &message, const QString &reason) : Error(message, reason, true) {}
-
-Error::Error(const QString &message, const QString &reason, bool logged)
-    : std::runtime_error(message.toStdString()), m_reason(reason.isEmpty() ? message : reason)
-{
-    if (logged)
-        qWarning("database: %s", what());
-}
-
-Error Error::Refused(const QSqlError &error, const QString &statement)
-{
-    QString words = error.databaseText().trimmed();
-    const QString driver = error.driverText().trimmed();
-    if (!driver.isEmpty() && driver != words)
-        words = words.isEmpty() ? driver : driver + QStringLiteral(": ") + words;
-    const QString code = error.nativeErrorCode().isEmpty() ? QStringLiteral("?") : error.nativeErrorCode();
-    // Only the program stops a statement (a reader cancelled): no refusal to log.
-    const bool stopped = (code.toInt() & 0xFF) == SQLITE_INTERRUPT;
-    metDamage(error);
-    return Error(QStringLiteral("refused (SQLite %1) %2 [%3]").arg(code, words, statement), Refusal(error), !stopped);
-}
-
-QString Refusal(const QSqlError &error)
-{
-    bool isNumber = false;
-    const int code = error.nativeErrorCode().toInt(&isNumber);
-    switch (isNumber ? code & 0xFF : -1) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return BusyRefusal;
-    case SQLITE_FULL:
-        return QStringLiteral("磁盘已满, 数据无法保存.");
-    case SQLITE_READONLY:
-        return QStringLiteral("数据库文件为只读, 数据无法保存.");
-    case SQLITE_IOERR:
-        return QStringLiteral("读写数据库文件时出错 (磁盘或网络故障).");
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return DamageRefusal();
-    case SQLITE_CANTOPEN:
-        return QStringLiteral("无法打开数据库文件.");
-    case -1:
-        return QStringLiteral("数据库出错.");
-    default:
-        return QStringLiteral("数据库出错 (错误代码 %1).").arg(code);
-    }
-}
-
-QString DamageRefusal()
-{
-    return QStringLiteral("数据库文件已损坏: %1\n为免损坏扩大, 程序不再向该文件写入任何数据. 请管理员在 \"系统配置\" → "
-                          "\"数据库管理\" 中用 \"数据库还原\" 从最近的备份文件 (.bak) 恢复数据库.")
-        .arg(QDir::toNativeSeparators(databaseFile()));
-}
-
-bool damaged()
-{
-    return g_damage.met;
-}
-
-QString Error::readFailure() const
-{
-    return QStringLiteral("对不起, 查询失败! ") + m_reason;
-}
-
-QString Error::saveFailure(const QString &text) const
-{
-    return withReason(text, m_reason);
-}
-
-const int BusyTimeoutMs = 5000;
-
-namespace {
-
-// The program's connection waits for another program's lock with a handler
-// of its own: up to the busy time-out, while the windows go on painting (the
-// operator's input and the windows' timers wait) and, after a moment, the
-// wait cursor shows.
-struct MainWait
-{
-    int timeoutMs = BusyTimeoutMs;
-    QElapsedTimer waited;
-    bool cursor = false;   // the wait cursor is shown
-    bool painting = false; // the windows paint inside the wait: no statement may start
-    QList<QPair<QPointer<QObject>, std::function<void()>>> after; // calls for when the wait is over
-};
-MainWait g_wait;
-
-// The windows paint only on the thread that runs them, and only when there
-// are windows.
-bool onWindowsThread()
-{
-    return WindowLink::paint && QCoreApplication::instance()
-           && QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
-int mainBusy(void *, int tries)
-{
-    if (tries == 0)
-        g_wait.waited.restart();
-    const qint64 waited = g_wait.waited.elapsed();
-    if (waited >= g_wait.timeoutMs || g_wait.painting)
-        return 0;
-    QThread::msleep(static_cast<unsigned long>(qMin<qint64>(20, g_wait.timeoutMs - waited)));
-    if (waited >= 100 && onWindowsThread()) {
-        if (!g_wait.cursor && WindowLink::waitCursor) {
-            WindowLink::waitCursor(true);
-            g_wait.cursor = true;
-        }
-        // Paint, window events and posted calls: the operator's input and
-        // the windows' timers wait until the statement is done, and so does
-        // what would read (afterWait).
-        g_wait.painting = true;
-        WindowLink::paint();
-        g_wait.painting = false;
-    }
-    return 1;
-}
-
-// After a statement: the wait cursor goes again, and what was put off
-// until the wait is over comes next.
-void waitOver()
-{
-    if (g_wait.cursor) {
-        g_wait.cursor = false;
-        if (WindowLink::waitCursor)
-            WindowLink::waitCursor(false);
-    }
-    for (auto &[context, call] : std::exchange(g_wait.after, {}))
-        if (context)
-            QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
-}
-
-// Ends a wait when it goes, however the statement or the opening it guards
-// ends.
-struct WaitEnds
-{
-    WaitEnds() = default;
-    WaitEnds(const WaitEnds &) = delete;
-    WaitEnds &operator=(const WaitEnds &) = delete;
-    ~WaitEnds() { waitOver(); }
-};
-
-// A statement started while the windows paint inside another one's wait
-// (a timer, a list reading its rows) is refused as the database is busy:
-// the connection is in the middle of that statement.
-void refuseWhilePainting(const QString &sql)
-{
-    if (g_wait.painting)
-        throw Error(QStringLiteral("busy: another statement waits [") + sql + QLatin1Char(']'),
-                    BusyRefusal);
-}
-
-} // namespace
-
-namespace {
-
-// Reads the schema whole and the first row of every table (its first page
-// and the pages above it): cheap signs of damage, looked for at every open.
-// A check of every page (PRAGMA quick_check) would read the whole file,
-// seconds on years of sales; damage elsewhere is met by the statement that
-// reads it, and writing stops from then on. The operator's words when the
-// tables cannot be read at all; the empty text otherwise (damage in a table
-// is noted).
-QString readSchema(QSqlDatabase &db)
-{
-    QStringList tables;
-    {
-        QSqlQuery schema(db);
-        if (schema.exec(QStringLiteral("select name from sqlite_master where type='table' and rootpage > 0")))
-            while (schema.next())
-                tables << schema.value(0).toString();
-        const QSqlError error = withCode(db.driver(), schema.lastError());
-        if (error.isValid()) {
-            qWarning("database: cannot read the tables of %s: %s", qPrintable(db.databaseName()),
-                     qPrintable(error.text()));
-            return metDamage(error) ? QStringLiteral("数据库文件已损坏: ") + QDir::toNativeSeparators(db.databaseName())
-                                    : Refusal(error);
-        }
-    }
-    for (const QString &table : std::as_const(tables)) {
-        QSqlQuery first(db);
-        QString name = table;
-        name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        if (!first.exec(QStringLiteral("select 1 from \"%1\" limit 1").arg(name))
-            && metDamage(withCode(db.driver(), first.lastError()))) {
-            qWarning("database: table %s of %s is damaged", qPrintable(table), qPrintable(db.databaseName()));
-            break;
-        }
-    }
-    return QString();
-}
-
-} // namespace
 
 bool open(const QString &fileName, QString *reason)
 {
@@ -544,7 +99,7 @@ bool open(const QString &fileName, QString *reason)
             sqlite3_busy_handler(handle, &mainBusy, nullptr);
             addFunctions(db.driver());
         }
-        g_wait.timeoutMs = BusyTimeoutMs;
+        setBusyTimeout(BusyTimeoutMs);
         if (why.isEmpty())
             why = readSchema(db);
         if (why.isEmpty() && !hasMarkerTables(db))
@@ -615,45 +170,10 @@ QSqlDatabase connection()
     return QSqlDatabase::database(QLatin1String(kConnection), false);
 }
 
-void setBusyTimeout(int ms)
-{
-    g_wait.timeoutMs = ms;
-}
-
-int busyTimeout()
-{
-    return g_wait.timeoutMs;
-}
-
-bool waiting()
-{
-    return g_wait.painting;
-}
-
-void afterWait(QObject *context, std::function<void()> call)
-{
-    if (g_wait.painting)
-        g_wait.after.append({context, std::move(call)});
-    else
-        QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
-}
-
-BriefWait::BriefWait(int ms) : m_was(busyTimeout())
-{
-    setBusyTimeout(qMin(ms, m_was));
-}
-
-BriefWait::~BriefWait()
-{
-    setBusyTimeout(m_was);
-}
-
 QString fileName()
 {
     return isOpen() ? connection().databaseName() : QString();
 }
-
-namespace {
 
 sqlite3 *handleOf(const QSqlDriver *driver)
 {
@@ -663,38 +183,8 @@ sqlite3 *handleOf(const QSqlDriver *driver)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
-// The driver leaves the result code out of some refusals (a statement that
-// cannot be prepared): the connection's last one is taken then.
-QSqlError withCode(const QSqlDriver *connection, const QSqlError &error)
-{
-    if (!error.nativeErrorCode().isEmpty())
-        return error;
-    sqlite3 *db = handleOf(connection);
-    if (!db || sqlite3_errcode(db) == SQLITE_OK)
-        return error;
-    return QSqlError(error.driverText(), error.databaseText(), error.type(),
-                     QString::number(sqlite3_extended_errcode(db)));
-}
-
-// A statement that would write into a damaged file is refused before it
-// runs (a transaction that takes the write lock included).
-void refuseWriteToDamaged(const QSqlQuery &q, const QString &sql)
-{
-    if (!damaged())
-        return;
-    const QVariant handle = q.result() ? q.result()->handle() : QVariant();
-    sqlite3_stmt *statement =
-        handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0
-            ? *static_cast<sqlite3_stmt *const *>(handle.constData())
-            : nullptr;
-    if (statement && sqlite3_stmt_readonly(statement))
-        return;
-    throw Error(QStringLiteral("damaged file: no write [") + sql + QLatin1Char(']'), DamageRefusal());
-}
-
 // `program`: the statement runs on the program's connection, the one that writes.
-QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &params, bool forwardOnly,
-              bool program = false)
+QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &params, bool forwardOnly, bool program)
 {
     QSqlQuery q(db);
     q.setForwardOnly(forwardOnly);
@@ -709,10 +199,7 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &pa
     return q;
 }
 
-Error notOpen(const QString &sql)
-{
-    return Error(QStringLiteral("not open [") + sql + QLatin1Char(']'), QStringLiteral("数据库未打开."));
-}
+namespace {
 
 QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly)
 {
@@ -720,83 +207,10 @@ QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly)
         throw notOpen(sql);
     refuseWhilePainting(sql);
     const WaitEnds over;
-    return run(connection(), sql, params, forwardOnly, true);
+    return Db::run(connection(), sql, params, forwardOnly, true);
 }
 
 } // namespace
-
-// What a reader's statements ask while they run: whether to go on waiting for
-// a lock, whether to go on at all.
-struct Reader::Handlers
-{
-    const std::atomic<bool> *cancelled = nullptr;
-    const std::atomic<bool> *alsoCancelled = nullptr;
-    int busyTimeoutMs = 0;
-    QElapsedTimer waited;
-
-    bool isCancelled() const
-    {
-        return (cancelled && cancelled->load(std::memory_order_relaxed))
-               || (alsoCancelled && alsoCancelled->load(std::memory_order_relaxed));
-    }
-
-    static int busy(void *self, int tries)
-    {
-        auto *h = static_cast<Handlers *>(self);
-        if (tries == 0)
-            h->waited.start();
-        if (h->isCancelled() || h->waited.elapsed() >= h->busyTimeoutMs)
-            return 0;
-        sqlite3_sleep(5);
-        return 1;
-    }
-    static int progress(void *self) { return static_cast<Handlers *>(self)->isCancelled() ? 1 : 0; }
-};
-
-Reader::Reader(const QString &fileName, int busyTimeoutMs, const std::atomic<bool> *cancelled,
-               const std::atomic<bool> *alsoCancelled)
-    : m_handlers(new Handlers)
-{
-    static std::atomic<int> readers{0};
-    m_name = QStringLiteral("ICSystemReader%1").arg(++readers);
-    m_handlers->cancelled = cancelled;
-    m_handlers->alsoCancelled = alsoCancelled;
-    m_handlers->busyTimeoutMs = busyTimeoutMs;
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    db.setDatabaseName(fileName);
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    if (!db.open())
-        return; // each statement fails with the reason
-    addFunctions(db.driver());
-    if (sqlite3 *handle = handleOf(db.driver())) {
-        sqlite3_busy_handler(handle, &Handlers::busy, m_handlers);
-        // asked every thousand steps of the database's machine
-        sqlite3_progress_handler(handle, 1000, &Handlers::progress, m_handlers);
-    }
-}
-
-Reader::~Reader()
-{
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_name);
-    delete m_handlers;
-}
-
-QSqlDatabase Reader::database() const
-{
-    QSqlDatabase db = QSqlDatabase::database(m_name, false);
-    if (!db.isOpen())
-        throw Error::Refused(withCode(db.driver(), db.lastError()), QStringLiteral("open ") + m_name);
-    return db;
-}
-
-QSqlQuery Reader::readOnce(const QString &sql, const QVariantList &params)
-{
-    return run(database(), sql, params, true);
-}
 
 QSqlQuery exec(const QString &sql, const QVariantList &params)
 {
@@ -845,114 +259,6 @@ QVariant scalar(const QString &sql, const QVariantList &params)
         return QVariant();
     }
     return q.value(0);
-}
-
-namespace {
-
-// The refusal of a statement stepped directly on a connection.
-Error scanRefused(sqlite3 *db, const QString &sql)
-{
-    return Error::Refused(QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(db)),
-                                    QSqlError::StatementError, QString::number(sqlite3_extended_errcode(db))),
-                          sql);
-}
-
-// Binds a value as the driver binds it for the program's other statements.
-int bindValue(sqlite3_stmt *statement, int at, const QVariant &value)
-{
-    if (value.isNull())
-        return sqlite3_bind_null(statement, at);
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return sqlite3_bind_int64(statement, at, value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return sqlite3_bind_double(statement, at, value.toDouble());
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        return sqlite3_bind_blob(statement, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-    }
-    default: {
-        const QByteArray text = value.toString().toUtf8();
-        return sqlite3_bind_text(statement, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-    }
-    }
-}
-
-} // namespace
-
-Scan::Scan(const QString &sql, const QVariantList &params) : m_sql(sql), m_program(true)
-{
-    sqlite3 *db = isOpen() ? handleOf(connection().driver()) : nullptr;
-    if (!db)
-        throw notOpen(sql);
-    refuseWhilePainting(sql);
-    prepare(db, params);
-}
-
-Scan::Scan(Reader &reader, const QString &sql, const QVariantList &params) : m_sql(sql)
-{
-    sqlite3 *db = handleOf(reader.database().driver());
-    if (!db)
-        throw notOpen(sql);
-    prepare(db, params);
-}
-
-void Scan::prepare(sqlite3 *db, const QVariantList &params)
-{
-    const QByteArray text = m_sql.toUtf8();
-    bool ready = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement, nullptr) == SQLITE_OK;
-    for (int i = 0; ready && i < params.size(); ++i)
-        ready = bindValue(m_statement, i + 1, params.at(i)) == SQLITE_OK;
-    if (!ready) {
-        const Error refused = scanRefused(db, m_sql);
-        sqlite3_finalize(m_statement);
-        m_statement = nullptr;
-        throw refused;
-    }
-}
-
-Scan::~Scan()
-{
-    sqlite3_finalize(m_statement);
-}
-
-bool Scan::next()
-{
-    const int result = sqlite3_step(m_statement);
-    if (m_program)
-        waitOver();
-    if (result == SQLITE_ROW)
-        return true;
-    if (result == SQLITE_DONE)
-        return false;
-    throw scanRefused(sqlite3_db_handle(m_statement), m_sql);
-}
-
-void Scan::restart()
-{
-    sqlite3_reset(m_statement);
-}
-
-int Scan::column(const QString &name) const
-{
-    for (int i = 0; i < sqlite3_column_count(m_statement); ++i)
-        if (QString::fromUtf8(sqlite3_column_name(m_statement, i)).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-sqlite3_value *Scan::value(int column) const
-{
-    return sqlite3_column_value(m_statement, column);
 }
 
 void checkRead(const QSqlQuery &query)
@@ -1005,144 +311,6 @@ void Transaction::commit()
 {
     exec(QStringLiteral("COMMIT"));
     m_done = true;
-}
-
-bool isSystemDatabase(const QString &fileName)
-{
-    if (!QFileInfo(fileName).isFile() || !looksLikeSqlite(fileName))
-        return false;
-    const QString name = QStringLiteral("ICSystemCheck");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(fileName);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        ok = db.open() && hasMarkerTables(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
-
-bool passesIntegrityCheck(const QString &fileName)
-{
-    const QString name = QStringLiteral("ICSystemIntegrity");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(fileName);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            // one row "ok" when sound, one row per fault otherwise
-            QSqlQuery check(db);
-            ok = check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next()
-                 && check.value(0).toString() == QLatin1String("ok") && !check.next();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
-
-bool createFromSchema(const QString &fileName, const QString &schemaFile, QString *error)
-{
-    auto fail = [&](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    if (QFileInfo::exists(fileName))
-        return fail(QStringLiteral("file exists"));
-    QFile schema(schemaFile);
-    if (!schema.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot read ") + schemaFile);
-    const QByteArray script = schema.readAll();
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
-
-    // Made under a temporary name first, so a failed run leaves no half database.
-    const QString temp = fileName + QStringLiteral(".new");
-    QFile::remove(temp);
-    {
-        QFile f(temp);
-        if (!f.open(QIODevice::WriteOnly))
-            return fail(QStringLiteral("cannot create ") + temp);
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    sqlite3 *db = nullptr;
-    if (sqlite3_open(QFile::encodeName(temp).constData(), &db) != SQLITE_OK) {
-        sqlite3_close(db);
-        QFile::remove(temp);
-        return fail(QStringLiteral("cannot open ") + temp);
-    }
-    char *msg = nullptr;
-    // Made in the journal mode the program opens it in (see open()), so the
-    // first start does not have to switch it.
-    const QByteArray full = "BEGIN;\n" + script + "\nCOMMIT;\nPRAGMA journal_mode=WAL;\n";
-    const int rc = sqlite3_exec(db, full.constData(), nullptr, nullptr, &msg);
-    const QString why = msg ? QString::fromUtf8(msg) : QString();
-    sqlite3_free(msg);
-    sqlite3_close(db);
-    if (rc != SQLITE_OK) {
-        QFile::remove(temp);
-        return fail(why);
-    }
-    if (!QFile::rename(temp, fileName)) {
-        QFile::remove(temp);
-        return fail(QStringLiteral("cannot rename to ") + fileName);
-    }
-    return true;
-}
-
-bool snapshot(const QString &target, QString *reason)
-{
-    auto fail = [&](const QString &why) {
-        if (reason)
-            *reason = why;
-        return false;
-    };
-    if (!isOpen())
-        return fail(notOpen(QStringLiteral("VACUUM INTO ?")).reason());
-    // No copy of a damaged file goes among the backups: the newest backup
-    // would be the damaged one.
-    if (damaged()) {
-        qWarning("backup: the database is damaged: no copy made");
-        return fail(DamageRefusal());
-    }
-    const QFileInfo info(target);
-    const QString folder = QDir::toNativeSeparators(info.absolutePath());
-    if (!info.absoluteDir().exists()) {
-        qWarning("backup: folder %s missing", qPrintable(folder));
-        return fail(QStringLiteral("备份文件夹不存在: ") + folder);
-    }
-    const QString temp = info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".tmp"));
-    QFile::remove(temp);
-    // The copy goes into an empty file, readable by its owner only from the
-    // start: one that cannot be made says the folder is closed to the program.
-    QFile empty(temp);
-    if (!empty.open(QIODevice::WriteOnly)) {
-        qWarning("backup: cannot write in %s: %s", qPrintable(folder), qPrintable(empty.errorString()));
-        return fail(QStringLiteral("备份文件夹无法写入: ") + folder);
-    }
-    empty.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    empty.close();
-    try {
-        exec(QStringLiteral("VACUUM INTO ?"), {temp});
-    } catch (const Error &e) {
-        QFile::remove(temp);
-        return fail(e.reason());
-    }
-    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner);
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-        qWarning("backup: cannot rename to %s: %s", qPrintable(target), std::strerror(errno));
-        QFile::remove(temp);
-        return fail(QStringLiteral("备份文件无法写入: ") + QDir::toNativeSeparators(target));
-    }
-    return true;
-}
-
-QString withReason(const QString &text, const QString &reason)
-{
-    return text + QStringLiteral("\n原因: ") + reason;
 }
 
 QString likeText(const QString &text)
