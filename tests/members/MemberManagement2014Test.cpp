@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -175,6 +176,8 @@ TEST_F(MemberManagement2014Test, SearchAsksTheDatabaseAndNeverReadsPhotos)
 
     // Sorted by a title, the search finds the row as shown.
     grid().titleClick(1); // names descending: 王五 first
+    // A long list is sorted beside the window: the search waits for the order.
+    ASSERT_TRUE(waitUntil([this] { return grid().view()->horizontalHeader()->sortIndicatorSection() == 1; }));
     EXPECT_EQ(search(QStringLiteral("a7")), 0);
     EXPECT_EQ(current(), QStringLiteral("a7"));
 }
