@@ -1,7 +1,7 @@
 #include "GiveChangeWindow.h"
 
 #include "CashierCounter.h"
-#include "SalePosting.h"
+#include "cashier/SalePosting.h"
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"

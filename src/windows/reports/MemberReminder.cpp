@@ -1,7 +1,7 @@
 #include "MemberReminder.h"
 
-#include "CNYear.h"
-#include "CNYearP.h"
+#include "reports/CNYear.h"
+#include "reports/CNYearP.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "StockDocument.h"
+#include "goods/StockDocument.h"
 #include "foundation/grid/DataGrid.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "WriteCard.h"
 
-#include "QXKVU.h"
-#include "ReaderLibrary.h"
+#include "cards/QXKVU.h"
+#include "cards/ReaderLibrary.h"
 #include "foundation/Dialogs.h"
 
 QString WriteCard::ICUID;

@@ -1,6 +1,6 @@
 #include "CustomerReturnReceipt.h"
 
-#include "StockDocument.h"
+#include "goods/StockDocument.h"
 #include "cards/MemberRow.h"
 #include "cards/QXKVU.h"
 #include "cards/ReadCard.h"

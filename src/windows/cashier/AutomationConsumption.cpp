@@ -1,6 +1,6 @@
 #include "AutomationConsumption.h"
 
-#include "SalePosting.h"
+#include "cashier/SalePosting.h"
 #include "cards/MemberRow.h"
 #include "cards/PendingCardChange.h"
 #include "cards/QXKVU.h"

@@ -1,6 +1,6 @@
 #include "StaffAttendance.h"
 
-#include "AttendancePunch.h"
+#include "staff/AttendancePunch.h"
 #include "StaffManagement.h"
 #include "foundation/Clock.h"
 #include "foundation/grid/DataGrid.h"

@@ -1,6 +1,6 @@
 #include "KillCard.h"
 
-#include "QXKVU.h"
+#include "cards/QXKVU.h"
 
 QString KillCard::Kill_ICUID;
 

@@ -1,5 +1,5 @@
 #include "ConsumerTimes.h"
-#include "SalePosting.h"
+#include "cashier/SalePosting.h"
 
 #include "cards/MemberRow.h"
 #include "cards/QXKVU.h"

@@ -1,6 +1,6 @@
 #include "ReadCard.h"
 
-#include "QXKVU.h"
+#include "cards/QXKVU.h"
 
 QString ReadCard::ICUID;
 

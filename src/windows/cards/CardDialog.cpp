@@ -1,7 +1,7 @@
 #include "CardDialog.h"
 
-#include "PendingCardChange.h"
-#include "QXKVU.h"
+#include "cards/PendingCardChange.h"
+#include "cards/QXKVU.h"
 #include "foundation/MainWindowLink.h"
 
 #include <QEvent>

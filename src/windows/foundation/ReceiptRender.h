@@ -1,5 +1,5 @@
 #pragma once
-#include "ReceiptPrinting.h"
+#include "foundation/ReceiptPrinting.h"
 
 class QPrinter;
 

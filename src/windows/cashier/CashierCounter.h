@@ -3,7 +3,7 @@
 #include <QPixmap>
 #include <QVariantMap>
 
-#include "SalePosting.h"
+#include "cashier/SalePosting.h"
 
 class DataGrid;
 class QLabel;

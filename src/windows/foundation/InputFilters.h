@@ -1,5 +1,5 @@
 #pragma once
-#include "FunctionLibrary.h"
+#include "foundation/FunctionLibrary.h"
 
 #include <initializer_list>
 

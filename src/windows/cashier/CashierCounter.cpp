@@ -4,7 +4,7 @@
 #include "GiveChangeWindow.h"
 #include "SelectProduct.h"
 #include "SelectProductInfo.h"
-#include "SalePosting.h"
+#include "cashier/SalePosting.h"
 #include "VerifyPassword.h"
 #include "cards/MemberRow.h"
 #include "cards/QXKVU.h"

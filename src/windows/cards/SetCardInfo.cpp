@@ -1,6 +1,6 @@
 #include "SetCardInfo.h"
 
-#include "QXKVU.h"
+#include "cards/QXKVU.h"
 
 QString SetCardInfo::Set_ICUID;
 

@@ -1,6 +1,6 @@
 #include "WholeNumberBox.h"
 
-#include "FunctionLibrary.h"
+#include "foundation/FunctionLibrary.h"
 #include "InputFilters.h"
 
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 #pragma once
-#include "IndexBuild.h"
+#include "foundation/IndexBuild.h"
 
 // The small window shown while the database's indexes are built: what is
 // done and how far it is. It has no button: the build ends by itself.

@@ -1,8 +1,8 @@
 #include "InputFilters.h"
 
-#include "Decimal.h"
+#include "foundation/Decimal.h"
 #include "Dialogs.h"
-#include "FunctionLibrary.h"
+#include "foundation/FunctionLibrary.h"
 
 #include <QEvent>
 #include <QKeyEvent>
