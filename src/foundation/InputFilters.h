@@ -19,6 +19,10 @@ void AttachNumericFilter(QLineEdit *edit, int decimals);
 // so no sign or point can be pasted in.
 void AttachDigitsFilter(QLineEdit *edit);
 
+// The text a typed character leaves in a box: the box's selection replaced
+// by it, or it put in at the caret. Key rules judge a key by this text.
+QString TextAfterKey(const QLineEdit *edit, const QString &typed);
+
 // Refuses (true) an amount beyond Decimal::MaxAmount in any of the boxes,
 // with the note of Decimal::beyondAmountRange(); the first such box gets the
 // focus with its text selected. A text that is no number is left to the

@@ -424,6 +424,24 @@ TEST_F(ProductInfoASTest, AnAmountBeyondTheLargestIsRefusedAndNothingStored)
     EXPECT_EQ(Db::scalar(QStringLiteral("select Price from ProductInfo where Barcode='A1'")).toString(), "21474836.47");
 }
 
+// The refusal selects the amount: what is typed next replaces it, also when
+// the amount already has its two decimals.
+TEST_F(ProductInfoASTest, ARefusedAmountIsTypedOver)
+{
+    fill(QStringLiteral("A1"));
+    dialog->edt7->setText(QStringLiteral("21474836.48"));
+    dialog->edt8->setText(QStringLiteral("21474836.48"));
+    dialog->btn1->click();
+    ASSERT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("对不起, 金额超出范围 (最大为 21474836.47 元)!")});
+    ASSERT_EQ(dialog->edt7->selectedText(), QStringLiteral("21474836.48"));
+    QTest::keyClicks(dialog->edt7, QStringLiteral("5"));
+    EXPECT_EQ(dialog->edt7->text(), QStringLiteral("5"));
+    dialog->edt8->setFocus();
+    QTest::keyClick(dialog->edt8, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dialog->edt8, QStringLiteral("4.5"));
+    EXPECT_EQ(dialog->edt8->text(), QStringLiteral("4.5"));
+}
+
 TEST_F(ProductInfoASTest, APastedBarcodeIsStoredAsATypedOne)
 {
     fill(QString());
