@@ -151,14 +151,14 @@ QString TextAfterKey(const QLineEdit *edit, const QString &typed)
     return edit->text().left(from) + typed + edit->text().mid(to);
 }
 
-bool RefuseAmountBeyondRange(QWidget *window, std::initializer_list<QLineEdit *> boxes)
+bool RefuseBadAmount(QWidget *window, std::initializer_list<QLineEdit *> boxes, const QString &notANumber)
 {
     for (QLineEdit *box : boxes) {
         bool number = false;
         const double amount = Decimal::value(box->text(), &number);
-        if (!number || Decimal::withinAmountRange(amount))
+        if (number && Decimal::withinAmountRange(amount))
             continue;
-        Dialogs::note(window, Decimal::beyondAmountRange());
+        Dialogs::note(window, number ? Decimal::beyondAmountRange() : notANumber);
         box->setFocus();
         box->selectAll();
         return true;

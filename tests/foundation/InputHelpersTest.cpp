@@ -315,8 +315,8 @@ TEST(AmountRange, BoxesBeyondTheLargestAmountAreRefusedWithTheirNote)
     EXPECT_EQ(Decimal::beyondAmountRange(), refusal);
     struct Case { const char *text; bool refused; };
     const Case cases[] = {
-        {"21474836.47", false}, {"21474836.471", true}, {"21474836.48", true}, {"21474837", true},
-        {"99999999999999999999", true}, {"0", false}, {"12.5", false}, {"", false}, {".", false},
+        {"21474836.47", false},         {"21474836.471", true}, {"21474836.48", true}, {"21474837", true},
+        {"99999999999999999999", true}, {"0", false},           {"12.5", false},
     };
     QWidget window;
     QLineEdit first(&window), second(&window);
@@ -327,11 +327,49 @@ TEST(AmountRange, BoxesBeyondTheLargestAmountAreRefusedWithTheirNote)
         program.dialogs.clear();
         second.setText(QString::fromLatin1(c.text));
         first.setFocus();
-        EXPECT_EQ(FunctionLibrary::RefuseAmountBeyondRange(&window, {&first, &second}), c.refused) << c.text;
+        EXPECT_EQ(FunctionLibrary::RefuseBadAmount(&window, {&first, &second}), c.refused) << c.text;
         EXPECT_EQ(program.dialogs.texts(), c.refused ? QStringList{refusal} : QStringList{}) << c.text;
         EXPECT_EQ(second.hasFocus(), c.refused) << c.text;
         EXPECT_EQ(Decimal::withinAmountRange(-Decimal::value(QString::fromLatin1(c.text))), !c.refused) << c.text;
     }
+}
+
+TEST(AmountRange, TextThatIsNoNumberIsRefusedWithTheWindowsNoteOrTheSharedOne)
+{
+    TestProgram program;
+    const QString shared = QStringLiteral("对不起, 金额不是有效的数字, 请重新输入!");
+    EXPECT_EQ(Decimal::notAnAmount(), shared);
+    QWidget window;
+    QLineEdit first(&window), second(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    for (const char *text : {"", " ", ".", "-", "1.2.3", "12a", "1e999"}) {
+        for (const QString &note : {QString(), QStringLiteral("输入错误!")}) {
+            SCOPED_TRACE(std::string(text) + " " + note.toStdString());
+            program.dialogs.clear();
+            first.setText(QStringLiteral("21474836.47"));
+            second.setText(QString::fromLatin1(text));
+            first.setFocus();
+            const bool refused = note.isEmpty() ? FunctionLibrary::RefuseBadAmount(&window, {&first, &second})
+                                                : FunctionLibrary::RefuseBadAmount(&window, {&first, &second}, note);
+            EXPECT_TRUE(refused);
+            EXPECT_EQ(program.dialogs.texts(), QStringList{note.isEmpty() ? shared : note});
+            EXPECT_TRUE(second.hasFocus());
+            EXPECT_EQ(second.selectedText(), second.text());
+        }
+    }
+    // The first box that is refused is the one named; numbers pass.
+    first.setText(QStringLiteral("."));
+    second.setText(QStringLiteral("99999999"));
+    program.dialogs.clear();
+    EXPECT_TRUE(FunctionLibrary::RefuseBadAmount(&window, {&first, &second}));
+    EXPECT_EQ(program.dialogs.texts(), QStringList{shared});
+    EXPECT_TRUE(first.hasFocus());
+    first.setText(QStringLiteral("1."));
+    second.setText(QStringLiteral(".5"));
+    program.dialogs.clear();
+    EXPECT_FALSE(FunctionLibrary::RefuseBadAmount(&window, {&first, &second}));
+    EXPECT_TRUE(program.dialogs.texts().isEmpty());
 }
 
 TEST(MobileNumber, ElevenCharactersBeginningWithOne)
