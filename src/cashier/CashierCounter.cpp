@@ -192,7 +192,9 @@ CashierCounter::CashierCounter(QWidget *parent) : QGroupBox(QStringLiteral("收 
     });
     connect(edtTIDORPHONE, &QLineEdit::returnPressed, this, [this] { edtBarcode->setFocus(); });
     connect(edtBarcode, &QLineEdit::returnPressed, this, &CashierCounter::edtBarcodeEnter);
-    FunctionLibrary::AttachTypedForm(edtBarcode, FunctionLibrary::UpperCase);
+    // Barcodes are printed in groups: blanks are dropped, as the product
+    // window stores them.
+    FunctionLibrary::AttachTypedForm(edtBarcode, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     connect(edt11, &QLineEdit::textChanged, this, &CashierCounter::edt11Change);
     connect(edt12, &QLineEdit::textChanged, this, &CashierCounter::edt12Change);
     connect(edt13, &QLineEdit::textChanged, this, &CashierCounter::edt13Change);

@@ -151,7 +151,8 @@ ListWindow::ListWindow(const Kind &kind, const ListTexts &texts, QString &curren
     grpLines = new QGroupBox(texts.lineGroup, this);
     grpLines->setObjectName(QStringLiteral("grpLines"));
     edt2 = lineEdit(grpLines, "edt2");
-    FunctionLibrary::AttachTypedForm(edt2, FunctionLibrary::UpperCase);
+    // a barcode: its blanks dropped, as the product window stores it
+    FunctionLibrary::AttachTypedForm(edt2, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     btn2 = button(grpLines, "btn2", "添 加(&P)");
     btn4 = button(grpLines, "btn4", "删 除(R)");
     DBGridEh2 = new DataGrid(grpLines, QStringLiteral("DBGridEh2"));
