@@ -22,6 +22,7 @@
 #include <QAction>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -950,6 +951,39 @@ TEST_F(CounterTest, HotKeysActInsideEditBoxesOfTheMainWindow)
 } // namespace
 
 namespace {
+
+// Barcodes are printed in groups with blanks; the product window stores
+// them without. Typed or pasted, the groups find their product.
+TEST_F(CounterTest, ABarcodeInGroupsFindsItsProduct)
+{
+    Db::exec(QStringLiteral("insert into ProductInfo(ProCode,ProName,Barcode,ProType,Inventory,MeasurementUnit,Price,"
+                            "MemberPrice) values('P1','可乐','AB12CD',?,10,'瓶','3.5','3')"),
+             {QStringLiteral("饮料")});
+    counter->rb2->setChecked(true);
+    for (const bool pasted : {false, true}) {
+        SCOPED_TRACE(pasted ? "pasted" : "typed");
+        program.dialogs.clear();
+        counter->edtBarcode->clear();
+        counter->edtBarcode->setFocus();
+        if (pasted) {
+            QGuiApplication::clipboard()->setText(QStringLiteral(" ab 12\tcd "));
+            counter->edtBarcode->paste();
+        } else {
+            QTest::keyClicks(counter->edtBarcode, QStringLiteral("ab 12 cd"));
+        }
+        EXPECT_EQ(counter->edtBarcode->text(), QStringLiteral("AB12CD"));
+        QString found;
+        QTimer::singleShot(0, [&found] {
+            if (auto *dialog = qobject_cast<SelectProductInfo *>(QApplication::activeModalWidget())) {
+                found = dialog->edtName->text();
+                dialog->reject();
+            }
+        });
+        QTest::keyClick(counter->edtBarcode, Qt::Key_Return);
+        EXPECT_EQ(found, QStringLiteral("可乐"));
+        EXPECT_TRUE(program.dialogs.texts().isEmpty());
+    }
+}
 
 TEST_F(CounterTest, BarcodeAddsOneLinePerProductAtTheModesPrice)
 {

@@ -5,6 +5,7 @@
 #include "foundation/Image.h"
 #include "foundation/TreeviewVCL.h"
 #include "foundation/WholeNumberBox.h"
+#include "foundation/ZeroGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -52,18 +53,67 @@ TEST(KeyFilter, AcceptsAndRefusesAsAnAmountBoxShould)
     }
 }
 
+TEST(KeyFilter, JudgesAKeyByTheTextItLeaves)
+{
+    // The key replaces the characters from `from` up to `to`: a selection,
+    // or none at the caret.
+    struct Case
+    {
+        const char *text;
+        int from, to;
+        QChar key;
+        int decimals;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"21474836.48", 0, 11, QChar('5'), 2, true}, // the whole text selected and typed over
+        {"12.34", 4, 5, QChar('9'), 2, true},        // over the last decimal
+        {"12.34", 0, 2, QChar('9'), 2, true},        // over the whole yuan
+        {"12.34", 0, 0, QChar('9'), 2, true},        // before the point: 912.34
+        {"12.34", 3, 3, QChar('9'), 2, false},       // among the decimals: a third one
+        {"1.5", 1, 3, QChar('.'), 2, true},          // over ".5", the only point
+        {"1.5", 0, 0, QChar('.'), 2, false},         // a second point
+        {"12.34", 1, 2, QChar('.'), 2, false},       // over the "2": two points
+        {"123", 1, 1, QChar('.'), 1, false},         // 1.23 has two decimals
+        {"123", 2, 2, QChar('.'), 1, true},          // 12.3
+        {"12.34", 0, 5, QChar('a'), 2, false},       // no letter, whatever it replaces
+        {"12.345", 6, 6, QChar(8), 2, true},         // Backspace always
+    };
+    for (const Case &c : cases) {
+        QChar key = c.key;
+        MxFormatKeyPress(QString::fromLatin1(c.text), c.from, c.to, key, c.decimals);
+        EXPECT_EQ(!key.isNull(), c.accepted)
+            << c.text << " [" << c.from << ", " << c.to << ") + '" << char(c.key.unicode()) << "' with " << c.decimals;
+    }
+}
+
 TEST(KeyFilter, WorksOnARealEditBox)
 {
     QLineEdit edit;
     FunctionLibrary::AttachNumericFilter(&edit, 2);
     QTest::keyClicks(&edit, QStringLiteral("12a.3.45"));
     EXPECT_EQ(edit.text(), QStringLiteral("12.34"));
+    QTest::keyClicks(&edit, QStringLiteral("9"));
+    EXPECT_EQ(edit.text(), QStringLiteral("12.34")) << "no third decimal";
     edit.setCursorPosition(0);
     QTest::keyClicks(&edit, QStringLiteral("9"));
-    EXPECT_EQ(edit.text(), QStringLiteral("12.34"));
+    EXPECT_EQ(edit.text(), QStringLiteral("912.34")) << "still two decimals";
     edit.setCursorPosition(edit.text().size());
     QTest::keyClick(&edit, Qt::Key_Backspace);
-    EXPECT_EQ(edit.text(), QStringLiteral("12.3"));
+    EXPECT_EQ(edit.text(), QStringLiteral("912.3"));
+    // Everything selected, the key replaces it.
+    edit.setText(QStringLiteral("21474836.48"));
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&edit, QStringLiteral("5"));
+    EXPECT_EQ(edit.text(), QStringLiteral("5"));
+    // A selected decimal is typed over; a point may replace the point.
+    edit.setText(QStringLiteral("12.34"));
+    edit.setSelection(4, 1);
+    QTest::keyClicks(&edit, QStringLiteral("7"));
+    EXPECT_EQ(edit.text(), QStringLiteral("12.37"));
+    edit.setSelection(2, 3);
+    QTest::keyClicks(&edit, QStringLiteral(".5"));
+    EXPECT_EQ(edit.text(), QStringLiteral("12.5"));
 }
 
 namespace {
@@ -133,6 +183,52 @@ TEST(KeyFilter, TextArrivingOtherwiseThanByKeysFollowsTheSameRules)
             arrive(way, edit, QString::fromUtf8(c.arriving));
             EXPECT_EQ(edit.text(), QString::fromUtf8(c.after)) << "way " << way << ": " << c.before << " + " << c.arriving;
         }
+    }
+}
+
+TEST(KeyFilter, NoLeadingZeroIsJudgedByTheTextTheKeyLeaves)
+{
+    // An amount box that starts at "0" (key filter and zero guard), and a
+    // box of whole counts. The key goes over the characters from `from` up
+    // to `to`: a selection, or none at the caret.
+    const std::function<void(QLineEdit *)> amount = [](QLineEdit *e) {
+        FunctionLibrary::AttachNumericFilter(e, 1);
+        AttachZeroGuard(e);
+    };
+    const std::function<void(QLineEdit *)> whole = AttachWholeNumberBox;
+    struct Case
+    {
+        const std::function<void(QLineEdit *)> &attach;
+        const char *before;
+        int from, to;
+        const char *keys, *after;
+    };
+    const Case cases[] = {
+        {amount, "0", 1, 1, "5", "0"},     // "05"
+        {amount, "0", 0, 1, "5", "5"},     // typed over the selected "0"
+        {amount, "0", 0, 0, "5", "50"},    // before the "0"
+        {amount, "0", 1, 1, ".5", "0.5"},  // the point after it
+        {amount, "0.5", 1, 1, "3", "0.5"}, // "03.5"
+        {amount, "10", 0, 1, "0", "10"},   // "00" over the selected "1"
+        {amount, "10", 0, 1, "2", "20"},   // "20"
+        {whole, "", 0, 0, "0", ""},        // "0"
+        {whole, "5", 0, 1, "0", "5"},      // "0" over the count: nothing happens
+        {whole, "5", 0, 0, "0", "5"},      // "05"
+        {whole, "5", 1, 1, "0", "50"},     // "50"
+        {whole, "50", 0, 1, "0", "50"},    // "00"
+        {whole, "50", 0, 1, "3", "30"},    // "30"
+    };
+    for (const Case &c : cases) {
+        QLineEdit edit;
+        edit.show();
+        c.attach(&edit);
+        edit.setText(QString::fromLatin1(c.before));
+        edit.setSelection(c.from, c.to - c.from);
+        if (c.from == c.to)
+            edit.setCursorPosition(c.from);
+        QTest::keyClicks(&edit, QString::fromLatin1(c.keys));
+        EXPECT_EQ(edit.text(), QString::fromLatin1(c.after))
+            << c.before << " [" << c.from << ", " << c.to << ") + " << c.keys;
     }
 }
 
@@ -219,8 +315,8 @@ TEST(AmountRange, BoxesBeyondTheLargestAmountAreRefusedWithTheirNote)
     EXPECT_EQ(Decimal::beyondAmountRange(), refusal);
     struct Case { const char *text; bool refused; };
     const Case cases[] = {
-        {"21474836.47", false}, {"21474836.471", true}, {"21474836.48", true}, {"21474837", true},
-        {"99999999999999999999", true}, {"0", false}, {"12.5", false}, {"", false}, {".", false},
+        {"21474836.47", false},         {"21474836.471", true}, {"21474836.48", true}, {"21474837", true},
+        {"99999999999999999999", true}, {"0", false},           {"12.5", false},
     };
     QWidget window;
     QLineEdit first(&window), second(&window);
@@ -231,11 +327,49 @@ TEST(AmountRange, BoxesBeyondTheLargestAmountAreRefusedWithTheirNote)
         program.dialogs.clear();
         second.setText(QString::fromLatin1(c.text));
         first.setFocus();
-        EXPECT_EQ(FunctionLibrary::RefuseAmountBeyondRange(&window, {&first, &second}), c.refused) << c.text;
+        EXPECT_EQ(FunctionLibrary::RefuseBadAmount(&window, {&first, &second}), c.refused) << c.text;
         EXPECT_EQ(program.dialogs.texts(), c.refused ? QStringList{refusal} : QStringList{}) << c.text;
         EXPECT_EQ(second.hasFocus(), c.refused) << c.text;
         EXPECT_EQ(Decimal::withinAmountRange(-Decimal::value(QString::fromLatin1(c.text))), !c.refused) << c.text;
     }
+}
+
+TEST(AmountRange, TextThatIsNoNumberIsRefusedWithTheWindowsNoteOrTheSharedOne)
+{
+    TestProgram program;
+    const QString shared = QStringLiteral("对不起, 金额不是有效的数字, 请重新输入!");
+    EXPECT_EQ(Decimal::notAnAmount(), shared);
+    QWidget window;
+    QLineEdit first(&window), second(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    for (const char *text : {"", " ", ".", "-", "1.2.3", "12a", "1e999"}) {
+        for (const QString &note : {QString(), QStringLiteral("输入错误!")}) {
+            SCOPED_TRACE(std::string(text) + " " + note.toStdString());
+            program.dialogs.clear();
+            first.setText(QStringLiteral("21474836.47"));
+            second.setText(QString::fromLatin1(text));
+            first.setFocus();
+            const bool refused = note.isEmpty() ? FunctionLibrary::RefuseBadAmount(&window, {&first, &second})
+                                                : FunctionLibrary::RefuseBadAmount(&window, {&first, &second}, note);
+            EXPECT_TRUE(refused);
+            EXPECT_EQ(program.dialogs.texts(), QStringList{note.isEmpty() ? shared : note});
+            EXPECT_TRUE(second.hasFocus());
+            EXPECT_EQ(second.selectedText(), second.text());
+        }
+    }
+    // The first box that is refused is the one named; numbers pass.
+    first.setText(QStringLiteral("."));
+    second.setText(QStringLiteral("99999999"));
+    program.dialogs.clear();
+    EXPECT_TRUE(FunctionLibrary::RefuseBadAmount(&window, {&first, &second}));
+    EXPECT_EQ(program.dialogs.texts(), QStringList{shared});
+    EXPECT_TRUE(first.hasFocus());
+    first.setText(QStringLiteral("1."));
+    second.setText(QStringLiteral(".5"));
+    program.dialogs.clear();
+    EXPECT_FALSE(FunctionLibrary::RefuseBadAmount(&window, {&first, &second}));
+    EXPECT_TRUE(program.dialogs.texts().isEmpty());
 }
 
 TEST(MobileNumber, ElevenCharactersBeginningWithOne)

@@ -152,6 +152,23 @@ TEST_F(CommodityWarehousingTest, BarcodeEntryRefusals)
     EXPECT_EQ(w->edt2->text(), "AB");
 }
 
+// A barcode typed in its printed groups finds its product: the blanks are
+// dropped, as the product window stores barcodes.
+TEST_F(CommodityWarehousingTest, ABarcodeInGroupsFindsItsProduct)
+{
+    addProduct("P3", "AB12CD", 0);
+    auto w = open();
+    addDocument(*w);
+    program.dialogs.clear();
+    w->edt2->setFocus();
+    QTest::keyClicks(w->edt2, "ab 12 cd");
+    EXPECT_EQ(w->edt2->text(), "AB12CD");
+    onModal<CommodityWarehousingListAdd>(line("1", "2"), [&] { QTest::keyClick(w->edt2, Qt::Key_Return); });
+    EXPECT_FALSE(program.dialogs.shown("该商品信息不存在!"));
+    ASSERT_EQ(w->DBGridEh2->rowCount(), 1);
+    EXPECT_EQ(w->DBGridEh2->value(0, "ProCode").toString(), "P3");
+}
+
 TEST_F(CommodityWarehousingTest, LineDialogChecksInOrderAndWritesNothingOnARefusal)
 {
     addProduct("P3", "6903", 0, "");

@@ -227,6 +227,23 @@ TEST_F(CustomerReturnTest, ARefundBeyondTheLargestAmountIsRefused)
     EXPECT_EQ(Db::scalar("select count(*) from CustomerReturn").toInt(), 0);
 }
 
+TEST_F(CustomerReturnTest, ARefundThatIsNoNumberIsRefused)
+{
+    CustomerReturnReceipt::IsSet = false;
+    CustomerReturnReceipt d;
+    d.show();
+    QApplication::processEvents();
+    d.edt7->clear();
+    d.edt7->setFocus();
+    QTest::keyClicks(d.edt7, ".");
+    ASSERT_EQ(d.edt7->text(), ".");
+    d.btn1->click();
+    EXPECT_EQ(program.dialogs.texts(), QStringList({"对不起, 金额不是有效的数字, 请重新输入!"}));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(d.edt7->hasFocus());
+    EXPECT_EQ(Db::scalar("select count(*) from CustomerReturn").toInt(), 0);
+}
+
 TEST_F(CustomerReturnTest, PickedProductsStartAtTheSalePrice)
 {
     auto w = open();

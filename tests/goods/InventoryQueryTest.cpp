@@ -80,6 +80,20 @@ TEST_F(InventoryQueryTest, FootersCoverTheListedProductsOnly)
     EXPECT_EQ(codes(w), QStringList({"P1", "P2"}));
 }
 
+TEST_F(InventoryQueryTest, ABarcodeInGroupsListsItsProduct)
+{
+    add("P4", "饼干", "零食", 3, 4, "AB12CD");
+    InventoryQuery w;
+    w.show();
+    QApplication::processEvents();
+    w.edt2->setFocus();
+    QGuiApplication::clipboard()->setText(" ab 12 cd");
+    w.edt2->paste();
+    EXPECT_EQ(w.edt2->text(), "AB12CD");
+    QTest::keyClick(w.edt2, Qt::Key_Return);
+    EXPECT_EQ(codes(w), QStringList({"P4"}));
+}
+
 TEST_F(InventoryQueryTest, OnlyAdminCorrectsTheStock)
 {
     Session::LoginUser = "lisi";

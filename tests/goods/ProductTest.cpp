@@ -424,6 +424,59 @@ TEST_F(ProductInfoASTest, AnAmountBeyondTheLargestIsRefusedAndNothingStored)
     EXPECT_EQ(Db::scalar(QStringLiteral("select Price from ProductInfo where Barcode='A1'")).toString(), "21474836.47");
 }
 
+// The refusal selects the amount: what is typed next replaces it, also when
+// the amount already has its two decimals.
+TEST_F(ProductInfoASTest, ARefusedAmountIsTypedOver)
+{
+    fill(QStringLiteral("A1"));
+    dialog->edt7->setText(QStringLiteral("21474836.48"));
+    dialog->edt8->setText(QStringLiteral("21474836.48"));
+    dialog->btn1->click();
+    ASSERT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("对不起, 金额超出范围 (最大为 21474836.47 元)!")});
+    ASSERT_EQ(dialog->edt7->selectedText(), QStringLiteral("21474836.48"));
+    QTest::keyClicks(dialog->edt7, QStringLiteral("5"));
+    EXPECT_EQ(dialog->edt7->text(), QStringLiteral("5"));
+    dialog->edt8->setFocus();
+    QTest::keyClick(dialog->edt8, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dialog->edt8, QStringLiteral("4.5"));
+    EXPECT_EQ(dialog->edt8->text(), QStringLiteral("4.5"));
+}
+
+// A text the key filter lets through that is no number (a lone ".") is
+// refused in each amount box, when adding and when changing, and nothing is
+// stored: no product is listed or sold at such a price.
+TEST_F(ProductInfoASTest, AnAmountThatIsNoNumberIsRefusedAndNothingStored)
+{
+    const QString refusal = QStringLiteral("对不起, 金额不是有效的数字, 请重新输入!");
+    for (const bool change : {false, true}) {
+        for (QLineEdit *box : {dialog->edt6, dialog->edt7, dialog->edt8}) {
+            SCOPED_TRACE(box->objectName().toStdString() + (change ? " changing P1" : " adding"));
+            ProductInfoAS::IsSet = change;
+            dialog->btn3Click();
+            fill(change ? QStringLiteral("690001") : QStringLiteral("A1"));
+            if (change)
+                dialog->edt1->setText(QStringLiteral("P1"));
+            dialog->edt8->setText(QStringLiteral("3"));
+            box->clear();
+            box->setFocus();
+            QTest::keyClicks(box, QStringLiteral("."));
+            ASSERT_EQ(box->text(), ".");
+            program.dialogs.clear();
+            program.dialogs.answer(true);
+            dialog->btn1->click();
+            EXPECT_EQ(program.dialogs.texts(), QStringList{refusal});
+            EXPECT_TRUE(box->hasFocus());
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from ProductInfo")).toInt(), 3);
+            EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from ProductInfo where ProName='可口可乐' and "
+                                                "Cost=1.5 and Price='3' and MemberPrice='2.5'"))
+                          .toInt(),
+                      2)
+                << "P1 as it was";
+        }
+    }
+}
+
 TEST_F(ProductInfoASTest, APastedBarcodeIsStoredAsATypedOne)
 {
     fill(QString());

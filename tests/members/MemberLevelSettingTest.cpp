@@ -137,6 +137,11 @@ TEST_F(MemberLevelSettingTest, DiscountBoxWhileTyping)
     box->clear();
     QTest::keyClicks(box, QStringLiteral("00"));
     EXPECT_EQ(box->text(), QStringLiteral("0"));
+    // Nor can a discount come to begin with "00" by a "0" put before it.
+    box->setText(QStringLiteral("0.5"));
+    box->setCursorPosition(0);
+    QTest::keyClicks(box, QStringLiteral("0"));
+    EXPECT_EQ(box->text(), QStringLiteral("0.5"));
 }
 
 TEST_F(MemberLevelSettingTest, AddingNeedsANewCodeAndANewName)

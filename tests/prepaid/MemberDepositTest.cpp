@@ -116,6 +116,25 @@ TEST_F(DepositTest, TypingShowsCreditAndPoints)
     w.reject();
 }
 
+// A "0" that would be the amount's first character is dropped, wherever the
+// caret stands or whatever is selected.
+TEST_F(DepositTest, NoZeroLeadsTheAmountReceived)
+{
+    MemberDeposit w;
+    w.show();
+    type(w, QStringLiteral("5"));
+    w.edt2->selectAll();
+    QTest::keyClicks(w.edt2, QStringLiteral("0"));
+    EXPECT_EQ(w.edt2->text(), QStringLiteral("5")) << "not typed over with 0";
+    w.edt2->setCursorPosition(0);
+    QTest::keyClicks(w.edt2, QStringLiteral("0"));
+    EXPECT_EQ(w.edt2->text(), QStringLiteral("5"));
+    w.edt2->setCursorPosition(1);
+    QTest::keyClicks(w.edt2, QStringLiteral("0"));
+    EXPECT_EQ(w.edt2->text(), QStringLiteral("50"));
+    w.reject();
+}
+
 TEST_F(DepositTest, TextMessageGoesToTheMembersMobile)
 {
     program.setting(QStringLiteral("SMS"), QStringLiteral("PrepaidSend"), QStringLiteral("1"));

@@ -78,6 +78,28 @@ TEST_F(WithdrawalTest, AmountsAgainstTheBalance)
     }
 }
 
+// A lone point, which the key filter lets through, is no amount: refused
+// with a note; an empty box, as "0", only takes the focus.
+TEST_F(WithdrawalTest, AnAmountThatIsNoNumberIsRefusedWithANoteAnEmptyOneWithout)
+{
+    const QString path = card(10000);
+    auto w = open<Withdrawal>();
+    w->edt2->clear();
+    w->edt2->setFocus();
+    QTest::keyClicks(w->edt2, QStringLiteral("."));
+    ASSERT_EQ(w->edt2->text(), QStringLiteral("."));
+    program.dialogs.clear();
+    w->btn1->click();
+    EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("对不起, 金额不是有效的数字, 请重新输入!")});
+    EXPECT_EQ(w->focusWidget(), w->edt2);
+    withdraw(*w, QString());
+    EXPECT_TRUE(program.dialogs.texts().isEmpty());
+    EXPECT_EQ(w->focusWidget(), w->edt2);
+    EXPECT_EQ(value(path, 50), 10000);
+    EXPECT_TRUE(deposits().isEmpty());
+    w->reject();
+}
+
 TEST_F(WithdrawalTest, CardPasswordIsAskedAndChecked)
 {
     const QString path = card(10000, QStringLiteral("4321"));

@@ -155,6 +155,11 @@ QString beyondAmountRange()
     return QStringLiteral("对不起, 金额超出范围 (最大为 %1 元)!").arg(text(MaxAmount));
 }
 
+QString notAnAmount()
+{
+    return QStringLiteral("对不起, 金额不是有效的数字, 请重新输入!");
+}
+
 namespace {
 
 constexpr qint64 kMillion = 1000000;

@@ -42,6 +42,8 @@ inline constexpr double MaxAmount = 21474836.47;
 bool withinAmountRange(double amount);
 // The refusal of an amount beyond that range, naming the largest one.
 QString beyondAmountRange();
+// The refusal of an amount box whose text is no number ("", ".", "-", "1.2.3").
+QString notAnAmount();
 
 // The exact sum of amounts, for every total that is shown, stored or
 // exported. Each term counts at its decimal value to the millionth (amounts,

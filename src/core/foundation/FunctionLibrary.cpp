@@ -144,25 +144,18 @@ std::unique_ptr<SysconfigFile> SysconfigRun()
     return std::make_unique<SysconfigFile>(ProgramFolder::file(QStringLiteral("Sysconfig.ini")));
 }
 
-void MxFormatKeyPress(const QString &text, QChar &key, int decimals)
+void MxFormatKeyPress(const QString &text, qsizetype from, qsizetype to, QChar &key, int decimals)
 {
     const QChar backspace(8);
+    if (key == backspace)
+        return;
     const bool digit = key >= QLatin1Char('0') && key <= QLatin1Char('9');
-    if (key != backspace && key != QLatin1Char('.') && !digit) {
+    if (key != QLatin1Char('.') && !digit) {
         key = QChar(0);
         return;
     }
-    const int point = text.indexOf(QLatin1Char('.'));
-    if (key == QLatin1Char('.') && point >= 0) {
+    if (!NumericTextAllowed(text.left(from) + key + text.mid(to), decimals))
         key = QChar(0);
-        return;
-    }
-    if (decimals > 0 && point >= 0) {
-        // characters after the first point, wherever the caret stands
-        const int after = text.length() - (point + 1);
-        if (after >= decimals && key != backspace)
-            key = QChar(0);
-    }
 }
 
 bool NumericTextAllowed(const QString &text, int decimals)

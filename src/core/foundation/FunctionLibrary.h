@@ -46,9 +46,17 @@ std::unique_ptr<SysconfigFile> SysconfigRun();
 
 // The rules of what boxes take (InputFilters.h puts them on the boxes).
 // Key filter of amount boxes: lets through digits, Backspace and one decimal
-// point, and no more than `decimals` digits after the point (counted over the
-// whole text). A refused key is replaced by the null character.
-void MxFormatKeyPress(const QString &text, QChar &key, int decimals);
+// point, and no more than `decimals` digits after the point. A digit or a
+// point is judged by the text it leaves: `text` with the characters from
+// `from` up to `to` (the selection it replaces; none when both are the
+// caret's place) replaced by the key. A refused key is replaced by the null
+// character.
+void MxFormatKeyPress(const QString &text, qsizetype from, qsizetype to, QChar &key, int decimals);
+// The same for a key typed at the end of the text.
+inline void MxFormatKeyPress(const QString &text, QChar &key, int decimals)
+{
+    MxFormatKeyPress(text, text.size(), text.size(), key, decimals);
+}
 // True when a whole text is one the key filter lets a box reach: digits and
 // at most one point, with no more than `decimals` characters after it (no
 // limit when `decimals` is 0).

@@ -192,7 +192,9 @@ CashierCounter::CashierCounter(QWidget *parent) : QGroupBox(QStringLiteral("收 
     });
     connect(edtTIDORPHONE, &QLineEdit::returnPressed, this, [this] { edtBarcode->setFocus(); });
     connect(edtBarcode, &QLineEdit::returnPressed, this, &CashierCounter::edtBarcodeEnter);
-    FunctionLibrary::AttachTypedForm(edtBarcode, FunctionLibrary::UpperCase);
+    // Barcodes are printed in groups: blanks are dropped, as the product
+    // window stores them.
+    FunctionLibrary::AttachTypedForm(edtBarcode, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     connect(edt11, &QLineEdit::textChanged, this, &CashierCounter::edt11Change);
     connect(edt12, &QLineEdit::textChanged, this, &CashierCounter::edt12Change);
     connect(edt13, &QLineEdit::textChanged, this, &CashierCounter::edt13Change);
@@ -545,24 +547,16 @@ void CashierCounter::btn8Click()
         Dialogs::note(this, Decimal::beyondAmountRange());
         return;
     }
-    if (FunctionLibrary::RefuseAmountBeyondRange(this, {edt11, edt12, edt13}))
-        return;
     const bool memberMode = rb1->isChecked();
     if (memberMode && edtMTID->text().isEmpty()) {
         Dialogs::note(this, QStringLiteral("当前为会员模式, 但未发现会员信息, 请先读取会员信息!"));
         return;
     }
-    // The three amounts are recorded (the amount to pay is also paid): an
-    // editable box may hold text that is no number (a lone "."), in either
-    // mode.
-    for (QLineEdit *e : {edt11, edt12, edt13}) {
-        bool ok = false;
-        Decimal::value(e->text(), &ok);
-        if (!ok) {
-            Dialogs::note(this, QStringLiteral("输入错误!"));
-            return;
-        }
-    }
+    // The three amounts are recorded (the amount to pay is also paid): each
+    // must be a number within the range of amounts, in either mode (an
+    // editable box may hold a lone ".").
+    if (FunctionLibrary::RefuseBadAmount(this, {edt11, edt12, edt13}, QStringLiteral("输入错误!")))
+        return;
     const double paid = Decimal::value(edt13->text());
     if (memberMode) {
         bool okMoney = false;

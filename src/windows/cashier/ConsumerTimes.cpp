@@ -303,8 +303,6 @@ void ConsumerTimes::sellWalkIn()
         Dialogs::note(this, kInputError);
         return;
     }
-    if (FunctionLibrary::RefuseAmountBeyondRange(this, {edt2, edt4, edt5}))
-        return;
     if (due < 1) {
         Dialogs::note(this, QStringLiteral("应收金额不能为0!"));
         edt2->setFocus();
@@ -316,11 +314,12 @@ void ConsumerTimes::sellWalkIn()
         edt3->setFocus();
         return;
     }
+    if (FunctionLibrary::RefuseBadAmount(this, {edt2, edt4, edt5}, kInputError))
+        return;
     const QDateTime moment = Clock::now();
-    bool okCash = false, okBank = false;
-    const double cash = Decimal::value(edt4->text(), &okCash);
-    const double bank = Decimal::value(edt5->text(), &okBank);
-    if (!okCash || !okBank || Decimal::exact(cash + bank) != double(due)) {
+    const double cash = Decimal::value(edt4->text());
+    const double bank = Decimal::value(edt5->text());
+    if (Decimal::exact(cash + bank) != double(due)) {
         Dialogs::note(this, kInputError);
         return;
     }

@@ -128,7 +128,7 @@ void GiveChangeWindow::tenderChanged(QLineEdit *box)
 
 void GiveChangeWindow::btn2Click()
 {
-    if (FunctionLibrary::RefuseAmountBeyondRange(this, {edtCash, edtCredit, edtCard}))
+    if (FunctionLibrary::RefuseBadAmount(this, {edtCash, edtCredit, edtCard}, QStringLiteral("输入错误, 操作返回!")))
         return;
     bool ok[5] = {};
     const double change = Decimal::value(edtGive->text(), &ok[0]);

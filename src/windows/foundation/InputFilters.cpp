@@ -11,10 +11,20 @@
 #include <QValidator>
 
 #include <functional>
+#include <utility>
 
 namespace FunctionLibrary {
 
 namespace {
+
+// What a typed character replaces in a box: its selection, or nothing at the
+// caret.
+std::pair<int, int> keyPlace(const QLineEdit *edit)
+{
+    if (edit->hasSelectedText())
+        return {edit->selectionStart(), edit->selectionEnd()};
+    return {edit->cursorPosition(), edit->cursorPosition()};
+}
 
 class NumericFilter : public QObject
 {
@@ -28,14 +38,18 @@ protected:
             return false;
         auto *ke = static_cast<QKeyEvent *>(event);
         auto *edit = static_cast<QLineEdit *>(watched);
+        // Navigation, Enter, Delete and short-cuts (Ctrl+A selects all) pass.
+        if ((ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0)
+            return false;
         QChar key;
         if (ke->key() == Qt::Key_Backspace)
             key = QChar(8);
         else if (!ke->text().isEmpty() && ke->text().at(0).isPrint())
             key = ke->text().at(0);
         else
-            return false; // navigation, Enter, Delete and short-cuts pass
-        MxFormatKeyPress(edit->text(), key, m_decimals);
+            return false;
+        const auto [from, to] = keyPlace(edit);
+        MxFormatKeyPress(edit->text(), from, to, key, m_decimals);
         return key.isNull();
     }
 
@@ -131,14 +145,20 @@ void AttachDigitsFilter(QLineEdit *edit)
     edit->setInputMethodHints(edit->inputMethodHints() | Qt::ImhDigitsOnly);
 }
 
-bool RefuseAmountBeyondRange(QWidget *window, std::initializer_list<QLineEdit *> boxes)
+QString TextAfterKey(const QLineEdit *edit, const QString &typed)
+{
+    const auto [from, to] = keyPlace(edit);
+    return edit->text().left(from) + typed + edit->text().mid(to);
+}
+
+bool RefuseBadAmount(QWidget *window, std::initializer_list<QLineEdit *> boxes, const QString &notANumber)
 {
     for (QLineEdit *box : boxes) {
         bool number = false;
         const double amount = Decimal::value(box->text(), &number);
-        if (!number || Decimal::withinAmountRange(amount))
+        if (number && Decimal::withinAmountRange(amount))
             continue;
-        Dialogs::note(window, Decimal::beyondAmountRange());
+        Dialogs::note(window, number ? Decimal::beyondAmountRange() : notANumber);
         box->setFocus();
         box->selectAll();
         return true;

@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/Decimal.h"
 #include "foundation/FunctionLibrary.h"
 
 #include <initializer_list>
@@ -19,11 +20,18 @@ void AttachNumericFilter(QLineEdit *edit, int decimals);
 // so no sign or point can be pasted in.
 void AttachDigitsFilter(QLineEdit *edit);
 
-// Refuses (true) an amount beyond Decimal::MaxAmount in any of the boxes,
-// with the note of Decimal::beyondAmountRange(); the first such box gets the
-// focus with its text selected. A text that is no number is left to the
-// window's own checks.
-bool RefuseAmountBeyondRange(QWidget *window, std::initializer_list<QLineEdit *> boxes);
+// The text a typed character leaves in a box: the box's selection replaced
+// by it, or it put in at the caret. Key rules judge a key by this text.
+QString TextAfterKey(const QLineEdit *edit, const QString &typed);
+
+// Refuses (true) the first of the boxes whose text is not an amount the
+// program takes: a text that is no number ("", ".", "-", "1.2.3"), with
+// `notANumber`, or an amount beyond Decimal::MaxAmount, with the note of
+// Decimal::beyondAmountRange(). That box gets the focus with its text
+// selected. A window checks the boxes it lets stay empty, or refuses with a
+// note of its own when empty, before it calls this.
+bool RefuseBadAmount(QWidget *window, std::initializer_list<QLineEdit *> boxes,
+                     const QString &notANumber = Decimal::notAnAmount());
 
 // Makes a box keep TypedText of every change the operator makes, whichever
 // way it comes (typing, paste, drag and drop, an input method), so a paste

@@ -21,7 +21,8 @@ protected:
         if (watched != m_edit || event->type() != QEvent::KeyPress)
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
-        return key->text() == QLatin1String("0") && m_edit->text().isEmpty();
+        return key->text() == QLatin1String("0")
+               && FunctionLibrary::TextAfterKey(m_edit, key->text()).startsWith(QLatin1Char('0'));
     }
 
 private:

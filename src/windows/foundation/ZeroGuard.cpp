@@ -1,5 +1,7 @@
 #include "ZeroGuard.h"
 
+#include "InputFilters.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -32,8 +34,10 @@ protected:
         if (event->type() != QEvent::KeyPress)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
-        return typesCharacter(key) && key->text() != QLatin1String(".") && m_edit->text() == QLatin1String("0")
-               && !m_edit->hasSelectedText();
+        if (!typesCharacter(key) || key->text() == QLatin1String("."))
+            return false;
+        const QString left = FunctionLibrary::TextAfterKey(m_edit, key->text());
+        return left.size() > 1 && left.at(0) == QLatin1Char('0') && left.at(1).isDigit();
     }
 
 private:

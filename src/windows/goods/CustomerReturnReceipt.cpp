@@ -233,7 +233,7 @@ void CustomerReturnReceipt::btn1Click()
         edt7->setFocus();
         return;
     }
-    if (FunctionLibrary::RefuseAmountBeyondRange(this, {edt7}))
+    if (FunctionLibrary::RefuseBadAmount(this, {edt7}))
         return;
     const StockDocument::ReturnHeader h{edt1->text(), edt3->text(), edt4->text(),
                                         edt7->text(), Clock::dateText(dtp1->date()), edt5->text()};

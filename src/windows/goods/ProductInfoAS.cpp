@@ -220,7 +220,7 @@ void ProductInfoAS::btn1Click()
             return;
         }
     }
-    if (FunctionLibrary::RefuseAmountBeyondRange(this, {edt6, edt7, edt8}))
+    if (FunctionLibrary::RefuseBadAmount(this, {edt6, edt7, edt8}))
         return;
     if (IsSet)
         changeProduct();

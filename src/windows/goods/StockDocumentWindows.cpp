@@ -151,7 +151,8 @@ ListWindow::ListWindow(const Kind &kind, const ListTexts &texts, QString &curren
     grpLines = new QGroupBox(texts.lineGroup, this);
     grpLines->setObjectName(QStringLiteral("grpLines"));
     edt2 = lineEdit(grpLines, "edt2");
-    FunctionLibrary::AttachTypedForm(edt2, FunctionLibrary::UpperCase);
+    // a barcode: its blanks dropped, as the product window stores it
+    FunctionLibrary::AttachTypedForm(edt2, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     btn2 = button(grpLines, "btn2", "添 加(&P)");
     btn4 = button(grpLines, "btn4", "删 除(R)");
     DBGridEh2 = new DataGrid(grpLines, QStringLiteral("DBGridEh2"));
@@ -670,11 +671,9 @@ bool LineDialog::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         // no leading zero: a "0" that would become the quantity's first character is dropped
-        if (watched == edtQ && key->text() == QLatin1String("0")) {
-            const int from = edtQ->hasSelectedText() ? edtQ->selectionStart() : edtQ->cursorPosition();
-            if (from == 0)
-                return true;
-        }
+        if (watched == edtQ && key->text() == QLatin1String("0")
+            && FunctionLibrary::TextAfterKey(edtQ, key->text()).startsWith(QLatin1Char('0')))
+            return true;
         // the key does its work in the list, then the production date is next
         if (watched == cbbS && !key->text().isEmpty())
             QMetaObject::invokeMethod(dtpD, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);

@@ -454,7 +454,7 @@ void AddMember::btn3Click()
         return;
     }
     if (RefuseMemberName(this, edtUserName) || RefuseCardPassword(this, edtPW)
-        || FunctionLibrary::RefuseAmountBeyondRange(this, {edt2}))
+        || FunctionLibrary::RefuseBadAmount(this, {edt2}))
         return;
     if (!Dialogs::question(this, QStringLiteral("您正在添加当前会员，确定添加吗?"), QStringLiteral("操作确认")))
         return;

@@ -26,7 +26,8 @@ namespace {
 
 using Widgets::edit;
 
-// A second "0" typed into a discount box that holds just "0" is dropped.
+// A "0" that would make a discount begin with "00" is dropped (a second "0"
+// after a lone "0", or one put before it).
 class SecondZeroFilter : public QObject
 {
 public:
@@ -39,7 +40,8 @@ protected:
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
         const auto *edit = static_cast<QLineEdit *>(watched);
-        return key->text() == QStringLiteral("0") && edit->text() == QStringLiteral("0") && !edit->hasSelectedText();
+        return key->text() == QStringLiteral("0")
+               && FunctionLibrary::TextAfterKey(edit, key->text()).startsWith(QStringLiteral("00"));
     }
 };
 

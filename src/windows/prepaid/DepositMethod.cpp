@@ -56,7 +56,7 @@ void DepositMethod::btn6Click()
         Dialogs::note(this, QStringLiteral("对不起, 输入错误."));
         return;
     }
-    if (FunctionLibrary::RefuseAmountBeyondRange(this, {edt1, edt2}))
+    if (FunctionLibrary::RefuseBadAmount(this, {edt1, edt2}))
         return;
     try {
         if (Db::exists(QStringLiteral("select * from DepositMethod where Moneys=?"), {moneys})) {

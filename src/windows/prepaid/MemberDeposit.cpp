@@ -104,8 +104,9 @@ bool MemberDeposit::eventFilter(QObject *watched, QEvent *event)
             btn1Click();
         return true;
     }
-    // No leading zero in an empty box.
-    return key->text() == QLatin1String("0") && edt2->text().isEmpty();
+    // No leading zero: a "0" that would be the first character is dropped.
+    return key->text() == QLatin1String("0")
+           && FunctionLibrary::TextAfterKey(edt2, key->text()).startsWith(QLatin1Char('0'));
 }
 
 void MemberDeposit::resetInputs()

@@ -111,6 +111,9 @@ void Withdrawal::btn1Click()
         edt2->setFocus();
         return;
     }
+    // An empty box only takes the focus, as a "0" does.
+    if (!edt2->text().isEmpty() && FunctionLibrary::RefuseBadAmount(this, {edt2}))
+        return;
     if (amount <= 0) {
         edt2->setFocus();
         return;

@@ -2,7 +2,6 @@
 
 #include "StaffInfo.h"
 #include "foundation/Database.h"
-#include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/InputFilters.h"
@@ -95,13 +94,7 @@ void AttendanceAdd::btn1Click()
         Dialogs::note(this, QStringLiteral("罚款金额不可为空, 可为零!"));
         return;
     }
-    bool ok = false;
-    Decimal::value(fine, &ok);
-    if (!ok) {
-        Dialogs::note(this, QStringLiteral("输入错误!"));
-        return;
-    }
-    if (FunctionLibrary::RefuseAmountBeyondRange(this, {edt1}))
+    if (FunctionLibrary::RefuseBadAmount(this, {edt1}, QStringLiteral("输入错误!")))
         return;
     try {
         Db::exec(QStringLiteral("insert into AttendanceSet(StaffName,StartTime,EndTime,Penalties) values(?,?,?,?)"),

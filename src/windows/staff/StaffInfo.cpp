@@ -222,20 +222,13 @@ void StaffInfo::btn2Click()
         edt6->setFocus();
         return;
     }
-    bool ok = false;
-    const double amount = Decimal::value(salary, &ok);
-    if (!ok) {
-        Dialogs::note(this, QStringLiteral("输入错误!"));
-        edt6->setFocus();
+    if (FunctionLibrary::RefuseBadAmount(this, {edt6}, QStringLiteral("输入错误!")))
         return;
-    }
-    if (amount < 1) {
+    if (Decimal::value(salary) < 1) {
         edt6->clear();
         edt6->setFocus();
         return;
     }
-    if (FunctionLibrary::RefuseAmountBeyondRange(this, {edt6}))
-        return;
 
     const QString sex = cbb1->currentText();
     const QString birth = Clock::dateText(dtp1->date());

@@ -24,5 +24,5 @@ bool acceptWholeAmount(QWidget *window, QLineEdit *box)
         box->setFocus();
         return false;
     }
-    return !FunctionLibrary::RefuseAmountBeyondRange(window, {box});
+    return !FunctionLibrary::RefuseBadAmount(window, {box});
 }
