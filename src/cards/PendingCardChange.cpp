@@ -219,7 +219,6 @@ Settlement Settle()
     if (rows.isEmpty())
         return {};
 
-    CardEdit card;
     QList<Told> changes;
     QList<qint64> ended, kept;
     QList<QPair<int, QByteArray>> putBack; // each block put back, with the change it held
@@ -305,7 +304,7 @@ Settlement Settle()
             kept << id;
             conflict = true;
         } else if (holds(now, after)) {
-            if (cardThere(serial) && card.putBack(block, before)) {
+            if (cardThere(serial) && PutBack(block, before)) {
                 lines << name
                              + (was.isEmpty() ? QStringLiteral("已恢复")
                                               : QStringLiteral("已由 ") + meant + QStringLiteral(" 恢复为 ") + was);
@@ -350,7 +349,7 @@ Settlement Settle()
         // the database takes.
         bool forward = true;
         for (auto it = putBack.crbegin(); it != putBack.crend(); ++it)
-            forward = cardThere(serial) && card.putBack(it->first, it->second) && forward;
+            forward = cardThere(serial) && PutBack(it->first, it->second) && forward;
         transaction.reset();
         if (forward && !left)
             return unread(QStringLiteral("未能处理卡片上未完成的操作: "), refused);

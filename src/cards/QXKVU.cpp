@@ -371,6 +371,48 @@ void Beep()
     dev_beep(icdev, 1, 1, 1);
 }
 
+std::optional<BlockData> ReadBlock(int block)
+{
+    QByteArray bytes;
+    if (rf_read(icdev, static_cast<quint8>(block), bytes) != 0)
+        return std::nullopt;
+    return BlockData{bytes.left(16), ReadValue(block)};
+}
+
+void SendBack(int block, const BlockData &now, const BlockData &was)
+{
+    if (!was.value) {
+        if (now.bytes != was.bytes)
+            rf_write(icdev, static_cast<quint8>(block), was.bytes);
+        return;
+    }
+    if (now.value == was.value)
+        return;
+    // The reverse value step; a block that no longer holds a value (or a
+    // step the card refuses) gets its value written whole.
+    const qint64 back = qint64(*was.value) - now.value.value_or(*was.value);
+    bool stepped = false;
+    if (now.value && back > 0 && back <= std::numeric_limits<qint32>::max())
+        stepped = Increment(block, qint32(back));
+    else if (now.value && back < 0 && -back <= std::numeric_limits<qint32>::max())
+        stepped = Decrement(block, qint32(-back));
+    if (!stepped)
+        InitValue(block, *was.value);
+}
+
+bool PutBack(int block, const QByteArray &bytes)
+{
+    const BlockData was{bytes.left(16), MifareCard::valueOf(bytes)};
+    if (!Authenticate(SectorOf(block)))
+        return false;
+    const std::optional<BlockData> now = ReadBlock(block);
+    if (!now)
+        return false;
+    SendBack(block, *now, was);
+    const std::optional<BlockData> back = ReadBlock(block);
+    return back && (was.value ? back->value == was.value : back->bytes == was.bytes);
+}
+
 MemberCardData ReadMemberCard()
 {
     using namespace MemberCard;
@@ -552,11 +594,6 @@ void CardEdit::forgetRecord()
     }
 }
 
-bool CardEdit::putBack(int block, const QByteArray &bytes)
-{
-    return restore({block, bytes.left(16), MifareCard::valueOf(bytes)});
-}
-
 bool CardEdit::open(int block)
 {
     return !m_serial.isEmpty() && Authenticate(SectorOf(block));
@@ -572,12 +609,12 @@ const CardEdit::Kept *CardEdit::kept(int block) const
 
 bool CardEdit::reread(int block)
 {
-    QByteArray bytes;
-    if (rf_read(icdev, static_cast<quint8>(block), bytes) != 0)
+    const std::optional<BlockData> read = ReadBlock(block);
+    if (!read)
         return false;
-    m_bytes.insert(block, bytes.left(16));
-    if (const std::optional<qint32> v = ReadValue(block))
-        m_values.insert(block, *v);
+    m_bytes.insert(block, read->bytes);
+    if (read->value)
+        m_values.insert(block, *read->value);
     else
         m_values.remove(block);
     return true;
@@ -685,24 +722,8 @@ bool CardEdit::restore(const Kept &k)
 {
     if (!Authenticate(SectorOf(k.block)) || !reread(k.block))
         return false;
-    if (!k.value) {
-        if (m_bytes.value(k.block) != k.bytes)
-            rf_write(icdev, static_cast<quint8>(k.block), k.bytes);
-        return readBack(k.block) && m_bytes.value(k.block) == k.bytes;
-    }
-    if (const std::optional<qint32> now = value(k.block); now != k.value) {
-        // The reverse value step; a block that no longer holds a value (or
-        // a step the card refuses) gets its value written whole.
-        const qint64 back = qint64(*k.value) - now.value_or(*k.value);
-        bool stepped = false;
-        if (now && back > 0 && back <= std::numeric_limits<qint32>::max())
-            stepped = Increment(k.block, qint32(back));
-        else if (now && back < 0 && -back <= std::numeric_limits<qint32>::max())
-            stepped = Decrement(k.block, qint32(-back));
-        if (!stepped)
-            InitValue(k.block, *k.value);
-    }
-    return readBack(k.block) && value(k.block) == k.value;
+    SendBack(k.block, {m_bytes.value(k.block), value(k.block)}, {k.bytes, k.value});
+    return readBack(k.block) && (k.value ? value(k.block) == k.value : m_bytes.value(k.block) == k.bytes);
 }
 
 QString CardEdit::describe(const Kept &k) const

@@ -162,6 +162,25 @@ bool WritePassword(const QString &password);
 // One short beep.
 void Beep();
 
+// What a block holds: its 16 bytes, and its value when the reader reads it
+// as a value block.
+struct BlockData
+{
+    QByteArray bytes;
+    std::optional<qint32> value;
+};
+// Reads a block (its sector granted); nothing when the read fails.
+std::optional<BlockData> ReadBlock(int block);
+// Sends a block (its sector granted) that holds `now` what takes it back to
+// `was`: a value block the reverse value step (its value written whole when
+// the block holds no value or the card refuses the step), any other block
+// its bytes when they differ. Nothing is read back.
+void SendBack(int block, const BlockData &now, const BlockData &was);
+// Opens the block's sector and puts `bytes` back into the block (a value
+// block by the reverse value step), checked by reading it back; nothing is
+// recorded. Used to settle a change left unrecorded.
+bool PutBack(int block, const QByteArray &bytes);
+
 // A member card as read: each field is there only when its sector opened
 // and its own read succeeded, so a window changes only the boxes that were
 // read. Value fields are missing on a card whose blocks 48 to 50 hold no value
@@ -254,11 +273,6 @@ public:
     std::optional<qint32> value(int block) const;
     // The value block that held less than a step took off; -1 when none.
     int shortBlock() const { return m_short; }
-
-    // Writes `bytes` back into a block (a value block by the reverse value
-    // step), checked by reading it back; nothing is recorded. Used to settle
-    // a change left unrecorded.
-    bool putBack(int block, const QByteArray &bytes);
 
     // Puts every kept block back; true when the card reads back as before
     // (the record of the change then ends). After settledElsewhere() it does
