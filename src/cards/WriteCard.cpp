@@ -1,5 +1,6 @@
 #include "WriteCard.h"
 
+#include "CardEdit.h"
 #include "QXKVU.h"
 #include "ReaderLibrary.h"
 #include "foundation/Dialogs.h"

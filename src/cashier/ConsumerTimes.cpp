@@ -1,5 +1,6 @@
 #include "ConsumerTimes.h"
 
+#include "cards/CardEdit.h"
 #include "cards/MemberRow.h"
 #include "cards/QXKVU.h"
 #include "cards/SetCardInfo.h"

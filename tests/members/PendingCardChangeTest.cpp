@@ -7,6 +7,7 @@
 #include "DatabaseLock.h"
 #include "SecondTerminal.h"
 
+#include "cards/CardEdit.h"
 #include "cards/PendingCardChange.h"
 #include "cards/ReadCard.h"
 #include "cards/WriteCard.h"
