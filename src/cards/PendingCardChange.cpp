@@ -181,6 +181,19 @@ void beforeCommit()
         g_beforeCommit();
 }
 
+BlockAction blockAction(const QByteArray &before, const QByteArray &after, const QByteArray &now,
+                        std::optional<qint32> books)
+{
+    if (holds(now, before))
+        return BlockAction::EndRecord;
+    const std::optional<qint32> beforeValue = MifareCard::valueOf(before);
+    if (books && beforeValue && *books != *beforeValue)
+        return BlockAction::KeepBooksMoved;
+    if (holds(now, after))
+        return BlockAction::PutBack;
+    return BlockAction::KeepCardChanged;
+}
+
 Settlement Settle()
 {
     using namespace QXKVU;
@@ -288,14 +301,14 @@ Settlement Settle()
         std::optional<qint32> books;
         if (recordedData.isNull())
             books = booksFigure(booksNow, block);
-        const std::optional<qint32> beforeValue = MifareCard::valueOf(before);
-        const bool figureMoved = books && beforeValue && *books != *beforeValue;
-        if (holds(now, before)) {
+        switch (blockAction(before, after, now, books)) {
+        case BlockAction::EndRecord:
             // The change never reached the card.
             lines << name + (was.isEmpty() ? QStringLiteral("未改动") : QStringLiteral("卡上仍为 ") + was)
                          + QStringLiteral(", 无需恢复");
             ended << id;
-        } else if (figureMoved) {
+            break;
+        case BlockAction::KeepBooksMoved:
             lines << name + QStringLiteral("原为 ") + was + QStringLiteral(", 应写入 ") + meant
                          + QStringLiteral(", 卡上现为 ") + (held.isEmpty() ? QStringLiteral("其他") : held)
                          + QStringLiteral(", 会员资料中现为 ")
@@ -303,7 +316,8 @@ Settlement Settle()
                          + QStringLiteral(", 卡片未作改动");
             kept << id;
             conflict = true;
-        } else if (holds(now, after)) {
+            break;
+        case BlockAction::PutBack:
             if (cardThere(serial) && PutBack(block, before)) {
                 lines << name
                              + (was.isEmpty() ? QStringLiteral("已恢复")
@@ -318,7 +332,8 @@ Settlement Settle()
                 lines << name + QStringLiteral("未能恢复") + (was.isEmpty() ? QString() : QStringLiteral("为 ") + was);
                 unsettled = true;
             }
-        } else {
+            break;
+        case BlockAction::KeepCardChanged:
             // Neither figure: the card was changed in another way since.
             if (was.isEmpty())
                 lines << name + QStringLiteral("卡上既非原值, 也非应写入的值");
@@ -327,7 +342,10 @@ Settlement Settle()
                              + QStringLiteral(", 卡上现为 ") + (held.isEmpty() ? QStringLiteral("其他") : held);
             kept << id;
             conflict = true;
+            break;
         }
+        if (left)
+            break;
     }
     // What was settled ends and what stays for the administrator never
     // drives a card write again, together with the blocks put back (also
