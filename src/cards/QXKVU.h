@@ -9,7 +9,10 @@
 // Card access: the one reader handle, the checks that make a card this
 // installation's member card, the member number, and the layouts of the two
 // kinds of card the system writes. Every window that reads or writes a card
-// goes through here. All of it runs on the user-interface thread.
+// goes through here. All of it runs on the user-interface thread. The
+// changes recorded before they reach the card (the binding of a blank card,
+// the card edit) are in CardEdit.h, on the record of card changes; nothing
+// here records.
 namespace QXKVU {
 
 // The reader handle from open_device_kv, 0 before the first open; the first
