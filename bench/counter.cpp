@@ -8,6 +8,7 @@
 // xvfb-run -a build/counter)
 #include "ShopGenerator.h"
 
+#include "cards/CardEdit.h"
 #include "cards/MifareCard.h"
 #include "cards/PendingCardChange.h"
 #include "cards/QXKVU.h"

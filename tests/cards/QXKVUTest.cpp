@@ -1,6 +1,7 @@
 #include "CardFixture.h"
 #include "FlakyReader.h"
 
+#include "cards/CardEdit.h"
 #include "cards/ReaderLibrary.h"
 #include "foundation/Database.h"
 #include "foundation/TextCodec.h"

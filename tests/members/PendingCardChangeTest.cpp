@@ -7,6 +7,7 @@
 #include "DatabaseLock.h"
 #include "SecondTerminal.h"
 
+#include "cards/CardEdit.h"
 #include "cards/PendingCardChange.h"
 #include "cards/ReadCard.h"
 #include "cards/WriteCard.h"
@@ -192,6 +193,52 @@ TEST_F(PendingCardChangeTest, TheNextReadSettlesByWhatTheCardHolds)
         QFile::remove(log.fileName());
         Db::exec(QStringLiteral("delete from CustomerInfo"));
         Db::exec(QStringLiteral("delete from PendingCardChange"));
+    }
+}
+
+// Block by block, a settlement goes by what the card holds against the
+// record (a value block by its value alone, whatever its address bytes), and
+// for a record without the member's figures first by the member row, which
+// must still hold what a value block held before.
+TEST(PendingCardChangeBlock, WhatASettlementDoesWithABlock)
+{
+    using enum PendingCardChange::BlockAction;
+    const auto value = [](qint32 v, quint8 address = 50) { return MifareCard::valueBlock(v, address); };
+    const QByteArray name = QXKVU::TextBlock(QStringLiteral("张三"));
+    const QByteArray newName = QXKVU::TextBlock(QStringLiteral("李四"));
+    const QByteArray blank(16, '\0');
+    const QByteArray issuer = QByteArray::fromHex("00112233445566778899AABBCCDDEEFF");
+    struct Case
+    {
+        const char *what;
+        QByteArray before, after, now;
+        std::optional<qint32> books; // the member row's figure, for a record without the member's figures
+        PendingCardChange::BlockAction action;
+    };
+    const Case cases[] = {
+        {"the change never reached the card", value(1250), value(11250), value(1250), {}, EndRecord},
+        {"the change reached the card", value(1250), value(11250), value(11250), {}, PutBack},
+        {"a third figure", value(1250), value(11250), value(5000), {}, KeepCardChanged},
+        {"the block holds no value any more", value(1250), value(11250), blank, {}, KeepCardChanged},
+        {"the old value under other address bytes", value(1250), value(11250), value(1250, 0x30), {}, EndRecord},
+        {"the new value under other address bytes", value(1250), value(11250), value(11250, 0x30), {}, PutBack},
+        {"a change to the value the block held", value(1250), value(1250), value(1250), {}, EndRecord},
+        {"row as the block held before", value(1250), value(11250), value(11250), 1250, PutBack},
+        {"row at zero as the block held before", value(0), value(10), value(10), 0, PutBack},
+        {"row moved", value(1250), value(11250), value(11250), 11250, KeepBooksMoved},
+        {"row moved to zero", value(1250), value(11250), value(11250), 0, KeepBooksMoved},
+        {"row moved, card changed since", value(1250), value(11250), value(5000), 11250, KeepBooksMoved},
+        {"row moved, the change never reached the card", value(1250), value(11250), value(1250), 11250, EndRecord},
+        {"text that never reached the card", name, newName, name, {}, EndRecord},
+        {"text that reached the card", name, newName, newName, {}, PutBack},
+        {"other text since", name, newName, QXKVU::TextBlock(QStringLiteral("王五")), {}, KeepCardChanged},
+        {"a row figure beside a text block", name, newName, newName, 1250, PutBack},
+        {"a binding that reached a blank card", blank, issuer, issuer, {}, PutBack},
+        {"a binding that never reached the card", blank, issuer, blank, {}, EndRecord},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PendingCardChange::blockAction(c.before, c.after, c.now, c.books), c.action);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "TestProgram.h"
 
+#include "cards/CardEdit.h"
 #include "cards/MifareCard.h"
 #include "cards/PendingCardChange.h"
 #include "cards/QXKVU.h"

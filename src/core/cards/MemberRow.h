@@ -1,4 +1,5 @@
 #pragma once
+#include "CardEdit.h"
 #include "QXKVU.h"
 
 #include <QList>

@@ -105,6 +105,161 @@ struct Told
     QStringList lines;
 };
 
+// What a settlement found and did, change by change.
+struct Settling
+{
+    QList<Told> changes;
+    QList<qint64> ended, kept;
+    QList<QPair<int, QByteArray>> putBack; // each block put back, with the change it held
+    bool conflict = false, unsettled = false, left = false;
+};
+
+// The member row of a change, looked at once at its first block.
+struct Books
+{
+    bool lookedUp = false; // the member row of the change was read
+    QString now;           // the member row now (memberData)
+    bool moved = false;    // it is no longer what it was when the change was recorded
+};
+
+// The books may have moved since the change was recorded (an operation
+// recorded on a terminal of an older version, a backup restored): then
+// nothing of the record is put back. `recorded` is the record's MemberData;
+// the note of the change says what was found.
+Books lookAtBooks(const QVariant &recorded, Told &told)
+{
+    Books books;
+    try {
+        Db::BriefWait brief(BriefWaitMs);
+        books.now = memberData(told.member);
+        books.lookedUp = true;
+    } catch (const Db::Error &e) {
+        told.lines << QStringLiteral("未能查询会员资料: ") + e.reason();
+        return books;
+    }
+    books.moved = !recorded.isNull() && books.now != recorded.toString();
+    if (books.moved)
+        told.lines << QStringLiteral("会员资料在此后已有变动 (记录时: ") + memberDataText(recorded.toString())
+                          + QStringLiteral("; 现在: ") + memberDataText(books.now) + QStringLiteral("), 卡片未作改动");
+    return books;
+}
+
+// Settles the block of one row of the record on the card `serial`, the last
+// change of `done` being the row's: false when the card left the reader.
+bool settleBlock(const QByteArray &serial, const QVariantMap &row, const Books &books, Settling &done)
+{
+    using namespace QXKVU;
+    const qint64 id = row.value(QStringLiteral("ID")).toLongLong();
+    const int block = row.value(QStringLiteral("BlockNO")).toInt();
+    const QByteArray before = QByteArray::fromHex(row.value(QStringLiteral("OldData")).toByteArray());
+    const QByteArray after = QByteArray::fromHex(row.value(QStringLiteral("NewData")).toByteArray());
+    QStringList &lines = done.changes.last().lines;
+    const QString name = BlockName(block) + QStringLiteral(": ");
+    const QString was = BlockFigure(block, before);
+    const QString meant = BlockFigure(block, after);
+
+    // Only the card the record is for: a card laid in its place is
+    // neither read nor written.
+    QByteArray now;
+    if (!cardThere(serial))
+        return false;
+    if (!Authenticate(SectorOf(block)) || rf_read(icdev, static_cast<quint8>(block), now) != 0) {
+        if (!cardThere(serial))
+            return false;
+        lines << name + QStringLiteral("未能读取, 未能处理");
+        done.unsettled = true;
+        return true;
+    }
+    const QString held = BlockFigure(block, now);
+    // A record from before the member's figures were kept beside it: the
+    // member row must still hold what the block held before.
+    std::optional<qint32> figure;
+    if (row.value(QStringLiteral("MemberData")).isNull())
+        figure = booksFigure(books.now, block);
+    switch (blockAction(before, after, now, figure)) {
+    case BlockAction::EndRecord:
+        // The change never reached the card.
+        lines << name + (was.isEmpty() ? QStringLiteral("未改动") : QStringLiteral("卡上仍为 ") + was)
+                     + QStringLiteral(", 无需恢复");
+        done.ended << id;
+        break;
+    case BlockAction::KeepBooksMoved:
+        lines << name + QStringLiteral("原为 ") + was + QStringLiteral(", 应写入 ") + meant
+                     + QStringLiteral(", 卡上现为 ") + (held.isEmpty() ? QStringLiteral("其他") : held)
+                     + QStringLiteral(", 会员资料中现为 ")
+                     + BlockFigure(block, MifareCard::valueBlock(*figure, quint8(block)))
+                     + QStringLiteral(", 卡片未作改动");
+        done.kept << id;
+        done.conflict = true;
+        break;
+    case BlockAction::PutBack:
+        if (cardThere(serial) && PutBack(block, before)) {
+            lines << name
+                         + (was.isEmpty() ? QStringLiteral("已恢复")
+                                          : QStringLiteral("已由 ") + meant + QStringLiteral(" 恢复为 ") + was);
+            done.ended << id;
+            done.putBack.append({block, after});
+        } else {
+            if (!cardThere(serial))
+                return false;
+            lines << name + QStringLiteral("未能恢复") + (was.isEmpty() ? QString() : QStringLiteral("为 ") + was);
+            done.unsettled = true;
+        }
+        break;
+    case BlockAction::KeepCardChanged:
+        // Neither figure: the card was changed in another way since.
+        if (was.isEmpty())
+            lines << name + QStringLiteral("卡上既非原值, 也非应写入的值");
+        else
+            lines << name + QStringLiteral("原为 ") + was + QStringLiteral(", 应写入 ") + meant
+                         + QStringLiteral(", 卡上现为 ") + (held.isEmpty() ? QStringLiteral("其他") : held);
+        done.kept << id;
+        done.conflict = true;
+        break;
+    }
+    return true;
+}
+
+// What was settled ends and what stays for the administrator never drives a
+// card write again, committed together with the blocks put back (also those
+// put back before the card left). The database's refusal, in its words; the
+// empty text when it took them.
+QString commitSettled(Db::Transaction &transaction, const Settling &done)
+{
+    try {
+        for (qint64 id : std::as_const(done.ended))
+            Db::exec(QStringLiteral("delete from PendingCardChange where ID=?"), {id});
+        for (qint64 id : std::as_const(done.kept))
+            Db::exec(QStringLiteral("update PendingCardChange set State=? where ID=?"), {KeptState, id});
+        transaction.commit();
+    } catch (const Db::Error &e) {
+        return e.reason();
+    }
+    return QString();
+}
+
+// The note of a settlement: each change with what was found and done, then
+// what it comes to.
+QString settledNote(const Settling &done, const QString &refused)
+{
+    QStringList note;
+    for (const Told &told : std::as_const(done.changes)) {
+        note << QStringLiteral("会员 ") + told.member + QStringLiteral(" 的上次操作 \"") + told.operation
+                    + QStringLiteral("\" 未完成, 未记入账目:");
+        note += told.lines;
+    }
+    if (done.conflict)
+        note << (refused.isEmpty() ? QStringLiteral("以上数值无法自动处理, 记录已保留, 请记下以上信息并联系管理员.")
+                                   : QStringLiteral("以上数值无法自动处理, 请记下以上信息并联系管理员."));
+    else if (done.unsettled)
+        note << QStringLiteral("此卡暂不能使用. 请重新读卡; 如仍不能处理, 请联系管理员.");
+    else
+        note << QStringLiteral("卡片与账目现已一致.");
+    if (!refused.isEmpty())
+        note << QStringLiteral("未能更新未完成操作的记录: ") + refused + QStringLiteral("\n下次读卡时将再次核对.");
+    return note.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 bool write(QString &change, const QByteArray &serial, const QString &operation, int block, const QByteArray &before,
@@ -181,6 +336,19 @@ void beforeCommit()
         g_beforeCommit();
 }
 
+BlockAction blockAction(const QByteArray &before, const QByteArray &after, const QByteArray &now,
+                        std::optional<qint32> books)
+{
+    if (holds(now, before))
+        return BlockAction::EndRecord;
+    const std::optional<qint32> beforeValue = MifareCard::valueOf(before);
+    if (books && beforeValue && *books != *beforeValue)
+        return BlockAction::KeepBooksMoved;
+    if (holds(now, after))
+        return BlockAction::PutBack;
+    return BlockAction::KeepCardChanged;
+}
+
 Settlement Settle()
 {
     using namespace QXKVU;
@@ -219,164 +387,50 @@ Settlement Settle()
     if (rows.isEmpty())
         return {};
 
-    CardEdit card;
-    QList<Told> changes;
-    QList<qint64> ended, kept;
-    QList<QPair<int, QByteArray>> putBack; // each block put back, with the change it held
-    bool conflict = false, unsettled = false, left = false;
-    bool lookedUp = false;   // the member row of the change was read
-    QString booksNow;        // the member row now (memberData)
-    bool booksMoved = false; // it is no longer what it was when the change was recorded
+    Settling done;
+    Books books;
     for (const QVariantMap &row : std::as_const(rows)) {
-        const qint64 id = row.value(QStringLiteral("ID")).toLongLong();
         const QString change = row.value(QStringLiteral("ChangeID")).toString();
-        const int block = row.value(QStringLiteral("BlockNO")).toInt();
-        const QByteArray before = QByteArray::fromHex(row.value(QStringLiteral("OldData")).toByteArray());
-        const QByteArray after = QByteArray::fromHex(row.value(QStringLiteral("NewData")).toByteArray());
-        const QVariant recordedData = row.value(QStringLiteral("MemberData"));
-        if (changes.isEmpty() || changes.last().change != change) {
-            changes.append({change, row.value(QStringLiteral("MemberNO")).toString(),
-                            row.value(QStringLiteral("Operation")).toString(), {}});
-            // The books may have moved since the change was recorded (an
-            // operation recorded on a terminal of an older version, a backup
-            // restored): then nothing of the record is put back.
-            try {
-                Db::BriefWait brief(BriefWaitMs);
-                booksNow = memberData(changes.last().member);
-                lookedUp = true;
-            } catch (const Db::Error &e) {
-                changes.last().lines << QStringLiteral("未能查询会员资料: ") + e.reason();
-                lookedUp = false;
-                unsettled = true;
-            }
-            booksMoved = lookedUp && !recordedData.isNull() && booksNow != recordedData.toString();
-            if (booksMoved)
-                changes.last().lines << QStringLiteral("会员资料在此后已有变动 (记录时: ")
-                                            + memberDataText(recordedData.toString()) + QStringLiteral("; 现在: ")
-                                            + memberDataText(booksNow) + QStringLiteral("), 卡片未作改动");
+        if (done.changes.isEmpty() || done.changes.last().change != change) {
+            done.changes.append({change,
+                                 row.value(QStringLiteral("MemberNO")).toString(),
+                                 row.value(QStringLiteral("Operation")).toString(),
+                                 {}});
+            books = lookAtBooks(row.value(QStringLiteral("MemberData")), done.changes.last());
+            if (!books.lookedUp)
+                done.unsettled = true;
         }
-        if (!lookedUp)
+        if (!books.lookedUp)
             continue; // the row stays for the next read
-        if (booksMoved) {
-            kept << id;
-            conflict = true;
+        if (books.moved) {
+            done.kept << row.value(QStringLiteral("ID")).toLongLong();
+            done.conflict = true;
             continue;
         }
-        QStringList &lines = changes.last().lines;
-        const QString name = BlockName(block) + QStringLiteral(": ");
-        const QString was = BlockFigure(block, before);
-        const QString meant = BlockFigure(block, after);
-
-        // Only the card the record is for: a card laid in its place is
-        // neither read nor written.
-        QByteArray now;
-        if (!cardThere(serial)) {
-            left = true;
+        if (!settleBlock(serial, row, books, done)) {
+            done.left = true;
             break;
         }
-        if (!Authenticate(SectorOf(block)) || rf_read(icdev, static_cast<quint8>(block), now) != 0) {
-            if (!cardThere(serial)) {
-                left = true;
-                break;
-            }
-            lines << name + QStringLiteral("未能读取, 未能处理");
-            unsettled = true;
-            continue;
-        }
-        const QString held = BlockFigure(block, now);
-        // A record from before the member's figures were kept beside it: the
-        // member row must still hold what the block held before.
-        std::optional<qint32> books;
-        if (recordedData.isNull())
-            books = booksFigure(booksNow, block);
-        const std::optional<qint32> beforeValue = MifareCard::valueOf(before);
-        const bool figureMoved = books && beforeValue && *books != *beforeValue;
-        if (holds(now, before)) {
-            // The change never reached the card.
-            lines << name + (was.isEmpty() ? QStringLiteral("未改动") : QStringLiteral("卡上仍为 ") + was)
-                         + QStringLiteral(", 无需恢复");
-            ended << id;
-        } else if (figureMoved) {
-            lines << name + QStringLiteral("原为 ") + was + QStringLiteral(", 应写入 ") + meant
-                         + QStringLiteral(", 卡上现为 ") + (held.isEmpty() ? QStringLiteral("其他") : held)
-                         + QStringLiteral(", 会员资料中现为 ")
-                         + BlockFigure(block, MifareCard::valueBlock(*books, quint8(block)))
-                         + QStringLiteral(", 卡片未作改动");
-            kept << id;
-            conflict = true;
-        } else if (holds(now, after)) {
-            if (cardThere(serial) && card.putBack(block, before)) {
-                lines << name
-                             + (was.isEmpty() ? QStringLiteral("已恢复")
-                                              : QStringLiteral("已由 ") + meant + QStringLiteral(" 恢复为 ") + was);
-                ended << id;
-                putBack.append({block, after});
-            } else {
-                if (!cardThere(serial)) {
-                    left = true;
-                    break;
-                }
-                lines << name + QStringLiteral("未能恢复") + (was.isEmpty() ? QString() : QStringLiteral("为 ") + was);
-                unsettled = true;
-            }
-        } else {
-            // Neither figure: the card was changed in another way since.
-            if (was.isEmpty())
-                lines << name + QStringLiteral("卡上既非原值, 也非应写入的值");
-            else
-                lines << name + QStringLiteral("原为 ") + was + QStringLiteral(", 应写入 ") + meant
-                             + QStringLiteral(", 卡上现为 ") + (held.isEmpty() ? QStringLiteral("其他") : held);
-            kept << id;
-            conflict = true;
-        }
     }
-    // What was settled ends and what stays for the administrator never
-    // drives a card write again, together with the blocks put back (also
-    // those put back before the card left).
-    QString refused;
-    try {
-        for (qint64 id : std::as_const(ended))
-            Db::exec(QStringLiteral("delete from PendingCardChange where ID=?"), {id});
-        for (qint64 id : std::as_const(kept))
-            Db::exec(QStringLiteral("update PendingCardChange set State=? where ID=?"), {KeptState, id});
-        transaction->commit();
-    } catch (const Db::Error &e) {
-        refused = e.reason();
-    }
+    const QString refused = commitSettled(*transaction, done);
     if (!refused.isEmpty()) {
         // The record stands as it was: an operation still waiting to record
         // the change would record it. The change goes back onto the card, so
         // that card and record agree again, and the card waits for a read
         // the database takes.
         bool forward = true;
-        for (auto it = putBack.crbegin(); it != putBack.crend(); ++it)
-            forward = cardThere(serial) && card.putBack(it->first, it->second) && forward;
+        for (auto it = done.putBack.crbegin(); it != done.putBack.crend(); ++it)
+            forward = cardThere(serial) && PutBack(it->first, it->second) && forward;
         transaction.reset();
-        if (forward && !left)
+        if (forward && !done.left)
             return unread(QStringLiteral("未能处理卡片上未完成的操作: "), refused);
         // A block left as it held before: the next read only ends its record.
-        unsettled = true;
+        done.unsettled = true;
     }
-    if (left)
+    if (done.left)
         return {Outcome::CardLeft, QString()};
-
-    QStringList note;
-    for (const Told &told : std::as_const(changes)) {
-        note << QStringLiteral("会员 ") + told.member + QStringLiteral(" 的上次操作 \"") + told.operation
-                    + QStringLiteral("\" 未完成, 未记入账目:");
-        note += told.lines;
-    }
-    if (conflict)
-        note << (refused.isEmpty() ? QStringLiteral("以上数值无法自动处理, 记录已保留, 请记下以上信息并联系管理员.")
-                                   : QStringLiteral("以上数值无法自动处理, 请记下以上信息并联系管理员."));
-    else if (unsettled)
-        note << QStringLiteral("此卡暂不能使用. 请重新读卡; 如仍不能处理, 请联系管理员.");
-    else
-        note << QStringLiteral("卡片与账目现已一致.");
-    if (!refused.isEmpty())
-        note << QStringLiteral("未能更新未完成操作的记录: ") + refused + QStringLiteral("\n下次读卡时将再次核对.");
-    const Outcome outcome = unsettled ? Outcome::Unsettled : conflict ? Outcome::Kept : Outcome::Clear;
-    return {outcome, note.join(QLatin1Char('\n'))};
+    const Outcome outcome = done.unsettled ? Outcome::Unsettled : done.conflict ? Outcome::Kept : Outcome::Clear;
+    return {outcome, settledNote(done, refused)};
 }
 
 bool SettleCard(QObject *parent, QString *told, bool selfClosing)

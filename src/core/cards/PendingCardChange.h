@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QObject;
 
@@ -81,6 +82,26 @@ struct Settlement
     Outcome outcome = Outcome::Clear;
     QString note; // what was done, for the operator; empty when nothing was left
 };
+// What a settlement does with one block of a record, by what the card holds
+// now (`now`) against what the record says the block held before the change
+// (`before`) and was about to hold (`after`); a value block is compared by
+// its value alone. `books` is the member row's figure for the block as the
+// card counts it, given for a record from before the member's figures were
+// kept beside it (none otherwise, and for a block the row does not keep):
+// the row must still hold what the block held before.
+enum class BlockAction {
+    EndRecord,       // the card holds what the block held before: the change
+                     // never reached it, the record only ends
+    KeepBooksMoved,  // the member row holds another figure than the block held
+                     // before: kept for the administrator, the card as it is
+    PutBack,         // the card holds the change: the block goes back to what
+                     // it held before, and the record ends
+    KeepCardChanged, // the card holds neither figure, changed in another way
+                     // since: kept for the administrator, the card as it is
+};
+BlockAction blockAction(const QByteArray &before, const QByteArray &after, const QByteArray &now,
+                        std::optional<qint32> books);
+
 // The State of a record kept for the administrator: it stays in the table
 // and never drives a card write again.
 extern const QString KeptState;

@@ -1,5 +1,6 @@
 #include "SalePosting.h"
 
+#include "cards/CardEdit.h"
 #include "cards/MemberRow.h"
 #include "cards/QXKVU.h"
 #include "foundation/Clock.h"

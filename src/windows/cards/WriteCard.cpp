@@ -1,5 +1,6 @@
 #include "WriteCard.h"
 
+#include "cards/CardEdit.h"
 #include "cards/QXKVU.h"
 #include "cards/ReaderLibrary.h"
 #include "foundation/Dialogs.h"

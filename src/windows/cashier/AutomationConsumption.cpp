@@ -1,6 +1,7 @@
 #include "AutomationConsumption.h"
 
 #include "cashier/SalePosting.h"
+#include "cards/CardEdit.h"
 #include "cards/MemberRow.h"
 #include "cards/PendingCardChange.h"
 #include "cards/QXKVU.h"

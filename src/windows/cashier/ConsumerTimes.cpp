@@ -1,6 +1,7 @@
 #include "ConsumerTimes.h"
 #include "cashier/SalePosting.h"
 
+#include "cards/CardEdit.h"
 #include "cards/MemberRow.h"
 #include "cards/QXKVU.h"
 #include "cards/SetCardInfo.h"

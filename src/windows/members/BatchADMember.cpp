@@ -1,6 +1,7 @@
 #include "BatchADMember.h"
 
 #include "AddMember.h"
+#include "cards/CardEdit.h"
 #include "cards/KillCard.h"
 #include "cards/MemberRow.h"
 #include "cards/PendingCardChange.h"

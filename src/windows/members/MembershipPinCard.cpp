@@ -1,6 +1,7 @@
 #include "MembershipPinCard.h"
 #include "AddMember.h"
 
+#include "cards/CardEdit.h"
 #include "cards/KillCard.h"
 #include "cards/QXKVU.h"
 #include "foundation/Clock.h"

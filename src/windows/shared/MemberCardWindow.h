@@ -1,4 +1,5 @@
 #pragma once
+#include "cards/CardEdit.h"
 #include "cards/QXKVU.h"
 
 #include <QDialog>
