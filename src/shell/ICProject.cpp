@@ -6,6 +6,7 @@
 #include "foundation/DatabaseGuard.h"
 #include "foundation/Dialogs.h"
 #include "foundation/ProgramFolder.h"
+#include "foundation/ScreenFit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,7 +27,9 @@ ICApplication::ICApplication(int &argc, char **argv) : QApplication(argc, argv)
 bool ICApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
-        return QApplication::notify(receiver, event);
+        const bool handled = QApplication::notify(receiver, event);
+        ScreenFit::delivered(receiver, event);
+        return handled;
     } catch (const Db::Error &error) {
         failed(error.reason()); // logged where it was raised
     } catch (const std::exception &error) {

@@ -12,6 +12,7 @@
 #include "foundation/FunctionLibrary.h"
 #include "foundation/MainWindowLink.h"
 #include "foundation/ProgramFolder.h"
+#include "foundation/ScreenFit.h"
 #include "foundation/Session.h"
 #include "foundation/SettingsSave.h"
 #include "foundation/TimerDlg.h"
@@ -25,6 +26,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
@@ -59,9 +61,18 @@ ICSystem::ICSystem(QWidget *parent) : QMainWindow(parent)
     mm1->setObjectName(QStringLiteral("mm1"));
     setMenuBar(mm1);
 
-    auto *central = new QWidget(this);
+    // The client area holds the welcome picture or the counter. It scrolls
+    // when the window is smaller than the counter (a small screen), so that
+    // every box of the counter can be reached.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("centralScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    central = new QWidget;
     central->setObjectName(QStringLiteral("central"));
-    setCentralWidget(central);
+    central->installEventFilter(this);
+    scroll->setWidget(central);
+    setCentralWidget(scroll);
 
     imgShow = new QLabel(central);
     imgShow->setObjectName(QStringLiteral("imgShow"));
@@ -370,6 +381,8 @@ void ICSystem::showCounter(bool counter)
 {
     imgShow->setVisible(!counter);
     grpSIT->setVisible(counter);
+    // The client area scrolls over the whole counter when it is smaller.
+    central->setMinimumSize(counter ? grpSIT->size().expandedTo(grpSIT->minimumSizeHint()) : QSize(0, 0));
     if (counter)
         FormResize();
     else
@@ -380,23 +393,24 @@ void ICSystem::loadWelcomePicture()
 {
     QPixmap picture(ProgramFolder::file(QStringLiteral("Image.jpg")));
     imgShow->setPixmap(picture); // an unreadable picture leaves the area empty
-    imgShow->setGeometry(centralWidget()->rect());
+    imgShow->setGeometry(central->rect());
     imgShow->show();
 }
 
-void ICSystem::resizeEvent(QResizeEvent *event)
+bool ICSystem::eventFilter(QObject *watched, QEvent *event)
 {
-    QMainWindow::resizeEvent(event);
-    FormResize();
+    if (watched == central && event->type() == QEvent::Resize)
+        FormResize();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void ICSystem::FormResize()
 {
     if (imgShow->isVisible())
-        imgShow->setGeometry(centralWidget()->rect());
+        imgShow->setGeometry(central->rect());
     if (!grpSIT->isVisible())
         return;
-    const QRect area = centralWidget()->rect();
+    const QRect area = central->rect();
     grpSIT->move((area.width() - grpSIT->width()) / 2, (area.height() - grpSIT->height()) / 2);
 }
 
@@ -407,9 +421,11 @@ void ICSystem::changeEvent(QEvent *event)
         return;
     auto *e = static_cast<QWindowStateChangeEvent *>(event);
     // Restored after a minimise or a maximise: back to the working size, a
-    // client area of 1000 x 770 below the menu.
-    if ((e->oldState() & (Qt::WindowMaximized | Qt::WindowMinimized)) && windowState() == Qt::WindowNoState)
+    // client area of 1000 x 770 below the menu, as far as the screen has room.
+    if ((e->oldState() & (Qt::WindowMaximized | Qt::WindowMinimized)) && windowState() == Qt::WindowNoState) {
         resize(1000, 770 + menuBar()->height());
+        ScreenFit::fit(this);
+    }
 }
 
 void ICSystem::closeEvent(QCloseEvent *event)

@@ -77,7 +77,7 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -92,6 +92,7 @@ private:
     static QString autoBackupFolder();
     void loadWelcomePicture();
     void emptyCart();
+    QWidget *central; // the client area, inside its scroll area
     bool m_shownOnce = false;
     bool m_closing = false;
 };

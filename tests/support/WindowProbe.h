@@ -1,20 +1,27 @@
 #pragma once
-// Looks at windows as shown: the grid's rows, a menu item's window, pictures, larger fonts.
+// Looks at windows as shown: the grid's rows, a menu item's window, pictures, larger fonts, what cannot be reached.
 
 #include "foundation/grid/DataGrid.h"
 #include "shell/ICSystem.h"
 #include "shell/MainMenu.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStringList>
 #include <QTableView>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <functional>
@@ -93,4 +100,68 @@ inline void atDefaultAndLargerFont(const std::function<void(double scale)> &look
         look(scale);
     }
     QApplication::setFont(font);
+}
+
+// A rectangle as "x,y w x h".
+inline QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Whether the operator can bring `widget` into view in its window: it lies
+// whole within each of its parents up to the window's client area, where a
+// scroll area's contents count whole (the area scrolls to any part of them)
+// and the scroll area's view must lie within the window in turn.
+inline bool reachableInWindow(const QWidget *widget)
+{
+    QRect at = widget->rect();
+    const QWidget *w = widget;
+    while (!w->isWindow()) {
+        const QWidget *parent = w->parentWidget();
+        const auto *scroll = qobject_cast<const QScrollArea *>(parent->parentWidget());
+        if (scroll && scroll->viewport() == parent && scroll->widget() == w) {
+            at = parent->rect();
+            w = parent;
+            continue;
+        }
+        at.translate(w->pos());
+        if (!parent->rect().contains(at))
+            return false;
+        w = parent;
+    }
+    return true;
+}
+
+// What of a shown window the operator cannot reach: its frame where it leaves
+// the free area of its screen, and each enabled button or box that does not
+// lie within the window's visible area or a scroll area's contents, as
+// "name (class) at x,y w x h". Boxes that belong to a list, a grid, a spin box
+// or a drop-down list are their owner's parts and go with it.
+inline QStringList unreachableParts(const QWidget &window)
+{
+    QStringList found;
+    const QRect area = window.screen()->availableGeometry();
+    if (!area.contains(window.frameGeometry()))
+        found << QStringLiteral("frame %1 beyond the screen's %2")
+                     .arg(rectText(window.frameGeometry()), rectText(area));
+    for (const QWidget *widget : window.findChildren<QWidget *>()) {
+        const bool control = qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QLineEdit *>(widget)
+                             || qobject_cast<const QComboBox *>(widget)
+                             || qobject_cast<const QAbstractSpinBox *>(widget)
+                             || qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget)
+                             || (qobject_cast<const QAbstractItemView *>(widget)
+                                 && !qobject_cast<const QHeaderView *>(widget));
+        if (!control || !widget->isVisible() || !widget->isEnabled() || widget->window() != &window)
+            continue;
+        bool part = false;
+        for (const QWidget *owner = widget->parentWidget(); owner && !part; owner = owner->parentWidget())
+            part = qobject_cast<const QAbstractItemView *>(owner) || qobject_cast<const QAbstractSpinBox *>(owner)
+                   || qobject_cast<const QComboBox *>(owner);
+        if (part || reachableInWindow(widget))
+            continue;
+        found << QStringLiteral("%1 (%2) at %3")
+                     .arg(widget->objectName(), QString::fromLatin1(widget->metaObject()->className()),
+                          rectText(QRect(widget->mapTo(&window, QPoint()), widget->size())));
+    }
+    return found;
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+class QEvent;
+class QObject;
+class QWidget;
+
+// Keeps every window of the program within the free area of its screen (the
+// screen less the desktop's panels), frame included, down to the small
+// screens of the shops (1366 x 768, or 1280 x 720 at a scale of 150 %). A
+// window larger than that area is made smaller, down to what its layout
+// needs; where its layout needs more, the window's contents scroll inside it.
+// Then its frame is moved wholly onto the area. A window that fits keeps the
+// size and the place it was given.
+namespace ScreenFit {
+
+// The application hands every event here once the receiver has had it: a
+// window is fitted as it shows, after its own show handler sized and placed
+// it, before the window system puts it on the screen.
+void delivered(QObject *receiver, QEvent *event);
+
+// Fits a shown window again, after the program resized or moved it.
+void fit(QWidget *window);
+
+} // namespace ScreenFit

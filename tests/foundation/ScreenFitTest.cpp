@@ -1,0 +1,189 @@
+// Windows larger than the screen, or placed beyond it, as the program shows
+// them (every window it shows is fitted to its screen).
+
+#include "TestProgram.h"
+#include "WindowProbe.h"
+
+#include "foundation/ScreenFit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+QRect screenArea()
+{
+    return QApplication::primaryScreen()->availableGeometry();
+}
+
+// A dialog of `rows` rows of `columns` buttons ("b<row>_<column>"), each
+// button at least `button` large, with a hidden box and a label placed by
+// hand, as windows are made.
+std::unique_ptr<QDialog> dialogOfButtons(int rows, int columns, QSize button)
+{
+    auto dialog = std::make_unique<QDialog>();
+    auto *layout = new QVBoxLayout(dialog.get());
+    for (int r = 0; r < rows; ++r) {
+        auto *row = new QHBoxLayout;
+        for (int c = 0; c < columns; ++c) {
+            auto *b = new QPushButton(QStringLiteral("%1/%2").arg(r).arg(c), dialog.get());
+            b->setObjectName(QStringLiteral("b%1_%2").arg(r).arg(c));
+            b->setMinimumSize(button);
+            row->addWidget(b);
+        }
+        layout->addLayout(row);
+    }
+    auto *hidden = new QLineEdit(dialog.get());
+    hidden->setObjectName(QStringLiteral("hidden"));
+    hidden->hide();
+    layout->addWidget(hidden);
+    auto *placed = new QLabel(QStringLiteral("placed"), dialog.get());
+    placed->setObjectName(QStringLiteral("placed"));
+    placed->setGeometry(5, 5, 60, 20);
+    return dialog;
+}
+
+QStringList focusChain(QWidget *window)
+{
+    QStringList names;
+    for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
+        if (qobject_cast<QPushButton *>(w))
+            names << w->objectName();
+    return names;
+}
+
+// Shows the window and leaves it as it is put on the screen, before any
+// event that the showing posted.
+void show(QWidget &window)
+{
+    window.show();
+}
+
+} // namespace
+
+// Larger than the screen in either direction, or both: a window whose
+// layout can be smaller is made as large as the screen's free area, frame
+// included; one whose layout needs more scrolls its contents, in the
+// direction it needs only; every button can be reached either way, and the
+// widgets keep their order, names and state.
+TEST(ScreenFit, ALargerWindowShrinksOrScrollsWithinTheScreen)
+{
+    const QRect area = screenArea();
+    struct Case
+    {
+        const char *name;
+        int rows, columns;
+        QSize button;      // the least size of each button
+        QSize opening;     // the size the window asks for
+        bool down, across; // its contents scroll that way
+    };
+    const int high = area.height() / 4 + 1; // four rows need more than the screen's height
+    const int wide = area.width() / 4 + 1;
+    const Case cases[] = {
+        {"shrinks", 2, 2, QSize(50, 30), area.size() + QSize(300, 300), false, false},
+        {"scrolls down", 4, 2, QSize(80, high), QSize(300, 300), true, false},
+        {"scrolls across", 2, 4, QSize(wide, 30), QSize(300, 300), false, true},
+        {"scrolls both ways", 4, 4, QSize(wide, high), QSize(300, 300), true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dialog = dialogOfButtons(c.rows, c.columns, c.button);
+        dialog->resize(c.opening);
+        const QStringList chain = focusChain(dialog.get());
+        auto *placed = dialog->findChild<QLabel *>(QStringLiteral("placed"));
+        show(*dialog);
+
+        EXPECT_TRUE(area.contains(dialog->frameGeometry()))
+            << rectText(dialog->frameGeometry()).toStdString() << " within " << rectText(area).toStdString();
+        EXPECT_EQ(unreachableParts(*dialog), QStringList());
+        auto *scroll = dialog->findChild<QScrollArea *>();
+        ASSERT_EQ(scroll != nullptr, c.down || c.across);
+        if (!scroll) {
+            EXPECT_EQ(dialog->frameGeometry().size(), area.size());
+            continue;
+        }
+        EXPECT_EQ(scroll->geometry(), dialog->rect());
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, c.down);
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum() > 0, c.across);
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), c.down);
+        EXPECT_EQ(scroll->horizontalScrollBar()->isVisible(), c.across);
+        EXPECT_EQ(focusChain(dialog.get()), chain);
+        EXPECT_TRUE(dialog->findChild<QLineEdit *>(QStringLiteral("hidden"))->isHidden());
+        EXPECT_TRUE(placed->isVisible());
+        EXPECT_EQ(placed->geometry(), QRect(5, 5, 60, 20));
+        EXPECT_TRUE(scroll->widget()->isAncestorOf(placed));
+
+        // The last button comes into view.
+        auto *last = dialog->findChild<QWidget *>(QStringLiteral("b%1_%2").arg(c.rows - 1).arg(c.columns - 1));
+        scroll->ensureWidgetVisible(last);
+        EXPECT_TRUE(
+            scroll->viewport()->rect().contains(QRect(last->mapTo(scroll->viewport(), QPoint()), last->size())));
+    }
+}
+
+// A window of a fixed size larger than the screen (a photo shown as it is)
+// scrolls.
+TEST(ScreenFit, AFixedSizeLargerThanTheScreenScrolls)
+{
+    const QRect area = screenArea();
+    QDialog dialog;
+    auto *picture = new QLabel(&dialog);
+    picture->setObjectName(QStringLiteral("picture"));
+    picture->setFixedSize(area.size() + QSize(500, 400));
+    (new QVBoxLayout(&dialog))->addWidget(picture);
+    dialog.setFixedSize(picture->size());
+    show(dialog);
+    EXPECT_TRUE(area.contains(dialog.frameGeometry())) << rectText(dialog.frameGeometry()).toStdString();
+    ASSERT_NE(dialog.findChild<QScrollArea *>(), nullptr);
+    EXPECT_EQ(dialog.findChild<QScrollArea *>()->widget(), picture->parentWidget());
+}
+
+// A window that fits keeps its size, its place and its widgets where they
+// are; one the program places partly beyond the screen is moved onto it,
+// whole, with its frame, as it shows and again when the program asks.
+TEST(ScreenFit, AWindowThatFitsStaysWhereItIsOnTheScreen)
+{
+    const QRect area = screenArea();
+    const struct
+    {
+        QPoint place;
+        bool onScreen;
+    } cases[] = {
+        {area.topLeft() + QPoint(100, 80), true},
+        {area.topLeft() - QPoint(50, 40), false},
+        {area.bottomRight() - QPoint(100, 100), false},
+        {QPoint(area.center().x(), area.bottom() - 20), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(rectText(QRect(c.place, QSize())).toStdString());
+        auto dialog = dialogOfButtons(3, 3, QSize(80, 30));
+        QWidget *button = dialog->findChild<QWidget *>(QStringLiteral("b2_2"));
+        dialog->resize(600, 400);
+        dialog->move(c.place);
+        show(*dialog);
+        EXPECT_EQ(dialog->size(), QSize(600, 400));
+        EXPECT_TRUE(area.contains(dialog->frameGeometry())) << rectText(dialog->frameGeometry()).toStdString();
+        if (c.onScreen) {
+            EXPECT_EQ(dialog->pos(), c.place);
+        }
+        EXPECT_EQ(dialog->findChild<QScrollArea *>(), nullptr);
+        EXPECT_EQ(button->parentWidget(), dialog.get());
+
+        dialog->move(c.place);
+        dialog->resize(area.width() + 100, 300);
+        ScreenFit::fit(dialog.get());
+        EXPECT_TRUE(area.contains(dialog->frameGeometry())) << rectText(dialog->frameGeometry()).toStdString();
+        EXPECT_EQ(dialog->height(), 300);
+    }
+}

@@ -1,0 +1,268 @@
+// The windows on the shops' smallest screens: 1366 x 768 at scale 1, and
+// 1920 x 1080 at 150 % (1280 x 720). Each screen is a child process of this
+// test executable on an offscreen screen of that size, which opens the main
+// window (with the welcome picture and with the counter), the login, every
+// window of the main menu and the windows they open in everyday work, with
+// the default font and one 1.5 times as large, and reports every window whose
+// frame leaves the screen and every button or box that cannot be reached.
+
+#include "TestProgram.h"
+#include "WindowProbe.h"
+
+#include "admin/SMSAccount.h"
+#include "admin/TemplateEditor.h"
+#include "cards/CardDialog.h"
+#include "cards/KillCard.h"
+#include "cards/ReadCard.h"
+#include "cards/SetCardInfo.h"
+#include "cards/WriteCard.h"
+#include "cashier/CashierCounter.h"
+#include "cashier/ConsumerTimes.h"
+#include "cashier/GiveChangeWindow.h"
+#include "cashier/SelectProduct.h"
+#include "cashier/SelectProductInfo.h"
+#include "cashier/VerifyPassword.h"
+#include "foundation/Image.h"
+#include "foundation/ReceiptPrinting.h"
+#include "foundation/Session.h"
+#include "goods/CommodityOutOfLibraryList.h"
+#include "goods/CommodityOutOfLibraryListAdd.h"
+#include "goods/CommodityOutOfLibraryReceipt.h"
+#include "goods/CommodityWarehousingList.h"
+#include "goods/CommodityWarehousingListAdd.h"
+#include "goods/CommodityWarehousingReceipt.h"
+#include "goods/CustomerReturnList.h"
+#include "goods/CustomerReturnListAdd.h"
+#include "goods/CustomerReturnReceipt.h"
+#include "goods/ProductInfoAS.h"
+#include "goods/SuppliersAdd.h"
+#include "shell/HelpViewer.h"
+#include "shell/ICSystem.h"
+#include "shell/MainMenu.h"
+#include "shell/login.h"
+#include "staff/AttendanceAdd.h"
+#include "staff/MonthlySalary.h"
+#include "staff/StaffInfo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+constexpr char kReport[] = "ICSYSTEM_SCREEN_FIT_REPORT";
+
+// The items that open no window of their own: the counter (looked at in the
+// main window), the unattended terminal (asked first), leaving, the help
+// file, the password prompt.
+const QStringList kNoWindow = {QStringLiteral("N78"), QStringLiteral("N104"), QStringLiteral("N68"),
+                               QStringLiteral("N12"), QStringLiteral("N16")};
+
+// Looks at the windows that `open` shows: a modal window once it runs,
+// others once `open` returns; each is closed then. Adds what cannot be
+// reached to `found`, each line led by `name`.
+void lookAt(const QString &name, const std::function<void()> &open, QStringList &found)
+{
+    bool opened = false;
+    const auto look = [&](QWidget *window) {
+        opened = true;
+        QApplication::processEvents();
+        for (const QString &part : unreachableParts(*window)) {
+            // A card window's cancel button lies outside it on purpose: Esc presses it.
+            if (!(qobject_cast<CardDialog *>(window) && part.startsWith(QLatin1String("btn1 "))))
+                found << name + QStringLiteral(": ") + part;
+        }
+    };
+    const QWidgetList before = QApplication::topLevelWidgets();
+    QTimer::singleShot(0, [&] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            look(dialog);
+            dialog->reject();
+        }
+    });
+    open();
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (opened || before.contains(window) || !window->isVisible())
+            continue;
+        look(window);
+        window->close();
+        window->deleteLater();
+    }
+    QApplication::processEvents();
+    if (!opened)
+        found << name + QStringLiteral(": no window opened");
+}
+
+template <class Window, class... Args>
+std::function<void()> modal(Args... args)
+{
+    return [=] {
+        Window window(args...);
+        window.exec();
+    };
+}
+
+// Every window, on this process's screen, with the application's font as it is.
+QStringList unreachableInEveryWindow()
+{
+    QStringList found;
+    lookAt(QStringLiteral("login"), modal<login>(nullptr), found);
+
+    ICSystem main;
+    main.show();
+    QApplication::processEvents();
+    for (const QString &part : unreachableParts(main))
+        found << QStringLiteral("main window: ") + part;
+    main.mainMenu->item(QStringLiteral("N78"))->trigger();
+    QApplication::processEvents();
+    for (const QString &part : unreachableParts(main))
+        found << QStringLiteral("main window with the counter: ") + part;
+    // Restored after a maximise: to its working size, as far as the screen has room.
+    main.setWindowState(Qt::WindowMaximized);
+    main.setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+    for (const QString &part : unreachableParts(main))
+        found << QStringLiteral("main window restored: ") + part;
+
+    for (QAction *top : main.mm1->actions()) {
+        for (QAction *item : top->menu()->actions()) {
+            if (item->isSeparator() || kNoWindow.contains(item->objectName()))
+                continue;
+            const auto open = [item] { item->trigger(); };
+            lookAt(item->objectName() + QLatin1Char(' ') + item->text(), open, found);
+        }
+    }
+
+    QWidget *over = &main;
+    QPixmap photo(2000, 1500); // a camera's picture, shown as it is
+    photo.fill(Qt::gray);
+    const std::vector<std::pair<const char *, std::function<void()>>> others = {
+        {"SMSAccount", modal<SMSAccount>(over)},
+        {"TemplateEditor", modal<TemplateEditor>(ReceiptPrinting::AddMemberKind.templateName, over)},
+        {"SelectProduct", modal<SelectProduct>(over, true)},
+        {"SelectProductInfo", modal<SelectProductInfo>(over)},
+        {"VerifyPassword", modal<VerifyPassword>(over)},
+        {"GiveChangeWindow", modal<GiveChangeWindow>(main.counter, over)},
+        {"ConsumerTimes", modal<ConsumerTimes>(ConsumerTimes::Customer{}, over)},
+        {"ReadCard", modal<ReadCard>(over)},
+        {"WriteCard", modal<WriteCard>(over, QStringLiteral("会员发卡"))},
+        {"KillCard", modal<KillCard>(over)},
+        {"SetCardInfo", modal<SetCardInfo>(over)},
+        {"ProductInfoAS", modal<ProductInfoAS>(over)},
+        {"SuppliersAdd", modal<SuppliersAdd>(over)},
+        {"StaffInfo", modal<StaffInfo>(over)},
+        {"AttendanceAdd", modal<AttendanceAdd>(over)},
+        {"MonthlySalary", modal<MonthlySalary>(over)},
+        {"CommodityWarehousingList", modal<CommodityWarehousingList>(over)},
+        {"CommodityWarehousingListAdd", modal<CommodityWarehousingListAdd>(over)},
+        {"CommodityWarehousingReceipt", modal<CommodityWarehousingReceipt>(over)},
+        {"CommodityOutOfLibraryList", modal<CommodityOutOfLibraryList>(over)},
+        {"CommodityOutOfLibraryListAdd", modal<CommodityOutOfLibraryListAdd>(over)},
+        {"CommodityOutOfLibraryReceipt", modal<CommodityOutOfLibraryReceipt>(over)},
+        {"CustomerReturnList", modal<CustomerReturnList>(over)},
+        {"CustomerReturnListAdd", modal<CustomerReturnListAdd>(over)},
+        {"CustomerReturnReceipt", modal<CustomerReturnReceipt>(over)},
+        {"Image",
+         [over, photo] {
+             Image viewer(over);
+             viewer.setPicture(photo);
+             viewer.exec();
+         }},
+        {"HelpViewer", [over] { (new HelpViewer(MainMenu::helpFile(), over))->show(); }},
+    };
+    for (const auto &[name, open] : others)
+        lookAt(QString::fromLatin1(name), open, found);
+    return found;
+}
+
+} // namespace
+
+// On each screen, in a child process: every window fits, every button and box
+// can be reached.
+TEST(ScreenFitTest, EveryWindowCanBeReachedOnTheShopsScreens)
+{
+    struct Screen
+    {
+        const char *name;
+        int width, height, dpi; // the screen's pixels and dots per inch (96 at 100 %)
+        QRect logical;          // its area in the program's units
+    };
+    const Screen screens[] = {
+        {"1366 x 768", 1366, 768, 96, QRect(0, 0, 1366, 768)},
+        {"1920 x 1080 at 150 %", 1920, 1080, 144, QRect(0, 0, 1280, 720)},
+    };
+    for (const Screen &screen : screens) {
+        SCOPED_TRACE(screen.name);
+        // The platform reads its options as Latin-1: a path without the
+        // program's Chinese name.
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/screen-fit-XXXXXX"));
+        const QString config = dir.filePath(QStringLiteral("screen.json"));
+        const QString report = dir.filePath(QStringLiteral("report.txt"));
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QJsonObject shop{{"name", "shop"},
+                               {"x", 0},
+                               {"y", 0},
+                               {"width", screen.width},
+                               {"height", screen.height},
+                               {"logicalDpi", screen.dpi},
+                               {"logicalBaseDpi", 96}};
+        file.write(QJsonDocument(QJsonObject{{"screens", QJsonArray{shop}}}).toJson());
+        file.close();
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+        env.insert(QLatin1String(kReport), report);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=ScreenFitChild.OpensEveryWindow")});
+        if (!child.waitForFinished(100000)) {
+            child.kill();
+            child.waitForFinished();
+        }
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+        QFile out(report);
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << "the child reported";
+        QStringList lines = QString::fromUtf8(out.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.takeFirst(), rectText(screen.logical)) << "the screen the windows were shown on";
+        EXPECT_EQ(lines, QStringList());
+    }
+}
+
+// The child of the test above: the screen's area, then what cannot be reached.
+TEST(ScreenFitChild, OpensEveryWindow)
+{
+    const QString report = qEnvironmentVariable(kReport);
+    if (report.isEmpty())
+        GTEST_SKIP() << "started by ScreenFitTest on a screen of its own";
+    TestProgram program;
+    Session::LoginUser = QStringLiteral("admin");
+    Session::DeptName = QStringLiteral("超级用户");
+    QStringList lines{rectText(QApplication::primaryScreen()->availableGeometry())};
+    atDefaultAndLargerFont([&](double scale) {
+        for (const QString &found : unreachableInEveryWindow())
+            lines << (scale == 1.0 ? QString() : QStringLiteral("larger font, ")) + found;
+    });
+    QFile out(report);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(lines.join(QLatin1Char('\n')).toUtf8());
+}
