@@ -11,8 +11,10 @@
 #include "foundation/FunctionLibrary.h"
 #include "foundation/InputFilters.h"
 #include "foundation/ReceiptPrinting.h"
+#include "foundation/ReceiptRender.h"
 #include "foundation/Session.h"
 #include "foundation/TextMessage.h"
+#include "foundation/TextMessageWindow.h"
 #include "foundation/ZeroGuard.h"
 #include "foundation/WholeNumberBox.h"
 
@@ -286,8 +288,8 @@ void ConsumerTimes::useMemberTimes()
     values.D_Serial = serial;
     values.D_BTime = left;
     values.D_CTime = edt1->text();
-    ReceiptPrinting::TMConsumer(this, {Session::PrintName, Session::LoginUser}, values);
-    TextMessage::Send(this, TextMessage::TimeSpending, m_customer.phone, number, Label5->text(), edt1->text());
+    ReceiptRender::PrintReceipt(this, ReceiptPrinting::TMConsumer({Session::PrintName, Session::LoginUser}, values));
+    TextMessageWindow::Send(this, TextMessage::TimeSpending, m_customer.phone, number, Label5->text(), edt1->text());
     accept();
 }
 
@@ -352,6 +354,6 @@ void ConsumerTimes::sellWalkIn()
     values.S_BMONEY = edt5->text();
     // The sale is recorded: a receipt that could not be printed (already
     // said by the printing step) does not keep the window open over it.
-    ReceiptPrinting::TCConsumer(this, {Session::PrintName, Session::LoginUser}, values);
+    ReceiptRender::PrintReceipt(this, ReceiptPrinting::TCConsumer({Session::PrintName, Session::LoginUser}, values));
     accept();
 }

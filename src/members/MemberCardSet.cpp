@@ -3,6 +3,7 @@
 #include "cards/ReaderLibrary.h"
 #include "cards/MemberRow.h"
 #include "cards/PendingCardChange.h"
+#include "cards/PendingCardChangeWindow.h"
 #include "cards/SetCardInfo.h"
 #include "cards/WriteCard.h"
 #include "foundation/Widgets.h"
@@ -11,7 +12,7 @@
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/Session.h"
-#include "foundation/SettingsSave.h"
+#include "foundation/SettingsSaveWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -135,7 +136,7 @@ void MemberCardSet::showEvent(QShowEvent *event)
 
 void MemberCardSet::done(int result)
 {
-    SettingsSave::SaveChanged(this, {SettingsSave::Bool(kAutoClose, kAutoCloseKey, chk1->isChecked())});
+    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(kAutoClose, kAutoCloseKey, chk1->isChecked())});
     QDialog::done(result);
 }
 
@@ -172,7 +173,7 @@ void MemberCardSet::btnReadCardClick()
         Dialogs::plain(this, QStringLiteral("未检测到卡片！"));
         return;
     }
-    if (!PendingCardChange::SettleCard(this))
+    if (!PendingCardChangeWindow::SettleCard(this))
         return;
     const QString number = QXKVU::MemberNumber(serial);
     if (!QXKVU::Authenticate(0)) {

@@ -7,8 +7,10 @@
 #include "foundation/InputFilters.h"
 #include "foundation/PointsRule.h"
 #include "foundation/ReceiptPrinting.h"
+#include "foundation/ReceiptRender.h"
 #include "foundation/Session.h"
 #include "foundation/TextMessage.h"
+#include "foundation/TextMessageWindow.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -179,9 +181,9 @@ void MemberDeposit::btn1Click()
         values.D_Point = points;
         values.S_PMONEY = receivedText;
         values.S_DMONEY = creditedText;
-        ReceiptPrinting::Deposit(this, {Session::PrintName, Session::LoginUser}, values);
+        ReceiptRender::PrintReceipt(this, ReceiptPrinting::Deposit({Session::PrintName, Session::LoginUser}, values));
         const QString mobile = memberRow() ? memberRow()->value(QStringLiteral("TEL1")).toString() : QString();
-        TextMessage::Send(this, TextMessage::Prepaid, mobile, member, edtUserName->text(), creditedText);
+        TextMessageWindow::Send(this, TextMessage::Prepaid, mobile, member, edtUserName->text(), creditedText);
     };
     run(op);
 }

@@ -6,6 +6,7 @@
 #include "foundation/Decimal.h"
 #include "foundation/PointsRule.h"
 #include "foundation/ReceiptPrinting.h"
+#include "foundation/ReceiptRender.h"
 #include "foundation/Session.h"
 
 #include <QComboBox>
@@ -161,7 +162,7 @@ void MemberMTDeposit::btn1Click()
         values.D_Point = newPoints;
         values.S_PMONEY = edt11->text();
         values.S_DMONEY = edt7->text();
-        ReceiptPrinting::Prepaid(this, {Session::PrintName, Session::LoginUser}, values);
+        ReceiptRender::PrintReceipt(this, ReceiptPrinting::Prepaid({Session::PrintName, Session::LoginUser}, values));
     };
     run(op);
 }

@@ -2,15 +2,16 @@
 
 #include "cards/MemberRow.h"
 #include "cards/PendingCardChange.h"
+#include "cards/PendingCardChangeWindow.h"
 #include "cards/ReadCard.h"
+#include "cards/SetCardInfo.h"
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/InputFilters.h"
 #include "foundation/Session.h"
-#include "foundation/SettingsSave.h"
-#include "foundation/WindowLink.h"
+#include "foundation/SettingsSaveWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -158,7 +159,7 @@ void MemberCardWindow::done(int result)
 {
     // The flag is stored however the window closes: return button, Esc, the
     // title bar or the close after an operation.
-    SettingsSave::SaveChanged(this, {SettingsSave::Bool(kAutoClose, m_setup.autoCloseKey, chk1->isChecked())});
+    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(kAutoClose, m_setup.autoCloseKey, chk1->isChecked())});
     QDialog::done(result);
 }
 
@@ -224,7 +225,7 @@ void MemberCardWindow::btnReadCardClick()
     QXKVU::Beep();
     if (m_setup.readsMemberRow)
         qry1AfterOpen();
-    PendingCardChange::TellDifference(this, edtTID->text(), card);
+    PendingCardChangeWindow::TellDifference(this, edtTID->text(), card);
     if (QWidget *box = inputBox())
         box->setFocus();
 }
@@ -251,7 +252,11 @@ void MemberCardWindow::btn6Click()
 
 bool MemberCardWindow::waitForCard(QString &number)
 {
-    return WindowLink::CardToWrite(this, number);
+    SetCardInfo dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    number = SetCardInfo::Set_ICUID;
+    return true;
 }
 
 bool MemberCardWindow::hasMember() const

@@ -13,7 +13,7 @@ class QTranslator;
 // another program holds, a full disk) does not end the program; the operator
 // is told that the operation failed and why, and the program carries on, so
 // what was typed stays and the closing steps still run at exit. Made, it
-// gives the core the program's windows (CoreLinks).
+// gives the core what only the platform does (CoreLinks).
 class ICApplication : public QApplication
 {
 public:

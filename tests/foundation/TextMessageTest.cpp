@@ -7,6 +7,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/TextMessage.h"
+#include "foundation/TextMessageWindow.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -57,7 +58,8 @@ protected:
     }
     bool sendSale(const QString &mobile = QStringLiteral("13800138000"))
     {
-        return Send(nullptr, Spending, mobile, QStringLiteral("5201"), QStringLiteral("X"), QStringLiteral("88.2"));
+        return TextMessageWindow::Send(nullptr, Spending, mobile, QStringLiteral("5201"), QStringLiteral("X"),
+                                       QStringLiteral("88.2"));
     }
     QStringList logLines(const QString &day = QStringLiteral("20240501")) const
     {
@@ -158,8 +160,8 @@ TEST_F(TextMessageTest, GatewayReceivesTheExactRequest)
     sms(QStringLiteral("PrepaidMode"), QStringLiteral("1"));
     sms(QStringLiteral("PrepaidInfo"), QStringLiteral("-付&#😀"));
 
-    ASSERT_TRUE(Send(nullptr, Prepaid, QStringLiteral("13800138000"), QStringLiteral("5201"), QStringLiteral("张+三"),
-                     QStringLiteral("88.2")));
+    ASSERT_TRUE(TextMessageWindow::Send(nullptr, Prepaid, QStringLiteral("13800138000"), QStringLiteral("5201"),
+                                        QStringLiteral("张+三"), QStringLiteral("88.2")));
 
     ASSERT_EQ(gateway.requests().size(), 1);
     const Gateway::Request request = gateway.requests()[0];
