@@ -1,8 +1,8 @@
 #include "SalePostingWindow.h"
 
-#include "cards/SetCardInfo.h"
 #include "foundation/Clock.h"
 #include "foundation/Dialogs.h"
+#include "shared/CardOperation.h"
 
 #include <QDateTime>
 
@@ -25,27 +25,28 @@ Result Post(QWidget *parent, const SalePosting::Sale &sale, QString &serial, QLi
         return posted;
     }
 
-    {
-        SetCardInfo dialog(parent);
-        if (dialog.exec() != QDialog::Accepted)
-            return Result::Cancelled;
-    }
-    if (SalePosting::ChangesCard(sale) && SetCardInfo::Set_ICUID != sale.memberNo) {
-        QXKVU::Beep();
-        Dialogs::information(parent, QStringLiteral("对不起, 结算失败, 读取会员编号不符, 请检查后重新读卡！"),
-                             QStringLiteral("警告"));
-        return Result::Mismatch;
-    }
+    // The counter asked before; the payment window's OK is the answer.
     QString sn;
     QList<QVariantMap> lines;
-    QXKVU::CardEdit card(QStringLiteral("收银结算"));
-    const MemberRow::Result result = MemberRow::change(card, SalePosting::MemberChange(sale, moment, sn, lines));
-    if (result.outcome != MemberRow::Outcome::Done) {
-        // Nothing was recorded and the cart is whole. A card that cannot be
-        // put back now is put back at its next read, which the next try
-        // starts with.
-        Dialogs::warning(parent, result.note);
-        return result.outcome == MemberRow::Outcome::CardFailed ? Result::CardFailed : Result::Refused;
+    CardOperation::Steps steps;
+    steps.title = QStringLiteral("收银结算");
+    steps.checkNumber = SalePosting::ChangesCard(sale);
+    steps.mismatch = {OperatorNote::Kind::Information,
+                      QStringLiteral("对不起, 结算失败, 读取会员编号不符, 请检查后重新读卡！"), QStringLiteral("警告")};
+    steps.change = SalePosting::MemberChange(sale, moment, sn, lines);
+    // Nothing recorded otherwise, and the cart is whole.
+    switch (CardOperation::Run(parent, steps).outcome) {
+    case CardOperation::Outcome::Done:
+        break;
+    case CardOperation::Outcome::Declined:
+    case CardOperation::Outcome::Cancelled:
+        return Result::Cancelled;
+    case CardOperation::Outcome::Mismatch:
+        return Result::Mismatch;
+    case CardOperation::Outcome::CardFailed:
+        return Result::CardFailed;
+    case CardOperation::Outcome::DatabaseFailed:
+        return Result::Refused;
     }
     serial = sn;
     sold = lines;

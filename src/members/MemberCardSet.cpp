@@ -4,7 +4,6 @@
 #include "cards/MemberRow.h"
 #include "cards/PendingCardChange.h"
 #include "cards/PendingCardChangeWindow.h"
-#include "cards/SetCardInfo.h"
 #include "cards/WriteCard.h"
 #include "foundation/Widgets.h"
 #include "foundation/Clock.h"
@@ -13,6 +12,7 @@
 #include "foundation/FunctionLibrary.h"
 #include "foundation/Session.h"
 #include "foundation/SettingsSaveWindow.h"
+#include "shared/CardOperation.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -351,12 +351,10 @@ void MemberCardSet::btn1Click()
                                    + oldNumber + QStringLiteral(" 进行停用..."),
                                kCaption))
             return;
-        {
-            SetCardInfo dialog(this);
-            if (dialog.exec() != QDialog::Accepted)
-                return;
-        }
-        if (SetCardInfo::Set_ICUID != oldNumber) {
+        QString presented;
+        if (!CardOperation::WaitForCard(this, CardOperation::Wait::Write, presented))
+            return;
+        if (presented != oldNumber) {
             QXKVU::Beep();
             return;
         }
