@@ -17,6 +17,7 @@
 #include "cashier/SelectProductInfo.h"
 #include "foundation/grid/DataGrid.h"
 #include "foundation/ReceiptPrinting.h"
+#include "foundation/ReceiptRender.h"
 #include "foundation/Session.h"
 #include "shell/CoreLinks.h"
 
@@ -143,8 +144,8 @@ int main(int argc, char **argv)
     ShopGenerator::YesHook hook;
     Dialogs::setHook(&hook);
     // The checkout's receipt goes nowhere: the time measured is the program's.
-    const auto programPrinter = ReceiptPrinting::Printer;
-    ReceiptPrinting::Printer = [](const ReceiptPrinting::Job &, QString &) { return true; };
+    const auto programPrinter = ReceiptRender::Printer;
+    ReceiptRender::Printer = [](const ReceiptPrinting::Job &, QString &) { return true; };
 
     const Result small = run({100, 200, 100}, samples);
     const Result big = run({100000, 20000, 1000000}, samples);
@@ -163,6 +164,6 @@ int main(int argc, char **argv)
     line("barcode to cart line", small.barcode, big.barcode);
     line("checkout (card + rows)", small.checkout, big.checkout);
     Dialogs::setHook(nullptr);
-    ReceiptPrinting::Printer = programPrinter;
+    ReceiptRender::Printer = programPrinter;
     return 0;
 }

@@ -1,10 +1,9 @@
 #pragma once
 
-// Gives the core the program's windows: its notes and questions become
-// message boxes, the database's waits show the wait cursor and let the
-// windows paint, the index build gets its window, receipts go to the
-// printer and a card about to be written is waited for in the write-wait
-// window. The application object calls it when it is made.
+// Gives the core what only the platform below the windows does: the
+// computer's beep, the wait cursor and the painting of the windows while the
+// database waits, and the index build's window. The application object
+// calls it when it is made.
 namespace CoreLinks {
 
 void Fill();

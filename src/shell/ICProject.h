@@ -13,8 +13,8 @@ class QTranslator;
 // another program holds, a full disk) does not end the program; the operator
 // is told that the operation failed and why, and the program carries on, so
 // what was typed stays and the closing steps still run at exit. Made, it
-// gives the core the program's windows (CoreLinks). Every window it shows is
-// kept on the screen (ScreenFit).
+// gives the core what only the platform does (CoreLinks). Every window it
+// shows is kept on the screen (ScreenFit).
 class ICApplication : public QApplication
 {
 public:

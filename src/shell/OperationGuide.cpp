@@ -3,7 +3,7 @@
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/MainWindowLink.h"
-#include "foundation/SettingsSave.h"
+#include "foundation/SettingsSaveWindow.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -117,7 +117,7 @@ void OperationGuide::stepClick(const QString &item)
 
 void OperationGuide::done(int result)
 {
-    SettingsSave::SaveChanged(this, {SettingsSave::Bool(kAutoClose, kGuide, chk1->isChecked())});
+    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(kAutoClose, kGuide, chk1->isChecked())});
     QDialog::done(result);
 }
 

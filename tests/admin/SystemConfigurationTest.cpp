@@ -10,6 +10,7 @@
 #include "foundation/Clock.h"
 #include "foundation/ProgramFolder.h"
 #include "foundation/ReceiptPrinting.h"
+#include "foundation/ReceiptRender.h"
 #include "foundation/Session.h"
 
 #include <QApplication>
@@ -264,7 +265,7 @@ TEST_F(TemplateEditorTest, PreviewEqualsThePrintedReceipt)
     ASSERT_TRUE(editor.btnSaveClick());
     EXPECT_EQ(QString::fromUtf8(readFile(program.file(QStringLiteral("Report/AddMember.html")))), edited);
 
-    ReceiptPrinting::AddMember(nullptr, {QString(), Session::LoginUser}, {});
+    ReceiptRender::PrintReceipt(nullptr, ReceiptPrinting::AddMember({QString(), Session::LoginUser}, {}));
     ASSERT_EQ(sink.jobs.size(), 1);
     EXPECT_EQ(sink.jobs[0].document, preview);
 }

@@ -7,6 +7,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/TextMessage.h"
+#include "foundation/TextMessageWindow.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -57,7 +58,8 @@ protected:
     }
     bool sendSale(const QString &mobile = QStringLiteral("13800138000"))
     {
-        return Send(nullptr, Spending, mobile, QStringLiteral("5201"), QStringLiteral("X"), QStringLiteral("88.2"));
+        return TextMessageWindow::Send(nullptr, Spending, mobile, QStringLiteral("5201"), QStringLiteral("X"),
+                                       QStringLiteral("88.2"));
     }
     QStringList logLines(const QString &day = QStringLiteral("20240501")) const
     {
@@ -146,6 +148,27 @@ TEST_F(TextMessageTest, SendDecision)
     }
 }
 
+// Asking is the window's: without the operator's Yes handed in, a kind that
+// asks sends nothing and shows nothing (a sale posted where no window asks).
+TEST_F(TextMessageTest, AKindThatAsksSendsOnlyWithTheYesHandedIn)
+{
+    Gateway gateway;
+    useGateway(gateway);
+    sendSales(QStringLiteral("@"));
+    sms(QStringLiteral("SpendingMode"), QStringLiteral("0"));
+    const QString mobile = QStringLiteral("13800138000");
+    ASSERT_TRUE(Asks(Spending, mobile));
+    EXPECT_FALSE(Asks(Spending, QStringLiteral("1380013800")));
+
+    EXPECT_FALSE(Send(Spending, mobile, QStringLiteral("5201"), QStringLiteral("X"), QStringLiteral("88.2"), false));
+    EXPECT_TRUE(gateway.requests().isEmpty());
+    EXPECT_TRUE(program.dialogs.records().isEmpty());
+
+    EXPECT_TRUE(Send(Spending, mobile, QStringLiteral("5201"), QStringLiteral("X"), QStringLiteral("88.2"), true));
+    EXPECT_EQ(gateway.requests().size(), 1);
+    EXPECT_TRUE(program.dialogs.records().isEmpty());
+}
+
 TEST_F(TextMessageTest, GatewayReceivesTheExactRequest)
 {
     Gateway gateway(Gateway::Mode::Answer, "result=\"1\" 成功");
@@ -158,8 +181,8 @@ TEST_F(TextMessageTest, GatewayReceivesTheExactRequest)
     sms(QStringLiteral("PrepaidMode"), QStringLiteral("1"));
     sms(QStringLiteral("PrepaidInfo"), QStringLiteral("-付&#😀"));
 
-    ASSERT_TRUE(Send(nullptr, Prepaid, QStringLiteral("13800138000"), QStringLiteral("5201"), QStringLiteral("张+三"),
-                     QStringLiteral("88.2")));
+    ASSERT_TRUE(TextMessageWindow::Send(nullptr, Prepaid, QStringLiteral("13800138000"), QStringLiteral("5201"),
+                                        QStringLiteral("张+三"), QStringLiteral("88.2")));
 
     ASSERT_EQ(gateway.requests().size(), 1);
     const Gateway::Request request = gateway.requests()[0];

@@ -5,6 +5,7 @@
 #include "CardFixture.h"
 
 #include "cards/PendingCardChange.h"
+#include "cards/PendingCardChangeWindow.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Passwords.h"
@@ -370,7 +371,7 @@ TEST_F(BatchADMemberTest, WipeTheBooksDoNotGetIsPutBack)
                 << program.dialogs.texts().last().toStdString();
             EXPECT_EQ(dump(path).block(1), QByteArray(16, '\0'));
             lay(path);
-            EXPECT_TRUE(PendingCardChange::SettleCard(window.get()));
+            EXPECT_TRUE(PendingCardChangeWindow::SettleCard(window.get()));
             EXPECT_EQ(dump(path).bytes(), before);
             EXPECT_EQ(pendingChanges(), 0);
         }

@@ -1,7 +1,7 @@
 #pragma once
 // ReceiptSink: the receipt printer replaced, for its life, by one that keeps what it is given.
 
-#include "foundation/ReceiptPrinting.h"
+#include "foundation/ReceiptRender.h"
 
 #include <QList>
 #include <QString>
@@ -18,9 +18,9 @@
 class ReceiptSink
 {
 public:
-    ReceiptSink() : m_replaced(ReceiptPrinting::Printer)
+    ReceiptSink() : m_replaced(ReceiptRender::Printer)
     {
-        ReceiptPrinting::Printer = [this](const ReceiptPrinting::Job &job, QString &error) {
+        ReceiptRender::Printer = [this](const ReceiptPrinting::Job &job, QString &error) {
             if (!failWith.isEmpty()) {
                 error = failWith;
                 return false;
@@ -29,7 +29,7 @@ public:
             return true;
         };
     }
-    ~ReceiptSink() { ReceiptPrinting::Printer = m_replaced; }
+    ~ReceiptSink() { ReceiptRender::Printer = m_replaced; }
     ReceiptSink(const ReceiptSink &) = delete;
     ReceiptSink &operator=(const ReceiptSink &) = delete;
 

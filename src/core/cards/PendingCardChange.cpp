@@ -8,7 +8,6 @@
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
 #include "foundation/TextMessage.h"
-#include "foundation/WindowLink.h"
 
 #include <QStringList>
 #include <QUuid>
@@ -433,20 +432,6 @@ Settlement Settle()
     return {outcome, settledNote(done, refused)};
 }
 
-bool SettleCard(QObject *parent, QString *told, bool selfClosing)
-{
-    const Settlement settled = Settle();
-    if (settled.outcome == Outcome::CardLeft)
-        return false;
-    if (!settled.note.isEmpty() && !(told && *told == settled.note)) {
-        if (told)
-            *told = settled.note;
-        TextMessage::Log(settled.note);
-        WindowLink::Tell(parent, selfClosing ? WindowLink::Note::SelfClosing : WindowLink::Note::Warning, settled.note);
-    }
-    return settled.outcome == Outcome::Clear || settled.outcome == Outcome::Kept;
-}
-
 QString Difference(const QString &member, const QXKVU::MemberCardData &card)
 {
     using namespace QXKVU;
@@ -484,15 +469,6 @@ QString Difference(const QString &member, const QXKVU::MemberCardData &card)
     lines.prepend(QStringLiteral("会员 ") + member + QStringLiteral(" 的卡片与会员资料不一致, 以卡片为准:"));
     lines << QStringLiteral("请联系管理员核对.");
     return lines.join(QLatin1Char('\n'));
-}
-
-void TellDifference(QObject *parent, const QString &member, const QXKVU::MemberCardData &card)
-{
-    const QString note = Difference(member, card);
-    if (note.isEmpty())
-        return;
-    TextMessage::Log(note);
-    WindowLink::Tell(parent, WindowLink::Note::Warning, note);
 }
 
 bool bindingOpen(const QByteArray &serial)

@@ -8,8 +8,6 @@
 #include <functional>
 #include <optional>
 
-class QObject;
-
 // The record, in table PendingCardChange, of a member card change under way:
 // for each block the card edit is about to change, what it held and what it
 // is about to hold, under the card's serial, its member number and the
@@ -122,26 +120,17 @@ extern int BriefWaitMs;
 // read and each put-back): a block that holds the value it was about to hold
 // is put back to the one it held before (checked by reading it back); a
 // block that still holds that value only ends its record; a block that
-// holds anything else is kept and the note names all three figures.
+// holds anything else is kept and the note names all three figures. A
+// window says the note (PendingCardChangeWindow::SettleCard).
 Settlement Settle();
-// Settle() for a window that is about to read the card: the note (if any)
-// is shown over `parent` as a warning and written to the log, unless it is
-// the same as `*told`, the note said last (a window polling the same card).
-// False when the card may not be taken now (it left, a block could not be
-// put back, the record could not be read): the caller waits for the card
-// again or reads it again later.
-// `selfClosing`: the usual self-closing note instead (a terminal nobody
-// attends).
-bool SettleCard(QObject *parent, QString *told = nullptr, bool selfClosing = false);
 
 // With nothing left to settle, the card is what the customer holds and
 // counts; but a card whose balance, remaining times or points differ from
 // the member's row (another terminal of an older version, an older backup
 // restored) is never taken silently. The note naming both figures of each
-// that differs, or the empty text when they agree (or there is no row).
+// that differs, or the empty text when they agree (or there is no row). A
+// window says it (PendingCardChangeWindow::TellDifference).
 QString Difference(const QString &member, const QXKVU::MemberCardData &card);
-// Difference() said over `parent` as a warning and written to the log.
-void TellDifference(QObject *parent, const QString &member, const QXKVU::MemberCardData &card);
 
 // Whether the binding of the card `serial` to this installation (its issuer
 // id about to be written) was recorded and is still open: an issue of the

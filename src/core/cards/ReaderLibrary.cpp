@@ -118,7 +118,8 @@ std::optional<QByteArray> addToValueBlock(const QByteArray &block, qint64 amount
 
 void programBeep()
 {
-    WindowLink::Beep();
+    if (WindowLink::platform.beep)
+        WindowLink::platform.beep();
 }
 
 void setServiceWatcher(std::function<void(bool)> watcher)

@@ -8,7 +8,6 @@
 #include "foundation/Decimal.h"
 #include "foundation/ReceiptPrinting.h"
 #include "foundation/Session.h"
-#include "foundation/WindowLink.h"
 
 #include <QDateTime>
 
@@ -81,74 +80,64 @@ std::optional<double> CartTotal(const QList<double> &amounts)
     return total.value();
 }
 
-Result Post(QObject *parent, const Sale &sale, QString &serial, QList<QVariantMap> &sold)
+Result Check(const Sale &sale, OperatorNote &note)
 {
     if (!cartSumsExactly()) {
-        WindowLink::Tell(parent, WindowLink::Note::SelfClosing, Decimal::beyondAmountRange());
+        note = {OperatorNote::Kind::SelfClosing, Decimal::beyondAmountRange(), QString()};
         return Result::BeyondRange;
     }
-    const QDateTime moment = Clock::now();
-    if (sale.memberNo.isEmpty()) {
-        try {
-            Db::Transaction transaction;
-            QString sn;
-            const QList<QVariantMap> lines = record(sale, moment, sn);
-            transaction.commit();
-            serial = sn;
-            sold = lines;
-        } catch (const Db::Error &e) {
-            WindowLink::Tell(parent, WindowLink::Note::Warning, e.saveFailure(sale.walkInFailure));
-            return Result::DatabaseFailed;
-        }
+    if (sale.memberNo.isEmpty())
         return Result::Posted;
-    }
-
     const auto cents = QXKVU::Cents(Decimal::value(sale.memberCard));
     const qint64 points = wholePoints(sale.points);
     if (!cents || *cents < 0 || points < 0 || points > std::numeric_limits<qint32>::max()) {
-        WindowLink::Tell(parent, WindowLink::Note::SelfClosing, QStringLiteral("对不起, 金额超出会员卡可记录的范围!"));
+        note = {OperatorNote::Kind::SelfClosing, QStringLiteral("对不起, 金额超出会员卡可记录的范围!"), QString()};
         return Result::CardFailed;
     }
+    return Result::Posted;
+}
 
-    QString presented;
-    if (!WindowLink::CardToWrite(parent, presented))
-        return Result::Cancelled;
-    // A sale paid wholly in cash or by bank card that earns no points leaves
-    // the card, and the member's balance and points, as they are.
-    const bool cardUsed = *cents > 0 || points > 0;
-    if (cardUsed && presented != sale.memberNo) {
-        QXKVU::Beep();
-        WindowLink::Tell(parent, WindowLink::Note::Information,
-                         QStringLiteral("对不起, 结算失败, 读取会员编号不符, 请检查后重新读卡！"), QStringLiteral("警告"));
-        return Result::Mismatch;
+Result PostWalkIn(const Sale &sale, const QDateTime &moment, QString &serial, QList<QVariantMap> &sold,
+                  OperatorNote &note)
+{
+    try {
+        Db::Transaction transaction;
+        QString sn;
+        const QList<QVariantMap> lines = record(sale, moment, sn);
+        transaction.commit();
+        serial = sn;
+        sold = lines;
+    } catch (const Db::Error &e) {
+        note = {OperatorNote::Kind::Warning, e.saveFailure(sale.walkInFailure), QString()};
+        return Result::DatabaseFailed;
     }
-    QXKVU::CardEdit card(QStringLiteral("收银结算"));
+    return Result::Posted;
+}
+
+bool ChangesCard(const Sale &sale)
+{
+    const auto cents = QXKVU::Cents(Decimal::value(sale.memberCard));
+    return (cents && *cents > 0) || wholePoints(sale.points) > 0;
+}
+
+MemberRow::Change MemberChange(const Sale &sale, const QDateTime &moment, QString &serial, QList<QVariantMap> &sold)
+{
+    // Within range: Check() refused any other sale.
+    const qint32 cents = QXKVU::Cents(Decimal::value(sale.memberCard)).value_or(0);
+    const qint32 points = qint32(wholePoints(sale.points));
     MemberRow::Change change;
     change.member = sale.memberNo;
     change.what = QStringLiteral("结算");
-    if (cardUsed) {
+    if (ChangesCard(sale)) {
         // Points added, the tender taken off, each step checked.
-        change.writeCard = [&](QXKVU::CardEdit &edit) {
-            return edit.add(QXKVU::MemberCard::Points, qint32(points))
-                   && edit.add(QXKVU::MemberCard::Balance, -*cents);
+        change.writeCard = [cents, points](QXKVU::CardEdit &edit) {
+            return edit.add(QXKVU::MemberCard::Points, points) && edit.add(QXKVU::MemberCard::Balance, -cents);
         };
     }
-    QString sn;
-    QList<QVariantMap> lines;
-    change.statements = [&] { lines = record(sale, moment, sn); };
+    change.statements = [sale, moment, &serial, &sold] { sold = record(sale, moment, serial); };
     change.writeFailed = QStringLiteral("对不起, 写卡失败, 本次结算未记录, 请重新读卡后再试!");
     change.figures = QStringLiteral("会员卡支付: %1 元, 本次积分: %2").arg(sale.memberCard, sale.points);
-    const MemberRow::Result result = MemberRow::change(card, change);
-    if (result.outcome != MemberRow::Outcome::Done) {
-        // Nothing was recorded and the cart is whole. A card that cannot be
-        // put back now is put back at its next read, which the next try
-        // starts with.
-        WindowLink::Tell(parent, WindowLink::Note::Warning, result.note);
-        return result.outcome == MemberRow::Outcome::CardFailed ? Result::CardFailed : Result::Refused;
-    }
-    serial = sn;
-    sold = lines;
-    return Result::Posted;
+    return change;
 }
 
 QString RecordCountedUse(const CountedUse &use, const QDateTime &moment)

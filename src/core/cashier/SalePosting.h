@@ -1,4 +1,7 @@
 #pragma once
+#include "cards/MemberRow.h"
+#include "foundation/OperatorNote.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -6,13 +9,13 @@
 #include <optional>
 
 class QDateTime;
-class QObject;
 
 // Posting one sale of the counter's cart, shared by the counter's own
 // checkout and the payment window. A member sale writes the card first
 // (points added, balance taken off), checks that the write happened, then
 // records the member row, the sale and its lines in one transaction. A walk-in
-// sale records the sale and its lines in one transaction. The same
+// sale records the sale and its lines in one transaction. The window that
+// posts (SalePostingWindow) waits for the card and says the notes. The same
 // transaction empties the cart (ConsumerTempTable): a sale that is recorded
 // leaves no line on the counter, one that is not keeps the cart whole.
 namespace SalePosting {
@@ -28,7 +31,7 @@ struct Sale
 };
 
 enum class Result {
-    Posted,         // card (if any) and database written
+    Posted,         // card (if any) and database written; or, from Check(), the sale may go on
     Cancelled,      // the card dialog was cancelled: nothing written
     Mismatch,       // another card was presented: warned, nothing written
     CardFailed,     // the card could not be written: nothing recorded; said, with what the card
@@ -44,21 +47,35 @@ enum class Result {
 // total may leave a line out.
 std::optional<double> CartTotal(const QList<double> &amounts);
 
-// Posts the sale. A cart whose lines do not sum exactly within the range of
-// amounts is refused first, with nothing written. Its serial is "CP" +
-// yyyymmddhhmmss of the moment posting begins, or of the next second that no
-// other sale holds; a posted sale gives it in `serial` (the 14 digits, without
-// "CP"). For a member sale
-// it first waits for the member's card in the write-wait dialog; the member
-// row then records the balance and points the card holds after the write,
-// not the figures the counter read before. A walk-in sale whose database
-// write fails shows the caller's `walkInFailure` with the reason; a member
-// sale whose database write fails puts the card back and says nothing was
-// recorded, or, when the card cannot be put back, says so too, with the
-// member, the amounts and what the card holds until its next read puts it
-// back. Either way the cart stays for another try. A posted sale gives its
-// lines in `sold` (for the receipt: the cart is empty by then).
-Result Post(QObject *parent, const Sale &sale, QString &serial, QList<QVariantMap> &sold);
+// The checks before anything is written: a cart whose lines do not sum
+// exactly within the range of amounts (BeyondRange), a member sale whose
+// card payment or points the card cannot hold (CardFailed); each with its
+// self-closing note in `note`. Posted when the sale may go on.
+Result Check(const Sale &sale, OperatorNote &note);
+
+// The sale's serial is "CP" + yyyymmddhhmmss of `moment`, the moment posting
+// began, or of the next second that no other sale holds; a posted sale gives
+// it in `serial` (the 14 digits, without "CP") and its lines in `sold` (for
+// the receipt: the cart is empty by then). A sale not recorded leaves the
+// cart for another try.
+
+// Records a walk-in sale. When the database refuses it: DatabaseFailed,
+// with the caller's `walkInFailure` and the reason in `note` (a warning).
+Result PostWalkIn(const Sale &sale, const QDateTime &moment, QString &serial, QList<QVariantMap> &sold,
+                  OperatorNote &note);
+
+// Whether a member sale changes the card: one paid wholly in cash or by bank
+// card that earns no points leaves the card, and the member's balance and
+// points, as they are, and any card of the member will do.
+bool ChangesCard(const Sale &sale);
+// The change of card and books of a member sale, for MemberRow::change()
+// on the member's card: points added and the card payment taken off, then
+// the sale recorded with the member row holding the balance and points the
+// card holds after the write, not the figures the counter read before. Its
+// statements give the serial and the lines sold in `serial` and `sold`,
+// which must outlive it. When the change fails, its note says what was and
+// was not recorded, with the member and the amounts.
+MemberRow::Change MemberChange(const Sale &sale, const QDateTime &moment, QString &serial, QList<QVariantMap> &sold);
 
 // One use of counted times, as its record keeps it.
 struct CountedUse

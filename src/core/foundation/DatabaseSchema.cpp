@@ -5,6 +5,7 @@
 #include "DatabaseInternal.h"
 
 #include "IndexBuild.h"
+#include "WindowLink.h"
 
 #include <QFile>
 #include <QMap>
@@ -110,7 +111,13 @@ void createMissingIndexes(QSqlDatabase &db)
     }
     if (changes.isEmpty())
         return;
-    IndexBuild::run(db.databaseName(), changes);
+    if (WindowLink::platform.buildIndexes) {
+        WindowLink::platform.buildIndexes(db.databaseName(), changes);
+        return;
+    }
+    const IndexBuild::Built built = IndexBuild::run(db.databaseName(), changes);
+    if (!built.note.isEmpty())
+        qWarning("%s", qPrintable(built.note));
 }
 
 namespace {

@@ -38,7 +38,7 @@ MainWait g_wait;
 // are windows.
 bool onWindowsThread()
 {
-    return WindowLink::paint && QCoreApplication::instance()
+    return WindowLink::platform.paint && QCoreApplication::instance()
            && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
@@ -53,15 +53,15 @@ int mainBusy(void *, int tries)
         return 0;
     QThread::msleep(static_cast<unsigned long>(qMin<qint64>(20, g_wait.timeoutMs - waited)));
     if (waited >= 100 && onWindowsThread()) {
-        if (!g_wait.cursor && WindowLink::waitCursor) {
-            WindowLink::waitCursor(true);
+        if (!g_wait.cursor && WindowLink::platform.waitCursor) {
+            WindowLink::platform.waitCursor(true);
             g_wait.cursor = true;
         }
         // Paint, window events and posted calls: the operator's input and
         // the windows' timers wait until the statement is done, and so does
         // what would read (afterWait).
         g_wait.painting = true;
-        WindowLink::paint();
+        WindowLink::platform.paint();
         g_wait.painting = false;
     }
     return 1;
@@ -73,8 +73,8 @@ void waitOver()
 {
     if (g_wait.cursor) {
         g_wait.cursor = false;
-        if (WindowLink::waitCursor)
-            WindowLink::waitCursor(false);
+        if (WindowLink::platform.waitCursor)
+            WindowLink::platform.waitCursor(false);
     }
     for (auto &[context, call] : std::exchange(g_wait.after, {}))
         if (context)

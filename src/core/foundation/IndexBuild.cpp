@@ -1,7 +1,6 @@
 #include "IndexBuild.h"
 
 #include "Database.h"
-#include "WindowLink.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,8 +13,6 @@
 #include <memory>
 
 namespace IndexBuild {
-
-std::function<void(QThread &, const Progress &, int)> Watch;
 
 std::function<qint64(const QString &)> FreeSpace = [](const QString &folder) {
     return QStorageInfo(folder).bytesAvailable();
@@ -222,7 +219,7 @@ private:
 
 } // namespace
 
-bool run(const QString &fileName, const QStringList &statements)
+Built run(const QString &fileName, const QStringList &statements, const Watch &watch)
 {
     QList<Index> indexes;
     for (const QString &sql : statements)
@@ -230,20 +227,17 @@ bool run(const QString &fileName, const QStringList &statements)
     Progress progress;
     Outcome outcome;
     std::unique_ptr<QThread> thread(QThread::create([&] { outcome = Worker(fileName, indexes, progress).run(); }));
-    if (Watch) {
-        Watch(*thread, progress, int(indexes.size()));
+    if (watch) {
+        watch(*thread, progress, int(indexes.size()));
     } else {
         thread->start();
         thread->wait();
     }
-    if (!outcome.folder.isEmpty()) {
-        WindowLink::Tell(nullptr, WindowLink::Note::Information,
-                         NoSpaceText(outcome.folder, outcome.needed, outcome.available));
-        return false;
-    }
+    if (!outcome.folder.isEmpty())
+        return {false, NoSpaceText(outcome.folder, outcome.needed, outcome.available)};
     if (!outcome.built)
         qWarning("cannot create the indexes: %s", qPrintable(outcome.error));
-    return outcome.built;
+    return {outcome.built, QString()};
 }
 
 } // namespace IndexBuild

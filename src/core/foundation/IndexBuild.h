@@ -27,14 +27,21 @@ struct Progress
 };
 
 // Starts the worker and returns once it has finished, showing meanwhile
-// what is done and how far (`count` indexes). The program fills it with the
-// build's window (IndexBuildWindow); without it the build runs unseen.
-extern std::function<void(QThread &worker, const Progress &progress, int count)> Watch;
+// what is done and how far (`count` indexes): the build's window
+// (IndexBuildWindow::Watch).
+using Watch = std::function<void(QThread &worker, const Progress &progress, int count)>;
+
+struct Built
+{
+    bool built = false;
+    QString note; // for the operator when too little free space stopped the build
+};
 
 // Runs the "CREATE INDEX ... ON table (columns)" statements on the database
-// file. False when they were not made: too little free space (said to the
-// operator), or a database that refused them (locked, read-only: logged).
-bool run(const QString &fileName, const QStringList &statements);
+// file, watched by `watch` (without one the build runs unseen). Not built:
+// too little free space (the note says so, for the operator), or a
+// database that refused them (locked, read-only: logged).
+Built run(const QString &fileName, const QStringList &statements, const Watch &watch = {});
 
 // The operator's note when the disk lacks room for the build.
 QString NoSpaceText(const QString &folder, qint64 neededBytes, qint64 freeBytes);

@@ -5,7 +5,6 @@
 #include "Decimal.h"
 #include "FunctionLibrary.h"
 #include "ProgramFolder.h"
-#include "WindowLink.h"
 
 #include <QFile>
 #include <QPair>
@@ -85,38 +84,6 @@ QString fillPlaceholders(const QString &text, const ValueCallback &resolve)
     return out;
 }
 
-bool printOnPrinter(const Job &job, QString &error)
-{
-    if (!Printer) {
-        error = QStringLiteral("没有可用的打印机");
-        return false;
-    }
-    return Printer(job, error);
-}
-
-Outcome printNow(QObject *parent, const QString &printerName, const Kind &kind, const ValueCallback &value,
-                 const QList<QVariantMap> &lines = {})
-{
-    const QString relative = QStringLiteral("Report/") + kind.templateName;
-    QFile file(ProgramFolder::file(relative));
-    if (!file.open(QIODevice::ReadOnly)) {
-        WindowLink::Tell(parent, WindowLink::Note::SelfClosing,
-                         QStringLiteral("无法读取票据模板 %1, 票据未打印!").arg(relative));
-        return Outcome::Failed;
-    }
-    Job job;
-    job.templateName = kind.templateName;
-    job.document = Fill(QString::fromUtf8(file.readAll()), value, lines);
-    job.copies = Copies(kind.copiesKey);
-    job.printerName = printerName;
-    QString error;
-    if (!printOnPrinter(job, error)) {
-        WindowLink::Tell(parent, WindowLink::Note::SelfClosing, QStringLiteral("票据打印失败: ") + error);
-        return Outcome::Failed;
-    }
-    return Outcome::Printed;
-}
-
 ValueCallback rechargeAnswers(const RechargeValues &v)
 {
     return answers({{QStringLiteral("D_CARDNO"), v.D_CARDNO},
@@ -137,17 +104,15 @@ ValueCallback withCommon(const Station &station, const ValueCallback &own)
 
 } // namespace
 
-std::function<bool(const Job &job, QString &error)> Printer;
-
-bool ShouldPrint(QObject *parent, const QString &switchKey, const QString &question)
+Mode PrintMode(const QString &switchKey)
 {
     auto ini = FunctionLibrary::SysconfigRun();
     const int mode = ini->ReadInteger(kPrinter, QStringLiteral("IsPrint"), 0);
     if (mode != 0 && mode != 1)
-        return false;
+        return Mode::Never;
     if (!ini->ReadBool(kPrinter, switchKey, false))
-        return false;
-    return mode == 1 || WindowLink::Ask(parent, question, QStringLiteral("打印"));
+        return Mode::Never;
+    return mode == 1 ? Mode::Print : Mode::Ask;
 }
 
 int Copies(const QString &copiesKey)
@@ -222,41 +187,52 @@ QList<QVariantMap> CartLines()
     return Db::rows(QStringLiteral("select *,Qs * UnitPrice as SAM from ConsumerTempTable order by rowid"));
 }
 
-Outcome Print(QObject *parent, const Station &station, const Kind &kind, const ValueCallback &own,
-              const QList<QVariantMap> &lines)
+Receipt Make(const Station &station, const Kind &kind, const ValueCallback &own, const QList<QVariantMap> &lines)
 {
-    if (!ShouldPrint(parent, kind.switchKey, kind.question))
-        return Outcome::Skipped;
-    return printNow(parent, station.printerName, kind, withCommon(station, own), lines);
+    return {kind, PrintMode(kind.switchKey), station.printerName, withCommon(station, own), lines};
 }
 
-Outcome AddMember(QObject *parent, const Station &station, const AddMemberValues &v)
+std::optional<Job> Prepare(const Receipt &receipt, QString &note)
 {
-    return Print(parent, station, AddMemberKind,
-                 answers({{QStringLiteral("D_CARDNO"), v.D_CARDNO},
-                          {QStringLiteral("D_NAME"), v.D_NAME},
-                          {QStringLiteral("D_TYPE"), v.D_TYPE},
-                          {QStringLiteral("D_Level"), v.D_Level},
-                          {QStringLiteral("S_IsPW"), v.S_IsPW},
-                          {QStringLiteral("S_ActiveCardDate"), v.S_ActiveCardDate},
-                          {QStringLiteral("S_ValidCardDate"), v.S_ValidCardDate},
-                          {QStringLiteral("S_Cost"), v.S_Cost}}));
+    const QString relative = QStringLiteral("Report/") + receipt.kind.templateName;
+    QFile file(ProgramFolder::file(relative));
+    if (!file.open(QIODevice::ReadOnly)) {
+        note = QStringLiteral("无法读取票据模板 %1, 票据未打印!").arg(relative);
+        return std::nullopt;
+    }
+    Job job;
+    job.templateName = receipt.kind.templateName;
+    job.document = Fill(QString::fromUtf8(file.readAll()), receipt.values, receipt.lines);
+    job.copies = Copies(receipt.kind.copiesKey);
+    job.printerName = receipt.printerName;
+    return job;
 }
 
-Outcome Deposit(QObject *parent, const Station &station, const RechargeValues &values)
+Receipt AddMember(const Station &station, const AddMemberValues &v)
 {
-    return Print(parent, station, DepositKind, rechargeAnswers(values));
+    return Make(station, AddMemberKind,
+                answers({{QStringLiteral("D_CARDNO"), v.D_CARDNO},
+                         {QStringLiteral("D_NAME"), v.D_NAME},
+                         {QStringLiteral("D_TYPE"), v.D_TYPE},
+                         {QStringLiteral("D_Level"), v.D_Level},
+                         {QStringLiteral("S_IsPW"), v.S_IsPW},
+                         {QStringLiteral("S_ActiveCardDate"), v.S_ActiveCardDate},
+                         {QStringLiteral("S_ValidCardDate"), v.S_ValidCardDate},
+                         {QStringLiteral("S_Cost"), v.S_Cost}}));
 }
 
-Outcome Prepaid(QObject *parent, const Station &station, const RechargeValues &values)
+Receipt Deposit(const Station &station, const RechargeValues &values)
 {
-    return Print(parent, station, PrepaidKind, rechargeAnswers(values));
+    return Make(station, DepositKind, rechargeAnswers(values));
 }
 
-Outcome MConsumer(QObject *parent, const Station &station, const SaleValues &v, const QList<QVariantMap> &lines)
+Receipt Prepaid(const Station &station, const RechargeValues &values)
 {
-    if (!ShouldPrint(parent, MConsumerKind.switchKey, MConsumerKind.question))
-        return Outcome::Skipped;
+    return Make(station, PrepaidKind, rechargeAnswers(values));
+}
+
+Receipt MConsumer(const Station &station, const SaleValues &v, const QList<QVariantMap> &lines)
+{
     const auto own = answers({{QStringLiteral("D_CARDNO"), v.D_CARDNO},
                               {QStringLiteral("D_Serial"), v.D_Serial},
                               {QStringLiteral("D_Items"), QString::number(lines.size())},
@@ -265,36 +241,36 @@ Outcome MConsumer(QObject *parent, const Station &station, const SaleValues &v, 
                               {QStringLiteral("S_CMONEY"), v.S_CMONEY},
                               {QStringLiteral("S_BMONEY"), v.S_BMONEY},
                               {QStringLiteral("S_MMONEY"), v.S_MMONEY}});
-    return printNow(parent, station.printerName, MConsumerKind, withCommon(station, own), lines);
+    return Make(station, MConsumerKind, own, lines);
 }
 
-Outcome TMConsumer(QObject *parent, const Station &station, const TimesUseValues &v)
+Receipt TMConsumer(const Station &station, const TimesUseValues &v)
 {
-    return Print(parent, station, TMConsumerKind,
-                 answers({{QStringLiteral("D_CARDNO"), v.D_CARDNO},
-                          {QStringLiteral("D_Serial"), v.D_Serial},
-                          {QStringLiteral("D_BTime"), v.D_BTime},
-                          {QStringLiteral("D_CTime"), v.D_CTime}}));
+    return Make(station, TMConsumerKind,
+                answers({{QStringLiteral("D_CARDNO"), v.D_CARDNO},
+                         {QStringLiteral("D_Serial"), v.D_Serial},
+                         {QStringLiteral("D_BTime"), v.D_BTime},
+                         {QStringLiteral("D_CTime"), v.D_CTime}}));
 }
 
-Outcome TCConsumer(QObject *parent, const Station &station, const TimesSaleValues &v)
+Receipt TCConsumer(const Station &station, const TimesSaleValues &v)
 {
-    return Print(parent, station, TCConsumerKind,
-                 answers({{QStringLiteral("D_Serial"), v.D_Serial},
-                          {QStringLiteral("D_CTime"), v.D_CTime},
-                          {QStringLiteral("S_PMONEY"), v.S_PMONEY},
-                          {QStringLiteral("S_CMONEY"), v.S_CMONEY},
-                          {QStringLiteral("S_BMONEY"), v.S_BMONEY}}));
+    return Make(station, TCConsumerKind,
+                answers({{QStringLiteral("D_Serial"), v.D_Serial},
+                         {QStringLiteral("D_CTime"), v.D_CTime},
+                         {QStringLiteral("S_PMONEY"), v.S_PMONEY},
+                         {QStringLiteral("S_CMONEY"), v.S_CMONEY},
+                         {QStringLiteral("S_BMONEY"), v.S_BMONEY}}));
 }
 
-Outcome CashierShift(QObject *parent, const QString &printerName, bool ticked, const QStringList &values)
+Receipt CashierShift(const QString &printerName, bool ticked, const QStringList &values)
 {
-    if (!ticked)
-        return Outcome::Skipped;
     Pairs pairs;
     for (int i = 0; i < 16; ++i)
         pairs.append({QStringLiteral("Val%1").arg(i + 1), values.value(i)});
-    return printNow(parent, printerName, CashierShiftKind, answers(pairs));
+    // Printed whenever the box is ticked, whatever the print mode; no
+    // common variables.
+    return {CashierShiftKind, ticked ? Mode::Print : Mode::Never, printerName, answers(pairs), {}};
 }
 
 } // namespace ReceiptPrinting

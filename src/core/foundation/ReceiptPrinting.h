@@ -5,8 +5,7 @@
 #include <QVariantMap>
 
 #include <functional>
-
-class QObject;
+#include <optional>
 
 // Receipts at the end of money operations. A receipt is an HTML template in
 // Report/ whose [NAME] placeholders are filled by the printing window, printed
@@ -50,17 +49,13 @@ struct Job
     QString printerName;
 };
 
-// The receipt printer: prints a job on its printer (ReceiptRender::Print),
-// false with a reason when it could not. The program fills it at start;
-// without it no receipt prints. Tests put one in its place that keeps the
-// jobs (ReceiptSink), and put the program's back when done.
-extern std::function<bool(const Job &job, QString &error)> Printer;
-
 enum class Outcome { Skipped, Printed, Failed };
 
-// Whether a receipt of this kind is printed: [Printer] IsPrint 0 asks when the
-// kind's switch is on, 1 prints when it is on, anything else never prints.
-bool ShouldPrint(QObject *parent, const QString &switchKey, const QString &question);
+// Whether a receipt prints: [Printer] IsPrint 0 asks the kind's question
+// (caption "打印") when its switch is on, 1 prints when it is on, anything
+// else never prints.
+enum class Mode { Never, Ask, Print };
+Mode PrintMode(const QString &switchKey);
 // Copies from a [Printer] key; a missing key or a value that is not a whole
 // number of at least 1 gives one copy.
 int Copies(const QString &copiesKey);
@@ -71,11 +66,25 @@ QString Fill(const QString &templateText, const ValueCallback &value, const QLis
 // The cart as the sale receipt lists it, one row per line with its amount SAM.
 QList<QVariantMap> CartLines();
 
-// The whole print step of a receipt kind: decision, template, filling with
-// the common variables and `own`, copies, printing. A missing template or a
-// failing printer shows a note and gives Failed.
-Outcome Print(QObject *parent, const Station &station, const Kind &kind, const ValueCallback &own,
-              const QList<QVariantMap> &lines = {});
+// The receipt of one operation, ready for the window that prints it
+// (ReceiptRender::PrintReceipt): whether it prints, asks first or not, and
+// what fills its template. The values are filled when the job is made,
+// after the question.
+struct Receipt
+{
+    Kind kind;
+    Mode mode = Mode::Never;
+    QString printerName;
+    ValueCallback values;
+    QList<QVariantMap> lines;
+};
+// The receipt of a kind: its mode as the settings say now, the common
+// variables and `own`.
+Receipt Make(const Station &station, const Kind &kind, const ValueCallback &own, const QList<QVariantMap> &lines = {});
+// The job of a receipt: the template read and filled, with its copies and
+// printer; none when the template cannot be read, with the operator's note
+// (a self-closing one) in `note`.
+std::optional<Job> Prepare(const Receipt &receipt, QString &note);
 
 // ---- One function per receipt ----------------------------------------------
 // Field names are the template variables.
@@ -84,7 +93,7 @@ struct AddMemberValues
 {
     QString D_CARDNO, D_NAME, D_TYPE, D_Level, S_IsPW, S_ActiveCardDate, S_ValidCardDate, S_Cost;
 };
-Outcome AddMember(QObject *parent, const Station &station, const AddMemberValues &values);
+Receipt AddMember(const Station &station, const AddMemberValues &values);
 
 // Deposit: D_Balance is the new balance, S_PMONEY the amount received and
 // S_DMONEY the amount credited. Counted-times recharge: D_Balance is the
@@ -93,8 +102,8 @@ struct RechargeValues
 {
     QString D_CARDNO, D_NAME, D_Level, D_Balance, D_Point, S_PMONEY, S_DMONEY;
 };
-Outcome Deposit(QObject *parent, const Station &station, const RechargeValues &values);
-Outcome Prepaid(QObject *parent, const Station &station, const RechargeValues &values);
+Receipt Deposit(const Station &station, const RechargeValues &values);
+Receipt Prepaid(const Station &station, const RechargeValues &values);
 
 // The sale receipt (counter and payment window); it lists the lines sold (the
 // cart as the sale took it, CartLines()) and counts them in D_Items.
@@ -102,24 +111,23 @@ struct SaleValues
 {
     QString D_CARDNO, D_Serial, D_Point, S_PMONEY, S_CMONEY, S_BMONEY, S_MMONEY;
 };
-Outcome MConsumer(QObject *parent, const Station &station, const SaleValues &values,
-                  const QList<QVariantMap> &lines);
+Receipt MConsumer(const Station &station, const SaleValues &values, const QList<QVariantMap> &lines);
 
 struct TimesUseValues
 {
     QString D_CARDNO, D_Serial, D_BTime, D_CTime;
 };
-Outcome TMConsumer(QObject *parent, const Station &station, const TimesUseValues &values);
+Receipt TMConsumer(const Station &station, const TimesUseValues &values);
 
 struct TimesSaleValues
 {
     QString D_Serial, D_CTime, S_PMONEY, S_CMONEY, S_BMONEY;
 };
-Outcome TCConsumer(QObject *parent, const Station &station, const TimesSaleValues &values);
+Receipt TCConsumer(const Station &station, const TimesSaleValues &values);
 
 // The shift hand-over receipt: printed whenever the window's box is ticked,
 // whatever the print mode; it knows only Val1 to Val16 (values[0] is Val1).
-Outcome CashierShift(QObject *parent, const QString &printerName, bool ticked, const QStringList &values);
+Receipt CashierShift(const QString &printerName, bool ticked, const QStringList &values);
 
 // The kinds, for callers that need their facts (the template editor).
 extern const Kind AddMemberKind, DepositKind, PrepaidKind, MConsumerKind, TMConsumerKind, TCConsumerKind,

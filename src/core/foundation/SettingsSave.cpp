@@ -1,7 +1,6 @@
 #include "SettingsSave.h"
 
 #include "FunctionLibrary.h"
-#include "WindowLink.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -51,14 +50,6 @@ QString FailureText()
     return QStringLiteral("对不起, 无法写入系统配置文件 Sysconfig.ini, 设置未保存!");
 }
 
-bool Save(QObject *parent, const QList<Entry> &entries)
-{
-    if (WriteAll(entries))
-        return true;
-    WindowLink::Tell(parent, WindowLink::Note::Information, FailureText());
-    return false;
-}
-
 QList<Entry> Changed(const QList<Entry> &entries)
 {
     const auto ini = FunctionLibrary::SysconfigRun();
@@ -68,12 +59,6 @@ QList<Entry> Changed(const QList<Entry> &entries)
         if (ini->ReadString(e.section, e.key, unset) != e.value.trimmed())
             changed << e;
     return changed;
-}
-
-bool SaveChanged(QObject *parent, const QList<Entry> &entries)
-{
-    const QList<Entry> changed = Changed(entries);
-    return changed.isEmpty() || Save(parent, changed);
 }
 
 } // namespace SettingsSave

@@ -2,8 +2,6 @@
 #include <QList>
 #include <QString>
 
-class QObject;
-
 // Saving a settings window: every key of the save reaches "Sysconfig.ini", or
 // none does. When one write fails (a read-only file or folder), the file is
 // put back as it was before the save.
@@ -32,21 +30,12 @@ inline Entry Text(const QString &section, const QString &key, const QString &val
 // False when the file could not be written; it is then unchanged.
 bool WriteAll(const QList<Entry> &entries);
 
-// The refusal shown when a save could not be written.
+// The refusal shown when a save could not be written (a window saves
+// through SettingsSaveWindow, which shows it).
 QString FailureText();
-
-// WriteAll, and when the file refused the save, says so over `parent`
-// (FailureText). Every settings write of a window goes through here or
-// through SaveChanged.
-bool Save(QObject *parent, const QList<Entry> &entries);
 
 // The entries whose stored value differs (a missing key differs from every
 // value); values compare as stored, without surrounding blanks.
 QList<Entry> Changed(const QList<Entry> &entries);
-
-// Save for what a window keeps as it closes (its "自动关闭窗口" box and the
-// like): only the entries whose stored value differs are written, so a close
-// that changed nothing writes nothing and has nothing to say.
-bool SaveChanged(QObject *parent, const QList<Entry> &entries);
 
 } // namespace SettingsSave

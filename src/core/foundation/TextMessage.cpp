@@ -7,7 +7,6 @@
 #include "ProgramFolder.h"
 #include "SharedLibrary.h"
 #include "TextCodec.h"
-#include "WindowLink.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,8 +123,18 @@ QString Matching(const QString &number, const QString &name, const QString &amou
     return replaceAll(text, QLatin1Char('#'), storedValue(number, countedTimes));
 }
 
-bool Send(QObject *parent, const Kind &kind, const QString &mobile, const QString &number, const QString &name,
-          const QString &amount)
+bool Asks(const Kind &kind, const QString &mobile)
+{
+    if (!FunctionLibrary::IsPhoen(mobile))
+        return false;
+    auto ini = FunctionLibrary::SysconfigRun();
+    return ini->ReadBool(kSms, kind.sendKey, false)
+           && !ini->ReadString(kSms, QStringLiteral("SMSHost"), QString()).isEmpty()
+           && ini->ReadInteger(kSms, kind.modeKey, 0) == 0;
+}
+
+bool Send(const Kind &kind, const QString &mobile, const QString &number, const QString &name, const QString &amount,
+          bool answeredYes)
 {
     if (!FunctionLibrary::IsPhoen(mobile))
         return false;
@@ -135,8 +144,7 @@ bool Send(QObject *parent, const Kind &kind, const QString &mobile, const QStrin
     // Without a gateway the message cannot go: no question, only the failure
     // line in the log (Post below says why).
     const bool gateway = !ini->ReadString(kSms, QStringLiteral("SMSHost"), QString()).isEmpty();
-    if (gateway && ini->ReadInteger(kSms, kind.modeKey, 0) == 0
-        && !WindowLink::Ask(parent, QStringLiteral("是否发送短信?"), QStringLiteral("短信")))
+    if (gateway && ini->ReadInteger(kSms, kind.modeKey, 0) == 0 && !answeredYes)
         return false;
     const QString messageTemplate = ini->ReadString(kSms, kind.templateKey, QString());
     if (messageTemplate.isEmpty())

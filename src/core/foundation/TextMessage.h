@@ -4,8 +4,6 @@
 #include <QPair>
 #include <QString>
 
-class QObject;
-
 // Text messages to members through the SMS gateway: a template from
 // Sysconfig.ini filled with the operation's values, posted as form fields to
 // "http://" + [SMS] SMSHost + "/OpenPlatform/OpenApi", and the gateway's reply
@@ -29,11 +27,18 @@ extern const Kind Adding, Prepaid, Spending, TimeSpending;
 QString Matching(const QString &number, const QString &name, const QString &amount, const QString &messageTemplate,
                  bool countedTimes = false);
 
+// Whether the message of one operation asks the operator first ("是否发送短信?",
+// caption "短信"): the mobile number passes the test, the kind's switch is
+// on, a gateway is set and the kind's mode is 0. The window asks before
+// Send().
+bool Asks(const Kind &kind, const QString &mobile);
+
 // Sends the message of one operation when the mobile number passes the test,
-// the kind's switch is on, the mode or the operator's answer allows it and the
-// template is not empty. True when the gateway answered.
-bool Send(QObject *parent, const Kind &kind, const QString &mobile, const QString &number, const QString &name,
-          const QString &amount);
+// the kind's switch is on, the mode or the operator's answer (`answeredYes`,
+// to the question of Asks()) allows it and the template is not empty. True
+// when the gateway answered.
+bool Send(const Kind &kind, const QString &mobile, const QString &number, const QString &name, const QString &amount,
+          bool answeredYes);
 
 // Appends one line to the day's log file Log/Logyyyymmdd.txt, after the date
 // and time (the text's line breaks become " / ").

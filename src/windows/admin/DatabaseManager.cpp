@@ -1,6 +1,6 @@
 #include "DatabaseManager.h"
 
-#include "foundation/SettingsSave.h"
+#include "foundation/SettingsSaveWindow.h"
 #include "cards/QXKVU.h"
 #include "cards/ReadCard.h"
 #include "foundation/Clock.h"
@@ -388,7 +388,8 @@ void DatabaseManager::btn1Click()
     // The backup's folder, with its final separator, becomes the automatic one.
     const int cut = lastSeparator(target);
     if (cut >= 0)
-        SettingsSave::Save(this, {SettingsSave::Text(kBasic, QStringLiteral("AutoBackupPath"), target.left(cut + 1))});
+        SettingsSaveWindow::Save(this,
+                                 {SettingsSave::Text(kBasic, QStringLiteral("AutoBackupPath"), target.left(cut + 1))});
 }
 
 void DatabaseManager::btn2Click()
@@ -583,8 +584,8 @@ void DatabaseManager::done(int result)
         btn3Click();
     }
     // A refused write is said: the automatic backup would otherwise seem on.
-    SettingsSave::SaveChanged(this, {SettingsSave::Bool(kBasic, QStringLiteral("AutoBackup"), chk1->isChecked()),
-                                     SettingsSave::Text(kBasic, QStringLiteral("AutoBackupPath"), edt3->text())});
+    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(kBasic, QStringLiteral("AutoBackup"), chk1->isChecked()),
+                                           SettingsSave::Text(kBasic, QStringLiteral("AutoBackupPath"), edt3->text())});
     if (noFolder && edt3->text().isEmpty())
         return; // stays open, the box now unticked
     QDialog::done(result);

@@ -1,7 +1,7 @@
 #include "SystemConfiguration.h"
 
 #include "SMSAccount.h"
-#include "foundation/SettingsSave.h"
+#include "foundation/SettingsSaveWindow.h"
 #include "TemplateEditor.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
@@ -316,38 +316,39 @@ void SystemConfiguration::btn3Click()
     }
 
     using namespace SettingsSave;
-    const bool saved = Save(this, {
-        Text(kPrinter, QStringLiteral("SetPrint"), cbb2->currentText()),
-        Int(kPrinter, QStringLiteral("IsPrint"), cbb3->currentIndex()),
-        Text(kPrinter, QStringLiteral("PrintAD1"), edt6->text()),
-        Text(kPrinter, QStringLiteral("PrintAD2"), edt5->text()),
-        Bool(kPrinter, QStringLiteral("Spending"), chk7->isChecked()),
-        Text(kPrinter, QStringLiteral("SpendingCopies"), edt7->text().trimmed()),
-        Bool(kPrinter, QStringLiteral("Prepaid"), chk6->isChecked()),
-        Text(kPrinter, QStringLiteral("PrepaidCopies"), edt8->text().trimmed()),
-        Bool(kPrinter, QStringLiteral("Adding"), chk5->isChecked()),
-        Text(kPrinter, QStringLiteral("AddingCopies"), edt9->text().trimmed()),
+    const bool saved =
+        SettingsSaveWindow::Save(this, {
+                                           Text(kPrinter, QStringLiteral("SetPrint"), cbb2->currentText()),
+                                           Int(kPrinter, QStringLiteral("IsPrint"), cbb3->currentIndex()),
+                                           Text(kPrinter, QStringLiteral("PrintAD1"), edt6->text()),
+                                           Text(kPrinter, QStringLiteral("PrintAD2"), edt5->text()),
+                                           Bool(kPrinter, QStringLiteral("Spending"), chk7->isChecked()),
+                                           Text(kPrinter, QStringLiteral("SpendingCopies"), edt7->text().trimmed()),
+                                           Bool(kPrinter, QStringLiteral("Prepaid"), chk6->isChecked()),
+                                           Text(kPrinter, QStringLiteral("PrepaidCopies"), edt8->text().trimmed()),
+                                           Bool(kPrinter, QStringLiteral("Adding"), chk5->isChecked()),
+                                           Text(kPrinter, QStringLiteral("AddingCopies"), edt9->text().trimmed()),
 
-        Bool(kRemind, QStringLiteral("MemberBalance"), chk2->isChecked()),
-        Int(kRemind, QStringLiteral("BalanceCondition"), balance),
-        Bool(kRemind, QStringLiteral("MemberTime"), chk3->isChecked()),
-        Int(kRemind, QStringLiteral("TimeCondition"), times),
-        Bool(kRemind, QStringLiteral("MemberValid"), chk4->isChecked()),
-        Int(kRemind, QStringLiteral("ValidCondition"), valid),
-        Bool(kRemind, QStringLiteral("MemberBirthday"), chk1->isChecked()),
-        Int(kRemind, QStringLiteral("BirthdayCondition"), birthday),
-        Bool(kUser, QStringLiteral("StopCard"), chkStopCard->isChecked()),
+                                           Bool(kRemind, QStringLiteral("MemberBalance"), chk2->isChecked()),
+                                           Int(kRemind, QStringLiteral("BalanceCondition"), balance),
+                                           Bool(kRemind, QStringLiteral("MemberTime"), chk3->isChecked()),
+                                           Int(kRemind, QStringLiteral("TimeCondition"), times),
+                                           Bool(kRemind, QStringLiteral("MemberValid"), chk4->isChecked()),
+                                           Int(kRemind, QStringLiteral("ValidCondition"), valid),
+                                           Bool(kRemind, QStringLiteral("MemberBirthday"), chk1->isChecked()),
+                                           Int(kRemind, QStringLiteral("BirthdayCondition"), birthday),
+                                           Bool(kUser, QStringLiteral("StopCard"), chkStopCard->isChecked()),
 
-        Bool(kSms, QStringLiteral("SpendingSend"), chk8->isChecked()),
-        Int(kSms, QStringLiteral("SpendingMode"), cbb4->currentIndex()),
-        Text(kSms, QStringLiteral("SpendingInfo"), edt10->text()),
-        Bool(kSms, QStringLiteral("AddingSend"), chk9->isChecked()),
-        Int(kSms, QStringLiteral("AddingMode"), cbb5->currentIndex()),
-        Text(kSms, QStringLiteral("AddingInfo"), edt11->text()),
-        Bool(kSms, QStringLiteral("PrepaidSend"), chk10->isChecked()),
-        Int(kSms, QStringLiteral("PrepaidMode"), cbb6->currentIndex()),
-        Text(kSms, QStringLiteral("PrepaidInfo"), edt12->text()),
-    });
+                                           Bool(kSms, QStringLiteral("SpendingSend"), chk8->isChecked()),
+                                           Int(kSms, QStringLiteral("SpendingMode"), cbb4->currentIndex()),
+                                           Text(kSms, QStringLiteral("SpendingInfo"), edt10->text()),
+                                           Bool(kSms, QStringLiteral("AddingSend"), chk9->isChecked()),
+                                           Int(kSms, QStringLiteral("AddingMode"), cbb5->currentIndex()),
+                                           Text(kSms, QStringLiteral("AddingInfo"), edt11->text()),
+                                           Bool(kSms, QStringLiteral("PrepaidSend"), chk10->isChecked()),
+                                           Int(kSms, QStringLiteral("PrepaidMode"), cbb6->currentIndex()),
+                                           Text(kSms, QStringLiteral("PrepaidInfo"), edt12->text()),
+                                       });
     if (!saved)
         return;
     Dialogs::note(this, QStringLiteral("保存成功!"));
@@ -373,7 +374,7 @@ void SystemConfiguration::btn9Click()
 
 void SystemConfiguration::done(int result)
 {
-    SettingsSave::SaveChanged(this,
-                              {SettingsSave::Bool(kAutoClose, QStringLiteral("SystemConfiguration"), chk11->isChecked())});
+    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(kAutoClose, QStringLiteral("SystemConfiguration"),
+                                                              chk11->isChecked())});
     QDialog::done(result);
 }

@@ -1,6 +1,6 @@
 #include "UserConfiguration.h"
 
-#include "foundation/SettingsSave.h"
+#include "foundation/SettingsSaveWindow.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 
@@ -105,13 +105,14 @@ void UserConfiguration::chk1Click()
 
 void UserConfiguration::btn3Click()
 {
-    const bool saved = SettingsSave::Save(this, {
-        SettingsSave::Bool(kUser, QStringLiteral("ShowWindows"), chk1->isChecked()),
-        SettingsSave::Bool(kUser, QStringLiteral("CheckoutCounter"), chk2->isChecked()),
-        SettingsSave::Bool(kUser, QStringLiteral("InventoryOverrun"), chk3->isChecked()),
-        SettingsSave::Bool(kUser, QStringLiteral("SpendingAmount"), chk5->isChecked()),
-        SettingsSave::Bool(kUser, QStringLiteral("FederationMode"), chk6->isChecked()),
-    });
+    const bool saved = SettingsSaveWindow::Save(
+        this, {
+                  SettingsSave::Bool(kUser, QStringLiteral("ShowWindows"), chk1->isChecked()),
+                  SettingsSave::Bool(kUser, QStringLiteral("CheckoutCounter"), chk2->isChecked()),
+                  SettingsSave::Bool(kUser, QStringLiteral("InventoryOverrun"), chk3->isChecked()),
+                  SettingsSave::Bool(kUser, QStringLiteral("SpendingAmount"), chk5->isChecked()),
+                  SettingsSave::Bool(kUser, QStringLiteral("FederationMode"), chk6->isChecked()),
+              });
     if (!saved)
         return;
     Dialogs::note(this, QStringLiteral("保存成功!"));
@@ -121,6 +122,7 @@ void UserConfiguration::btn3Click()
 
 void UserConfiguration::done(int result)
 {
-    SettingsSave::SaveChanged(this, {SettingsSave::Bool(kAutoClose, QStringLiteral("UserConfiguration"), chk4->isChecked())});
+    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(kAutoClose, QStringLiteral("UserConfiguration"),
+                                                              chk4->isChecked())});
     QDialog::done(result);
 }

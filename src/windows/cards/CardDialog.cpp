@@ -1,6 +1,7 @@
 #include "CardDialog.h"
 
 #include "cards/PendingCardChange.h"
+#include "cards/PendingCardChangeWindow.h"
 #include "cards/QXKVU.h"
 #include "foundation/MainWindowLink.h"
 
@@ -108,7 +109,7 @@ void CardDialog::tmr1Timer()
 {
     tmr1->stop();
     // A change cut off on this card is settled before the card is taken.
-    if (!PendingCardChange::SettleCard(this, &m_told)) {
+    if (!PendingCardChangeWindow::SettleCard(this, &m_told)) {
         tmr1->start();
         return;
     }

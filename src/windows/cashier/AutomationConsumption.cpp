@@ -4,6 +4,7 @@
 #include "cards/CardEdit.h"
 #include "cards/MemberRow.h"
 #include "cards/PendingCardChange.h"
+#include "cards/PendingCardChangeWindow.h"
 #include "cards/QXKVU.h"
 #include "cards/ReaderLibrary.h"
 #include "foundation/Clock.h"
@@ -104,7 +105,7 @@ bool AutomationConsumption::charge(const QDateTime &moment)
     m_charged.clear();
     // What a change cut off on this card left behind is settled first.
     tmr1->stop();
-    const bool settled = PendingCardChange::SettleCard(this, &m_told, true);
+    const bool settled = PendingCardChangeWindow::SettleCard(this, &m_told, true);
     tmr1->start();
     if (!settled)
         return false;

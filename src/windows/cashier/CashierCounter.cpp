@@ -5,10 +5,12 @@
 #include "SelectProduct.h"
 #include "SelectProductInfo.h"
 #include "cashier/SalePosting.h"
+#include "cashier/SalePostingWindow.h"
 #include "VerifyPassword.h"
 #include "cards/MemberRow.h"
 #include "cards/QXKVU.h"
 #include "cards/PendingCardChange.h"
+#include "cards/PendingCardChangeWindow.h"
 #include "cards/ReadCard.h"
 #include "foundation/Clock.h"
 #include "foundation/grid/DataGrid.h"
@@ -21,8 +23,10 @@
 #include "foundation/PointsRule.h"
 #include "foundation/ProgramFolder.h"
 #include "foundation/ReceiptPrinting.h"
+#include "foundation/ReceiptRender.h"
 #include "foundation/Session.h"
 #include "foundation/TextMessage.h"
+#include "foundation/TextMessageWindow.h"
 #include "foundation/ZeroGuard.h"
 
 #include <QApplication>
@@ -303,7 +307,7 @@ void CashierCounter::showMember(const QString &number)
     } catch (const Db::Error &e) {
         Dialogs::note(this, QStringLiteral("读取会员资料失败: ") + e.reason());
     }
-    PendingCardChange::TellDifference(this, number, card);
+    PendingCardChangeWindow::TellDifference(this, number, card);
     QXKVU::Beep();
     // The mode follows the member now: when the main window is activated
     // again after the read dialog, the focus coming back into the barcode box
@@ -599,7 +603,7 @@ void CashierCounter::btn8Click()
         sale.memberCard = QStringLiteral("0");
         sale.bankCard = QStringLiteral("0");
         sale.walkInFailure = QStringLiteral("结算失败!");
-        if (SalePosting::Post(this, sale, serial, sold) != SalePosting::Result::Posted)
+        if (SalePostingWindow::Post(this, sale, serial, sold) != SalePosting::Result::Posted)
             return; // said with the database's reason
         Dialogs::note(this, QStringLiteral("结算成功!"), QStringLiteral("信息"), 3000);
     } else {
@@ -611,7 +615,7 @@ void CashierCounter::btn8Click()
         sale.bankCard = QStringLiteral("0");
         // Cancelled, another card, the card not written or the sale refused:
         // nothing was recorded and the sale stays on the counter.
-        if (SalePosting::Post(this, sale, serial, sold) != SalePosting::Result::Posted)
+        if (SalePostingWindow::Post(this, sale, serial, sold) != SalePosting::Result::Posted)
             return;
     }
     printAndNotify(serial, sale, sale.cash, sold);
@@ -629,9 +633,11 @@ void CashierCounter::printAndNotify(const QString &serial, const SalePosting::Sa
     values.S_CMONEY = cashHandedOver;
     values.S_BMONEY = sale.bankCard;
     values.S_MMONEY = sale.memberCard;
-    ReceiptPrinting::MConsumer(this, {Session::PrintName, Session::LoginUser}, values, lines);
+    ReceiptRender::PrintReceipt(this,
+                                ReceiptPrinting::MConsumer({Session::PrintName, Session::LoginUser}, values, lines));
     if (!sale.memberNo.isEmpty())
-        TextMessage::Send(this, TextMessage::Spending, edtPhone->text(), sale.memberNo, sale.memberName, sale.paid);
+        TextMessageWindow::Send(this, TextMessage::Spending, edtPhone->text(), sale.memberNo, sale.memberName,
+                                sale.paid);
 }
 
 // ---- clearing -------------------------------------------------------------------

@@ -4,7 +4,6 @@
 #include "cards/CardEdit.h"
 #include "cards/MemberRow.h"
 #include "cards/QXKVU.h"
-#include "cards/SetCardInfo.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
@@ -12,10 +11,13 @@
 #include "foundation/FunctionLibrary.h"
 #include "foundation/InputFilters.h"
 #include "foundation/ReceiptPrinting.h"
+#include "foundation/ReceiptRender.h"
 #include "foundation/Session.h"
 #include "foundation/TextMessage.h"
+#include "foundation/TextMessageWindow.h"
 #include "foundation/ZeroGuard.h"
 #include "foundation/WholeNumberBox.h"
+#include "shared/CardOperation.h"
 
 #include <QEvent>
 #include <QFont>
@@ -245,50 +247,40 @@ void ConsumerTimes::useMemberTimes()
         Dialogs::note(this, QStringLiteral("对不起! 余次不足, 请充值后再进行消费!"));
         return;
     }
-    if (!Dialogs::question(this, QStringLiteral("正在进行计次消费, 是否继续?"), QStringLiteral("计次消费确认")))
-        return;
-    {
-        SetCardInfo dialog(this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-    }
     const QString number = Label4->text();
-    if (SetCardInfo::Set_ICUID != number) {
-        QXKVU::Beep();
-        Dialogs::information(this, QStringLiteral("对不起, 消费失败, 读取会员编号不符, 请检查后重新读卡！"),
-                             QStringLiteral("警告"));
-        return;
-    }
-    QXKVU::CardEdit card(QStringLiteral("计次消费"));
-    MemberRow::Change change;
-    change.member = number;
-    change.what = QStringLiteral("消费");
-    change.writeCard = [&](QXKVU::CardEdit &edit) { return edit.add(QXKVU::MemberCard::Times, -times); };
+    CardOperation::Steps steps;
+    steps.question = QStringLiteral("正在进行计次消费, 是否继续?");
+    steps.questionCaption = QStringLiteral("计次消费确认");
+    steps.title = QStringLiteral("计次消费");
+    steps.mismatch = {OperatorNote::Kind::Information,
+                      QStringLiteral("对不起, 消费失败, 读取会员编号不符, 请检查后重新读卡！"), QStringLiteral("警告")};
+    steps.change.member = number;
+    steps.change.what = QStringLiteral("消费");
+    steps.change.writeCard = [times](QXKVU::CardEdit &edit) { return edit.add(QXKVU::MemberCard::Times, -times); };
     QString serial;
-    change.statements = [&] {
+    steps.change.statements = [&] {
         serial = SalePosting::RecordCountedUse({number, Label5->text(), m_customer.cardType, edt1->text()}, moment);
         CP = serial.mid(3);
     };
-    change.writeFailed = QStringLiteral("对不起, 写卡失败, 本次消费未记录, 请重新读卡后再进行消费!");
-    change.figures = QStringLiteral("消费次数: ") + edt1->text() + QStringLiteral(" 次");
-    const MemberRow::Result result = MemberRow::change(card, change);
-    if (result.outcome != MemberRow::Outcome::Done) {
-        // Nothing was recorded: the window stays open for another try. A
-        // card that cannot be put back now is put back at its next read,
-        // which the next try starts with.
-        Dialogs::warning(this, result.note);
+    steps.change.writeFailed = QStringLiteral("对不起, 写卡失败, 本次消费未记录, 请重新读卡后再进行消费!");
+    steps.change.figures = QStringLiteral("消费次数: ") + edt1->text() + QStringLiteral(" 次");
+    steps.done = [&](const QXKVU::CardEdit &card) {
+        // The times the card holds now, not the figure the counter read: the
+        // card may have been used elsewhere since.
+        ReceiptPrinting::TimesUseValues values;
+        values.D_CARDNO = number;
+        values.D_Serial = serial;
+        values.D_BTime = QString::number(*card.value(QXKVU::MemberCard::Times));
+        values.D_CTime = edt1->text();
+        ReceiptRender::PrintReceipt(this,
+                                    ReceiptPrinting::TMConsumer({Session::PrintName, Session::LoginUser}, values));
+        TextMessageWindow::Send(this, TextMessage::TimeSpending, m_customer.phone, number, Label5->text(),
+                                edt1->text());
+    };
+    // Nothing recorded (declined, cancelled, another card, not written,
+    // refused): the window stays open for another try.
+    if (CardOperation::Run(this, steps).outcome != CardOperation::Outcome::Done)
         return;
-    }
-    // The times the card holds now, not the figure the counter read: the
-    // card may have been used elsewhere since.
-    const QString left = QString::number(*card.value(QXKVU::MemberCard::Times));
-    ReceiptPrinting::TimesUseValues values;
-    values.D_CARDNO = number;
-    values.D_Serial = serial;
-    values.D_BTime = left;
-    values.D_CTime = edt1->text();
-    ReceiptPrinting::TMConsumer(this, {Session::PrintName, Session::LoginUser}, values);
-    TextMessage::Send(this, TextMessage::TimeSpending, m_customer.phone, number, Label5->text(), edt1->text());
     accept();
 }
 
@@ -352,6 +344,6 @@ void ConsumerTimes::sellWalkIn()
     values.S_BMONEY = edt5->text();
     // The sale is recorded: a receipt that could not be printed (already
     // said by the printing step) does not keep the window open over it.
-    ReceiptPrinting::TCConsumer(this, {Session::PrintName, Session::LoginUser}, values);
+    ReceiptRender::PrintReceipt(this, ReceiptPrinting::TCConsumer({Session::PrintName, Session::LoginUser}, values));
     accept();
 }

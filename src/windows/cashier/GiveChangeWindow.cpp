@@ -2,6 +2,7 @@
 
 #include "CashierCounter.h"
 #include "cashier/SalePosting.h"
+#include "cashier/SalePostingWindow.h"
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
@@ -177,7 +178,7 @@ void GiveChangeWindow::btn2Click()
     }
     sale.walkInFailure = QStringLiteral("对不起, 支付失败!");
     QList<QVariantMap> sold;
-    const SalePosting::Result result = SalePosting::Post(this, sale, CP, sold);
+    const SalePosting::Result result = SalePostingWindow::Post(this, sale, CP, sold);
     if (!member) {
         if (result != SalePosting::Result::Posted)
             return; // said with the database's reason

@@ -5,7 +5,7 @@
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
-#include "foundation/SettingsSave.h"
+#include "foundation/SettingsSaveWindow.h"
 #include "shared/ProductCategories.h"
 
 #include <QCheckBox>
@@ -152,7 +152,7 @@ void SelectProduct::DBGridEh1DblClick()
 
 void SelectProduct::done(int result)
 {
-    SettingsSave::SaveChanged(
-        this, {SettingsSave::Bool(QStringLiteral("FormAutoClose"), QStringLiteral("SelectProduct"), chk1->isChecked())});
+    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(QStringLiteral("FormAutoClose"),
+                                                              QStringLiteral("SelectProduct"), chk1->isChecked())});
     QDialog::done(result);
 }

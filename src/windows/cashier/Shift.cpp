@@ -8,8 +8,9 @@
 #include "foundation/MainWindowLink.h"
 #include "foundation/Passwords.h"
 #include "foundation/ReceiptPrinting.h"
+#include "foundation/ReceiptRender.h"
 #include "foundation/Session.h"
-#include "foundation/SettingsSave.h"
+#include "foundation/SettingsSaveWindow.h"
 #include "foundation/Widgets.h"
 
 #include <QCheckBox>
@@ -302,9 +303,10 @@ void Shift::btn1Click()
         Dialogs::plain(this, QStringLiteral("对不起, 操作失败!"));
     }
     // The receipt shows a hand-over that is on record only.
-    ReceiptPrinting::CashierShift(this, Session::PrintName, stored && chk1->isChecked(), receiptValues());
-    SettingsSave::SaveChanged(
-        this, {SettingsSave::Bool(QStringLiteral("Printer"), QStringLiteral("PrintShift"), chk1->isChecked())});
+    ReceiptRender::PrintReceipt(this, ReceiptPrinting::CashierShift(Session::PrintName, stored && chk1->isChecked(),
+                                                                    receiptValues()));
+    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(QStringLiteral("Printer"), QStringLiteral("PrintShift"),
+                                                              chk1->isChecked())});
     if (stored)
         accept();
 }
@@ -341,6 +343,6 @@ void Shift::done(int result)
 
 void Shift::FormCloseQuery()
 {
-    SettingsSave::SaveChanged(
-        this, {SettingsSave::Bool(QStringLiteral("Printer"), QStringLiteral("PrintShift"), chk1->isChecked())});
+    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(QStringLiteral("Printer"), QStringLiteral("PrintShift"),
+                                                              chk1->isChecked())});
 }

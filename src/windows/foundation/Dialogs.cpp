@@ -75,6 +75,24 @@ void warning(QWidget *parent, const QString &text, const QString &caption)
     messageBox(parent, QMessageBox::Warning, text, caption, false);
 }
 
+void tell(QWidget *parent, const OperatorNote &note)
+{
+    const auto caption = [&note](const QString &own) { return note.caption.isEmpty() ? own : note.caption; };
+    switch (note.kind) {
+    case OperatorNote::Kind::None:
+        break;
+    case OperatorNote::Kind::Information:
+        information(parent, note.text, caption(QStringLiteral("信息")));
+        break;
+    case OperatorNote::Kind::SelfClosing:
+        Dialogs::note(parent, note.text, caption(QStringLiteral("信息")));
+        break;
+    case OperatorNote::Kind::Warning:
+        warning(parent, note.text, caption(QStringLiteral("警告")));
+        break;
+    }
+}
+
 void plain(QWidget *parent, const QString &text, const QString &caption)
 {
     const QString title = caption.isEmpty() ? applicationTitle() : caption;

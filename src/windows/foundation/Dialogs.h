@@ -1,4 +1,6 @@
 #pragma once
+#include "foundation/OperatorNote.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -42,6 +44,10 @@ void note(QWidget *parent, const QString &text, const QString &caption = QString
           int timeoutMs = 5000);
 // A warning ("警告"), never self-closing.
 void warning(QWidget *parent, const QString &text, const QString &caption = QStringLiteral("警告"));
+// A note the core handed back, as its kind shows it: information(),
+// note() or warning(), under its own caption or the kind's. Nothing for an
+// empty note.
+void tell(QWidget *parent, const OperatorNote &note);
 // The plain message dialog (OK, no icon), captioned with the application
 // title unless a caption is given.
 void plain(QWidget *parent, const QString &text, const QString &caption = QString());

@@ -99,4 +99,11 @@ void Watch(QThread &worker, const IndexBuild::Progress &progress, int count)
     worker.wait();
 }
 
+void Build(const QString &fileName, const QStringList &statements)
+{
+    const IndexBuild::Built built = IndexBuild::run(fileName, statements, Watch);
+    if (!built.note.isEmpty())
+        Dialogs::information(nullptr, built.note);
+}
+
 } // namespace IndexBuildWindow

@@ -1,5 +1,7 @@
 #include "ReceiptRender.h"
 
+#include "Dialogs.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPageLayout>
 #include <QPageSize>
@@ -72,6 +74,32 @@ bool Print(const ReceiptPrinting::Job &job, QString &error)
     printer.setDocName(job.templateName);
     printer.setCopyCount(job.copies);
     return Render(job.document, printer, error);
+}
+
+std::function<bool(const ReceiptPrinting::Job &job, QString &error)> Printer = Print;
+
+ReceiptPrinting::Outcome PrintReceipt(QWidget *parent, const ReceiptPrinting::Receipt &receipt)
+{
+    using ReceiptPrinting::Mode;
+    using ReceiptPrinting::Outcome;
+    if (receipt.mode == Mode::Never)
+        return Outcome::Skipped;
+    if (receipt.mode == Mode::Ask && !Dialogs::question(parent, receipt.kind.question, QStringLiteral("打印")))
+        return Outcome::Skipped;
+    QString note;
+    const std::optional<ReceiptPrinting::Job> job = ReceiptPrinting::Prepare(receipt, note);
+    if (!job) {
+        Dialogs::note(parent, note);
+        return Outcome::Failed;
+    }
+    QString error;
+    if (!Printer) {
+        error = QStringLiteral("没有可用的打印机");
+    } else if (Printer(*job, error)) {
+        return Outcome::Printed;
+    }
+    Dialogs::note(parent, QStringLiteral("票据打印失败: ") + error);
+    return Outcome::Failed;
 }
 
 } // namespace ReceiptRender

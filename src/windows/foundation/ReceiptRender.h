@@ -2,6 +2,7 @@
 #include "foundation/ReceiptPrinting.h"
 
 class QPrinter;
+class QWidget;
 
 // Receipts on paper: a filled receipt laid out on 58 mm roll paper, one page
 // as long as the receipt, and painted on the receipt printer or into a PDF.
@@ -12,8 +13,19 @@ bool Render(const QString &document, QPrinter &printer, QString &error);
 // The same rendering into a PDF file.
 bool RenderPdf(const QString &document, const QString &pdfFile, QString &error);
 
-// ReceiptPrinting::Printer of the program: the job on its named printer, or
-// on the default one when that is not there.
+// The job on its named printer, or on the default one when that is not
+// there.
 bool Print(const ReceiptPrinting::Job &job, QString &error);
+
+// The receipt printer: Print(), false with a reason when it could not.
+// Tests put one in its place that keeps the jobs (ReceiptSink), and put
+// Print back when done.
+extern std::function<bool(const ReceiptPrinting::Job &job, QString &error)> Printer;
+
+// The whole print step of an operation's receipt over `parent`: the
+// question in ask mode, the template filled, the printer. A missing
+// template or a failing printer is said in a self-closing note and gives
+// Failed.
+ReceiptPrinting::Outcome PrintReceipt(QWidget *parent, const ReceiptPrinting::Receipt &receipt);
 
 } // namespace ReceiptRender

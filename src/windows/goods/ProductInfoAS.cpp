@@ -5,7 +5,7 @@
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/InputFilters.h"
-#include "foundation/SettingsSave.h"
+#include "foundation/SettingsSaveWindow.h"
 #include "foundation/Widgets.h"
 #include "shared/ProductCategories.h"
 
@@ -285,7 +285,7 @@ bool ProductInfoAS::changeProduct()
 
 void ProductInfoAS::done(int result)
 {
-    SettingsSave::SaveChanged(
-        this, {SettingsSave::Bool(QStringLiteral("FormAutoClose"), QStringLiteral("ProductInfoAS"), chk1->isChecked())});
+    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(QStringLiteral("FormAutoClose"),
+                                                              QStringLiteral("ProductInfoAS"), chk1->isChecked())});
     QDialog::done(result);
 }

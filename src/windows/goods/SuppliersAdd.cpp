@@ -4,7 +4,7 @@
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/InputFilters.h"
-#include "foundation/SettingsSave.h"
+#include "foundation/SettingsSaveWindow.h"
 #include "foundation/Widgets.h"
 
 #include <QCheckBox>
@@ -186,6 +186,6 @@ void SuppliersAdd::btn1Click()
 
 void SuppliersAdd::done(int result)
 {
-    SettingsSave::SaveChanged(this, {SettingsSave::Bool(Section, Key, chk1->isChecked())});
+    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(Section, Key, chk1->isChecked())});
     QDialog::done(result);
 }

@@ -15,9 +15,11 @@
 #include "foundation/Passwords.h"
 #include "foundation/ProgramFolder.h"
 #include "foundation/ReceiptPrinting.h"
+#include "foundation/ReceiptRender.h"
 #include "foundation/Session.h"
-#include "foundation/SettingsSave.h"
+#include "foundation/SettingsSaveWindow.h"
 #include "foundation/TextMessage.h"
+#include "foundation/TextMessageWindow.h"
 #include "foundation/Widgets.h"
 
 #include <QCheckBox>
@@ -249,7 +251,7 @@ void AddMember::FormShow()
 
 void AddMember::done(int result)
 {
-    SettingsSave::SaveChanged(this, {SettingsSave::Bool(kAutoClose, kAutoCloseKey, chk1->isChecked())});
+    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(kAutoClose, kAutoCloseKey, chk1->isChecked())});
     QDialog::done(result);
 }
 
@@ -579,8 +581,8 @@ void AddMember::printAndSend()
     receipt.S_ActiveCardDate = Clock::dateText(dtpActiveCardDate->date());
     receipt.S_ValidCardDate = Clock::dateText(dtpValid->date());
     receipt.S_Cost = edt2->text();
-    ReceiptPrinting::AddMember(this, {Session::PrintName, Session::LoginUser}, receipt);
+    ReceiptRender::PrintReceipt(this, ReceiptPrinting::AddMember({Session::PrintName, Session::LoginUser}, receipt));
 
-    TextMessage::Send(this, TextMessage::Adding, edtTEL->text().trimmed(), IssuanceID, edtUserName->text(),
-                      edt2->text());
+    TextMessageWindow::Send(this, TextMessage::Adding, edtTEL->text().trimmed(), IssuanceID, edtUserName->text(),
+                            edt2->text());
 }

@@ -1,6 +1,7 @@
 #include "MemberATQuery.h"
 
 #include "cards/PendingCardChange.h"
+#include "cards/PendingCardChangeWindow.h"
 #include "cards/QXKVU.h"
 #include "cards/ReaderLibrary.h"
 #include "foundation/Widgets.h"
@@ -130,7 +131,7 @@ void MemberATQuery::btnReadCardClick()
         Dialogs::plain(this, QStringLiteral("未检测到卡片！"));
         return;
     }
-    if (!PendingCardChange::SettleCard(this))
+    if (!PendingCardChangeWindow::SettleCard(this))
         return;
     edtTID->setText(MemberNumber(serial));
 

@@ -3,7 +3,7 @@
 #include "cards/ReaderLibrary.h"
 #include "cards/MemberRow.h"
 #include "cards/PendingCardChange.h"
-#include "cards/SetCardInfo.h"
+#include "cards/PendingCardChangeWindow.h"
 #include "cards/WriteCard.h"
 #include "foundation/Widgets.h"
 #include "foundation/Clock.h"
@@ -11,7 +11,8 @@
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/Session.h"
-#include "foundation/SettingsSave.h"
+#include "foundation/SettingsSaveWindow.h"
+#include "shared/CardOperation.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -135,7 +136,7 @@ void MemberCardSet::showEvent(QShowEvent *event)
 
 void MemberCardSet::done(int result)
 {
-    SettingsSave::SaveChanged(this, {SettingsSave::Bool(kAutoClose, kAutoCloseKey, chk1->isChecked())});
+    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(kAutoClose, kAutoCloseKey, chk1->isChecked())});
     QDialog::done(result);
 }
 
@@ -172,7 +173,7 @@ void MemberCardSet::btnReadCardClick()
         Dialogs::plain(this, QStringLiteral("未检测到卡片！"));
         return;
     }
-    if (!PendingCardChange::SettleCard(this))
+    if (!PendingCardChangeWindow::SettleCard(this))
         return;
     const QString number = QXKVU::MemberNumber(serial);
     if (!QXKVU::Authenticate(0)) {
@@ -350,12 +351,10 @@ void MemberCardSet::btn1Click()
                                    + oldNumber + QStringLiteral(" 进行停用..."),
                                kCaption))
             return;
-        {
-            SetCardInfo dialog(this);
-            if (dialog.exec() != QDialog::Accepted)
-                return;
-        }
-        if (SetCardInfo::Set_ICUID != oldNumber) {
+        QString presented;
+        if (!CardOperation::WaitForCard(this, CardOperation::Wait::Write, presented))
+            return;
+        if (presented != oldNumber) {
             QXKVU::Beep();
             return;
         }

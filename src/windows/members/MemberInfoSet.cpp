@@ -338,12 +338,12 @@ void MemberInfoSet::btn3Click()
     op.mismatch = QStringLiteral("对不起, 修改失败, 读取会员编号不符, 请检查后重新读卡！");
     // A sector that fails after the one before it was written puts that
     // one back too (run()).
-    op.writeCard = [&](QXKVU::CardEdit &card) {
+    op.change.writeCard = [&](QXKVU::CardEdit &card) {
         namespace block = QXKVU::MemberCard;
         return card.writeText(block::Name, name) && card.writeText(block::Sex, sex)
                && card.writeText(block::CardType, cardType) && card.writeText(block::Level, level);
     };
-    op.statements = [&] {
+    op.change.statements = [&] {
         Db::exec(QStringLiteral("update CustomerInfo set CardsType1=?,Levels=?,CName1=?,sex1=?,Birthday1=?,"
                                 "IDNumber1=?,TEL1=?,Email1=?,Add1=?,Discount=?,Validity1=?,Operator1=?,"
                                 "Description1=? where CardsName1=?"),

@@ -120,8 +120,8 @@ void MemberPWSet::btn1Click()
     op.question = QStringLiteral("您正在修改会员 ''") + member + QStringLiteral("'' 的密码，是否继续?");
     op.questionCaption = QStringLiteral("密码修改确认");
     op.mismatch = QStringLiteral("对不起, 修改失败, 读取会员编号不符, 请检查后重新读卡！");
-    op.writeCard = [&](QXKVU::CardEdit &card) { return card.writeText(QXKVU::MemberCard::Password, password); };
-    op.statements = [&] {
+    op.change.writeCard = [&](QXKVU::CardEdit &card) { return card.writeText(QXKVU::MemberCard::Password, password); };
+    op.change.statements = [&] {
         Db::exec(QStringLiteral("update CustomerInfo set pass1=? where CardsName1=?"),
                  {AddMember::PasswordMark(password), member});
     };

@@ -94,14 +94,14 @@ void MemberValidSet::btn1Click()
     op.question = QStringLiteral("您正在为会员 ''") + member + QStringLiteral("'' 进行续期，是否继续?");
     op.questionCaption = QStringLiteral("续期确认");
     op.mismatch = QStringLiteral("对不起, 续期失败, 读取会员编号不符, 请检查后重新读卡！");
-    op.writeCard = [&](QXKVU::CardEdit &card) { return card.writeText(QXKVU::MemberCard::ValidDate, renewed); };
-    op.statements = [&] {
+    op.change.writeCard = [&](QXKVU::CardEdit &card) { return card.writeText(QXKVU::MemberCard::ValidDate, renewed); };
+    op.change.statements = [&] {
         Db::exec(QStringLiteral("update CustomerInfo set Validity1=? where CardsName1=?"), {renewed, member});
         Db::exec(QStringLiteral("insert into MembershipRenewalList(MemberNO,MemberName,CardType,MemberLevel,Renewal,"
                                 "ValidDate,operator,QueryDate,SetDate) values(?,?,?,?,?,?,?,?,?)"),
                  {member, edtUserName->text(), edtCardType->text(), edtLevels->text(), typed, renewed,
                   Session::LoginUser, Clock::todayText(), Clock::nowText()});
     };
-    op.figures = QStringLiteral("新有效期: ") + renewed;
+    op.change.figures = QStringLiteral("新有效期: ") + renewed;
     run(op);
 }

@@ -2,7 +2,6 @@
 #include "AddMember.h"
 
 #include "cards/CardEdit.h"
-#include "cards/KillCard.h"
 #include "cards/QXKVU.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
@@ -19,6 +18,7 @@ MemberCardWindow::Setup setup()
     MemberCardWindow::Setup s;
     s.title = QStringLiteral("会员销卡");
     s.autoCloseKey = QStringLiteral("MePinCard");
+    s.wait = CardOperation::Wait::Cancel; // the cancel-card window in place of the write-wait one
     return s;
 }
 
@@ -34,15 +34,6 @@ MembershipPinCard::MembershipPinCard(QWidget *parent) : MemberCardWindow(parent,
     btn3 = addOperationButton(QStringLiteral("btn3"), QStringLiteral("会员停用 (&P)"));
     connect(btn1, &QPushButton::clicked, this, &MembershipPinCard::btn1Click);
     connect(btn3, &QPushButton::clicked, this, &MembershipPinCard::btn3Click);
-}
-
-bool MembershipPinCard::waitForCard(QString &number)
-{
-    KillCard dialog(this);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    number = KillCard::Kill_ICUID;
-    return true;
 }
 
 void MembershipPinCard::btn1Click()
@@ -69,7 +60,7 @@ void MembershipPinCard::btn1Click()
     op.question = QStringLiteral("您正在将会员 ''") + member + QStringLiteral("'' 进行销卡, 是否继续?");
     op.questionCaption = QStringLiteral("销卡确认");
     op.mismatch = QStringLiteral("对不起, 销卡失败, 读取会员编号不符, 请检查后重新读卡！");
-    op.writeCard = [](QXKVU::CardEdit &card) {
+    op.change.writeCard = [](QXKVU::CardEdit &card) {
         namespace block = QXKVU::MemberCard;
         // What the card holds is kept, so that it can be put back; a sector
         // that does not open is not cleared either. The value sector and the
@@ -88,7 +79,7 @@ void MembershipPinCard::btn1Click()
         }
         return card.blank();
     };
-    op.statements = [&] {
+    op.change.statements = [&] {
         Db::exec(QStringLiteral("delete from CustomerInfo where CardsName1=?"), {member});
         Db::exec(QStringLiteral("insert into MemberAddAndDelRecords(CardNO,Behavior,Operator,ADDDate,Datetimes) "
                                 "values(?,?,?,?,?)"),
@@ -107,6 +98,8 @@ void MembershipPinCard::btn3Click()
     op.questionCaption = QStringLiteral("永久停用");
     op.mismatch = QStringLiteral("对不起, 会员停用失败, 读取会员编号不符, 请检查后重新读卡！");
     // A stop records nothing in the database.
-    op.writeCard = [](QXKVU::CardEdit &card) { return card.writeText(QXKVU::MemberCard::InUse, QXKVU::StoppedText); };
+    op.change.writeCard = [](QXKVU::CardEdit &card) {
+        return card.writeText(QXKVU::MemberCard::InUse, QXKVU::StoppedText);
+    };
     run(op);
 }

@@ -16,8 +16,4 @@ public:
 public slots:
     void btn1Click();
     void btn3Click();
-
-protected:
-    // The cancel-card dialog in place of the write-wait dialog.
-    bool waitForCard(QString &number) override;
 };

@@ -1,6 +1,6 @@
 #include "MemberPoints.h"
 
-#include "foundation/SettingsSave.h"
+#include "foundation/SettingsSaveWindow.h"
 #include "foundation/WholeNumberBox.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
@@ -190,6 +190,6 @@ void MemberPoints::btn5Click()
 
 void MemberPoints::done(int result)
 {
-    SettingsSave::SaveChanged(this, {SettingsSave::Bool(kAutoClose, kPoints, chk4->isChecked())});
+    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(kAutoClose, kPoints, chk4->isChecked())});
     QDialog::done(result);
 }

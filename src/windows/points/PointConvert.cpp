@@ -128,8 +128,10 @@ void PointConvert::btn1Click()
     op.questionCaption = QStringLiteral("积分兑换礼品");
     op.mismatch = QStringLiteral("对不起, 修改失败, 读取会员编号不符, 请检查后重新读卡！");
     op.finishOnMismatch = true;
-    op.writeCard = [&](QXKVU::CardEdit &card) { return card.add(QXKVU::MemberCard::Points, -qint32(giftPoints)); };
-    op.statements = [&] {
+    op.change.writeCard = [&](QXKVU::CardEdit &card) {
+        return card.add(QXKVU::MemberCard::Points, -qint32(giftPoints));
+    };
+    op.change.statements = [&] {
         const QDateTime now = Clock::now();
         Db::exec(QStringLiteral("update PointProSet set Quantity=? where PID=?"), {QString::number(quantity - 1), pid});
         Db::exec(QStringLiteral("insert into PointCashback(MemberTID,Behavior,HowPoint,CashBack,Operator,SerialNO,"
@@ -137,6 +139,7 @@ void PointConvert::btn1Click()
                  {member, QStringLiteral("积分兑换"), QString::number(giftPoints), name, Session::LoginUser,
                   Clock::serial(), Clock::dateText(now.date()), Clock::dateTimeText(now)});
     };
-    op.figures = QStringLiteral("兑换礼品: ") + name + QStringLiteral(", 使用积分: ") + QString::number(giftPoints);
+    op.change.figures = QStringLiteral("兑换礼品: ") + name + QStringLiteral(", 使用积分: ")
+                        + QString::number(giftPoints);
     run(op);
 }

@@ -162,17 +162,17 @@ void PointRedemption::btn1Click()
     op.mismatch = QStringLiteral("对不起, 修改失败, 读取会员编号不符, 请检查后重新读卡！");
     op.finishOnMismatch = true;
     const int block = m_kind.toBalance ? QXKVU::MemberCard::Balance : QXKVU::MemberCard::Times;
-    op.writeCard = [&](QXKVU::CardEdit &card) {
+    op.change.writeCard = [&](QXKVU::CardEdit &card) {
         return ChangeValues(card, {{QXKVU::MemberCard::Points, -qint32(used)}, {block, *step}});
     };
-    op.statements = [&] {
+    op.change.statements = [&] {
         const QDateTime now = Clock::now();
         Db::exec(QStringLiteral("insert into PointCashback(MemberTID,Behavior,HowPoint,CashBack,Operator,SerialNO,"
                                 "QueryDate,DateTimes) values(?,?,?,?,?,?,?,?)"),
                  {member, m_kind.behavior, QString::number(used), QString::number(gained), Session::LoginUser,
                   Clock::serial(), Clock::dateText(now.date()), Clock::dateTimeText(now)});
     };
-    op.figures = QStringLiteral("使用积分: ") + QString::number(used) + QStringLiteral(", ") + m_kind.verb
-                 + QStringLiteral(": ") + QString::number(gained) + QLatin1Char(' ') + m_kind.unit.left(1);
+    op.change.figures = QStringLiteral("使用积分: ") + QString::number(used) + QStringLiteral(", ") + m_kind.verb
+                        + QStringLiteral(": ") + QString::number(gained) + QLatin1Char(' ') + m_kind.unit.left(1);
     run(op);
 }

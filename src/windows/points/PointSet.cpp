@@ -92,7 +92,9 @@ void PointSet::btn1Click()
     op.questionCaption = QStringLiteral("修改确认");
     op.mismatch = QStringLiteral("对不起, 修改失败, 读取会员编号不符, 请检查后重新读卡！");
     op.finishOnMismatch = true;
-    op.writeCard = [&](QXKVU::CardEdit &card) { return card.setValue(QXKVU::MemberCard::Points, qint32(figure)); };
-    op.figures = QStringLiteral("积分改为: ") + points;
+    op.change.writeCard = [&](QXKVU::CardEdit &card) {
+        return card.setValue(QXKVU::MemberCard::Points, qint32(figure));
+    };
+    op.change.figures = QStringLiteral("积分改为: ") + points;
     run(op);
 }

@@ -7,8 +7,10 @@
 #include "foundation/InputFilters.h"
 #include "foundation/PointsRule.h"
 #include "foundation/ReceiptPrinting.h"
+#include "foundation/ReceiptRender.h"
 #include "foundation/Session.h"
 #include "foundation/TextMessage.h"
+#include "foundation/TextMessageWindow.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -152,7 +154,7 @@ void MemberDeposit::btn1Click()
     op.questionCaption = QStringLiteral("存款确认");
     op.mismatch = QStringLiteral("对不起, 存款失败, 读取会员编号不符, 请检查后重新读卡！");
     QString balance, points; // as the card holds them after the write, for the receipt
-    op.writeCard = [&](QXKVU::CardEdit &card) {
+    op.change.writeCard = [&](QXKVU::CardEdit &card) {
         if (!ChangeValues(card, {{QXKVU::MemberCard::Points, static_cast<qint32>(gained)},
                                  {QXKVU::MemberCard::Balance, *cents}}))
             return false;
@@ -162,15 +164,15 @@ void MemberDeposit::btn1Click()
     };
     const QString creditedText = edt3->text();
     const QString receivedText = edt2->text();
-    op.statements = [&] {
+    op.change.statements = [&] {
         const QDateTime now = Clock::now();
         Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash,AmountCash,Points,Operator,querydate,"
                                 "adddatetime) values(?,?,?,?,?,?,?,?)"),
                  {Clock::serial(), member, Decimal::text(Decimal::round2(received)), Decimal::text(credited),
                   edt7->text(), Session::LoginUser, Clock::dateText(now.date()), Clock::dateTimeText(now)});
     };
-    op.figures = QStringLiteral("存款金额: ") + Decimal::text(credited) + QStringLiteral(" 元, 本次积分: ")
-                 + QString::number(gained);
+    op.change.figures = QStringLiteral("存款金额: ") + Decimal::text(credited) + QStringLiteral(" 元, 本次积分: ")
+                        + QString::number(gained);
     op.outputs = [&] {
         ReceiptPrinting::RechargeValues values;
         values.D_CARDNO = member;
@@ -180,9 +182,9 @@ void MemberDeposit::btn1Click()
         values.D_Point = points;
         values.S_PMONEY = receivedText;
         values.S_DMONEY = creditedText;
-        ReceiptPrinting::Deposit(this, {Session::PrintName, Session::LoginUser}, values);
+        ReceiptRender::PrintReceipt(this, ReceiptPrinting::Deposit({Session::PrintName, Session::LoginUser}, values));
         const QString mobile = memberRow() ? memberRow()->value(QStringLiteral("TEL1")).toString() : QString();
-        TextMessage::Send(this, TextMessage::Prepaid, mobile, member, edtUserName->text(), creditedText);
+        TextMessageWindow::Send(this, TextMessage::Prepaid, mobile, member, edtUserName->text(), creditedText);
     };
     run(op);
 }

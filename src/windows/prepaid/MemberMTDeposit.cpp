@@ -6,6 +6,7 @@
 #include "foundation/Decimal.h"
 #include "foundation/PointsRule.h"
 #include "foundation/ReceiptPrinting.h"
+#include "foundation/ReceiptRender.h"
 #include "foundation/Session.h"
 
 #include <QComboBox>
@@ -135,7 +136,7 @@ void MemberMTDeposit::btn1Click()
     op.questionCaption = QStringLiteral("充值确认");
     op.mismatch = QStringLiteral("对不起, 存款失败, 读取会员编号不符, 请检查后重新读卡！");
     QString newTimes, newPoints; // as the card holds them after the write, for the receipt
-    op.writeCard = [&](QXKVU::CardEdit &card) {
+    op.change.writeCard = [&](QXKVU::CardEdit &card) {
         if (!ChangeValues(card, {{QXKVU::MemberCard::Points, static_cast<qint32>(gained)},
                                  {QXKVU::MemberCard::Times, static_cast<qint32>(times)}}))
             return false;
@@ -143,15 +144,15 @@ void MemberMTDeposit::btn1Click()
         newPoints = QString::number(*card.value(QXKVU::MemberCard::Points));
         return true;
     };
-    op.statements = [&] {
+    op.change.statements = [&] {
         const QDateTime now = Clock::now();
         Db::exec(QStringLiteral("insert into Prepaid(SerialNO1,MemberNo1,RechargeWay1,Times1,Amounts1,Points1,"
                                 "Operator,QueryDate,datetimes1) values(?,?,?,?,?,?,?,?,?)"),
                  {Clock::serial(), member, cbb1->currentText(), edt7->text(), edt11->text(), edt12->text(),
                   Session::LoginUser, Clock::dateText(now.date()), Clock::dateTimeText(now)});
     };
-    op.figures = QStringLiteral("充值次数: ") + edt7->text() + QStringLiteral(" 次, 金额: ") + edt11->text()
-                 + QStringLiteral(" 元, 本次积分: ") + QString::number(gained);
+    op.change.figures = QStringLiteral("充值次数: ") + edt7->text() + QStringLiteral(" 次, 金额: ") + edt11->text()
+                        + QStringLiteral(" 元, 本次积分: ") + QString::number(gained);
     op.outputs = [&] {
         ReceiptPrinting::RechargeValues values;
         values.D_CARDNO = member;
@@ -161,7 +162,7 @@ void MemberMTDeposit::btn1Click()
         values.D_Point = newPoints;
         values.S_PMONEY = edt11->text();
         values.S_DMONEY = edt7->text();
-        ReceiptPrinting::Prepaid(this, {Session::PrintName, Session::LoginUser}, values);
+        ReceiptRender::PrintReceipt(this, ReceiptPrinting::Prepaid({Session::PrintName, Session::LoginUser}, values));
     };
     run(op);
 }

@@ -135,14 +135,14 @@ void Withdrawal::btn1Click()
     op.question = QStringLiteral("您正在给会员 ''") + member + QStringLiteral("'' 进行提现, 是否继续?");
     op.questionCaption = QStringLiteral("提现确认");
     op.mismatch = QStringLiteral("对不起, 提现失败, 读取会员编号不符, 请检查后重新读卡！");
-    op.writeCard = [&](QXKVU::CardEdit &card) { return card.add(QXKVU::MemberCard::Balance, -*cents); };
-    op.statements = [&] {
+    op.change.writeCard = [&](QXKVU::CardEdit &card) { return card.add(QXKVU::MemberCard::Balance, -*cents); };
+    op.change.statements = [&] {
         const QDateTime now = Clock::now();
         Db::exec(QStringLiteral("insert into Deposit(SerialNO,MemberNO,Cash,AmountCash,Points,Operator,querydate,"
                                 "adddatetime) values(?,?,?,?,?,?,?,?)"),
                  {Clock::serial(), member, Decimal::text(-amount), QStringLiteral("0"), QStringLiteral("0"),
                   Session::LoginUser, Clock::dateText(now.date()), Clock::dateTimeText(now)});
     };
-    op.figures = QStringLiteral("提现金额: ") + Decimal::text(amount) + QStringLiteral(" 元");
+    op.change.figures = QStringLiteral("提现金额: ") + Decimal::text(amount) + QStringLiteral(" 元");
     run(op);
 }

@@ -2,6 +2,7 @@
 
 #include "cards/MemberRow.h"
 #include "cards/PendingCardChange.h"
+#include "cards/PendingCardChangeWindow.h"
 #include "cards/ReadCard.h"
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
@@ -9,8 +10,7 @@
 #include "foundation/FunctionLibrary.h"
 #include "foundation/InputFilters.h"
 #include "foundation/Session.h"
-#include "foundation/SettingsSave.h"
-#include "foundation/WindowLink.h"
+#include "foundation/SettingsSaveWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -158,7 +158,7 @@ void MemberCardWindow::done(int result)
 {
     // The flag is stored however the window closes: return button, Esc, the
     // title bar or the close after an operation.
-    SettingsSave::SaveChanged(this, {SettingsSave::Bool(kAutoClose, m_setup.autoCloseKey, chk1->isChecked())});
+    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(kAutoClose, m_setup.autoCloseKey, chk1->isChecked())});
     QDialog::done(result);
 }
 
@@ -224,7 +224,7 @@ void MemberCardWindow::btnReadCardClick()
     QXKVU::Beep();
     if (m_setup.readsMemberRow)
         qry1AfterOpen();
-    PendingCardChange::TellDifference(this, edtTID->text(), card);
+    PendingCardChangeWindow::TellDifference(this, edtTID->text(), card);
     if (QWidget *box = inputBox())
         box->setFocus();
 }
@@ -247,11 +247,6 @@ void MemberCardWindow::btn6Click()
     resetInputs();
     edtMember->setFocus();
     edtMember->selectAll();
-}
-
-bool MemberCardWindow::waitForCard(QString &number)
-{
-    return WindowLink::CardToWrite(this, number);
 }
 
 bool MemberCardWindow::hasMember() const
@@ -307,47 +302,46 @@ bool MemberCardWindow::ChangeValues(QXKVU::CardEdit &card, const QList<ValueChan
 
 MemberCardWindow::Outcome MemberCardWindow::run(const Operation &operation)
 {
-    if (!Dialogs::question(this, operation.question, operation.questionCaption))
-        return Outcome::Declined;
-    QString number;
-    if (!waitForCard(number))
-        return Outcome::Cancelled;
-    if (number != edtTID->text()) {
-        QXKVU::Beep();
-        Dialogs::warning(this, operation.mismatch);
+    CardOperation::Steps steps;
+    steps.question = operation.question;
+    steps.questionCaption = operation.questionCaption;
+    steps.wait = m_setup.wait;
+    steps.title = m_setup.title;
+    steps.mismatch = {OperatorNote::Kind::Warning, operation.mismatch, QString()};
+    steps.change = operation.change;
+    steps.change.member = edtTID->text();
+    steps.change.what = QStringLiteral("操作");
+    steps.change.writeFailed = QStringLiteral("对不起, 写卡失败, 本次操作未记录, 请重新读卡后再操作!");
+    if (operation.outputs)
+        steps.done = [&operation](const QXKVU::CardEdit &) { operation.outputs(); };
+    const CardOperation::Result result = CardOperation::Run(this, steps);
+    switch (result.outcome) {
+    case Outcome::Mismatch:
         if (operation.finishOnMismatch)
             finish();
-        return Outcome::Mismatch;
-    }
-    QXKVU::CardEdit card(m_setup.title);
-    MemberRow::Change change;
-    change.member = number;
-    change.what = QStringLiteral("操作");
-    change.writeCard = operation.writeCard;
-    change.statements = operation.statements;
-    change.writeFailed = QStringLiteral("对不起, 写卡失败, 本次操作未记录, 请重新读卡后再操作!");
-    change.figures = operation.figures;
-    const MemberRow::Result result = MemberRow::change(card, change);
-    if (result.outcome != MemberRow::Outcome::Done) {
-        Dialogs::warning(this, result.note);
-        if (result.outcome == MemberRow::Outcome::DatabaseFailed)
-            // The card comes back to what the window shows (now, or at the
-            // next read, which the write-wait dialog of the next try makes
-            // first): member and input stay, so that the operator confirms
-            // again once the database is free.
-            return Outcome::DatabaseFailed;
+        break;
+    case Outcome::CardFailed:
         // After a failed card step what is on screen may no longer be what
         // the card holds, unless the database refused the change before the
         // card was touched: then member and input stay for another try, as
         // after a refused save.
         if (!result.asItWas)
             btn6Click();
-        return Outcome::CardFailed;
+        break;
+    case Outcome::DatabaseFailed:
+        // The card comes back to what the window shows (now, or at the next
+        // read, which the write-wait dialog of the next try makes first):
+        // member and input stay, so that the operator confirms again once
+        // the database is free.
+        break;
+    case Outcome::Done:
+        finish();
+        break;
+    case Outcome::Declined:
+    case Outcome::Cancelled:
+        break;
     }
-    if (operation.outputs)
-        operation.outputs();
-    finish();
-    return Outcome::Done;
+    return result.outcome;
 }
 
 void MemberCardWindow::finish()

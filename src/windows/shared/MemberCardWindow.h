@@ -1,5 +1,7 @@
 #pragma once
 #include "cards/CardEdit.h"
+#include "cards/MemberRow.h"
+#include "shared/CardOperation.h"
 #include "cards/QXKVU.h"
 
 #include <QDialog>
@@ -39,9 +41,10 @@ class QTimer;
 //    read, reads the member row when the window asks for it, beeps;
 //  - the clear action (btn6) and the auto-close flag [FormAutoClose], read on
 //    opening and written whichever way the window closes;
-//  - run(): the write sequence of an operation (question, write-wait dialog,
-//    member-number comparison, then card and books together through
-//    MemberRow::change(), outputs, close or clear); a card step or a
+//  - run(): the write sequence of an operation (CardOperation: question,
+//    write-wait dialog, member-number comparison, then card and books
+//    together through MemberRow::change(), outputs; then close or clear);
+//    a card step or a
 //    statement that fails puts the card back as it was, checked, so that
 //    card and member row still agree (or, when the card cannot be put back,
 //    its next read does); after statements the database refused, member and
@@ -91,6 +94,7 @@ public:
         Boxes boxes = CardBoxes | Note;
         bool readsMemberRow = true; // the member's row (without the photo) at the card read
         bool memberBoxEditable = false;
+        CardOperation::Wait wait = CardOperation::Wait::Write; // the window that waits for the card
     };
 
     // The steps of an operation after the window's own checks.
@@ -99,26 +103,19 @@ public:
         QString question, questionCaption;
         QString mismatch;             // warning when another card is on the reader
         bool finishOnMismatch = false; // close or clear after the mismatch (points windows)
-        // The card steps, through the edit of the card on the reader; true
-        // when all succeeded. When a step fails the card is put back and
-        // nothing is recorded. What a receipt shows of the card comes from
-        // the edit (what the card holds after the write), never from the
-        // boxes read before.
-        std::function<bool(QXKVU::CardEdit &card)> writeCard;
-        // The operation's own statements, run in one transaction with the
-        // member row's balance, times and points as the card holds them after
-        // the write (MemberRow; a Db::Error rolls them back and the card is
-        // put back).
-        std::function<void()> statements;
-        // What the operation would have done, on one line ("提现金额: 5 元"),
-        // named in the note when the database refused the statements and the
-        // card could not be put back; empty when the card's own blocks say
-        // it all.
-        QString figures;
+        // The card and the books: its card steps (writeCard), statements and
+        // figures; the member and the notes are the window's. When a card
+        // step fails the card is put back and nothing is recorded. What a
+        // receipt shows of the card comes from the edit (what the card holds
+        // after the write), never from the boxes read before. The
+        // statements run in one transaction with the member row's balance,
+        // times and points as the card holds them after the write (a
+        // Db::Error rolls them back and the card is put back).
+        MemberRow::Change change;
         // Receipt and text message, after the statements were committed.
         std::function<void()> outputs;
     };
-    enum class Outcome { Declined, Cancelled, Mismatch, CardFailed, DatabaseFailed, Done };
+    using Outcome = CardOperation::Outcome;
 
     // A value block changed by an amount (a negative amount subtracts).
     struct ValueChange
@@ -159,8 +156,6 @@ protected:
     virtual void resetInputs() {}
     virtual void cardRead(const QXKVU::MemberCardData &card) { Q_UNUSED(card); }
     virtual QWidget *inputBox() { return nullptr; }
-    // The write-wait dialog; true with the member number of the card presented.
-    virtual bool waitForCard(QString &number);
 
     QPushButton *addOperationButton(const QString &name, const QString &text);
     void setCaption(QLineEdit *box, const QString &caption);
