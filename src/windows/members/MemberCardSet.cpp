@@ -302,6 +302,61 @@ void MemberCardSet::undoNewCard(const QString &oldNumber, const QString &why)
                                                            "此卡下次在本系统读卡时将自动恢复为空白卡。")));
 }
 
+bool MemberCardSet::stopOldCard(const QString &oldNumber)
+{
+    if (!Dialogs::question(this,
+                           QStringLiteral("准备进行换卡, 请准备好新卡。本操作流程不能中断, 请按提示操作！\n"
+                                          "现在请放入原卡：")
+                               + oldNumber + QStringLiteral(" 进行停用..."),
+                           kCaption))
+        return false;
+    QString presented;
+    if (!CardOperation::WaitForCard(this, CardOperation::Wait::Write, presented))
+        return false;
+    if (presented != oldNumber) {
+        QXKVU::Beep();
+        return false;
+    }
+    if (!QXKVU::StopCard()) {
+        reportStopFailed(oldNumber);
+        return false;
+    }
+    QXKVU::Beep();
+    Dialogs::information(this, QStringLiteral("停用成功, 请现在放入新卡以完成操作流程！"), kCaption);
+    return true;
+}
+
+// The member's rows move to the new card's number, which records what the
+// new card holds, in one transaction with the end of the new card's binding:
+// the empty text when done, else why not.
+QString MemberCardSet::moveMember(const QString &oldNumber, const QXKVU::MemberCardContent &content,
+                                  const QString &binding, const QByteArray &newSerial)
+{
+    try {
+        Db::Transaction transaction;
+        const QVariantList numbers{NewCardID, oldNumber};
+        Db::exec(QStringLiteral("update CustomerInfo set CardsName1=? where CardsName1=?"), numbers);
+        // The row holds what the new card holds, whatever it said before.
+        MemberRow::recordWritten(NewCardID, content);
+        Db::exec(QStringLiteral("update ConsumerRecord set MemberCode=? where MemberCode=?"), numbers);
+        Db::exec(QStringLiteral("update ConsumerTimeRecord set CardName1=? where CardName1=?"), numbers);
+        Db::exec(QStringLiteral("update Deposit set MemberNO=? where MemberNO=?"), numbers);
+        Db::exec(QStringLiteral("update Prepaid set MemberNo1=? where MemberNo1=?"), numbers);
+        // A blacklisted member stays blacklisted on the new card.
+        Db::exec(QStringLiteral("update MBlackList set CardNo=? where CardNo=?"), numbers);
+        Db::exec(QStringLiteral("insert into ChangingCardRecord(OriginalCard,NewCard,Operator,QueryDate,SETDate) "
+                                "values(?,?,?,?,?)"),
+                 {oldNumber, NewCardID, Session::LoginUser, Clock::todayText(), Clock::nowText()});
+        PendingCardChange::recorded(binding, 1, newSerial);
+        transaction.commit();
+    } catch (const PendingCardChange::SettledElsewhere &) {
+        return QStringLiteral("对不起, 新卡的发卡已在另一终端撤销, 换卡未完成!");
+    } catch (const Db::Error &) {
+        return QStringLiteral("对不起, 数据库未能更新, 换卡未完成!");
+    }
+    return QString();
+}
+
 void MemberCardSet::btn1Click()
 {
     if (edtTID->text().isEmpty()) {
@@ -344,27 +399,8 @@ void MemberCardSet::btn1Click()
 
     // The old card is stopped first, so that it cannot be used any more
     // once its values are on the new one.
-    if (inUse) {
-        if (!Dialogs::question(this,
-                               QStringLiteral("准备进行换卡, 请准备好新卡。本操作流程不能中断, 请按提示操作！\n"
-                                              "现在请放入原卡：")
-                                   + oldNumber + QStringLiteral(" 进行停用..."),
-                               kCaption))
-            return;
-        QString presented;
-        if (!CardOperation::WaitForCard(this, CardOperation::Wait::Write, presented))
-            return;
-        if (presented != oldNumber) {
-            QXKVU::Beep();
-            return;
-        }
-        if (!QXKVU::StopCard()) {
-            reportStopFailed(oldNumber);
-            return;
-        }
-        QXKVU::Beep();
-        Dialogs::information(this, QStringLiteral("停用成功, 请现在放入新卡以完成操作流程！"), kCaption);
-    }
+    if (inUse && !stopOldCard(oldNumber))
+        return;
 
     QByteArray newSerial;
     QString binding;
@@ -423,29 +459,7 @@ void MemberCardSet::btn1Click()
         return;
     }
 
-    QString failure;
-    try {
-        Db::Transaction transaction;
-        const QVariantList numbers{NewCardID, oldNumber};
-        Db::exec(QStringLiteral("update CustomerInfo set CardsName1=? where CardsName1=?"), numbers);
-        // The row holds what the new card holds, whatever it said before.
-        MemberRow::recordWritten(NewCardID, content);
-        Db::exec(QStringLiteral("update ConsumerRecord set MemberCode=? where MemberCode=?"), numbers);
-        Db::exec(QStringLiteral("update ConsumerTimeRecord set CardName1=? where CardName1=?"), numbers);
-        Db::exec(QStringLiteral("update Deposit set MemberNO=? where MemberNO=?"), numbers);
-        Db::exec(QStringLiteral("update Prepaid set MemberNo1=? where MemberNo1=?"), numbers);
-        // A blacklisted member stays blacklisted on the new card.
-        Db::exec(QStringLiteral("update MBlackList set CardNo=? where CardNo=?"), numbers);
-        Db::exec(QStringLiteral("insert into ChangingCardRecord(OriginalCard,NewCard,Operator,QueryDate,SETDate) "
-                                "values(?,?,?,?,?)"),
-                 {oldNumber, NewCardID, Session::LoginUser, Clock::todayText(), Clock::nowText()});
-        PendingCardChange::recorded(binding, 1, newSerial);
-        transaction.commit();
-    } catch (const PendingCardChange::SettledElsewhere &) {
-        failure = QStringLiteral("对不起, 新卡的发卡已在另一终端撤销, 换卡未完成!");
-    } catch (const Db::Error &) {
-        failure = QStringLiteral("对不起, 数据库未能更新, 换卡未完成!");
-    }
+    const QString failure = moveMember(oldNumber, content, binding, newSerial);
     if (!failure.isEmpty()) {
         undoNewCard(oldNumber, failure + values);
         btn6Click();

@@ -58,6 +58,11 @@ private:
     // The stop of the old card was refused: what its in-use marker holds now
     // says which card the member goes on with.
     void reportStopFailed(const QString &oldNumber);
+    // Stops the old card, laid on the reader when asked: false when the
+    // replacement goes no further.
+    bool stopOldCard(const QString &oldNumber);
+    QString moveMember(const QString &oldNumber, const QXKVU::MemberCardContent &content, const QString &binding,
+                       const QByteArray &newSerial);
     // The replacement failed after the new card was bound: the new card is
     // made blank again (checked, retried while the operator wants), and the
     // note says which card holds what.
