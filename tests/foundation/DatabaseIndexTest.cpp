@@ -173,13 +173,13 @@ TEST_F(ProgramTest, TooLittleDiskSpaceForTheIndexesIsSaidBeforeAnyIsBuilt)
 {
     const QString file = olderDatabase(program);
     QStringList asked;
-    const auto free = IndexBuild::FreeSpace;
-    IndexBuild::FreeSpace = [&asked](const QString &folder) {
+    const auto free = IndexBuild::freeSpace;
+    IndexBuild::freeSpace = [&asked](const QString &folder) {
         asked << folder;
         return qint64(0);
     };
     const bool opened = Db::open(file);
-    IndexBuild::FreeSpace = free;
+    IndexBuild::freeSpace = free;
 
     ASSERT_TRUE(opened) << "the program goes on without the indexes";
     EXPECT_EQ(column(IndexNames), QStringList());
@@ -200,7 +200,7 @@ TEST_F(ProgramTest, TooLittleDiskSpaceForTheIndexesIsSaidBeforeAnyIsBuilt)
 
 TEST(IndexBuildText, NeededRoundsUpAndFreeDown)
 {
-    EXPECT_EQ(IndexBuild::NoSpaceText(QStringLiteral("/shop/DataBase"), 3 * 1048576 + 1, 2 * 1048576 - 1),
+    EXPECT_EQ(IndexBuild::noSpaceText(QStringLiteral("/shop/DataBase"), 3 * 1048576 + 1, 2 * 1048576 - 1),
               QStringLiteral("磁盘空间不足, 无法为数据库建立索引.\n需要约 4 MB 可用空间 (/shop/DataBase), 现只有 1 MB.\n"
                              "程序照常运行, 只是查询较慢. 请腾出磁盘空间后重新启动程序, 索引会在启动时建立."));
 }

@@ -371,7 +371,7 @@ TEST_F(BatchADMemberTest, WipeTheBooksDoNotGetIsPutBack)
                 << program.dialogs.texts().last().toStdString();
             EXPECT_EQ(dump(path).block(1), QByteArray(16, '\0'));
             lay(path);
-            EXPECT_TRUE(PendingCardChangeWindow::SettleCard(window.get()));
+            EXPECT_TRUE(PendingCardChangeWindow::settleCard(window.get()));
             EXPECT_EQ(dump(path).bytes(), before);
             EXPECT_EQ(pendingChanges(), 0);
         }

@@ -66,7 +66,7 @@ QString WriteDogID();
 // record with recorded() inside the transaction that records it; a checked
 // undo() ends it too. A record left behind (the program stopped, the card
 // left before the undo, the answer to a write was lost) is settled the next
-// time the card is read (SettleCard). A step whose record cannot be stored
+// time the card is read (settleCard). A step whose record cannot be stored
 // is refused before the card is touched.
 class CardEdit
 {

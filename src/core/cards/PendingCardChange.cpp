@@ -348,7 +348,7 @@ BlockAction blockAction(const QByteArray &before, const QByteArray &after, const
     return BlockAction::KeepCardChanged;
 }
 
-Settlement Settle()
+Settlement settle()
 {
     using namespace QXKVU;
     QByteArray serial;
@@ -432,7 +432,7 @@ Settlement Settle()
     return {outcome, settledNote(done, refused)};
 }
 
-QString Difference(const QString &member, const QXKVU::MemberCardData &card)
+QString difference(const QString &member, const QXKVU::MemberCardData &card)
 {
     using namespace QXKVU;
     std::optional<QVariantMap> row;

@@ -121,16 +121,16 @@ extern int BriefWaitMs;
 // is put back to the one it held before (checked by reading it back); a
 // block that still holds that value only ends its record; a block that
 // holds anything else is kept and the note names all three figures. A
-// window says the note (PendingCardChangeWindow::SettleCard).
-Settlement Settle();
+// window says the note (PendingCardChangeWindow::settleCard).
+Settlement settle();
 
 // With nothing left to settle, the card is what the customer holds and
 // counts; but a card whose balance, remaining times or points differ from
 // the member's row (another terminal of an older version, an older backup
 // restored) is never taken silently. The note naming both figures of each
 // that differs, or the empty text when they agree (or there is no row). A
-// window says it (PendingCardChangeWindow::TellDifference).
-QString Difference(const QString &member, const QXKVU::MemberCardData &card);
+// window says it (PendingCardChangeWindow::tellDifference).
+QString difference(const QString &member, const QXKVU::MemberCardData &card);
 
 // Whether the binding of the card `serial` to this installation (its issuer
 // id about to be written) was recorded and is still open: an issue of the

@@ -14,11 +14,11 @@
 
 namespace IndexBuild {
 
-std::function<qint64(const QString &)> FreeSpace = [](const QString &folder) {
+std::function<qint64(const QString &)> freeSpace = [](const QString &folder) {
     return QStorageInfo(folder).bytesAvailable();
 };
 
-QString NoSpaceText(const QString &folder, qint64 neededBytes, qint64 freeBytes)
+QString noSpaceText(const QString &folder, qint64 neededBytes, qint64 freeBytes)
 {
     const qint64 mb = 1 << 20;
     return QStringLiteral("磁盘空间不足, 无法为数据库建立索引.\n"
@@ -200,7 +200,7 @@ private:
         else
             needs << qMakePair(databaseFolder, 2 * bytes) << qMakePair(tempFolder, bytes);
         for (const auto &[folder, needed] : needs) {
-            const qint64 available = FreeSpace(folder);
+            const qint64 available = freeSpace(folder);
             if (available >= 0 && available < needed) {
                 out.folder = folder;
                 out.needed = needed;
@@ -234,7 +234,7 @@ Built run(const QString &fileName, const QStringList &statements, const Watch &w
         thread->wait();
     }
     if (!outcome.folder.isEmpty())
-        return {false, NoSpaceText(outcome.folder, outcome.needed, outcome.available)};
+        return {false, noSpaceText(outcome.folder, outcome.needed, outcome.available)};
     if (!outcome.built)
         qWarning("cannot create the indexes: %s", qPrintable(outcome.error));
     return {outcome.built, QString()};

@@ -17,7 +17,7 @@ class QThread;
 namespace IndexBuild {
 
 // The free bytes on the disk that holds `folder` (tests replace it).
-extern std::function<qint64(const QString &folder)> FreeSpace;
+extern std::function<qint64(const QString &folder)> freeSpace;
 
 // How far the build is, as the worker tells it.
 struct Progress
@@ -44,6 +44,6 @@ struct Built
 Built run(const QString &fileName, const QStringList &statements, const Watch &watch = {});
 
 // The operator's note when the disk lacks room for the build.
-QString NoSpaceText(const QString &folder, qint64 neededBytes, qint64 freeBytes);
+QString noSpaceText(const QString &folder, qint64 neededBytes, qint64 freeBytes);
 
 } // namespace IndexBuild

@@ -109,7 +109,7 @@ void CardDialog::tmr1Timer()
 {
     tmr1->stop();
     // A change cut off on this card is settled before the card is taken.
-    if (!PendingCardChangeWindow::SettleCard(this, &m_told)) {
+    if (!PendingCardChangeWindow::settleCard(this, &m_told)) {
         tmr1->start();
         return;
     }

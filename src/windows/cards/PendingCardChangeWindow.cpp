@@ -6,10 +6,10 @@
 
 namespace PendingCardChangeWindow {
 
-bool SettleCard(QWidget *parent, QString *told, bool selfClosing)
+bool settleCard(QWidget *parent, QString *told, bool selfClosing)
 {
     using PendingCardChange::Outcome;
-    const PendingCardChange::Settlement settled = PendingCardChange::Settle();
+    const PendingCardChange::Settlement settled = PendingCardChange::settle();
     if (settled.outcome == Outcome::CardLeft)
         return false;
     if (!settled.note.isEmpty() && !(told && *told == settled.note)) {
@@ -24,9 +24,9 @@ bool SettleCard(QWidget *parent, QString *told, bool selfClosing)
     return settled.outcome == Outcome::Clear || settled.outcome == Outcome::Kept;
 }
 
-void TellDifference(QWidget *parent, const QString &member, const QXKVU::MemberCardData &card)
+void tellDifference(QWidget *parent, const QString &member, const QXKVU::MemberCardData &card)
 {
-    const QString note = PendingCardChange::Difference(member, card);
+    const QString note = PendingCardChange::difference(member, card);
     if (note.isEmpty())
         return;
     TextMessage::Log(note);

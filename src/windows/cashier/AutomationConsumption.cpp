@@ -105,7 +105,7 @@ bool AutomationConsumption::charge(const QDateTime &moment)
     m_charged.clear();
     // What a change cut off on this card left behind is settled first.
     tmr1->stop();
-    const bool settled = PendingCardChangeWindow::SettleCard(this, &m_told, true);
+    const bool settled = PendingCardChangeWindow::settleCard(this, &m_told, true);
     tmr1->start();
     if (!settled)
         return false;

@@ -307,7 +307,7 @@ void CashierCounter::showMember(const QString &number)
     } catch (const Db::Error &e) {
         Dialogs::note(this, QStringLiteral("读取会员资料失败: ") + e.reason());
     }
-    PendingCardChangeWindow::TellDifference(this, number, card);
+    PendingCardChangeWindow::tellDifference(this, number, card);
     QXKVU::Beep();
     // The mode follows the member now: when the main window is activated
     // again after the read dialog, the focus coming back into the barcode box

@@ -131,7 +131,7 @@ void MemberATQuery::btnReadCardClick()
         Dialogs::plain(this, QStringLiteral("未检测到卡片！"));
         return;
     }
-    if (!PendingCardChangeWindow::SettleCard(this))
+    if (!PendingCardChangeWindow::settleCard(this))
         return;
     edtTID->setText(MemberNumber(serial));
 

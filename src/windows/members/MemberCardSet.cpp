@@ -173,7 +173,7 @@ void MemberCardSet::btnReadCardClick()
         Dialogs::plain(this, QStringLiteral("未检测到卡片！"));
         return;
     }
-    if (!PendingCardChangeWindow::SettleCard(this))
+    if (!PendingCardChangeWindow::settleCard(this))
         return;
     const QString number = QXKVU::MemberNumber(serial);
     if (!QXKVU::Authenticate(0)) {

@@ -224,7 +224,7 @@ void MemberCardWindow::btnReadCardClick()
     QXKVU::Beep();
     if (m_setup.readsMemberRow)
         qry1AfterOpen();
-    PendingCardChangeWindow::TellDifference(this, edtTID->text(), card);
+    PendingCardChangeWindow::tellDifference(this, edtTID->text(), card);
     if (QWidget *box = inputBox())
         box->setFocus();
 }
