@@ -65,12 +65,12 @@ bool cartSumsExactly()
     } catch (const Db::Error &) {
         return true;
     }
-    return CartTotal(amounts).has_value();
+    return cartTotal(amounts).has_value();
 }
 
 } // namespace
 
-std::optional<double> CartTotal(const QList<double> &amounts)
+std::optional<double> cartTotal(const QList<double> &amounts)
 {
     Decimal::Sum total;
     for (double amount : amounts)
@@ -80,7 +80,7 @@ std::optional<double> CartTotal(const QList<double> &amounts)
     return total.value();
 }
 
-Result Check(const Sale &sale, OperatorNote &note)
+Result check(const Sale &sale, OperatorNote &note)
 {
     if (!cartSumsExactly()) {
         note = {OperatorNote::Kind::SelfClosing, Decimal::beyondAmountRange(), QString()};
@@ -97,7 +97,7 @@ Result Check(const Sale &sale, OperatorNote &note)
     return Result::Posted;
 }
 
-Result PostWalkIn(const Sale &sale, const QDateTime &moment, QString &serial, QList<QVariantMap> &sold,
+Result postWalkIn(const Sale &sale, const QDateTime &moment, QString &serial, QList<QVariantMap> &sold,
                   OperatorNote &note)
 {
     try {
@@ -114,21 +114,21 @@ Result PostWalkIn(const Sale &sale, const QDateTime &moment, QString &serial, QL
     return Result::Posted;
 }
 
-bool ChangesCard(const Sale &sale)
+bool changesCard(const Sale &sale)
 {
     const auto cents = QXKVU::Cents(Decimal::value(sale.memberCard));
     return (cents && *cents > 0) || wholePoints(sale.points) > 0;
 }
 
-MemberRow::Change MemberChange(const Sale &sale, const QDateTime &moment, QString &serial, QList<QVariantMap> &sold)
+MemberRow::Change memberChange(const Sale &sale, const QDateTime &moment, QString &serial, QList<QVariantMap> &sold)
 {
-    // Within range: Check() refused any other sale.
+    // Within range: check() refused any other sale.
     const qint32 cents = QXKVU::Cents(Decimal::value(sale.memberCard)).value_or(0);
     const qint32 points = qint32(wholePoints(sale.points));
     MemberRow::Change change;
     change.member = sale.memberNo;
     change.what = QStringLiteral("结算");
-    if (ChangesCard(sale)) {
+    if (changesCard(sale)) {
         // Points added, the tender taken off, each step checked.
         change.writeCard = [cents, points](QXKVU::CardEdit &edit) {
             return edit.add(QXKVU::MemberCard::Points, points) && edit.add(QXKVU::MemberCard::Balance, -cents);
@@ -140,7 +140,7 @@ MemberRow::Change MemberChange(const Sale &sale, const QDateTime &moment, QStrin
     return change;
 }
 
-QString RecordCountedUse(const CountedUse &use, const QDateTime &moment)
+QString recordCountedUse(const CountedUse &use, const QDateTime &moment)
 {
     const QString serial = Db::freeSerial({{QStringLiteral("ConsumerTimeRecord"), QStringLiteral("SerialNO")}},
                                           QStringLiteral("TCP"), Clock::SerialFormat, moment);

@@ -31,7 +31,7 @@ struct Sale
 };
 
 enum class Result {
-    Posted,         // card (if any) and database written; or, from Check(), the sale may go on
+    Posted,         // card (if any) and database written; or, from check(), the sale may go on
     Cancelled,      // the card dialog was cancelled: nothing written
     Mismatch,       // another card was presented: warned, nothing written
     CardFailed,     // the card could not be written: nothing recorded; said, with what the card
@@ -45,13 +45,13 @@ enum class Result {
 // The total of a cart: the sum of its lines' amounts (Qs * UnitPrice), when
 // it is exact and within the range of amounts; none when it is not, as no
 // total may leave a line out.
-std::optional<double> CartTotal(const QList<double> &amounts);
+std::optional<double> cartTotal(const QList<double> &amounts);
 
 // The checks before anything is written: a cart whose lines do not sum
 // exactly within the range of amounts (BeyondRange), a member sale whose
 // card payment or points the card cannot hold (CardFailed); each with its
 // self-closing note in `note`. Posted when the sale may go on.
-Result Check(const Sale &sale, OperatorNote &note);
+Result check(const Sale &sale, OperatorNote &note);
 
 // The sale's serial is "CP" + yyyymmddhhmmss of `moment`, the moment posting
 // began, or of the next second that no other sale holds; a posted sale gives
@@ -61,13 +61,13 @@ Result Check(const Sale &sale, OperatorNote &note);
 
 // Records a walk-in sale. When the database refuses it: DatabaseFailed,
 // with the caller's `walkInFailure` and the reason in `note` (a warning).
-Result PostWalkIn(const Sale &sale, const QDateTime &moment, QString &serial, QList<QVariantMap> &sold,
+Result postWalkIn(const Sale &sale, const QDateTime &moment, QString &serial, QList<QVariantMap> &sold,
                   OperatorNote &note);
 
 // Whether a member sale changes the card: one paid wholly in cash or by bank
 // card that earns no points leaves the card, and the member's balance and
 // points, as they are, and any card of the member will do.
-bool ChangesCard(const Sale &sale);
+bool changesCard(const Sale &sale);
 // The change of card and books of a member sale, for MemberRow::change()
 // on the member's card: points added and the card payment taken off, then
 // the sale recorded with the member row holding the balance and points the
@@ -75,7 +75,7 @@ bool ChangesCard(const Sale &sale);
 // statements give the serial and the lines sold in `serial` and `sold`,
 // which must outlive it. When the change fails, its note says what was and
 // was not recorded, with the member and the amounts.
-MemberRow::Change MemberChange(const Sale &sale, const QDateTime &moment, QString &serial, QList<QVariantMap> &sold);
+MemberRow::Change memberChange(const Sale &sale, const QDateTime &moment, QString &serial, QList<QVariantMap> &sold);
 
 // One use of counted times, as its record keeps it.
 struct CountedUse
@@ -90,6 +90,6 @@ struct CountedUse
 // takes its serial meanwhile: "TCP" + yyyymmddhhmmss of `moment`, or of the
 // next second that no other use holds; it is returned. The use is stamped
 // with `moment` itself, which the shift hand-over counts by.
-QString RecordCountedUse(const CountedUse &use, const QDateTime &moment);
+QString recordCountedUse(const CountedUse &use, const QDateTime &moment);
 
 } // namespace SalePosting

@@ -156,7 +156,7 @@ bool AutomationConsumption::charge(const QDateTime &moment)
     change.member = member;
     change.what = QStringLiteral("消费");
     change.statements = [&] {
-        SalePosting::RecordCountedUse({member, name, cardType, QStringLiteral("1")}, moment);
+        SalePosting::recordCountedUse({member, name, cardType, QStringLiteral("1")}, moment);
     };
     change.figures = QStringLiteral("扣除次数: 1");
     // The member's row follows the card.

@@ -444,7 +444,7 @@ void CashierCounter::refreshCart()
     QList<double> amounts;
     for (int r = 0; r < DBGridEh1->rowCount(); ++r)
         amounts << DBGridEh1->value(r, QStringLiteral("SAM")).toDouble();
-    if (const std::optional<double> total = SalePosting::CartTotal(amounts)) {
+    if (const std::optional<double> total = SalePosting::cartTotal(amounts)) {
         edt11->setText(Decimal::text(Decimal::round2(*total)));
         return;
     }
@@ -603,7 +603,7 @@ void CashierCounter::btn8Click()
         sale.memberCard = QStringLiteral("0");
         sale.bankCard = QStringLiteral("0");
         sale.walkInFailure = QStringLiteral("结算失败!");
-        if (SalePostingWindow::Post(this, sale, serial, sold) != SalePosting::Result::Posted)
+        if (SalePostingWindow::post(this, sale, serial, sold) != SalePosting::Result::Posted)
             return; // said with the database's reason
         Dialogs::note(this, QStringLiteral("结算成功!"), QStringLiteral("信息"), 3000);
     } else {
@@ -615,7 +615,7 @@ void CashierCounter::btn8Click()
         sale.bankCard = QStringLiteral("0");
         // Cancelled, another card, the card not written or the sale refused:
         // nothing was recorded and the sale stays on the counter.
-        if (SalePostingWindow::Post(this, sale, serial, sold) != SalePosting::Result::Posted)
+        if (SalePostingWindow::post(this, sale, serial, sold) != SalePosting::Result::Posted)
             return;
     }
     printAndNotify(serial, sale, sale.cash, sold);

@@ -259,7 +259,7 @@ void ConsumerTimes::useMemberTimes()
     steps.change.writeCard = [times](QXKVU::CardEdit &edit) { return edit.add(QXKVU::MemberCard::Times, -times); };
     QString serial;
     steps.change.statements = [&] {
-        serial = SalePosting::RecordCountedUse({number, Label5->text(), m_customer.cardType, edt1->text()}, moment);
+        serial = SalePosting::recordCountedUse({number, Label5->text(), m_customer.cardType, edt1->text()}, moment);
         CP = serial.mid(3);
     };
     steps.change.writeFailed = QStringLiteral("对不起, 写卡失败, 本次消费未记录, 请重新读卡后再进行消费!");
@@ -321,7 +321,7 @@ void ConsumerTimes::sellWalkIn()
     QString serial;
     try {
         Db::Transaction transaction;
-        serial = SalePosting::RecordCountedUse(
+        serial = SalePosting::recordCountedUse(
             {QStringLiteral("-"), QStringLiteral("非会员制"), QStringLiteral("计次卡"), edt3->text()}, moment);
         CP = serial.mid(3);
         const QString stamp = moment.toString(Clock::SerialFormat);

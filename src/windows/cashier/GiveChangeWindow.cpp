@@ -178,7 +178,7 @@ void GiveChangeWindow::btn2Click()
     }
     sale.walkInFailure = QStringLiteral("对不起, 支付失败!");
     QList<QVariantMap> sold;
-    const SalePosting::Result result = SalePostingWindow::Post(this, sale, CP, sold);
+    const SalePosting::Result result = SalePostingWindow::post(this, sale, CP, sold);
     if (!member) {
         if (result != SalePosting::Result::Posted)
             return; // said with the database's reason

@@ -10,17 +10,17 @@ namespace SalePostingWindow {
 
 using SalePosting::Result;
 
-Result Post(QWidget *parent, const SalePosting::Sale &sale, QString &serial, QList<QVariantMap> &sold)
+Result post(QWidget *parent, const SalePosting::Sale &sale, QString &serial, QList<QVariantMap> &sold)
 {
     OperatorNote note;
-    const Result checked = SalePosting::Check(sale, note);
+    const Result checked = SalePosting::check(sale, note);
     if (checked != Result::Posted) {
         Dialogs::tell(parent, note);
         return checked;
     }
     const QDateTime moment = Clock::now();
     if (sale.memberNo.isEmpty()) {
-        const Result posted = SalePosting::PostWalkIn(sale, moment, serial, sold, note);
+        const Result posted = SalePosting::postWalkIn(sale, moment, serial, sold, note);
         Dialogs::tell(parent, note);
         return posted;
     }
@@ -30,10 +30,10 @@ Result Post(QWidget *parent, const SalePosting::Sale &sale, QString &serial, QLi
     QList<QVariantMap> lines;
     CardOperation::Steps steps;
     steps.title = QStringLiteral("收银结算");
-    steps.checkNumber = SalePosting::ChangesCard(sale);
+    steps.checkNumber = SalePosting::changesCard(sale);
     steps.mismatch = {OperatorNote::Kind::Information,
                       QStringLiteral("对不起, 结算失败, 读取会员编号不符, 请检查后重新读卡！"), QStringLiteral("警告")};
-    steps.change = SalePosting::MemberChange(sale, moment, sn, lines);
+    steps.change = SalePosting::memberChange(sale, moment, sn, lines);
     // Nothing recorded otherwise, and the cart is whole.
     switch (CardOperation::Run(parent, steps).outcome) {
     case CardOperation::Outcome::Done:

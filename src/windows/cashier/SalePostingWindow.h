@@ -11,6 +11,6 @@ class QWidget;
 // whenever the sale was not posted.
 namespace SalePostingWindow {
 
-SalePosting::Result Post(QWidget *parent, const SalePosting::Sale &sale, QString &serial, QList<QVariantMap> &sold);
+SalePosting::Result post(QWidget *parent, const SalePosting::Sale &sale, QString &serial, QList<QVariantMap> &sold);
 
 } // namespace SalePostingWindow
