@@ -61,6 +61,16 @@ protected:
         Session::IsICCard = false;
         CardTest::TearDown();
     }
+    // Members over many pages of their table: a damaged page falls in the
+    // middle of them.
+    static void addManyMembers()
+    {
+        Db::Transaction rows;
+        for (int i = 0; i < 400; ++i)
+            Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CName1) values(?,?)"),
+                     {QString::number(i), QString(200, QLatin1Char('x'))});
+        rows.commit();
+    }
     void open()
     {
         window = std::make_unique<DatabaseManager>();
@@ -218,13 +228,7 @@ TEST_F(DatabaseManagerTest, RestoreReplacesTheDatabaseKeepsTheOldOneAndEndsThePr
 
 TEST_F(DatabaseManagerTest, RestoreRefusesABackupWithDamagedPagesAndChangesNothing)
 {
-    {
-        Db::Transaction rows;
-        for (int i = 0; i < 400; ++i)
-            Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CName1) values(?,?)"),
-                     {QString::number(i), QString(200, QLatin1Char('x'))});
-        rows.commit();
-    }
+    addManyMembers();
     const QString backup = outside.filePath(QStringLiteral("damaged.bak"));
     ASSERT_TRUE(Db::snapshot(backup));
     // The member table's first page is overwritten; the file header and the
@@ -258,13 +262,7 @@ TEST_F(DatabaseManagerTest, RestoreOverADamagedDatabaseKeepsItAsItWas)
     Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('before')"));
     const QString backup = outside.filePath(QStringLiteral("b.bak"));
     ASSERT_TRUE(Db::snapshot(backup));
-    {
-        Db::Transaction rows;
-        for (int i = 0; i < 400; ++i)
-            Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CName1) values(?,?)"),
-                     {QString::number(i), QString(200, QLatin1Char('x'))});
-        rows.commit();
-    }
+    addManyMembers();
     const QString live = program.file(QStringLiteral("DataBase/SoftBase.db"));
     Db::close();
     ASSERT_TRUE(DamagedFile::damage(live, QStringLiteral("CustomerInfo"), DamagedFile::MiddlePage));
@@ -325,13 +323,8 @@ TEST_F(DatabaseManagerTest, RestoreThroughALinkedDatabaseRestoresTheFileItLeadsT
         ASSERT_TRUE(Db::open(real));
         EXPECT_FALSE(Db::damaged());
         EXPECT_EQ(Db::rows(QStringLiteral("select CardsName1 from CustomerInfo")).size(), 1);
-        if (!damaged) { // more rows, for a damage to fall in the middle of
-            Db::Transaction rows;
-            for (int i = 0; i < 400; ++i)
-                Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CName1) values(?,?)"),
-                         {QString::number(i), QString(200, QLatin1Char('x'))});
-            rows.commit();
-        }
+        if (!damaged)
+            addManyMembers();
         Clock::setNow(QDateTime(QDate(2026, 5, 31), QTime(9, 0, 1)));
     }
 
