@@ -80,7 +80,7 @@ Result run(const ShopGenerator::Size &size, int samples)
     content.name = QStringLiteral("会员");
     content.cardType = QStringLiteral("储值/折扣/计次卡");
     content.balance = 200000000; // two million yuan
-    QXKVU::WriteMemberCard(content);
+    QXKVU::writeMemberCard(content);
 
     CashierCounter counter;
     counter.show();
@@ -139,7 +139,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    CoreLinks::Fill(); // the card dialog of the checkout
+    CoreLinks::fill(); // the card dialog of the checkout
     const int samples = argc > 1 ? std::max(5, atoi(argv[1])) : 100;
     ShopGenerator::YesHook hook;
     Dialogs::setHook(&hook);

@@ -3,5 +3,5 @@
 int main(int argc, char **argv)
 {
     ICApplication app(argc, argv);
-    return ICProject::Run();
+    return ICProject::run();
 }

@@ -132,7 +132,7 @@ void field(const QString &label, const QString &value)
 
 QString text(const MifareCard &card, int block)
 {
-    return QXKVU::BlockText(card.block(block));
+    return QXKVU::blockText(card.block(block));
 }
 
 QString value(const MifareCard &card, int block, bool cents = false)
@@ -140,7 +140,7 @@ QString value(const MifareCard &card, int block, bool cents = false)
     const auto v = MifareCard::valueOf(card.block(block));
     if (!v)
         return QStringLiteral("(no value block)");
-    return cents ? QXKVU::CentsText(*v) + QStringLiteral(" yuan") : QString::number(*v);
+    return cents ? QXKVU::centsText(*v) + QStringLiteral(" yuan") : QString::number(*v);
 }
 
 int show(const QString &folder, const QString &name)
@@ -152,9 +152,9 @@ int show(const QString &folder, const QString &name)
         return fail(error);
     // The installation this cardsim belongs to, read only to decode.
     const FunctionLibrary::SysconfigFile ini(ProgramFolder::file(QStringLiteral("Sysconfig.ini")));
-    Session::CardUID = ini.ReadInteger(QStringLiteral("UserConfiguration"), QStringLiteral("CardUID"), 4);
+    Session::CardUID = ini.readInteger(QStringLiteral("UserConfiguration"), QStringLiteral("CardUID"), 4);
     const QString sdid =
-        ini.ReadString(QStringLiteral("BasicConfiguration"), QStringLiteral("SDID"), QString()).toUpper();
+        ini.readString(QStringLiteral("BasicConfiguration"), QStringLiteral("SDID"), QString()).toUpper();
 
     const QString issuer = serialText(card->block(IssuerId));
     QString owner = QStringLiteral("another installation");
@@ -163,7 +163,7 @@ int show(const QString &folder, const QString &name)
     else if (issuer == sdid)
         owner = QStringLiteral("this installation");
     field(QStringLiteral("serial"), serialText(card->serial()));
-    field(QStringLiteral("member no."), QXKVU::MemberNumber(card->serial()));
+    field(QStringLiteral("member no."), QXKVU::memberNumber(card->serial()));
     field(QStringLiteral("issuer id"), issuer + QStringLiteral(" (") + owner + QLatin1Char(')'));
     field(QStringLiteral("in use"), text(*card, InUse));
     if (text(*card, Name) == QXKVU::StaffCardName) {

@@ -80,7 +80,7 @@ void AboutSoftware::showEvent(QShowEvent *event)
 void AboutSoftware::FormShow()
 {
     lbl3->setText(QStringLiteral("Version: 悦卡连锁版 ")
-                  + FunctionLibrary::SysconfigRun()->ReadString(QStringLiteral("BasicConfiguration"),
+                  + FunctionLibrary::SysconfigRun()->readString(QStringLiteral("BasicConfiguration"),
                                                                 QStringLiteral("Version"), QString()));
 }
 

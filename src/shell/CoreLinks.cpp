@@ -8,7 +8,7 @@
 
 namespace CoreLinks {
 
-void Fill()
+void fill()
 {
     WindowLink::platform = {
         .beep = [] { QApplication::beep(); },
@@ -21,7 +21,7 @@ void Fill()
             },
         .paint =
             [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers); },
-        .buildIndexes = IndexBuildWindow::Build,
+        .buildIndexes = IndexBuildWindow::build,
     };
 }
 

@@ -6,6 +6,6 @@
 // calls it when it is made.
 namespace CoreLinks {
 
-void Fill();
+void fill();
 
 } // namespace CoreLinks

@@ -21,7 +21,7 @@
 
 ICApplication::ICApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
-    CoreLinks::Fill();
+    CoreLinks::fill();
 }
 
 bool ICApplication::notify(QObject *receiver, QEvent *event)
@@ -54,7 +54,7 @@ void ICApplication::failed(const QString &reason)
         [this, reason] {
             Dialogs::information(QApplication::activeModalWidget() ? QApplication::activeModalWidget()
                                                                    : QApplication::activeWindow(),
-                                 ICProject::FailureText(reason));
+                                 ICProject::failureText(reason));
             m_telling = false;
         },
         Qt::QueuedConnection);
@@ -62,7 +62,7 @@ void ICApplication::failed(const QString &reason)
 
 namespace ICProject {
 
-QString FailureText(const QString &reason)
+QString failureText(const QString &reason)
 {
     const QString text = QStringLiteral("对不起, 操作失败!");
     return reason.isEmpty() ? text : Db::withReason(text, reason);
@@ -70,7 +70,7 @@ QString FailureText(const QString &reason)
 
 const QString AtomName = QStringLiteral("Brevalon_for-IC");
 
-std::unique_ptr<QLockFile> AcquireInstanceGuard(const QString &folder)
+std::unique_ptr<QLockFile> acquireInstanceGuard(const QString &folder)
 {
     QString dir = folder;
     if (dir.isEmpty())
@@ -85,7 +85,7 @@ std::unique_ptr<QLockFile> AcquireInstanceGuard(const QString &folder)
     return lock;
 }
 
-QString DatabaseGuardRefusal(const DatabaseGuard &guard)
+QString databaseGuardRefusal(const DatabaseGuard &guard)
 {
     if (guard.inUse()) {
         QStringList who;
@@ -109,7 +109,7 @@ QString DatabaseGuardRefusal(const DatabaseGuard &guard)
                           guard.failure());
 }
 
-QTranslator *InstallQtTranslations()
+QTranslator *installQtTranslations()
 {
     auto translator = std::make_unique<QTranslator>(qApp);
     if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -119,19 +119,19 @@ QTranslator *InstallQtTranslations()
     return translator.release();
 }
 
-void SetChineseLocale()
+void setChineseLocale()
 {
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }
 
-int Run()
+int run()
 {
     // Every box and window, the first included, is the program's own, in Chinese.
     QApplication::setApplicationDisplayName(QString());
     QApplication::setApplicationName(Dialogs::applicationTitle());
-    SetChineseLocale();
-    InstallQtTranslations();
-    auto guard = AcquireInstanceGuard();
+    setChineseLocale();
+    installQtTranslations();
+    auto guard = acquireInstanceGuard();
     if (!guard) {
         Dialogs::plain(nullptr, QStringLiteral("悦卡通-悦卡连锁版已经运行！"), QStringLiteral("提示"));
         return 0;
@@ -147,16 +147,16 @@ int Run()
     if (!database.isEmpty()) {
         databaseGuard.emplace(database);
         if (!databaseGuard->held()) {
-            Dialogs::information(nullptr, DatabaseGuardRefusal(*databaseGuard));
+            Dialogs::information(nullptr, databaseGuardRefusal(*databaseGuard));
             return 0;
         }
     }
     // The login first: the main window, with its counter and menus, is
     // built once somebody has logged in.
-    if (!ICSystem::StartUp(nullptr))
+    if (!ICSystem::startUp(nullptr))
         return 0;
     ICSystem window;
-    window.Started();
+    window.started();
     window.show();
     return QApplication::exec();
 }

@@ -30,30 +30,30 @@ private:
 namespace ICProject {
 
 // The box of the guard: the operation failed, with the reason given.
-QString FailureText(const QString &reason);
+QString failureText(const QString &reason);
 
 // The name of the single-instance guard.
 extern const QString AtomName; // "Brevalon_for-IC"
 
 // Takes the single-instance guard in `folder` (the user's runtime folder when
 // empty); null when another instance holds it.
-std::unique_ptr<QLockFile> AcquireInstanceGuard(const QString &folder = QString());
+std::unique_ptr<QLockFile> acquireInstanceGuard(const QString &folder = QString());
 
 // The box of a start that the database's guard refuses: another copy of the
 // program works the database (with its computer and user where the guard
 // names them), or the guard could not be taken (with why).
-QString DatabaseGuardRefusal(const DatabaseGuard &guard);
+QString databaseGuardRefusal(const DatabaseGuard &guard);
 
 // Loads Qt's own Chinese translations (standard buttons 确定, 取消, 是, 否)
 // into the application; the installed translator, or null when the
 // translation files are not installed.
-QTranslator *InstallQtTranslations();
+QTranslator *installQtTranslations();
 
 // Makes Chinese (China) the program's own locale, whatever the machine's, so
 // that Qt's dialogs (file pickers included) and its formats follow it.
-void SetChineseLocale();
+void setChineseLocale();
 
 // Runs the program inside an existing QApplication; returns the exit code.
-int Run();
+int run();
 
 } // namespace ICProject

@@ -45,14 +45,14 @@ ICSystem::ICSystem(QWidget *parent) : QMainWindow(parent)
 {
     Form1 = this;
     MainWindowLink::MainWindow = this;
-    MainWindowLink::openMenuItem = [this](const QString &item) {
+    MainWindowLink::menuItemOpener = [this](const QString &item) {
         QAction *action = mainMenu ? mainMenu->item(item) : nullptr;
         if (!action || !MainMenu::isEnabled(item))
             return false;
         action->trigger();
         return true;
     };
-    MainWindowLink::setStatusPanel = [this](int panel, const QString &text) { setPanelText(panel, text); };
+    MainWindowLink::statusPanelSetter = [this](int panel, const QString &text) { setPanelText(panel, text); };
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(DesignCaption);
     resize(950, 722);
@@ -140,8 +140,8 @@ ICSystem::~ICSystem()
     ReaderLibrary::setServiceWatcher(nullptr);
     if (Form1 == this) {
         Form1 = nullptr;
-        MainWindowLink::openMenuItem = nullptr;
-        MainWindowLink::setStatusPanel = nullptr;
+        MainWindowLink::menuItemOpener = nullptr;
+        MainWindowLink::statusPanelSetter = nullptr;
     }
     if (MainWindowLink::MainWindow == this)
         MainWindowLink::MainWindow = nullptr;
@@ -162,23 +162,23 @@ bool ICSystem::FormCreate()
 {
     // invisible while the login runs
     setWindowOpacity(0);
-    if (!StartUp(this))
+    if (!startUp(this))
         return false;
     setWindowOpacity(1);
-    Started();
+    started();
     return true;
 }
 
 QString ICSystem::autoBackupFolder()
 {
-    QString folder = FunctionLibrary::SysconfigRun()->ReadString(kBasic, QStringLiteral("AutoBackupPath"),
+    QString folder = FunctionLibrary::SysconfigRun()->readString(kBasic, QStringLiteral("AutoBackupPath"),
                                                                  QStringLiteral("Backup"));
     if (QDir::isRelativePath(folder))
         folder = ProgramFolder::file(folder);
     return folder;
 }
 
-bool ICSystem::StartUp(QWidget *parent)
+bool ICSystem::startUp(QWidget *parent)
 {
     const QString database = ProgramFolder::file(QStringLiteral("DataBase/SoftBase.db"));
     const QString backups = QStringLiteral("自动备份文件夹: ") + QDir::toNativeSeparators(autoBackupFolder());
@@ -197,7 +197,7 @@ bool ICSystem::StartUp(QWidget *parent)
     // A damaged file that opens is only read: the operator can still look
     // things up, and put a backup back through the database maintenance.
     if (Db::damaged())
-        Dialogs::information(parent, Db::DamageRefusal() + QLatin1Char('\n') + backups);
+        Dialogs::information(parent, Db::damageRefusal() + QLatin1Char('\n') + backups);
     // Without the record of card changes no member card may be changed: the
     // start waits for the database (another program may hold it for a
     // while) or ends, never runs on without saying so. Nothing is made in a
@@ -217,18 +217,18 @@ bool ICSystem::StartUp(QWidget *parent)
     FunctionLibrary::GetDateTimeFormat();
     auto ini = FunctionLibrary::SysconfigRun();
     QList<SettingsSave::Entry> entries{
-        SettingsSave::Text(kFormats, QStringLiteral("GPrevShortDate"), FunctionLibrary::GPrevShortDate),
-        SettingsSave::Text(kFormats, QStringLiteral("GPrevLongDate"), FunctionLibrary::GPrevLongDate),
-        SettingsSave::Text(kFormats, QStringLiteral("GPrevTimeFormat"), FunctionLibrary::GPrevTimeFormat),
+        SettingsSave::textEntry(kFormats, QStringLiteral("GPrevShortDate"), FunctionLibrary::GPrevShortDate),
+        SettingsSave::textEntry(kFormats, QStringLiteral("GPrevLongDate"), FunctionLibrary::GPrevLongDate),
+        SettingsSave::textEntry(kFormats, QStringLiteral("GPrevTimeFormat"), FunctionLibrary::GPrevTimeFormat),
     };
     FunctionLibrary::SetDateTimeFormat();
-    if (ini->ReadString(kUser, QStringLiteral("StartTime"), QString()).isEmpty())
-        entries << SettingsSave::Text(kUser, QStringLiteral("StartTime"), Clock::nowText());
+    if (ini->readString(kUser, QStringLiteral("StartTime"), QString()).isEmpty())
+        entries << SettingsSave::textEntry(kUser, QStringLiteral("StartTime"), Clock::nowText());
     // Each key on its own, and only those that change: every write rewrites
     // the whole file and waits for the disk.
     QStringList refused;
-    for (const SettingsSave::Entry &e : SettingsSave::Changed(entries))
-        if (!ini->WriteString(e.section, e.key, e.value))
+    for (const SettingsSave::Entry &e : SettingsSave::changed(entries))
+        if (!ini->writeString(e.section, e.key, e.value))
             refused << QStringLiteral("[%1] %2").arg(e.section, e.key);
     if (!refused.isEmpty())
         Dialogs::information(parent, QStringLiteral("对不起, 设置文件 Sysconfig.ini 无法写入, 以下设置未能保存: %1")
@@ -243,10 +243,9 @@ bool ICSystem::StartUp(QWidget *parent)
     return LoginOverride ? LoginOverride() : runLogin(parent);
 }
 
-void ICSystem::Started()
+void ICSystem::started()
 {
-    const QString unitName =
-        FunctionLibrary::SysconfigRun()->ReadString(kBasic, QStringLiteral("UnitName"), QString());
+    const QString unitName = FunctionLibrary::SysconfigRun()->readString(kBasic, QStringLiteral("UnitName"), QString());
     if (!unitName.isEmpty())
         setWindowTitle(unitName + QStringLiteral(" - ") + DesignCaption);
     setPanelText(2, Session::EmployeeName);
@@ -327,7 +326,8 @@ void ICSystem::FormShow()
     btnLoadMenuClick();
     // The operation guide, when the settings ask for it, half a second after
     // the main window is shown.
-    if (!FunctionLibrary::SysconfigRun()->ReadBool(QStringLiteral("FormAutoClose"), QStringLiteral("operationguide"), true)) {
+    if (!FunctionLibrary::SysconfigRun()->readBool(QStringLiteral("FormAutoClose"), QStringLiteral("operationguide"),
+                                                   true)) {
         setWindowOpacity(0);
         QTimer::singleShot(500, this, [this] { OperationGuide::UmCheckFirstRun(this); });
     }
@@ -339,18 +339,18 @@ void ICSystem::FormShow()
 void ICSystem::btnLoadClick()
 {
     auto ini = FunctionLibrary::SysconfigRun();
-    Session::IsICCard = ini->ReadInteger(kUser, QStringLiteral("ReadDevice"), 0) == 2;
-    Session::CardUID = ini->ReadInteger(kUser, QStringLiteral("CardUID"), 4);
-    Session::PrintName = ini->ReadString(QStringLiteral("Printer"), QStringLiteral("SetPrint"), QString());
+    Session::IsICCard = ini->readInteger(kUser, QStringLiteral("ReadDevice"), 0) == 2;
+    Session::CardUID = ini->readInteger(kUser, QStringLiteral("CardUID"), 4);
+    Session::PrintName = ini->readString(QStringLiteral("Printer"), QStringLiteral("SetPrint"), QString());
     if (Session::IsICCard)
         setPanelText(10, QXKVU::OpenDvr() ? QStringLiteral("IC读写器连接成功") : QStringLiteral("IC读写器连接失败"));
     else
         setPanelText(10, QString());
-    Session::ShowWindows = ini->ReadBool(kUser, QStringLiteral("ShowWindows"), true);
-    const bool editable = ini->ReadBool(kUser, QStringLiteral("SpendingAmount"), true);
+    Session::ShowWindows = ini->readBool(kUser, QStringLiteral("ShowWindows"), true);
+    const bool editable = ini->readBool(kUser, QStringLiteral("SpendingAmount"), true);
     for (QLineEdit *e : {edt11, edt12, edt13})
         e->setReadOnly(!editable);
-    if (ini->ReadBool(kUser, QStringLiteral("CheckoutCounter"), false))
+    if (ini->readBool(kUser, QStringLiteral("CheckoutCounter"), false))
         showCounter(true);
     ini.reset();
     if (!grpSIT->isVisible()) {
@@ -456,11 +456,14 @@ void ICSystem::FormCloseQuery()
     auto ini = FunctionLibrary::SysconfigRun();
     // The user's own formats were never changed outside the program: reading
     // them back is all that is left to do.
-    FunctionLibrary::GPrevShortDate = ini->ReadString(kFormats, QStringLiteral("GPrevShortDate"), QStringLiteral("yyyy/MM/dd"));
-    FunctionLibrary::GPrevLongDate = ini->ReadString(kFormats, QStringLiteral("GPrevLongDate"), QStringLiteral("yyyy'年'M'月'd'日'"));
-    FunctionLibrary::GPrevTimeFormat = ini->ReadString(kFormats, QStringLiteral("GPrevTimeFormat"), QStringLiteral("HH:mm:ss"));
+    FunctionLibrary::GPrevShortDate = ini->readString(kFormats, QStringLiteral("GPrevShortDate"),
+                                                      QStringLiteral("yyyy/MM/dd"));
+    FunctionLibrary::GPrevLongDate = ini->readString(kFormats, QStringLiteral("GPrevLongDate"),
+                                                     QStringLiteral("yyyy'年'M'月'd'日'"));
+    FunctionLibrary::GPrevTimeFormat = ini->readString(kFormats, QStringLiteral("GPrevTimeFormat"),
+                                                       QStringLiteral("HH:mm:ss"));
 
-    if (ini->ReadBool(kBasic, QStringLiteral("AutoBackup"), true)) {
+    if (ini->readBool(kBasic, QStringLiteral("AutoBackup"), true)) {
         const QString target = QDir(autoBackupFolder()).filePath(
             Clock::serial(QStringLiteral("QuillmarkIC_")) + QStringLiteral(".bak"));
         QString reason;

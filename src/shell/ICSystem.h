@@ -30,11 +30,11 @@ public:
     // runs them before it builds its main window, so that the login shows
     // without waiting for the counter and the menus; parent is the window
     // the notes and the login show over (none at start-up).
-    static bool StartUp(QWidget *parent);
+    static bool startUp(QWidget *parent);
     // After the login: the shop's name in the title, the operator in the
     // status bar.
-    void Started();
-    // StartUp over this window, then Started(), for a window made before the
+    void started();
+    // startUp over this window, then started(), for a window made before the
     // login.
     bool FormCreate();
 

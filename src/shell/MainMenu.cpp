@@ -549,10 +549,10 @@ void MainMenu::N16Click()
             Dialogs::note(m_host.window, QStringLiteral("对不起, 两次登录密码不相同! 请重新输入"));
             continue;
         }
-        if (login::RefusePassword(m_host.window, first))
+        if (login::refusePassword(m_host.window, first))
             continue;
         // Blanks around a password do not count: only blanks is no password.
-        if (Passwords::Encipher(first).isEmpty()) {
+        if (Passwords::encipher(first).isEmpty()) {
             Dialogs::note(m_host.window, QStringLiteral("对不起, 请先输入登录密码..."));
             continue;
         }
@@ -560,7 +560,7 @@ void MainMenu::N16Click()
         bool changed = false;
         try {
             changed = Db::exec(QStringLiteral("update AdminInfo set PW=? where UserName=?"),
-                               {Passwords::Encipher(first), Session::LoginUser})
+                               {Passwords::encipher(first), Session::LoginUser})
                           .numRowsAffected()
                       > 0;
         } catch (const Db::Error &e) {

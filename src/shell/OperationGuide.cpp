@@ -24,7 +24,7 @@ QLabel *arrow(QWidget *parent)
 }
 } // namespace
 
-const QList<QPair<QString, QString>> &OperationGuide::Steps()
+const QList<QPair<QString, QString>> &OperationGuide::steps()
 {
     static const QList<QPair<QString, QString>> steps = {
         {QStringLiteral("btn2"), QStringLiteral("N21")}, {QStringLiteral("btn3"), QStringLiteral("N14")},
@@ -56,7 +56,7 @@ OperationGuide::OperationGuide(QWidget *parent) : QDialog(parent)
     QPushButton **buttons[] = {&btn2, &btn3, &btn4, &btn5, &btn6, &btn7, &btn8, &btn9, &btn1};
     for (int i = 0; i < 9; ++i) {
         auto *b = new QPushButton(captions[i], first);
-        b->setObjectName(i < 8 ? Steps()[i].first : QStringLiteral("btn1"));
+        b->setObjectName(i < 8 ? steps()[i].first : QStringLiteral("btn1"));
         b->setFlat(true);
         b->setAutoDefault(false);
         *buttons[i] = b;
@@ -87,7 +87,7 @@ OperationGuide::OperationGuide(QWidget *parent) : QDialog(parent)
     layout->addLayout(bottom);
 
     for (int i = 0; i < 8; ++i) {
-        const QString item = Steps()[i].second;
+        const QString item = steps()[i].second;
         connect(*buttons[i], &QPushButton::clicked, this, [this, item] { stepClick(item); });
     }
     connect(btn1, &QPushButton::clicked, this, &QDialog::accept);
@@ -105,25 +105,25 @@ void OperationGuide::showEvent(QShowEvent *event)
 
 void OperationGuide::FormShow()
 {
-    chk1->setChecked(FunctionLibrary::SysconfigRun()->ReadBool(kAutoClose, kGuide, true));
+    chk1->setChecked(FunctionLibrary::SysconfigRun()->readBool(kAutoClose, kGuide, true));
 }
 
 void OperationGuide::stepClick(const QString &item)
 {
     // The menu item opens its window as the main menu does.
-    if (!MainWindowLink::OpenMenuItem(item))
+    if (!MainWindowLink::openMenuItem(item))
         Dialogs::note(this, QStringLiteral("当前用户无此权限!"));
 }
 
 void OperationGuide::done(int result)
 {
-    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(kAutoClose, kGuide, chk1->isChecked())});
+    SettingsSaveWindow::saveChanged(this, {SettingsSave::boolEntry(kAutoClose, kGuide, chk1->isChecked())});
     QDialog::done(result);
 }
 
 void OperationGuide::UmCheckFirstRun(QWidget *mainWindow)
 {
-    const bool due = !FunctionLibrary::SysconfigRun()->ReadBool(kAutoClose, kGuide, true);
+    const bool due = !FunctionLibrary::SysconfigRun()->readBool(kAutoClose, kGuide, true);
     mainWindow->setWindowOpacity(1);
     if (!due)
         return;

@@ -14,7 +14,7 @@ public:
     explicit OperationGuide(QWidget *parent = nullptr);
 
     // The main-menu item behind each step button, in order.
-    static const QList<QPair<QString, QString>> &Steps(); // button name, item name
+    static const QList<QPair<QString, QString>> &steps(); // button name, item name
 
     // The opening after login: when [FormAutoClose] operationguide is
     // False, the guide is shown modally over the main window.

@@ -127,7 +127,7 @@ login::login(QWidget *parent) : QDialog(parent)
     connect(edt2, &QLineEdit::returnPressed, this, &login::edt2KeyPress);
 }
 
-bool login::RefusePassword(QWidget *parent, const QString &password)
+bool login::refusePassword(QWidget *parent, const QString &password)
 {
     if (password.trimmed().size() <= MaxPassword)
         return false;
@@ -234,7 +234,7 @@ void login::setFirstPassword()
         return;
     }
     // Blanks around a password do not count: only blanks is no password.
-    if (Passwords::Encipher(edt1->text()).isEmpty()) {
+    if (Passwords::encipher(edt1->text()).isEmpty()) {
         Dialogs::note(this, QStringLiteral("对不起, 请先输入登录密码..."));
         edt1->setFocus();
         edt1->selectAll();
@@ -245,7 +245,7 @@ void login::setFirstPassword()
     const QString displayName = QStringLiteral("凯途");
     try {
         Db::Transaction transaction;
-        const QString stored = Passwords::Encipher(edt1->text());
+        const QString stored = Passwords::encipher(edt1->text());
         const int updated =
             Db::exec(QStringLiteral("update AdminInfo set PW=? where UserName=?"), {stored, admin}).numRowsAffected();
         // Without its row the built-in user would never keep a password.
@@ -266,7 +266,7 @@ void login::checkPassword()
     std::optional<QVariantMap> user;
     try {
         user = Db::row(QStringLiteral("select UserName, DeptName, EmployeeName from AdminInfo where UserName=? and PW=?"),
-                       {edt1->text(), Passwords::Encipher(edt2->text())});
+                       {edt1->text(), Passwords::encipher(edt2->text())});
     } catch (const Db::Error &e) {
         // Not an attempt that failed: the window stays as it is, and says why.
         Dialogs::note(this, e.readFailure());
@@ -293,7 +293,7 @@ void login::loggedIn(const QString &userName, const QString &group, const QStrin
     Session::LoginUser = userName;
     Session::DeptName = group;
     Session::EmployeeName = displayName;
-    MainWindowLink::SetStatusPanel(2, displayName);
+    MainWindowLink::setStatusPanel(2, displayName);
     accept();
 }
 
@@ -315,12 +315,12 @@ void login::btn3Click()
     if (!accepted)
         return;
     // A box whose block cannot be read keeps its text.
-    const QXKVU::StaffCardData card = QXKVU::ReadStaffCard();
+    const QXKVU::StaffCardData card = QXKVU::readStaffCard();
     if (card.userName)
         edt1->setText(*card.userName);
     if (card.password)
         edt2->setText(*card.password);
-    QXKVU::Beep();
+    QXKVU::beep();
     btn1Click();
 }
 

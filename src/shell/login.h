@@ -27,7 +27,7 @@ public:
     static constexpr int MaxPassword = 18;
     // Refuses (true) with a note a new login password that the password box
     // could not take.
-    static bool RefusePassword(QWidget *parent, const QString &password);
+    static bool refusePassword(QWidget *parent, const QString &password);
 
     // Whether the window asks for the first "admin" password.
     bool firstRun() const;

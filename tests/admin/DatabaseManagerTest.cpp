@@ -374,8 +374,8 @@ TEST_F(DatabaseManagerTest, InitialisationIsForAdminOnlyAndEmptiesItsTables)
                               QStringLiteral("MBlackList"),       QStringLiteral("DepositMethod"),
                               QStringLiteral("RechargeWay"),      QStringLiteral("AttendanceSet"),
                               QStringLiteral("ConsumerTempTable")};
-    ASSERT_EQ(DatabaseManager::InitialisedTables().size(), 34);
-    for (const QString &table : DatabaseManager::InitialisedTables() + kept)
+    ASSERT_EQ(DatabaseManager::initialisedTables().size(), 34);
+    for (const QString &table : DatabaseManager::initialisedTables() + kept)
         Db::exec(QStringLiteral("insert into ") + table + QStringLiteral(" default values"));
 
     // A user of a group with the menu right is still refused.
@@ -394,7 +394,7 @@ TEST_F(DatabaseManagerTest, InitialisationIsForAdminOnlyAndEmptiesItsTables)
     program.dialogs.answer(true);
     window->btn5->click();
     EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("数据库初始化成功!"));
-    for (const QString &table : DatabaseManager::InitialisedTables())
+    for (const QString &table : DatabaseManager::initialisedTables())
         EXPECT_EQ(count(table), 0) << table.toStdString();
     for (const QString &table : kept)
         EXPECT_GE(count(table), 1) << table.toStdString();

@@ -75,7 +75,7 @@ TEST(SettingsRefusals, ClosingWithASettingsFileThatRefusesWritesSaysSoAndStillCl
         ASSERT_TRUE(QFile::remove(program.file("Sysconfig.ini")));
         ASSERT_TRUE(QDir(program.path()).mkdir("Sysconfig.ini"));
         window->close();
-        EXPECT_EQ(program.dialogs.texts(), QStringList({SettingsSave::FailureText()}));
+        EXPECT_EQ(program.dialogs.texts(), QStringList({SettingsSave::failureText()}));
         EXPECT_FALSE(window->isVisible());
     }
 }

@@ -265,7 +265,7 @@ TEST_F(TemplateEditorTest, PreviewEqualsThePrintedReceipt)
     ASSERT_TRUE(editor.btnSaveClick());
     EXPECT_EQ(QString::fromUtf8(readFile(program.file(QStringLiteral("Report/AddMember.html")))), edited);
 
-    ReceiptRender::PrintReceipt(nullptr, ReceiptPrinting::AddMember({QString(), Session::LoginUser}, {}));
+    ReceiptRender::printReceipt(nullptr, ReceiptPrinting::AddMember({QString(), Session::LoginUser}, {}));
     ASSERT_EQ(sink.jobs.size(), 1);
     EXPECT_EQ(sink.jobs[0].document, preview);
 }

@@ -38,9 +38,9 @@ protected:
     {
         CardTest::SetUp();
         Session::LoginUser = QStringLiteral("admin");
-        Db::exec("update AdminInfo set PW=? where UserName='admin'", {Passwords::Encipher("root")});
+        Db::exec("update AdminInfo set PW=? where UserName='admin'", {Passwords::encipher("root")});
         Db::exec("insert into AdminInfo(UserName,PW,DeptName,EmployeeName) values(?,?,?,?)",
-                 {"Lily", Passwords::Encipher("pass1"), "管理员", "小李"});
+                 {"Lily", Passwords::encipher("pass1"), "管理员", "小李"});
     }
     std::unique_ptr<SystemUser> open()
     {
@@ -128,7 +128,7 @@ TEST_F(SystemUserTest, MenuFileLevelsAndEncodings)
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
         f.close();
-        return SystemUser::LoadMenuTree(&tree, path, error);
+        return SystemUser::loadMenuTree(&tree, path, error);
     };
     QString error;
     ASSERT_TRUE(load(TextCodec::toGbk("收银管理\r\n\t前台收银\r\n 班次查询\r\n会员服务\r\n\t会员生日提醒\r\n"), &error));
@@ -141,7 +141,7 @@ TEST_F(SystemUserTest, MenuFileLevelsAndEncodings)
 
     EXPECT_FALSE(load("\xEF\xBB\xBF" "A\n\t\tB\n", &error));
     EXPECT_EQ(error, "Invalid level (2) for item \"B\"");
-    EXPECT_FALSE(SystemUser::LoadMenuTree(&tree, program.file("NoSuchMenu"), &error));
+    EXPECT_FALSE(SystemUser::loadMenuTree(&tree, program.file("NoSuchMenu"), &error));
 
     // Without its rights file the window does not open.
     QFile::remove(program.file("Menu"));
@@ -189,7 +189,7 @@ TEST_F(SystemUserTest, AddingAUser)
     EXPECT_EQ(program.dialogs.texts(), QStringList({"您正在添加一个用户，是否继续?", "用户添加成功."}));
     const auto row = Db::row("select * from AdminInfo where UserName='Bob'");
     ASSERT_TRUE(row.has_value());
-    EXPECT_EQ(row->value("PW").toString(), Passwords::Encipher("pw"));
+    EXPECT_EQ(row->value("PW").toString(), Passwords::encipher("pw"));
     EXPECT_EQ(row->value("DeptName").toString(), "运营组");
     EXPECT_EQ(row->value("EmployeeName").toString(), "小波");
     EXPECT_EQ(w->edt1->text(), "");
@@ -253,7 +253,7 @@ TEST_F(SystemUserTest, OnlyAdminResetsAdminsPassword)
     w->btn9->click();
     EXPECT_EQ(program.dialogs.texts(),
               QStringList({"您正在将用户 ''Lily'' 的密码恢复为默认密码(580917), 是否继续?", "用户密码恢复成功, 密码：“580917”。"}));
-    EXPECT_EQ(storedPassword("Lily"), Passwords::Encipher("580917"));
+    EXPECT_EQ(storedPassword("Lily"), Passwords::encipher("580917"));
 
     // The default comes from the settings.
     program.setting("BasicConfiguration", "DefaultPassword", "246810");
@@ -263,7 +263,7 @@ TEST_F(SystemUserTest, OnlyAdminResetsAdminsPassword)
     program.dialogs.answer(true);
     w->btn9->click();
     EXPECT_TRUE(program.dialogs.shown("用户密码恢复成功, 密码：“246810”。"));
-    EXPECT_EQ(storedPassword("admin"), Passwords::Encipher("246810"));
+    EXPECT_EQ(storedPassword("admin"), Passwords::encipher("246810"));
 }
 
 TEST_F(SystemUserTest, StaffCardLogsItsUserIn)
@@ -305,7 +305,7 @@ TEST_F(SystemUserTest, StaffCardLogsItsUserIn)
 TEST_F(SystemUserTest, MemberCardIsNotMadeAStaffCard)
 {
     const QString path = layIssued("member");
-    ASSERT_TRUE(QXKVU::WriteMemberCard(sampleMember()).isEmpty());
+    ASSERT_TRUE(QXKVU::writeMemberCard(sampleMember()).isEmpty());
     const QByteArray before = dump(path).bytes();
     auto w = open();
     select(*w, "Lily");
@@ -313,7 +313,7 @@ TEST_F(SystemUserTest, MemberCardIsNotMadeAStaffCard)
     w->btn14->click();
     EXPECT_TRUE(program.dialogs.texts().value(1).startsWith("对不起, 该卡片是会员卡")) << program.dialogs.texts().value(1).toStdString();
     EXPECT_EQ(dump(path).bytes(), before);
-    const QXKVU::MemberCardData card = QXKVU::ReadMemberCard();
+    const QXKVU::MemberCardData card = QXKVU::readMemberCard();
     EXPECT_EQ(card.balance, 1250);
     EXPECT_EQ(card.times, 5);
     EXPECT_EQ(card.points, 120);
@@ -333,7 +333,7 @@ TEST_F(SystemUserTest, FailedSectorIsReported)
     // Users whose password cannot be put on a card: none, or longer than a block.
     Db::exec("insert into AdminInfo(UserName,PW,DeptName,EmployeeName) values('Max',NULL,'收银员','马')");
     Db::exec("insert into AdminInfo(UserName,PW,DeptName,EmployeeName) values(?,?,'收银员','长')",
-             {"Long", Passwords::Encipher("12345678901234567")});
+             {"Long", Passwords::encipher("12345678901234567")});
     w->DBGridEh1->load("select rowid, * from AdminInfo");
     const std::pair<const char *, const char *> cases[] = {
         {"Max", "对不起, 用户 Max 的密码无法读取, 请先为其设置密码后再写卡!"},

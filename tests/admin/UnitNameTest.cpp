@@ -68,7 +68,7 @@ TEST_F(UnitNameTest, SavesTheRowAndTheNameWhichReachCaptionAndReceipts)
     EXPECT_TRUE(window->isVisible());
 
     QString unit;
-    ASSERT_TRUE(ReceiptPrinting::CommonValue(QStringLiteral("H_UNIT"), QString(), unit));
+    ASSERT_TRUE(ReceiptPrinting::commonValue(QStringLiteral("H_UNIT"), QString(), unit));
     EXPECT_EQ(unit, kShop[0]);
 
     ICSystem::LoginOverride = [] { return true; };

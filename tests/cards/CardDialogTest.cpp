@@ -189,7 +189,7 @@ TEST_F(CardDialogs, WriteCardMarksTheBlankCardAndRefusesItAfterwards)
 
     // Issued: the card holds values and has its member row now, and the
     // record of its binding is ended.
-    ASSERT_TRUE(QXKVU::WriteMemberCard(sampleMember()).isEmpty());
+    ASSERT_TRUE(QXKVU::writeMemberCard(sampleMember()).isEmpty());
     Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('305419896')"));
     PendingCardChange::endCard(WriteCard::Serial);
     SimulatedReader::resetBeeps();

@@ -37,7 +37,7 @@ TEST_F(Cardsim, MakesLaysDownAndShowsTheMemberWrittenByTheProgram)
 
     ASSERT_EQ(cardsim({QStringLiteral("put"), QStringLiteral("alice")}).status, 0);
     ASSERT_EQ(QXKVU::WriteDogID(), QStringLiteral("0A0B0C0D"));
-    QXKVU::WriteMemberCard(sampleMember());
+    QXKVU::writeMemberCard(sampleMember());
 
     const Result shown = cardsim({QStringLiteral("show"), QStringLiteral("alice")});
     ASSERT_EQ(shown.status, 0) << shown.err.toStdString();
@@ -63,7 +63,7 @@ TEST_F(Cardsim, MakesLaysDownAndShowsTheMemberWrittenByTheProgram)
 TEST_F(Cardsim, ShowsAStaffLoginCardsUser)
 {
     lay(make(QStringLiteral("staff")));
-    ASSERT_EQ(QXKVU::WriteStaffCard(QStringLiteral("admin"), QStringLiteral("secret")), QXKVU::StaffCardWrite::Written);
+    ASSERT_EQ(QXKVU::writeStaffCard(QStringLiteral("admin"), QStringLiteral("secret")), QXKVU::StaffCardWrite::Written);
     const Result shown = cardsim({QStringLiteral("show"), QStringLiteral("staff")});
     EXPECT_TRUE(shown.out.contains(QStringLiteral("staff login card"))) << shown.out.toStdString();
     EXPECT_TRUE(shown.out.contains(QStringLiteral("user        admin")));

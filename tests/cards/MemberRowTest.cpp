@@ -15,8 +15,8 @@ using MemberRowTest = CardTest;
 TEST_F(MemberRowTest, RecordsWhatTheCardHoldsAfterTheChangeAndNothingItDidNotRead)
 {
     layIssued();
-    ASSERT_TRUE(WriteMemberCard(sampleMember()).isEmpty()); // 120 points, 5 times, 12.5 yuan
-    const QString member = MemberNumber(QByteArray::fromHex("12345678"));
+    ASSERT_TRUE(writeMemberCard(sampleMember()).isEmpty()); // 120 points, 5 times, 12.5 yuan
+    const QString member = memberNumber(QByteArray::fromHex("12345678"));
     struct Case
     {
         const char *what;

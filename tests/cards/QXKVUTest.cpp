@@ -31,7 +31,7 @@ TEST(QXKVUNumbers, MemberNumberFromLeadingSerialBytes)
                           Case{100000, "12345678", "305419896"}}) {
         SCOPED_TRACE(c.serial);
         Session::CardUID = c.cardUid;
-        EXPECT_EQ(MemberNumber(QByteArray::fromHex(c.serial)), QLatin1String(c.number));
+        EXPECT_EQ(memberNumber(QByteArray::fromHex(c.serial)), QLatin1String(c.number));
     }
     Session::CardUID = 4;
 }
@@ -53,33 +53,33 @@ TEST(QXKVUNumbers, CentsOnTheCard)
 {
     const std::pair<double, qint32> toCents[] = {{0.10, 10}, {12.34, 1234}, {0.125, 12}, {0.135, 14},
                                                   {2.675, 268}, {1.005, 100}, {100, 10000}};
-    for (const auto &[yuan, cents] : toCents)
-        EXPECT_EQ(Cents(yuan), std::optional<qint32>(cents)) << yuan;
+    for (const auto &[yuan, held] : toCents)
+        EXPECT_EQ(cents(yuan), std::optional<qint32>(held)) << yuan;
     // What a signed 32-bit value block holds, and no more.
-    EXPECT_EQ(Cents(21474836.47), std::optional<qint32>(2147483647));
-    EXPECT_EQ(Cents(-21474836.48), std::optional<qint32>(-2147483647 - 1));
+    EXPECT_EQ(cents(21474836.47), std::optional<qint32>(2147483647));
+    EXPECT_EQ(cents(-21474836.48), std::optional<qint32>(-2147483647 - 1));
     for (double refused : {21474836.48, -21474836.49, 1e300, -1e300, std::numeric_limits<double>::infinity(),
                            std::numeric_limits<double>::quiet_NaN()})
-        EXPECT_FALSE(Cents(refused).has_value()) << refused;
+        EXPECT_FALSE(cents(refused).has_value()) << refused;
     const std::pair<qint32, const char *> shown[] = {{100, "1"}, {1250, "12.5"}, {1, "0.01"}, {0, "0"}, {-50, "-0.5"}};
-    for (const auto &[cents, text] : shown)
-        EXPECT_EQ(CentsText(cents), QLatin1String(text)) << cents;
+    for (const auto &[held, text] : shown)
+        EXPECT_EQ(centsText(held), QLatin1String(text)) << held;
 }
 
 TEST(QXKVUText, BlocksHoldSixteenGbkBytes)
 {
     const QString nine = QStringLiteral("欧阳明日上官司马燕"); // 18 bytes
-    EXPECT_EQ(TextBlock(nine), TextCodec::toGbk(nine).left(16));
-    EXPECT_EQ(BlockText(TextBlock(nine)), nine.left(8));
+    EXPECT_EQ(textBlock(nine), TextCodec::toGbk(nine).left(16));
+    EXPECT_EQ(blockText(textBlock(nine)), nine.left(8));
 
-    EXPECT_EQ(TextBlock(QStringLiteral("True")), QByteArray("True").leftJustified(16, '\0'));
-    EXPECT_EQ(BlockText(TextBlock(QStringLiteral("男"))), QStringLiteral("男"));
-    EXPECT_EQ(BlockText(QByteArray(16, '\0')), QString());
+    EXPECT_EQ(textBlock(QStringLiteral("True")), QByteArray("True").leftJustified(16, '\0'));
+    EXPECT_EQ(blockText(textBlock(QStringLiteral("男"))), QStringLiteral("男"));
+    EXPECT_EQ(blockText(QByteArray(16, '\0')), QString());
 
     // One byte first: the cut splits the eighth character, whose half is dropped.
     const QString odd = QStringLiteral("a欧阳明日上官司马");
-    EXPECT_EQ(TextBlock(odd).at(15), TextCodec::toGbk(QStringLiteral("马")).at(0));
-    EXPECT_EQ(BlockText(TextBlock(odd)), QStringLiteral("a欧阳明日上官司"));
+    EXPECT_EQ(textBlock(odd).at(15), TextCodec::toGbk(QStringLiteral("马")).at(0));
+    EXPECT_EQ(blockText(textBlock(odd)), QStringLiteral("a欧阳明日上官司"));
 }
 
 TEST(QXKVUText, WhetherATextFitsABlockWholeAndReadsBackAsItIs)
@@ -98,8 +98,8 @@ TEST(QXKVUText, WhetherATextFitsABlockWholeAndReadsBackAsItIs)
         {QStringLiteral("?"), BlockFit::Fits},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(TextFit(c.text), c.fit) << c.text.toStdString();
-        EXPECT_EQ(BlockText(TextBlock(c.text)) == c.text, c.fit == BlockFit::Fits) << c.text.toStdString();
+        EXPECT_EQ(textFit(c.text), c.fit) << c.text.toStdString();
+        EXPECT_EQ(blockText(textBlock(c.text)) == c.text, c.fit == BlockFit::Fits) << c.text.toStdString();
     }
 }
 
@@ -168,7 +168,7 @@ TEST_F(QXKVUCards, CardChecksAcceptOnlyRightCards)
         {"staff login card",
          [&](MifareCard &c) {
              issued(c, "True");
-             c.setBlock(12, TextBlock(StaffCardName));
+             c.setBlock(12, textBlock(StaffCardName));
              c.setBlock(32, "admin");
          },
          true, false},
@@ -198,7 +198,7 @@ TEST_F(QXKVUCards, CardChecksAcceptOnlyRightCards)
             if (!dog || !accepted)
                 EXPECT_EQ(dump(path).bytes(), before.bytes()) << dog;
             else
-                EXPECT_EQ(BlockText(dump(path).block(2)), InUseText);
+                EXPECT_EQ(blockText(dump(path).block(2)), InUseText);
         }
         QFile::remove(path);
         Db::exec(QStringLiteral("delete from CustomerInfo"));
@@ -228,8 +228,8 @@ TEST_F(QXKVUCards, MarkedBlankCardIsThisInstallationsCardInUse)
 TEST_F(QXKVUCards, MemberCardRoundTrip)
 {
     const QString path = layIssued();
-    EXPECT_EQ(WriteMemberCard(sampleMember()), QList<int>());
-    const MemberCardData card = ReadMemberCard();
+    EXPECT_EQ(writeMemberCard(sampleMember()), QList<int>());
+    const MemberCardData card = readMemberCard();
     EXPECT_EQ(card.activeDate, QStringLiteral("2024/03/01"));
     EXPECT_EQ(card.validDate, QStringLiteral("2026/02/28"));
     EXPECT_EQ(card.password, QStringLiteral("4321"));
@@ -246,43 +246,43 @@ TEST_F(QXKVUCards, MemberCardRoundTrip)
 
     MemberCardContent without = sampleMember();
     without.password.clear();
-    WriteMemberCard(without);
+    writeMemberCard(without);
     EXPECT_EQ(dump(path).block(MemberCard::Password), QByteArray(16, '\0'));
-    EXPECT_EQ(ReadMemberCard().password, QString());
+    EXPECT_EQ(readMemberCard().password, QString());
 }
 
 TEST_F(QXKVUCards, PasswordWrittenByAnotherTerminalReadsBack)
 {
     const QString path = layIssued();
-    WriteMemberCard(sampleMember());
+    writeMemberCard(sampleMember());
     edit(path, [](MifareCard &c) { c.setBlock(MemberCard::Password, "1234"); });
-    EXPECT_EQ(ReadMemberCard().password, QStringLiteral("1234"));
-    ASSERT_TRUE(Authenticate(SectorOf(MemberCard::Password)));
-    EXPECT_EQ(ReadPassword(), QStringLiteral("1234"));
-    ASSERT_TRUE(WritePassword(QString()));
+    EXPECT_EQ(readMemberCard().password, QStringLiteral("1234"));
+    ASSERT_TRUE(authenticate(sectorOf(MemberCard::Password)));
+    EXPECT_EQ(readPassword(), QStringLiteral("1234"));
+    ASSERT_TRUE(writePassword(QString()));
     EXPECT_EQ(dump(path).block(MemberCard::Password), QByteArray(16, '\0'));
-    EXPECT_EQ(ReadPassword(), QString());
+    EXPECT_EQ(readPassword(), QString());
 }
 
 TEST_F(QXKVUCards, SectorWithForeignKeysIsSkipped)
 {
     const QString path = layIssued();
-    WriteMemberCard(sampleMember());
+    writeMemberCard(sampleMember());
     edit(path, [](MifareCard &c) { c.setKeys(3, foreignKey(), foreignKey()); });
     MemberCardContent changed = sampleMember();
     changed.name = QStringLiteral("李四");
     changed.level = QStringLiteral("银卡");
-    EXPECT_EQ(WriteMemberCard(changed), QList<int>{3}) << "the sector that did not open is reported";
+    EXPECT_EQ(writeMemberCard(changed), QList<int>{3}) << "the sector that did not open is reported";
 
-    const MemberCardData card = ReadMemberCard();
+    const MemberCardData card = readMemberCard();
     EXPECT_FALSE(card.name.has_value());
     EXPECT_FALSE(card.sex.has_value());
     EXPECT_EQ(card.level, QStringLiteral("银卡")) << "the next sectors are still written";
     EXPECT_EQ(card.balance, 1250);
-    EXPECT_EQ(BlockText(dump(path).block(MemberCard::Name)), QStringLiteral("张三"));
+    EXPECT_EQ(blockText(dump(path).block(MemberCard::Name)), QStringLiteral("张三"));
 
     SimulatedReader::takeAway(folder);
-    EXPECT_EQ(WriteMemberCard(changed), QList<int>({1, 3, 5, 12})) << "no card, nothing written";
+    EXPECT_EQ(writeMemberCard(changed), QList<int>({1, 3, 5, 12})) << "no card, nothing written";
 }
 
 // A card that leaves right after the last write of a sector took every write
@@ -301,19 +301,19 @@ TEST_F(QXKVUCards, MemberCardWritesAreReadBack)
         SCOPED_TRACE(c.changes);
         lay(path);
         flaky.reader->leaveAfter = c.changes;
-        EXPECT_EQ(WriteMemberCard(sampleMember()), c.failed);
+        EXPECT_EQ(writeMemberCard(sampleMember()), c.failed);
     }
     lay(path);
     flaky.reader->leaveAfter = -1;
-    EXPECT_EQ(WriteMemberCard(sampleMember()), QList<int>());
+    EXPECT_EQ(writeMemberCard(sampleMember()), QList<int>());
 }
 
 TEST_F(QXKVUCards, CancelledCardIsBlankAgainAndStoppedCardKeepsItsData)
 {
     const QString path = layIssued();
-    WriteMemberCard(sampleMember());
+    writeMemberCard(sampleMember());
     ASSERT_FALSE(ReadUID().isEmpty());
-    EXPECT_TRUE(BlankCard());
+    EXPECT_TRUE(blankCard());
     const MifareCard blank = dump(path);
     for (int block : {1, 2, 4, 5, 6, 12, 13, 20, 21, 22})
         EXPECT_EQ(blank.block(block), QByteArray(16, '\0')) << block;
@@ -325,26 +325,26 @@ TEST_F(QXKVUCards, CancelledCardIsBlankAgainAndStoppedCardKeepsItsData)
     // A card taken away before the wipe is not blank, and says so.
     ASSERT_FALSE(ReadUID().isEmpty());
     SimulatedReader::takeAway(folder);
-    EXPECT_FALSE(BlankCard());
+    EXPECT_FALSE(blankCard());
     lay(path);
     EXPECT_FALSE(ReadUID().isEmpty());
 
-    WriteMemberCard(sampleMember());
+    writeMemberCard(sampleMember());
     ASSERT_FALSE(ReadUID().isEmpty());
     ASSERT_TRUE(StopCard());
-    EXPECT_EQ(BlockText(dump(path).block(MemberCard::InUse)), StoppedText);
+    EXPECT_EQ(blockText(dump(path).block(MemberCard::InUse)), StoppedText);
     SimulatedReader::resetBeeps();
     EXPECT_EQ(ReadUID(), QString());
     EXPECT_EQ(WriteDogID(), QString());
     EXPECT_EQ(SimulatedReader::beeps(), 2);
-    EXPECT_EQ(ReadMemberCard().balance, 1250);
+    EXPECT_EQ(readMemberCard().balance, 1250);
 }
 
 TEST_F(QXKVUCards, DecrementNeverTakesAValueBlockBelowZero)
 {
     layIssued();
-    ASSERT_TRUE(WriteMemberCard(sampleMember()).isEmpty()); // 5 times
-    ASSERT_TRUE(Authenticate(12));
+    ASSERT_TRUE(writeMemberCard(sampleMember()).isEmpty()); // 5 times
+    ASSERT_TRUE(authenticate(12));
     struct Case
     {
         qint32 amount;
@@ -354,21 +354,21 @@ TEST_F(QXKVUCards, DecrementNeverTakesAValueBlockBelowZero)
     for (const Case &c : {Case{6, false, 5}, Case{-1, false, 5}, Case{std::numeric_limits<qint32>::max(), false, 5},
                           Case{2, true, 3}, Case{3, true, 0}, Case{1, false, 0}}) {
         SCOPED_TRACE(c.amount);
-        EXPECT_EQ(Decrement(MemberCard::Times, c.amount), c.done);
-        EXPECT_EQ(ReadValue(MemberCard::Times), c.left);
+        EXPECT_EQ(decrement(MemberCard::Times, c.amount), c.done);
+        EXPECT_EQ(readValue(MemberCard::Times), c.left);
     }
     // The reader itself would go below zero; the card layer does not let it.
     EXPECT_EQ(rf_decrement(icdev, MemberCard::Times, 1), 0);
-    EXPECT_EQ(ReadValue(MemberCard::Times), -1);
-    EXPECT_FALSE(Decrement(MemberCard::Times, 1));
-    ASSERT_TRUE(Authenticate(3));
-    EXPECT_FALSE(Decrement(MemberCard::Name, 0)) << "a text block holds no value";
+    EXPECT_EQ(readValue(MemberCard::Times), -1);
+    EXPECT_FALSE(decrement(MemberCard::Times, 1));
+    ASSERT_TRUE(authenticate(3));
+    EXPECT_FALSE(decrement(MemberCard::Name, 0)) << "a text block holds no value";
 }
 
 TEST_F(QXKVUCards, CardEditReadsBackEachStepAndPutsTheCardBack)
 {
     const QString path = layIssued();
-    ASSERT_TRUE(WriteMemberCard(sampleMember()).isEmpty()); // 120 points, 5 times, 12.5 yuan, 张三
+    ASSERT_TRUE(writeMemberCard(sampleMember()).isEmpty()); // 120 points, 5 times, 12.5 yuan, 张三
     const QByteArray before = dump(path).bytes();
     {
         CardEdit card;
@@ -399,7 +399,7 @@ TEST_F(QXKVUCards, CardEditReadsBackEachStepAndPutsTheCardBack)
         const QString other = make(QStringLiteral("other"), QByteArray::fromHex("0A0B0C0D"));
         lay(other);
         ASSERT_TRUE(WriteDogID().size());
-        ASSERT_TRUE(WriteMemberCard(sampleMember()).isEmpty());
+        ASSERT_TRUE(writeMemberCard(sampleMember()).isEmpty());
         const QByteArray otherBefore = dump(other).bytes();
         EXPECT_FALSE(card.undo());
         EXPECT_EQ(dump(other).bytes(), otherBefore);
@@ -416,7 +416,7 @@ TEST_F(QXKVUCards, CardEditReadsBackEachStepAndPutsTheCardBack)
 TEST_F(QXKVUCards, CardEditUndoIsCheckedOnACardThatStopsTakingChanges)
 {
     const QString path = layIssued();
-    ASSERT_TRUE(WriteMemberCard(sampleMember()).isEmpty());
+    ASSERT_TRUE(writeMemberCard(sampleMember()).isEmpty());
     const QByteArray before = dump(path).bytes();
     FlakyReaderScope flaky;
     struct Case
@@ -449,7 +449,7 @@ TEST_F(QXKVUCards, CardEditUndoIsCheckedOnACardThatStopsTakingChanges)
 TEST_F(QXKVUCards, CardEditForgetsABlockWhenTheCardLeavesBeforeItIsReadBack)
 {
     const QString path = layIssued();
-    ASSERT_TRUE(WriteMemberCard(sampleMember()).isEmpty()); // 120 points, 5 times, 12.5 yuan, 张三
+    ASSERT_TRUE(writeMemberCard(sampleMember()).isEmpty()); // 120 points, 5 times, 12.5 yuan, 张三
     const QByteArray before = dump(path).bytes();
     FlakyReaderScope flaky;
     struct Case
@@ -499,45 +499,45 @@ TEST_F(QXKVUCards, CardEditForgetsABlockWhenTheCardLeavesBeforeItIsReadBack)
 
 TEST_F(QXKVUCards, StaffLoginCard)
 {
-    EXPECT_EQ(WriteStaffCard(QStringLiteral("小王"), QStringLiteral("580917")), StaffCardWrite::NoCard);
+    EXPECT_EQ(writeStaffCard(QStringLiteral("小王"), QStringLiteral("580917")), StaffCardWrite::NoCard);
     // A member card is left as it is; so is another installation's card.
     const QString member = layIssued(QStringLiteral("member"), QByteArray::fromHex("0A0B0C0D"));
-    WriteMemberCard(sampleMember());
+    writeMemberCard(sampleMember());
     const QByteArray before = dump(member).bytes();
-    EXPECT_EQ(WriteStaffCard(QStringLiteral("小王"), QStringLiteral("580917")), StaffCardWrite::NotBlank);
+    EXPECT_EQ(writeStaffCard(QStringLiteral("小王"), QStringLiteral("580917")), StaffCardWrite::NotBlank);
     EXPECT_EQ(dump(member).bytes(), before);
     edit(member, [](MifareCard &c) { c.setBlock(1, QByteArray(16, '\x5A')); });
-    EXPECT_EQ(WriteStaffCard(QStringLiteral("小王"), QStringLiteral("580917")), StaffCardWrite::NotBlank);
+    EXPECT_EQ(writeStaffCard(QStringLiteral("小王"), QStringLiteral("580917")), StaffCardWrite::NotBlank);
 
     const QString path = layBlank();
-    ASSERT_EQ(WriteStaffCard(QStringLiteral("小王"), QStringLiteral("580917")), StaffCardWrite::Written);
+    ASSERT_EQ(writeStaffCard(QStringLiteral("小王"), QStringLiteral("580917")), StaffCardWrite::Written);
     // A staff card of ours can be written again, for another user.
-    ASSERT_EQ(WriteStaffCard(QStringLiteral("小王"), QStringLiteral("580917")), StaffCardWrite::Written);
+    ASSERT_EQ(writeStaffCard(QStringLiteral("小王"), QStringLiteral("580917")), StaffCardWrite::Written);
 
     EXPECT_EQ(ReadUID(), QStringLiteral("12345678")) << "passes the member-card check";
-    const StaffCardData staff = ReadStaffCard();
+    const StaffCardData staff = readStaffCard();
     EXPECT_EQ(staff.userName, QStringLiteral("小王"));
     EXPECT_EQ(staff.password, QStringLiteral("580917"));
     EXPECT_EQ(dump(path).block(StaffCard::UserName), TextCodec::toGbk(QStringLiteral("小王")).leftJustified(16, '\0'));
     EXPECT_EQ(dump(path).block(StaffCard::Password), QByteArray("580917").leftJustified(16, '\0'));
 
     // Read as a member card it shows its texts and no values.
-    const MemberCardData card = ReadMemberCard();
+    const MemberCardData card = readMemberCard();
     EXPECT_EQ(card.name, StaffCardName);
     EXPECT_EQ(card.activeDate, NotForUse);
     EXPECT_EQ(card.level, NotForUse);
     EXPECT_FALSE(card.points.has_value());
     EXPECT_FALSE(card.times.has_value());
     EXPECT_FALSE(card.balance.has_value());
-    EXPECT_EQ(BlockText(dump(path).block(MemberCard::Password)), QString(16, QLatin1Char('0')));
+    EXPECT_EQ(blockText(dump(path).block(MemberCard::Password)), QString(16, QLatin1Char('0')));
 
     edit(path, [](MifareCard &c) { c.setKeys(8, foreignKey(), foreignKey()); });
     QList<int> failed;
-    EXPECT_EQ(WriteStaffCard(QStringLiteral("小李"), QStringLiteral("1"), &failed), StaffCardWrite::NoUserSector);
+    EXPECT_EQ(writeStaffCard(QStringLiteral("小李"), QStringLiteral("1"), &failed), StaffCardWrite::NoUserSector);
     EXPECT_EQ(failed, QList<int>({8}));
-    EXPECT_FALSE(ReadStaffCard().userName.has_value());
+    EXPECT_FALSE(readStaffCard().userName.has_value());
     edit(path, [](MifareCard &c) { c.setKeys(0, foreignKey(), foreignKey()); });
-    EXPECT_EQ(WriteStaffCard(QStringLiteral("小李"), QStringLiteral("1")), StaffCardWrite::NotIssued);
+    EXPECT_EQ(writeStaffCard(QStringLiteral("小李"), QStringLiteral("1")), StaffCardWrite::NotIssued);
 }
 
 TEST_F(QXKVUCards, MainWindowOpensAndClosesTheReader)
@@ -576,11 +576,11 @@ TEST_F(QXKVUCards, CardEditBlankLeavesWhatItCouldNotReadBackUnknown)
     MemberCardContent m = sampleMember();
     m.times = 0;
     m.balance = 0;
-    ASSERT_TRUE(WriteMemberCard(m).isEmpty());
+    ASSERT_TRUE(writeMemberCard(m).isEmpty());
     const QByteArray before = dump(path).bytes();
     FlakyReaderScope flaky;
     CardEdit card;
-    for (int b : BlankedBlocks())
+    for (int b : blankedBlocks())
         ASSERT_TRUE(card.keep(b)) << b;
     flaky.reader->leaveAfter = 1;
     EXPECT_FALSE(card.blank());

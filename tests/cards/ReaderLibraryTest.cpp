@@ -252,7 +252,7 @@ TEST_F(ReaderLibrary, AnotherDriverServesTheSameCalls)
     ::ReaderLibrary::setDriver(std::move(owned));
     ASSERT_TRUE(QXKVU::OpenDvr());
     EXPECT_EQ(QXKVU::ReadUID(), QStringLiteral("CAFE0001"));
-    QXKVU::Beep();
+    QXKVU::beep();
     EXPECT_EQ(fake->authenticated, QList<int>{0});
     EXPECT_EQ(fake->beeps, 1);
     ::ReaderLibrary::setDriver(nullptr); // the settings choose again

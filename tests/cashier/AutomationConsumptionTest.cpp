@@ -41,7 +41,7 @@ protected:
         QXKVU::MemberCardContent m = sampleMember();
         m.times = times;
         m.validDate = validDate;
-        EXPECT_TRUE(QXKVU::WriteMemberCard(m).isEmpty());
+        EXPECT_TRUE(QXKVU::writeMemberCard(m).isEmpty());
         SimulatedReader::resetBeeps();
         return path;
     }
@@ -83,14 +83,14 @@ TEST_F(AutomationConsumptionTest, RefusedCardsLeaveNoTrace)
     };
     const Case cases[] = {
         {"no times left", [](const QString &) {}, 0},
-        {"stopped", [](const QString &path) { edit(path, [](MifareCard &c) { c.setBlock(2, QXKVU::TextBlock("False")); }); }, 3},
+        {"stopped", [](const QString &path) { edit(path, [](MifareCard &c) { c.setBlock(2, QXKVU::textBlock("False")); }); }, 3},
         {"another installation's",
          [](const QString &path) { edit(path, [](MifareCard &c) { c.setBlock(1, QByteArray::fromHex("0102030405060708090A0B0C0D0E0F10")); }); },
          3},
         {"valid until today",
-         [](const QString &path) { edit(path, [](MifareCard &c) { c.setBlock(5, QXKVU::TextBlock("2025/06/01")); }); }, 3},
+         [](const QString &path) { edit(path, [](MifareCard &c) { c.setBlock(5, QXKVU::textBlock("2025/06/01")); }); }, 3},
         {"valid until yesterday",
-         [](const QString &path) { edit(path, [](MifareCard &c) { c.setBlock(5, QXKVU::TextBlock("2025/05/31")); }); }, 3},
+         [](const QString &path) { edit(path, [](MifareCard &c) { c.setBlock(5, QXKVU::textBlock("2025/05/31")); }); }, 3},
         {"blacklisted", [](const QString &) { Db::exec("insert into MBlackList(CardNo) values(?)", {kNumber}); }, 3},
     };
     for (const Case &c : cases) {

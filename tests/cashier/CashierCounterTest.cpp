@@ -69,8 +69,8 @@ protected:
         m.password = password;
         m.cardType = type;
         m.points = 100;
-        m.balance = *QXKVU::Cents(balance);
-        EXPECT_TRUE(QXKVU::WriteMemberCard(m).isEmpty());
+        m.balance = *QXKVU::cents(balance);
+        EXPECT_TRUE(QXKVU::writeMemberCard(m).isEmpty());
         Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CName1,Balance,Points1,Discount,TEL1) "
                                 "values(?,?,?,?,?,?)"),
                  {kMember, QStringLiteral("张三"), balance, QStringLiteral("100"), QStringLiteral("1"), QString()});
@@ -90,7 +90,7 @@ protected:
     {
         lay(path);
         QXKVU::ReadUID();
-        return QXKVU::ReadMemberCard().balance.value_or(-1);
+        return QXKVU::readMemberCard().balance.value_or(-1);
     }
     // The checkout of a sale of 10 yuan as the operator does it, in the
     // payment window (on the member card or in cash) or at the counter;
@@ -349,7 +349,7 @@ TEST_F(CounterTest, SaleRecordsWhatTheCardHoldsAfterTheWriteAtTheCounterAndInThe
         EXPECT_EQ(row.value("Balance").toString(), "39.9");
         EXPECT_EQ(row.value("Points1").toString(), "95");
         EXPECT_EQ(cardBalance(path), 3990);
-        EXPECT_EQ(QXKVU::ReadMemberCard().points, 95);
+        EXPECT_EQ(QXKVU::readMemberCard().points, 95);
     }
     EXPECT_EQ(count("ConsumerRecord"), 2);
 }
@@ -582,7 +582,7 @@ TEST_F(CounterTest, RefusedSaleWhoseCardLeftBeforeTheUndoStaysUntilRecordedOnce)
         EXPECT_EQ(Db::scalar(QStringLiteral("select Balance from CustomerInfo")).toString(), "90");
         EXPECT_EQ(Db::scalar(QStringLiteral("select Points1 from CustomerInfo")).toString(), "105");
         EXPECT_EQ(cardBalance(path), 9000);
-        EXPECT_EQ(QXKVU::ReadMemberCard().points, 105);
+        EXPECT_EQ(QXKVU::readMemberCard().points, 105);
         EXPECT_EQ(pendingChanges(), 0);
     }
 }

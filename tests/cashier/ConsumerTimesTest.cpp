@@ -50,9 +50,9 @@ protected:
         auto content = sampleMember();
         content.cardType = QStringLiteral("计次卡");
         content.times = times;
-        EXPECT_TRUE(QXKVU::WriteMemberCard(content).isEmpty());
+        EXPECT_TRUE(QXKVU::writeMemberCard(content).isEmpty());
         Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CName1,Budget1,TEL1) values(?,?,?,?)"),
-                 {QXKVU::MemberNumber(serial), content.name, QString::number(times), QStringLiteral("13800000000")});
+                 {QXKVU::memberNumber(serial), content.name, QString::number(times), QStringLiteral("13800000000")});
         return path;
     }
     static ConsumerTimes::Customer member(qint32 times)

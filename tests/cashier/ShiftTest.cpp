@@ -73,7 +73,7 @@ protected:
     static void cashier(const QString &name, const QString &password, const QString &group = "收银员")
     {
         Db::exec(QStringLiteral("insert into AdminInfo(UserName,PW,DeptName,EmployeeName) values(?,?,?,?)"),
-                 {name, Passwords::Encipher(password), group, name});
+                 {name, Passwords::encipher(password), group, name});
     }
     static int handOvers() { return Db::scalar(QStringLiteral("select count(*) from Including")).toInt(); }
 
@@ -161,7 +161,7 @@ TEST_F(ShiftTest, TotalsOfAPeriod)
         for (const char *t : {"ConsumerRecord", "Deposit", "Prepaid", "ConsumerTimeRecord", "PointCashback"})
             Db::exec(QStringLiteral("delete from ") + QString::fromUtf8(t));
         c.rows();
-        const Shift::Totals t = Shift::Sum(period("20260501000000", "20260501180000"), c.pointsOnDeposits);
+        const Shift::Totals t = Shift::totalsOf(period("20260501000000", "20260501180000"), c.pointsOnDeposits);
         EXPECT_EQ(QStringList({t.T21, t.T22, t.T23, t.T31, t.T32, t.T33, t.T41, t.CashIncome, t.CreditCIncome}),
                   c.expected);
         EXPECT_EQ(t.CreditCIncome, t.T21_3);
@@ -176,7 +176,7 @@ TEST_F(ShiftTest, TotalsAreExactToTheCent)
                             "insert into ConsumerRecord(SerialNO,MemberCode,MemberName,CashPay,MCardPay,CreditCardPay,"
                             "Points,AddDatetime) select 'CP' || i, '100', '张三', '169.71', '0', '0.1', '0', "
                             "'20260501100000' from n"));
-    const Shift::Totals t = Shift::Sum(period("20260501000000", "20260501180000"), true);
+    const Shift::Totals t = Shift::totalsOf(period("20260501000000", "20260501180000"), true);
     EXPECT_EQ(t.T21_1, "3394200");
     EXPECT_EQ(t.T21_3, "2000");
     EXPECT_EQ(t.T21, "3396200");
@@ -190,12 +190,12 @@ TEST_F(ShiftTest, BoundarySecondIsCountedInOneShiftOnly)
     Db::exec(QStringLiteral("insert into Including(SerialNo,EndTime) values('GZ20260501080000','2026/05/01 08:00:00')"));
     Db::exec(QStringLiteral("insert into Including(SerialNo,EndTime) values('GZ20260501120000','2026/05/01 12:00:00')"));
 
-    const Shift::Period next = Shift::CurrentPeriod(kNow);
+    const Shift::Period next = Shift::currentPeriod(kNow);
     EXPECT_EQ(next.start, QDateTime(QDate(2026, 5, 1), QTime(12, 0, 0))) << "the newest hand-over by serial";
     EXPECT_FALSE(next.startIncluded);
     EXPECT_EQ(next.end, kNow);
-    EXPECT_EQ(Shift::Sum(next, true).T22, "5");
-    EXPECT_EQ(Shift::Sum(period("20260501080000", "20260501120000", false), true).T22, "40")
+    EXPECT_EQ(Shift::totalsOf(next, true).T22, "5");
+    EXPECT_EQ(Shift::totalsOf(period("20260501080000", "20260501120000", false), true).T22, "40")
         << "the earlier shift ended in that second and holds its row";
 }
 
@@ -203,13 +203,13 @@ TEST_F(ShiftTest, FirstHandOverStartsAtTheProgramsFirstStart)
 {
     deposit("20131201000001", 7);
     deposit("20131201000000", 100);
-    Shift::Period first = Shift::CurrentPeriod(kNow);
+    Shift::Period first = Shift::currentPeriod(kNow);
     EXPECT_EQ(first.start, QDateTime(QDate(2013, 12, 1), QTime(0, 0, 1))) << "no StartTime key";
     EXPECT_TRUE(first.startIncluded);
-    EXPECT_EQ(Shift::Sum(first, true).T22, "7");
+    EXPECT_EQ(Shift::totalsOf(first, true).T22, "7");
 
     program.setting("UserConfiguration", "StartTime", "2026/04/01 09:00:00");
-    first = Shift::CurrentPeriod(kNow);
+    first = Shift::currentPeriod(kNow);
     EXPECT_EQ(first.start, QDateTime(QDate(2026, 4, 1), QTime(9, 0, 0)));
 
     Shift w;

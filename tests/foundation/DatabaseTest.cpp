@@ -147,11 +147,11 @@ TEST_F(ProgramTest, DamageMetInAReadStopsEveryWriteIntoTheFile)
         Db::rows("select * from Deposit");
         ADD_FAILURE() << "the damaged page was read as the end of the rows";
     } catch (const Db::Error &e) {
-        EXPECT_EQ(e.reason(), Db::DamageRefusal());
+        EXPECT_EQ(e.reason(), Db::damageRefusal());
     }
     ASSERT_TRUE(Db::damaged());
-    EXPECT_TRUE(Db::DamageRefusal().startsWith("数据库文件已损坏: " + QDir::toNativeSeparators(file) + "\n"));
-    EXPECT_TRUE(Db::DamageRefusal().contains("数据库还原"));
+    EXPECT_TRUE(Db::damageRefusal().startsWith("数据库文件已损坏: " + QDir::toNativeSeparators(file) + "\n"));
+    EXPECT_TRUE(Db::damageRefusal().contains("数据库还原"));
 
     const QString backup = program.file("copy.bak");
     const std::function<void()> writes[] = {
@@ -172,7 +172,7 @@ TEST_F(ProgramTest, DamageMetInAReadStopsEveryWriteIntoTheFile)
                 write();
                 ADD_FAILURE() << "written into a damaged file";
             } catch (const Db::Error &e) {
-                EXPECT_EQ(e.reason(), Db::DamageRefusal());
+                EXPECT_EQ(e.reason(), Db::damageRefusal());
             }
         }
         EXPECT_EQ(Db::scalar("select count(*) from AdminInfo").toInt(), 1) << "a sound table is read";
@@ -218,7 +218,7 @@ TEST_F(ProgramTest, DamageMetPartWayThroughTheRowsIsNeverTheirEnd)
             read();
             ADD_FAILURE() << "the damaged page was read as the end of the rows";
         } catch (const Db::Error &e) {
-            EXPECT_EQ(e.reason(), Db::DamageRefusal());
+            EXPECT_EQ(e.reason(), Db::damageRefusal());
         }
         EXPECT_TRUE(Db::damaged());
     }
@@ -229,7 +229,7 @@ TEST_F(ProgramTest, DamageMetPartWayThroughTheRowsIsNeverTheirEnd)
         grid.load("select SerialNO, Cash from Deposit");
         ADD_FAILURE() << "the damaged page was read as the end of the list";
     } catch (const Db::Error &e) {
-        EXPECT_EQ(e.reason(), Db::DamageRefusal());
+        EXPECT_EQ(e.reason(), Db::damageRefusal());
     }
     EXPECT_TRUE(Db::damaged());
     EXPECT_GT(grid.rowCount(), 0) << "the rows before the damage stay";
@@ -252,7 +252,7 @@ TEST_F(ProgramTest, DatabaseAndSettingsFilesAreReadableByTheirOwnerOnly)
 TEST(DatabaseRefusal, EachCommonResultCodeHasItsOwnSentence)
 {
     const QString busy = QStringLiteral("另一程序正在使用数据库, 请稍后再试.");
-    const QString damaged = Db::DamageRefusal();
+    const QString damaged = Db::damageRefusal();
     EXPECT_TRUE(damaged.startsWith(QStringLiteral("数据库文件已损坏: "))) << damaged.toStdString();
     const QString io = QStringLiteral("读写数据库文件时出错 (磁盘或网络故障).");
     const QString readOnly = QStringLiteral("数据库文件为只读, 数据无法保存.");
@@ -280,9 +280,9 @@ TEST(DatabaseRefusal, EachCommonResultCodeHasItsOwnSentence)
         SCOPED_TRACE(c.code);
         const QSqlError error(QStringLiteral("Unable to fetch row"), QStringLiteral("the database's words"),
                               QSqlError::StatementError, QString::fromLatin1(c.code));
-        EXPECT_EQ(Db::Refusal(error), c.sentence);
+        EXPECT_EQ(Db::refusal(error), c.sentence);
         log.clear();
-        const Db::Error refused = Db::Error::Refused(error, QStringLiteral("update AdminInfo set PW=?"));
+        const Db::Error refused = Db::Error::refused(error, QStringLiteral("update AdminInfo set PW=?"));
         EXPECT_EQ(refused.reason(), c.sentence);
         EXPECT_EQ(refused.readFailure(), QStringLiteral("对不起, 查询失败! ") + c.sentence);
         ASSERT_EQ(log.lines().size(), 1);

@@ -90,7 +90,7 @@ TEST(KeyFilter, JudgesAKeyByTheTextItLeaves)
 TEST(KeyFilter, WorksOnARealEditBox)
 {
     QLineEdit edit;
-    FunctionLibrary::AttachNumericFilter(&edit, 2);
+    FunctionLibrary::attachNumericFilter(&edit, 2);
     QTest::keyClicks(&edit, QStringLiteral("12a.3.45"));
     EXPECT_EQ(edit.text(), QStringLiteral("12.34"));
     QTest::keyClicks(&edit, QStringLiteral("9"));
@@ -148,9 +148,9 @@ TEST(KeyFilter, TextArrivingOtherwiseThanByKeysFollowsTheSameRules)
 {
     // Each kind of filtered box once: amounts with two decimals, digits-only
     // boxes, whole counts.
-    const std::function<void(QLineEdit *)> amount = [](QLineEdit *e) { FunctionLibrary::AttachNumericFilter(e, 2); };
-    const std::function<void(QLineEdit *)> digits = FunctionLibrary::AttachDigitsFilter;
-    const std::function<void(QLineEdit *)> whole = AttachWholeNumberBox;
+    const std::function<void(QLineEdit *)> amount = [](QLineEdit *e) { FunctionLibrary::attachNumericFilter(e, 2); };
+    const std::function<void(QLineEdit *)> digits = FunctionLibrary::attachDigitsFilter;
+    const std::function<void(QLineEdit *)> whole = attachWholeNumberBox;
     struct Case { const std::function<void(QLineEdit *)> &attach; const char *before, *arriving, *after; };
     const Case cases[] = {
         {amount, "", "abc-1.2.3", ""},
@@ -192,10 +192,10 @@ TEST(KeyFilter, NoLeadingZeroIsJudgedByTheTextTheKeyLeaves)
     // box of whole counts. The key goes over the characters from `from` up
     // to `to`: a selection, or none at the caret.
     const std::function<void(QLineEdit *)> amount = [](QLineEdit *e) {
-        FunctionLibrary::AttachNumericFilter(e, 1);
-        AttachZeroGuard(e);
+        FunctionLibrary::attachNumericFilter(e, 1);
+        attachZeroGuard(e);
     };
-    const std::function<void(QLineEdit *)> whole = AttachWholeNumberBox;
+    const std::function<void(QLineEdit *)> whole = attachWholeNumberBox;
     struct Case
     {
         const std::function<void(QLineEdit *)> &attach;
@@ -235,8 +235,8 @@ TEST(KeyFilter, NoLeadingZeroIsJudgedByTheTextTheKeyLeaves)
 TEST(KeyFilter, TextSetByTheProgramStaysAndEnterStillWorks)
 {
     QLineEdit amount, digits;
-    FunctionLibrary::AttachNumericFilter(&amount, 1);
-    FunctionLibrary::AttachDigitsFilter(&digits);
+    FunctionLibrary::attachNumericFilter(&amount, 1);
+    FunctionLibrary::attachDigitsFilter(&digits);
     for (auto [edit, text] : {std::pair{&amount, "12.35"}, std::pair{&digits, "0 "}}) {
         int entered = 0;
         const auto connection = QObject::connect(edit, &QLineEdit::returnPressed, [&entered] { ++entered; });
@@ -275,14 +275,14 @@ TEST(TypedForm, WhatArrivesOtherwiseIsKeptAsTypingKeepsIt)
             QLineEdit edit;
             edit.show();
             edit.setText(text(c.before));
-            AttachTypedForm(&edit, c.form);
+            attachTypedForm(&edit, c.form);
             edit.setCursorPosition(edit.text().size());
             arrive(way, edit, text(c.arriving));
             EXPECT_EQ(edit.text(), text(c.after)) << "way " << way << ": " << text(c.arriving).toStdString();
         }
     }
     // A zero character, which the box itself cuts a paste at, is no character either.
-    EXPECT_EQ(TypedText(QStringLiteral("x") + QChar(0) + QStringLiteral("y"), UpperCase), "XY");
+    EXPECT_EQ(typedText(QStringLiteral("x") + QChar(0) + QStringLiteral("y"), UpperCase), "XY");
 }
 
 TEST(TypedForm, KeysPasteInTheMiddleAndTextSetByTheProgram)
@@ -290,7 +290,7 @@ TEST(TypedForm, KeysPasteInTheMiddleAndTextSetByTheProgram)
     using namespace FunctionLibrary;
     QLineEdit edit;
     edit.show();
-    AttachTypedForm(&edit, UpperCase | NoBlanks);
+    attachTypedForm(&edit, UpperCase | NoBlanks);
     int changes = 0;
     QObject::connect(&edit, &QLineEdit::textChanged, [&changes] { ++changes; });
     QTest::keyClicks(&edit, QStringLiteral("ab 1"));
@@ -327,7 +327,7 @@ TEST(AmountRange, BoxesBeyondTheLargestAmountAreRefusedWithTheirNote)
         program.dialogs.clear();
         second.setText(QString::fromLatin1(c.text));
         first.setFocus();
-        EXPECT_EQ(FunctionLibrary::RefuseBadAmount(&window, {&first, &second}), c.refused) << c.text;
+        EXPECT_EQ(FunctionLibrary::refuseBadAmount(&window, {&first, &second}), c.refused) << c.text;
         EXPECT_EQ(program.dialogs.texts(), c.refused ? QStringList{refusal} : QStringList{}) << c.text;
         EXPECT_EQ(second.hasFocus(), c.refused) << c.text;
         EXPECT_EQ(Decimal::withinAmountRange(-Decimal::value(QString::fromLatin1(c.text))), !c.refused) << c.text;
@@ -350,8 +350,8 @@ TEST(AmountRange, TextThatIsNoNumberIsRefusedWithTheWindowsNoteOrTheSharedOne)
             first.setText(QStringLiteral("21474836.47"));
             second.setText(QString::fromLatin1(text));
             first.setFocus();
-            const bool refused = note.isEmpty() ? FunctionLibrary::RefuseBadAmount(&window, {&first, &second})
-                                                : FunctionLibrary::RefuseBadAmount(&window, {&first, &second}, note);
+            const bool refused = note.isEmpty() ? FunctionLibrary::refuseBadAmount(&window, {&first, &second})
+                                                : FunctionLibrary::refuseBadAmount(&window, {&first, &second}, note);
             EXPECT_TRUE(refused);
             EXPECT_EQ(program.dialogs.texts(), QStringList{note.isEmpty() ? shared : note});
             EXPECT_TRUE(second.hasFocus());
@@ -362,13 +362,13 @@ TEST(AmountRange, TextThatIsNoNumberIsRefusedWithTheWindowsNoteOrTheSharedOne)
     first.setText(QStringLiteral("."));
     second.setText(QStringLiteral("99999999"));
     program.dialogs.clear();
-    EXPECT_TRUE(FunctionLibrary::RefuseBadAmount(&window, {&first, &second}));
+    EXPECT_TRUE(FunctionLibrary::refuseBadAmount(&window, {&first, &second}));
     EXPECT_EQ(program.dialogs.texts(), QStringList{shared});
     EXPECT_TRUE(first.hasFocus());
     first.setText(QStringLiteral("1."));
     second.setText(QStringLiteral(".5"));
     program.dialogs.clear();
-    EXPECT_FALSE(FunctionLibrary::RefuseBadAmount(&window, {&first, &second}));
+    EXPECT_FALSE(FunctionLibrary::refuseBadAmount(&window, {&first, &second}));
     EXPECT_TRUE(program.dialogs.texts().isEmpty());
 }
 

@@ -178,7 +178,7 @@ TEST_F(ReceiptTest, PrintDecision)
         if (c.answer)
             program.dialogs.answer(*c.answer);
 
-        const Outcome outcome = ReceiptRender::PrintReceipt(nullptr, Deposit(station, {}));
+        const Outcome outcome = ReceiptRender::printReceipt(nullptr, Deposit(station, {}));
 
         ASSERT_EQ(program.dialogs.records().size(), c.answer ? 1 : 0);
         if (c.answer) {
@@ -208,17 +208,17 @@ TEST_F(ReceiptTest, EachKindHasItsSwitchQuestionTemplateAndCopies)
         int copies;
     };
     const Case cases[] = {
-        {"Adding", [&] { return ReceiptRender::PrintReceipt(nullptr, AddMember(station, {})); },
+        {"Adding", [&] { return ReceiptRender::printReceipt(nullptr, AddMember(station, {})); },
          QStringLiteral("是否打印发卡单据?"), QStringLiteral("AddMember.html"), 2},
-        {"Prepaid", [&] { return ReceiptRender::PrintReceipt(nullptr, Deposit(station, {})); },
+        {"Prepaid", [&] { return ReceiptRender::printReceipt(nullptr, Deposit(station, {})); },
          QStringLiteral("是否打印存款单据?"), QStringLiteral("Deposit.html"), 4},
-        {"Prepaid", [&] { return ReceiptRender::PrintReceipt(nullptr, Prepaid(station, {})); },
+        {"Prepaid", [&] { return ReceiptRender::printReceipt(nullptr, Prepaid(station, {})); },
          QStringLiteral("是否打印计次充值单据?"), QStringLiteral("Prepaid.html"), 3},
-        {"Spending", [&] { return ReceiptRender::PrintReceipt(nullptr, MConsumer(station, {}, {})); },
+        {"Spending", [&] { return ReceiptRender::printReceipt(nullptr, MConsumer(station, {}, {})); },
          QStringLiteral("是否打印消费单据?"), QStringLiteral("MConsumer.html"), 4},
-        {"Spending", [&] { return ReceiptRender::PrintReceipt(nullptr, TMConsumer(station, {})); },
+        {"Spending", [&] { return ReceiptRender::printReceipt(nullptr, TMConsumer(station, {})); },
          QStringLiteral("是否打印消费单据?"), QStringLiteral("TMConsumer.html"), 4},
-        {"Spending", [&] { return ReceiptRender::PrintReceipt(nullptr, TCConsumer(station, {})); },
+        {"Spending", [&] { return ReceiptRender::printReceipt(nullptr, TCConsumer(station, {})); },
          QStringLiteral("是否打印消费单据?"), QStringLiteral("TCConsumer.html"), 4},
     };
     for (const Case &c : cases) {
@@ -247,7 +247,7 @@ TEST_F(ReceiptTest, CopiesThatAreNoWholeNumberPrintOnce)
         SCOPED_TRACE(text.toStdString());
         program.setting(QStringLiteral("Printer"), QStringLiteral("SpendingCopies"), text);
         sink.jobs.clear();
-        ReceiptRender::PrintReceipt(nullptr, TMConsumer(station, {}));
+        ReceiptRender::printReceipt(nullptr, TMConsumer(station, {}));
         ASSERT_EQ(sink.jobs.size(), 1);
         EXPECT_EQ(sink.jobs[0].copies, copies);
     }
@@ -269,11 +269,11 @@ TEST_F(ReceiptTest, FillsCommonAndOwnVariables)
     values.D_CARDNO = QStringLiteral("5201");
     values.D_NAME = QStringLiteral("<b>[D_CARDNO]</b>");
     values.S_PMONEY = QStringLiteral("100");
-    ASSERT_EQ(ReceiptRender::PrintReceipt(nullptr, Deposit(station, values)), Outcome::Printed);
+    ASSERT_EQ(ReceiptRender::printReceipt(nullptr, Deposit(station, values)), Outcome::Printed);
     program.setting(QStringLiteral("BasicConfiguration"), QStringLiteral("UnitName"), QString());
-    ASSERT_EQ(ReceiptRender::PrintReceipt(nullptr, Deposit(station, values)), Outcome::Printed);
+    ASSERT_EQ(ReceiptRender::printReceipt(nullptr, Deposit(station, values)), Outcome::Printed);
     program.setting(QStringLiteral("BasicConfiguration"), QStringLiteral("UnitName"), QStringLiteral("悦来小店"));
-    ASSERT_EQ(ReceiptRender::PrintReceipt(nullptr, Deposit(station, values)), Outcome::Printed);
+    ASSERT_EQ(ReceiptRender::printReceipt(nullptr, Deposit(station, values)), Outcome::Printed);
 
     ASSERT_EQ(sink.jobs.size(), 3);
     const QString rest = QStringLiteral("|2024/05/01 09:08:07|王收银|欢迎光临||5201|<b>[D_CARDNO]</b>|[NOSUCH]|100");
@@ -297,7 +297,7 @@ TEST_F(ReceiptTest, SaleReceiptListsTheCartLines)
     SaleValues values;
     values.D_Serial = QStringLiteral("CP20240501090807");
     values.S_PMONEY = QStringLiteral("13.1");
-    ASSERT_EQ(ReceiptRender::PrintReceipt(nullptr, MConsumer(station, values, CartLines())), Outcome::Printed);
+    ASSERT_EQ(ReceiptRender::printReceipt(nullptr, MConsumer(station, values, cartLines())), Outcome::Printed);
 
     ASSERT_EQ(sink.jobs.size(), 1);
     EXPECT_EQ(plainText(sink.jobs[0].document).toStdString(),
@@ -335,13 +335,13 @@ TEST_F(ReceiptTest, ShippedTemplatesShowEveryVariable)
             out << QStringLiteral("v%1x").arg(i);
         return out;
     };
-    EXPECT_EQ(ReceiptRender::PrintReceipt(nullptr, AddMember(station, a)), Outcome::Printed);
-    EXPECT_EQ(ReceiptRender::PrintReceipt(nullptr, Deposit(station, d)), Outcome::Printed);
-    EXPECT_EQ(ReceiptRender::PrintReceipt(nullptr, Prepaid(station, p)), Outcome::Printed);
-    EXPECT_EQ(ReceiptRender::PrintReceipt(nullptr, MConsumer(station, s, CartLines())), Outcome::Printed);
-    EXPECT_EQ(ReceiptRender::PrintReceipt(nullptr, TMConsumer(station, tm)), Outcome::Printed);
-    EXPECT_EQ(ReceiptRender::PrintReceipt(nullptr, TCConsumer(station, tc)), Outcome::Printed);
-    EXPECT_EQ(ReceiptRender::PrintReceipt(nullptr, CashierShift(QString(), true, shift)), Outcome::Printed);
+    EXPECT_EQ(ReceiptRender::printReceipt(nullptr, AddMember(station, a)), Outcome::Printed);
+    EXPECT_EQ(ReceiptRender::printReceipt(nullptr, Deposit(station, d)), Outcome::Printed);
+    EXPECT_EQ(ReceiptRender::printReceipt(nullptr, Prepaid(station, p)), Outcome::Printed);
+    EXPECT_EQ(ReceiptRender::printReceipt(nullptr, MConsumer(station, s, cartLines())), Outcome::Printed);
+    EXPECT_EQ(ReceiptRender::printReceipt(nullptr, TMConsumer(station, tm)), Outcome::Printed);
+    EXPECT_EQ(ReceiptRender::printReceipt(nullptr, TCConsumer(station, tc)), Outcome::Printed);
+    EXPECT_EQ(ReceiptRender::printReceipt(nullptr, CashierShift(QString(), true, shift)), Outcome::Printed);
     const QList<QStringList> expected{range(1, 8) + common,   range(9, 15) + common,  range(16, 22) + common,
                                       range(23, 29) + common + QStringList{QStringLiteral("矿泉水"), QStringLiteral("3")},
                                       range(30, 33) + common, range(34, 38) + common, range(39, 54)};
@@ -365,10 +365,10 @@ TEST_F(ReceiptTest, ShiftReceiptFollowsOnlyItsBox)
     for (int i = 1; i <= 16; ++i)
         values << QStringLiteral("s%1").arg(i);
 
-    EXPECT_EQ(ReceiptRender::PrintReceipt(nullptr, CashierShift(QStringLiteral("Receipts"), false, values)),
+    EXPECT_EQ(ReceiptRender::printReceipt(nullptr, CashierShift(QStringLiteral("Receipts"), false, values)),
               Outcome::Skipped);
     EXPECT_TRUE(sink.jobs.isEmpty());
-    EXPECT_EQ(ReceiptRender::PrintReceipt(nullptr, CashierShift(QStringLiteral("Receipts"), true, values)),
+    EXPECT_EQ(ReceiptRender::printReceipt(nullptr, CashierShift(QStringLiteral("Receipts"), true, values)),
               Outcome::Printed);
 
     ASSERT_EQ(sink.jobs.size(), 1);
@@ -382,14 +382,14 @@ TEST_F(ReceiptTest, FailuresShowANote)
 {
     printAlways();
     ASSERT_TRUE(QFile::remove(program.file(QStringLiteral("Report/Deposit.html"))));
-    EXPECT_EQ(ReceiptRender::PrintReceipt(nullptr, Deposit(station, {})), Outcome::Failed);
+    EXPECT_EQ(ReceiptRender::printReceipt(nullptr, Deposit(station, {})), Outcome::Failed);
     EXPECT_TRUE(sink.jobs.isEmpty());
     ASSERT_EQ(program.dialogs.records().size(), 1);
     EXPECT_TRUE(program.dialogs.records()[0].text.contains(QStringLiteral("Report/Deposit.html")));
 
     program.dialogs.clear();
     sink.failWith = QStringLiteral("缺纸");
-    EXPECT_EQ(ReceiptRender::PrintReceipt(nullptr, Prepaid(station, {})), Outcome::Failed);
+    EXPECT_EQ(ReceiptRender::printReceipt(nullptr, Prepaid(station, {})), Outcome::Failed);
     ASSERT_EQ(program.dialogs.records().size(), 1);
     EXPECT_TRUE(program.dialogs.records()[0].text.contains(QStringLiteral("缺纸")));
 }
@@ -401,11 +401,11 @@ TEST_F(ReceiptTest, ASinkGivesBackThePrinterItReplaced)
     printAlways();
     {
         ReceiptSink inner;
-        ASSERT_EQ(ReceiptRender::PrintReceipt(nullptr, TMConsumer(station, {})), Outcome::Printed);
+        ASSERT_EQ(ReceiptRender::printReceipt(nullptr, TMConsumer(station, {})), Outcome::Printed);
         EXPECT_EQ(inner.jobs.size(), 1);
         EXPECT_TRUE(sink.jobs.isEmpty());
     }
-    ASSERT_EQ(ReceiptRender::PrintReceipt(nullptr, TMConsumer(station, {})), Outcome::Printed);
+    ASSERT_EQ(ReceiptRender::printReceipt(nullptr, TMConsumer(station, {})), Outcome::Printed);
     EXPECT_EQ(sink.jobs.size(), 1);
 }
 
@@ -415,9 +415,9 @@ TEST_F(ReceiptTest, NoPrinterInstalledGivesANote)
 {
     if (!QPrinterInfo::availablePrinterNames().isEmpty())
         GTEST_SKIP() << "a printer is installed; this test would print on it";
-    ReceiptRender::Printer = ReceiptRender::Print; // the program's own, in the sink's place
+    ReceiptRender::Printer = ReceiptRender::print; // the program's own, in the sink's place
     printAlways();
-    EXPECT_EQ(ReceiptRender::PrintReceipt(nullptr, TMConsumer(Station{QStringLiteral("NoSuchPrinter"), QString()}, {})),
+    EXPECT_EQ(ReceiptRender::printReceipt(nullptr, TMConsumer(Station{QStringLiteral("NoSuchPrinter"), QString()}, {})),
               Outcome::Failed);
     ASSERT_EQ(program.dialogs.records().size(), 1);
     EXPECT_TRUE(program.dialogs.records()[0].text.startsWith(QStringLiteral("票据打印失败")));
@@ -432,12 +432,12 @@ TEST_F(ReceiptTest, PdfOfAFilledReceiptHoldsShopAndAmounts)
     values.D_Balance = QStringLiteral("188.2");
     values.S_PMONEY = QStringLiteral("100");
     values.S_DMONEY = QStringLiteral("110.5");
-    ASSERT_EQ(ReceiptRender::PrintReceipt(nullptr, Deposit(station, values)), Outcome::Printed);
+    ASSERT_EQ(ReceiptRender::printReceipt(nullptr, Deposit(station, values)), Outcome::Printed);
     ASSERT_EQ(sink.jobs.size(), 1);
 
     const QString pdfFile = program.file(QStringLiteral("receipt.pdf"));
     QString error;
-    ASSERT_TRUE(ReceiptRender::RenderPdf(sink.jobs[0].document, pdfFile, error)) << error.toStdString();
+    ASSERT_TRUE(ReceiptRender::renderPdf(sink.jobs[0].document, pdfFile, error)) << error.toStdString();
     QFile f(pdfFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray pdf = f.readAll();
@@ -454,5 +454,5 @@ TEST_F(ReceiptTest, PdfOfAFilledReceiptHoldsShopAndAmounts)
     EXPECT_NEAR(box.captured(1).toDouble(), 58 / 25.4 * 72, 1.0);
 
     EXPECT_FALSE(
-        ReceiptRender::RenderPdf(sink.jobs[0].document, program.file(QStringLiteral("no/such/folder/r.pdf")), error));
+        ReceiptRender::renderPdf(sink.jobs[0].document, program.file(QStringLiteral("no/such/folder/r.pdf")), error));
 }

@@ -26,19 +26,19 @@ struct IniFixture : ::testing::Test
 TEST_F(IniFixture, MissingFileGivesEachSiteItsDefaultAndFirstWriteCreatesIt)
 {
     SysconfigFile ini(fileName());
-    EXPECT_EQ(ini.ReadInteger("UserConfiguration", "ReadDevice", 0), 0);
-    EXPECT_EQ(ini.ReadInteger("UserConfiguration", "ReadDevice", 1), 1);
-    EXPECT_TRUE(ini.ReadBool("BasicConfiguration", "AutoBackup", true));
-    EXPECT_FALSE(ini.ReadBool("BasicConfiguration", "AutoBackup", false));
-    EXPECT_EQ(ini.ReadString("BasicConfiguration", "AutoBackupPath", "D:"), "D:");
+    EXPECT_EQ(ini.readInteger("UserConfiguration", "ReadDevice", 0), 0);
+    EXPECT_EQ(ini.readInteger("UserConfiguration", "ReadDevice", 1), 1);
+    EXPECT_TRUE(ini.readBool("BasicConfiguration", "AutoBackup", true));
+    EXPECT_FALSE(ini.readBool("BasicConfiguration", "AutoBackup", false));
+    EXPECT_EQ(ini.readString("BasicConfiguration", "AutoBackupPath", "D:"), "D:");
     EXPECT_FALSE(QFile::exists(fileName()));
 
-    ASSERT_TRUE(ini.WriteBool("BasicConfiguration", "AutoBackup", false));
+    ASSERT_TRUE(ini.writeBool("BasicConfiguration", "AutoBackup", false));
     EXPECT_TRUE(QFile::exists(fileName()));
     // seen by the next opening, in its stored form
     SysconfigFile again(fileName());
-    EXPECT_FALSE(again.ReadBool("BasicConfiguration", "AutoBackup", true));
-    EXPECT_EQ(again.ReadString("BasicConfiguration", "AutoBackup", ""), "0");
+    EXPECT_FALSE(again.readBool("BasicConfiguration", "AutoBackup", true));
+    EXPECT_EQ(again.readString("BasicConfiguration", "AutoBackup", ""), "0");
 }
 
 TEST_F(IniFixture, ValuesOfTheWrongKindGiveTheReadingSitesDefault)
@@ -56,25 +56,25 @@ TEST_F(IniFixture, ValuesOfTheWrongKindGiveTheReadingSitesDefault)
         {"Missing", 42, 42},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ini.ReadInteger("Points", c.key, c.def), c.expected) << c.key;
-    EXPECT_TRUE(ini.ReadBool("Points", "Start", false));  // any non-zero is true
-    EXPECT_TRUE(ini.ReadBool("Points", "Start1", false));
-    EXPECT_FALSE(ini.ReadBool("Points", "Start2", true));
-    EXPECT_TRUE(ini.ReadBool("Points", "RecordYuan", true)); // not an integer: default
-    EXPECT_EQ(ini.ReadString("Points", "RecordYuan", "100"), "abc"); // the text site sees the letters
-    EXPECT_EQ(ini.ReadString("Points", "CashedYuan", ""), "12");     // no surrounding blanks
-    EXPECT_EQ(ini.ReadInteger("UserConfiguration", "CardUID", 4), 2);
+        EXPECT_EQ(ini.readInteger("Points", c.key, c.def), c.expected) << c.key;
+    EXPECT_TRUE(ini.readBool("Points", "Start", false));  // any non-zero is true
+    EXPECT_TRUE(ini.readBool("Points", "Start1", false));
+    EXPECT_FALSE(ini.readBool("Points", "Start2", true));
+    EXPECT_TRUE(ini.readBool("Points", "RecordYuan", true)); // not an integer: default
+    EXPECT_EQ(ini.readString("Points", "RecordYuan", "100"), "abc"); // the text site sees the letters
+    EXPECT_EQ(ini.readString("Points", "CashedYuan", ""), "12");     // no surrounding blanks
+    EXPECT_EQ(ini.readInteger("UserConfiguration", "CardUID", 4), 2);
 }
 
 TEST_F(IniFixture, NamesCompareWithoutCaseAndTextRoundTrips)
 {
     SysconfigFile ini(fileName());
     const QString tmpl = QStringLiteral("尊敬的会员-，您的卡@充值&元，余额#元，谢谢惠顾! a,b;c=d");
-    ASSERT_TRUE(ini.WriteString("SMS", "PrepaidInfo", tmpl));
-    ASSERT_TRUE(ini.WriteString("sms", "prepaidinfo", QStringLiteral("  ") + tmpl + QStringLiteral("  ")));
-    EXPECT_EQ(ini.ReadString("SMS", "PREPAIDINFO", ""), tmpl);
-    ASSERT_TRUE(ini.WriteInteger("Printer", "IsPrint", 1));
-    EXPECT_EQ(ini.ReadInteger("PRINTER", "isprint", 0), 1);
+    ASSERT_TRUE(ini.writeString("SMS", "PrepaidInfo", tmpl));
+    ASSERT_TRUE(ini.writeString("sms", "prepaidinfo", QStringLiteral("  ") + tmpl + QStringLiteral("  ")));
+    EXPECT_EQ(ini.readString("SMS", "PREPAIDINFO", ""), tmpl);
+    ASSERT_TRUE(ini.writeInteger("Printer", "IsPrint", 1));
+    EXPECT_EQ(ini.readInteger("PRINTER", "isprint", 0), 1);
     // one key, not two
     QFile f(fileName());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -89,34 +89,34 @@ TEST_F(IniFixture, RefusedWriteIsAnErrorOfTheOperation)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     SysconfigFile ini(dir.filePath("notafolder/Sysconfig.ini"));
-    EXPECT_FALSE(ini.WriteString("A", "B", "2"));
-    EXPECT_EQ(ini.ReadString("A", "B", "default"), "default");
+    EXPECT_FALSE(ini.writeString("A", "B", "2"));
+    EXPECT_EQ(ini.readString("A", "B", "default"), "default");
 }
 
 TEST_F(IniFixture, FileIsReadableByItsOwnerOnly)
 {
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
     SysconfigFile ini(fileName());
-    ASSERT_TRUE(ini.WriteString("SMS", "SMSP", "secret"));
+    ASSERT_TRUE(ini.writeString("SMS", "SMSP", "secret"));
     EXPECT_EQ(QFile::permissions(fileName()) & others, QFile::Permissions()) << "created owner-only";
 
     // A file laid down readable by all is made owner-only at its next write.
     QFile::setPermissions(fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    ASSERT_TRUE(ini.WriteString("SMS", "SMSA", "shop"));
+    ASSERT_TRUE(ini.writeString("SMS", "SMSA", "shop"));
     EXPECT_EQ(QFile::permissions(fileName()) & others, QFile::Permissions()) << "rewritten owner-only";
-    EXPECT_EQ(ini.ReadString("SMS", "SMSP", ""), "secret");
+    EXPECT_EQ(ini.readString("SMS", "SMSP", ""), "secret");
 }
 
 TEST_F(IniFixture, TextWithALineBreakIsRefusedAndInjectsNothing)
 {
     SysconfigFile ini(fileName());
-    ASSERT_TRUE(ini.WriteBool("BasicConfiguration", "AutoBackup", true));
+    ASSERT_TRUE(ini.writeBool("BasicConfiguration", "AutoBackup", true));
     for (const char *value : {"尊敬的会员\n[BasicConfiguration]\nAutoBackup=0", "a\rAutoBackup=0", "a\r\nb"}) {
-        EXPECT_FALSE(ini.WriteString("SMS", "Template", QString::fromUtf8(value))) << value;
-        EXPECT_EQ(ini.ReadString("SMS", "Template", "none"), "none") << value;
+        EXPECT_FALSE(ini.writeString("SMS", "Template", QString::fromUtf8(value))) << value;
+        EXPECT_EQ(ini.readString("SMS", "Template", "none"), "none") << value;
     }
-    EXPECT_FALSE(ini.WriteString("SMS\n[BasicConfiguration]", "AutoBackup", "0"));
-    EXPECT_TRUE(ini.ReadBool("BasicConfiguration", "AutoBackup", false));
+    EXPECT_FALSE(ini.writeString("SMS\n[BasicConfiguration]", "AutoBackup", "0"));
+    EXPECT_TRUE(ini.readBool("BasicConfiguration", "AutoBackup", false));
 }
 
 TEST_F(IniFixture, FileThereButUnreadableIsNeverWrittenOver)
@@ -126,10 +126,10 @@ TEST_F(IniFixture, FileThereButUnreadableIsNeverWrittenOver)
         QByteArray("[BasicConfiguration]\r\nSDID=0123456789ABCDEF0123456789ABCDEF\r\nUnitName=好运\r\n") + QByteArray(64, '\0');
     writeRaw(damaged);
     SysconfigFile ini(fileName());
-    EXPECT_TRUE(ini.LoadFailed());
-    EXPECT_EQ(ini.ReadString("BasicConfiguration", "UnitName", "none"), "none");
-    EXPECT_FALSE(ini.WriteString("GetDateTimeFormat", "GPrevShortDate", "yyyy/MM/dd"));
-    EXPECT_FALSE(ini.WriteBool("BasicConfiguration", "AutoBackup", true));
+    EXPECT_TRUE(ini.loadFailed());
+    EXPECT_EQ(ini.readString("BasicConfiguration", "UnitName", "none"), "none");
+    EXPECT_FALSE(ini.writeString("GetDateTimeFormat", "GPrevShortDate", "yyyy/MM/dd"));
+    EXPECT_FALSE(ini.writeBool("BasicConfiguration", "AutoBackup", true));
     QFile f(fileName());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), damaged) << "left as it was, for the operator to replace";
@@ -140,8 +140,8 @@ TEST_F(IniFixture, FileThereButUnreadableIsNeverWrittenOver)
         QFile::remove(fileName());
         if (empty)
             writeRaw(QByteArray());
-        EXPECT_FALSE(ini.LoadFailed()) << empty;
-        EXPECT_TRUE(ini.WriteString("BasicConfiguration", "UnitName", "好运")) << empty;
-        EXPECT_EQ(ini.ReadString("BasicConfiguration", "UnitName", "none"), "好运") << empty;
+        EXPECT_FALSE(ini.loadFailed()) << empty;
+        EXPECT_TRUE(ini.writeString("BasicConfiguration", "UnitName", "好运")) << empty;
+        EXPECT_EQ(ini.readString("BasicConfiguration", "UnitName", "none"), "好运") << empty;
     }
 }

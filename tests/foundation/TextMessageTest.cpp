@@ -58,7 +58,7 @@ protected:
     }
     bool sendSale(const QString &mobile = QStringLiteral("13800138000"))
     {
-        return TextMessageWindow::Send(nullptr, Spending, mobile, QStringLiteral("5201"), QStringLiteral("X"),
+        return TextMessageWindow::send(nullptr, Spending, mobile, QStringLiteral("5201"), QStringLiteral("X"),
                                        QStringLiteral("88.2"));
     }
     QStringList logLines(const QString &day = QStringLiteral("20240501")) const
@@ -157,14 +157,14 @@ TEST_F(TextMessageTest, AKindThatAsksSendsOnlyWithTheYesHandedIn)
     sendSales(QStringLiteral("@"));
     sms(QStringLiteral("SpendingMode"), QStringLiteral("0"));
     const QString mobile = QStringLiteral("13800138000");
-    ASSERT_TRUE(Asks(Spending, mobile));
-    EXPECT_FALSE(Asks(Spending, QStringLiteral("1380013800")));
+    ASSERT_TRUE(asks(Spending, mobile));
+    EXPECT_FALSE(asks(Spending, QStringLiteral("1380013800")));
 
-    EXPECT_FALSE(Send(Spending, mobile, QStringLiteral("5201"), QStringLiteral("X"), QStringLiteral("88.2"), false));
+    EXPECT_FALSE(send(Spending, mobile, QStringLiteral("5201"), QStringLiteral("X"), QStringLiteral("88.2"), false));
     EXPECT_TRUE(gateway.requests().isEmpty());
     EXPECT_TRUE(program.dialogs.records().isEmpty());
 
-    EXPECT_TRUE(Send(Spending, mobile, QStringLiteral("5201"), QStringLiteral("X"), QStringLiteral("88.2"), true));
+    EXPECT_TRUE(send(Spending, mobile, QStringLiteral("5201"), QStringLiteral("X"), QStringLiteral("88.2"), true));
     EXPECT_EQ(gateway.requests().size(), 1);
     EXPECT_TRUE(program.dialogs.records().isEmpty());
 }
@@ -181,7 +181,7 @@ TEST_F(TextMessageTest, GatewayReceivesTheExactRequest)
     sms(QStringLiteral("PrepaidMode"), QStringLiteral("1"));
     sms(QStringLiteral("PrepaidInfo"), QStringLiteral("-付&#😀"));
 
-    ASSERT_TRUE(TextMessageWindow::Send(nullptr, Prepaid, QStringLiteral("13800138000"), QStringLiteral("5201"),
+    ASSERT_TRUE(TextMessageWindow::send(nullptr, Prepaid, QStringLiteral("13800138000"), QStringLiteral("5201"),
                                         QStringLiteral("张+三"), QStringLiteral("88.2")));
 
     ASSERT_EQ(gateway.requests().size(), 1);

@@ -276,7 +276,7 @@ TEST_F(CustomerReturnCardTest, CardReadFillsTheMemberWithoutTestingTheType)
     layIssued();
     QXKVU::MemberCardContent member = sampleMember();
     member.cardType = "计次卡";
-    ASSERT_TRUE(QXKVU::WriteMemberCard(member).isEmpty());
+    ASSERT_TRUE(QXKVU::writeMemberCard(member).isEmpty());
 
     CustomerReturnReceipt::IsSet = false;
     CustomerReturnReceipt d;

@@ -26,7 +26,7 @@ protected:
     // A new unaudited document of the kind; returns its number.
     static QString addDocument(const Kind &kind, const QString &date = "2026/03/09")
     {
-        if (&kind == &CustomerReturns()) {
+        if (&kind == &customerReturns()) {
             const QString number = newNumber(kind);
             Db::exec("insert into CustomerReturn(THCode,MCode,CName,RefundAmount,THdate,Audit,Operator) "
                      "values(?,'','','0',?,'未审核','admin')",
@@ -53,7 +53,7 @@ struct Family
     int sign;
     bool total;
 };
-const Family Families[] = {{&StockIn, 1, true}, {&StockOut, -1, true}, {&CustomerReturns, 1, false}};
+const Family Families[] = {{&stockIn, 1, true}, {&stockOut, -1, true}, {&customerReturns, 1, false}};
 
 TEST_F(StockDocumentTest, AuditMovesEveryProductsStockAndCancelRestoresItExactly)
 {
@@ -93,26 +93,26 @@ TEST_F(StockDocumentTest, AnAuditWhoseLinesSumBeyondAnExactTotalChangesNothing)
 {
     addProduct("P1", 5);
     addProduct("P2", 5);
-    const QString number = addDocument(StockIn());
-    addLine(StockIn(), number, "P1", "1", "10");
-    addLine(StockIn(), number, "P2", "1", "99999999999999999999");
-    EXPECT_EQ(audit(StockIn(), number).outcome, Outcome::Failed);
+    const QString number = addDocument(stockIn());
+    addLine(stockIn(), number, "P1", "1", "10");
+    addLine(stockIn(), number, "P2", "1", "99999999999999999999");
+    EXPECT_EQ(audit(stockIn(), number).outcome, Outcome::Failed);
     EXPECT_EQ(stock("P1"), "5");
     EXPECT_EQ(stock("P2"), "5");
-    EXPECT_EQ(field(StockIn(), number, "Audit"), "未审核");
-    EXPECT_EQ(field(StockIn(), number, "PurchaseMoney"), "0");
+    EXPECT_EQ(field(stockIn(), number, "Audit"), "未审核");
+    EXPECT_EQ(field(stockIn(), number, "PurchaseMoney"), "0");
 }
 
 TEST_F(StockDocumentTest, AuditAndCancelOnlyFromTheirStartingState)
 {
     addProduct("P1", 5);
-    const QString number = addDocument(StockIn());
-    addLine(StockIn(), number, "P1", "2", "1");
-    EXPECT_EQ(cancelAudit(StockIn(), number).outcome, Outcome::NotApplicable);
-    EXPECT_EQ(audit(StockIn(), number).outcome, Outcome::Done);
-    EXPECT_EQ(audit(StockIn(), number).outcome, Outcome::NotApplicable);
+    const QString number = addDocument(stockIn());
+    addLine(stockIn(), number, "P1", "2", "1");
+    EXPECT_EQ(cancelAudit(stockIn(), number).outcome, Outcome::NotApplicable);
+    EXPECT_EQ(audit(stockIn(), number).outcome, Outcome::Done);
+    EXPECT_EQ(audit(stockIn(), number).outcome, Outcome::NotApplicable);
     EXPECT_EQ(stock("P1"), "7");
-    EXPECT_EQ(audit(StockIn(), "RK000000000000").outcome, Outcome::NotApplicable);
+    EXPECT_EQ(audit(stockIn(), "RK000000000000").outcome, Outcome::NotApplicable);
 }
 
 TEST_F(StockDocumentTest, PurchaseTotals)
@@ -130,18 +130,18 @@ TEST_F(StockDocumentTest, PurchaseTotals)
     int n = 0;
     for (const Case &c : cases) {
         Clock::advance(60);
-        const QString number = addDocument(StockIn());
+        const QString number = addDocument(stockIn());
         for (const auto &line : c.lines) {
             const QString code = QString("P%1").arg(++n);
             addProduct(code, 0);
-            addLine(StockIn(), number, code, line.first, line.second);
+            addLine(stockIn(), number, code, line.first, line.second);
         }
         SCOPED_TRACE(c.total.toStdString());
-        EXPECT_EQ(audit(StockIn(), number).outcome, Outcome::Done);
-        EXPECT_EQ(field(StockIn(), number, "PurchaseMoney"), c.total);
-        EXPECT_EQ(field(StockIn(), number, "Audit"), "已审核");
-        EXPECT_EQ(cancelAudit(StockIn(), number).outcome, Outcome::Done);
-        EXPECT_EQ(field(StockIn(), number, "Audit"), "未审核");
+        EXPECT_EQ(audit(stockIn(), number).outcome, Outcome::Done);
+        EXPECT_EQ(field(stockIn(), number, "PurchaseMoney"), c.total);
+        EXPECT_EQ(field(stockIn(), number, "Audit"), "已审核");
+        EXPECT_EQ(cancelAudit(stockIn(), number).outcome, Outcome::Done);
+        EXPECT_EQ(field(stockIn(), number, "Audit"), "未审核");
     }
 }
 
@@ -179,18 +179,18 @@ TEST_F(StockDocumentTest, AStockOutLineAboveTheStockRefusesTheWholeAudit)
 {
     addProduct("P1", 10);
     addProduct("P2", 2);
-    const QString number = addDocument(StockOut());
-    addLine(StockOut(), number, "P1", "1", "1");
-    addLine(StockOut(), number, "P2", "3", "1");
-    const Result refused = audit(StockOut(), number);
+    const QString number = addDocument(stockOut());
+    addLine(stockOut(), number, "P1", "1", "1");
+    addLine(stockOut(), number, "P2", "3", "1");
+    const Result refused = audit(stockOut(), number);
     EXPECT_EQ(refused.outcome, Outcome::StockShort);
     EXPECT_EQ(refused.product, "商品P2");
     EXPECT_EQ(stock("P1"), "10");
     EXPECT_EQ(stock("P2"), "2");
-    EXPECT_EQ(field(StockOut(), number, "Audit"), "未审核");
+    EXPECT_EQ(field(stockOut(), number, "Audit"), "未审核");
 
     Db::exec("update ProductInfo set Inventory=3 where ProCode='P2'");
-    EXPECT_EQ(audit(StockOut(), number).outcome, Outcome::Done);
+    EXPECT_EQ(audit(stockOut(), number).outcome, Outcome::Done);
     EXPECT_EQ(stock("P2"), "0");
 }
 
@@ -198,12 +198,12 @@ TEST_F(StockDocumentTest, AStockThatIsNoNumberFailsTheAuditWithoutChanges)
 {
     addProduct("P1", 4);
     addProduct("P2", "abc");
-    const QString number = addDocument(StockIn());
-    addLine(StockIn(), number, "P1", "1", "1");
-    addLine(StockIn(), number, "P2", "1", "1");
-    EXPECT_EQ(audit(StockIn(), number).outcome, Outcome::Failed);
+    const QString number = addDocument(stockIn());
+    addLine(stockIn(), number, "P1", "1", "1");
+    addLine(stockIn(), number, "P2", "1", "1");
+    EXPECT_EQ(audit(stockIn(), number).outcome, Outcome::Failed);
     EXPECT_EQ(stock("P1"), "4");
-    EXPECT_EQ(field(StockIn(), number, "Audit"), "未审核");
+    EXPECT_EQ(field(stockIn(), number, "Audit"), "未审核");
 }
 
 TEST_F(StockDocumentTest, NumbersCarryThePrefixAndDifferWithinOneSecond)
@@ -219,10 +219,10 @@ TEST_F(StockDocumentTest, NumbersCarryThePrefixAndDifferWithinOneSecond)
         EXPECT_TRUE(second.startsWith(kind.prefix + "2603091405"));
     }
     // a number taken between the dialog's opening and its confirm
-    const QString shown = newNumber(StockIn());
-    const QString other = insertHeader(StockIn(), {shown, "采购入库", "2026/03/09", "", "admin"});
+    const QString shown = newNumber(stockIn());
+    const QString other = insertHeader(stockIn(), {shown, "采购入库", "2026/03/09", "", "admin"});
     EXPECT_EQ(other, shown);
-    const QString mine = insertHeader(StockIn(), {shown, "采购入库", "2026/03/09", "", "admin"});
+    const QString mine = insertHeader(stockIn(), {shown, "采购入库", "2026/03/09", "", "admin"});
     EXPECT_NE(mine, shown);
     EXPECT_EQ(Db::scalar("select count(*) from CommodityWarehousing where RKCode=?", {shown}).toInt(), 1);
 }
@@ -231,27 +231,27 @@ TEST_F(StockDocumentTest, DeletingTouchesOnlyItsOwnDocument)
 {
     addProduct("P1", 0);
     addProduct("P2", 0);
-    const QString a = addDocument(StockIn());
-    const QString b = addDocument(StockIn());
+    const QString a = addDocument(stockIn());
+    const QString b = addDocument(stockIn());
     for (const QString &number : {a, b}) {
-        addLine(StockIn(), number, "P1", "1", "1");
-        addLine(StockIn(), number, "P2", "1", "1");
+        addLine(stockIn(), number, "P1", "1", "1");
+        addLine(stockIn(), number, "P2", "1", "1");
     }
-    deleteLine(StockIn(), a, "P1");
-    EXPECT_FALSE(hasLine(StockIn(), a, "P1"));
-    EXPECT_TRUE(hasLine(StockIn(), a, "P2"));
-    EXPECT_TRUE(hasLine(StockIn(), b, "P1"));
+    deleteLine(stockIn(), a, "P1");
+    EXPECT_FALSE(hasLine(stockIn(), a, "P1"));
+    EXPECT_TRUE(hasLine(stockIn(), a, "P2"));
+    EXPECT_TRUE(hasLine(stockIn(), b, "P1"));
 
-    EXPECT_TRUE(deleteDocument(StockIn(), a));
-    EXPECT_FALSE(header(StockIn(), a));
-    EXPECT_FALSE(hasLine(StockIn(), a, "P2"));
-    EXPECT_TRUE(hasLine(StockIn(), b, "P1"));
-    EXPECT_TRUE(hasLine(StockIn(), b, "P2"));
+    EXPECT_TRUE(deleteDocument(stockIn(), a));
+    EXPECT_FALSE(header(stockIn(), a));
+    EXPECT_FALSE(hasLine(stockIn(), a, "P2"));
+    EXPECT_TRUE(hasLine(stockIn(), b, "P1"));
+    EXPECT_TRUE(hasLine(stockIn(), b, "P2"));
 
-    audit(StockIn(), b);
-    EXPECT_FALSE(deleteDocument(StockIn(), b));
-    EXPECT_TRUE(header(StockIn(), b));
-    EXPECT_TRUE(hasLine(StockIn(), b, "P1"));
+    audit(stockIn(), b);
+    EXPECT_FALSE(deleteDocument(stockIn(), b));
+    EXPECT_TRUE(header(stockIn(), b));
+    EXPECT_TRUE(hasLine(stockIn(), b, "P1"));
 }
 
 TEST_F(StockDocumentTest, LineChecksInTheirOrder)
@@ -273,27 +273,27 @@ TEST_F(StockDocumentTest, LineChecksInTheirOrder)
         return l;
     };
     const Case cases[] = {
-        {&StockIn, good, "", "", Box::Unit, false},
-        {&StockIn, with([](Line &l) { l.unit.clear(); l.quantity = "0"; }), "", "计量单位不能为空!", Box::Unit, false},
-        {&StockIn, with([](Line &l) { l.quantity = "0"; l.price = "0"; }), "", "采购数量不能小于1!", Box::Quantity, true},
-        {&StockIn, with([](Line &l) { l.quantity = "1.5"; }), "", "输入有错!", Box::Quantity, false},
-        {&StockIn, with([](Line &l) { l.quantity = ""; }), "", "输入有错!", Box::Quantity, false},
-        {&StockIn, with([](Line &l) { l.price = "0"; l.supplier.clear(); }), "", "采购价格不能小于0!", Box::Price, true},
-        {&StockIn, with([](Line &l) { l.price = "."; }), "", "输入有错!", Box::Price, false},
-        {&StockIn, with([](Line &l) { l.supplier.clear(); }), "", "供应商不能为空!", Box::Supplier, false},
-        {&StockOut, good, "3", "", Box::Unit, false},
-        {&StockOut, good, "2", "出库数量不能大于库存数量!", Box::Quantity, true},
-        {&StockOut, with([](Line &l) { l.quantity = "1"; }), "0", "出库数量不能大于库存数量!", Box::Quantity, true},
-        {&StockOut, with([](Line &l) { l.quantity = "0"; }), "0", "出库数量不能小于1!", Box::Quantity, true},
-        {&StockOut, good, "-", "输入有错!", Box::Quantity, false},
-        {&StockOut, with([](Line &l) { l.price = "-1"; }), "9", "出库价格不能小于0!", Box::Price, true},
-        {&CustomerReturns, with([](Line &l) { l.supplier.clear(); l.quantity = "500"; }), "0", "", Box::Unit, false},
-        {&CustomerReturns, with([](Line &l) { l.quantity = "0"; }), "", "退货数量不能小于1!", Box::Quantity, true},
-        {&CustomerReturns, with([](Line &l) { l.price = "0"; }), "", "退货单价不能小于0!", Box::Price, true},
-        {&StockIn, with([](Line &l) { l.quantity = "1"; l.price = "21474836.47"; }), "", "", Box::Unit, false},
-        {&StockIn, with([](Line &l) { l.quantity = "1"; l.price = "21474836.471"; }), "", kBeyond, Box::Price, false},
-        {&StockOut, with([](Line &l) { l.quantity = "3"; l.price = "7158278.83"; }), "9", kBeyond, Box::Price, false},
-        {&CustomerReturns, with([](Line &l) { l.quantity = "9999999999"; }), "", kBeyond, Box::Price, false},
+        {&stockIn, good, "", "", Box::Unit, false},
+        {&stockIn, with([](Line &l) { l.unit.clear(); l.quantity = "0"; }), "", "计量单位不能为空!", Box::Unit, false},
+        {&stockIn, with([](Line &l) { l.quantity = "0"; l.price = "0"; }), "", "采购数量不能小于1!", Box::Quantity, true},
+        {&stockIn, with([](Line &l) { l.quantity = "1.5"; }), "", "输入有错!", Box::Quantity, false},
+        {&stockIn, with([](Line &l) { l.quantity = ""; }), "", "输入有错!", Box::Quantity, false},
+        {&stockIn, with([](Line &l) { l.price = "0"; l.supplier.clear(); }), "", "采购价格不能小于0!", Box::Price, true},
+        {&stockIn, with([](Line &l) { l.price = "."; }), "", "输入有错!", Box::Price, false},
+        {&stockIn, with([](Line &l) { l.supplier.clear(); }), "", "供应商不能为空!", Box::Supplier, false},
+        {&stockOut, good, "3", "", Box::Unit, false},
+        {&stockOut, good, "2", "出库数量不能大于库存数量!", Box::Quantity, true},
+        {&stockOut, with([](Line &l) { l.quantity = "1"; }), "0", "出库数量不能大于库存数量!", Box::Quantity, true},
+        {&stockOut, with([](Line &l) { l.quantity = "0"; }), "0", "出库数量不能小于1!", Box::Quantity, true},
+        {&stockOut, good, "-", "输入有错!", Box::Quantity, false},
+        {&stockOut, with([](Line &l) { l.price = "-1"; }), "9", "出库价格不能小于0!", Box::Price, true},
+        {&customerReturns, with([](Line &l) { l.supplier.clear(); l.quantity = "500"; }), "0", "", Box::Unit, false},
+        {&customerReturns, with([](Line &l) { l.quantity = "0"; }), "", "退货数量不能小于1!", Box::Quantity, true},
+        {&customerReturns, with([](Line &l) { l.price = "0"; }), "", "退货单价不能小于0!", Box::Price, true},
+        {&stockIn, with([](Line &l) { l.quantity = "1"; l.price = "21474836.47"; }), "", "", Box::Unit, false},
+        {&stockIn, with([](Line &l) { l.quantity = "1"; l.price = "21474836.471"; }), "", kBeyond, Box::Price, false},
+        {&stockOut, with([](Line &l) { l.quantity = "3"; l.price = "7158278.83"; }), "9", kBeyond, Box::Price, false},
+        {&customerReturns, with([](Line &l) { l.quantity = "9999999999"; }), "", kBeyond, Box::Price, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind().headerTable.toStdString() + " " + c.text.toStdString() + " q=" + c.line.quantity.toStdString());
@@ -313,31 +313,31 @@ TEST_F(StockDocumentTest, PickedPricesStartFromTheFamilysColumn)
 {
     addProduct("P1", 0);
     const QVariantMap product = *Db::row("select * from ProductInfo where ProCode='P1'");
-    EXPECT_EQ(pickedPrice(StockIn(), product), "1");
-    EXPECT_EQ(pickedPrice(StockOut(), product), "2.5");
-    EXPECT_EQ(pickedPrice(CustomerReturns(), product), "3.5");
+    EXPECT_EQ(pickedPrice(stockIn(), product), "1");
+    EXPECT_EQ(pickedPrice(stockOut(), product), "2.5");
+    EXPECT_EQ(pickedPrice(customerReturns(), product), "3.5");
 }
 
 TEST_F(StockDocumentTest, SearchMatchesNumberPartsAsPlainTextAndDatesInclusive)
 {
-    const QString a = addDocument(StockIn(), "2026/01/01");
+    const QString a = addDocument(stockIn(), "2026/01/01");
     Clock::advance(1);
-    const QString b = addDocument(StockIn(), "2026/01/31");
+    const QString b = addDocument(stockIn(), "2026/01/31");
     Clock::advance(1);
-    const QString c = addDocument(StockIn(), "2026/02/01");
+    const QString c = addDocument(stockIn(), "2026/02/01");
     auto numbers = [](const Query &q) {
         QStringList out;
         for (const auto &row : Db::rows(q.sql, q.params))
             out << row.value("RKCode").toString();
         return out;
     };
-    EXPECT_EQ(numbers(headerQuery(StockIn(), "", std::nullopt)), QStringList({c, b, a}));
-    EXPECT_EQ(numbers(headerQuery(StockIn(), "", std::pair(QDate(2026, 1, 1), QDate(2026, 1, 31)))), QStringList({b, a}));
-    EXPECT_EQ(numbers(headerQuery(StockIn(), b.mid(8), std::nullopt)), QStringList({b}));
-    EXPECT_EQ(numbers(headerQuery(StockIn(), b.mid(2, 6), std::pair(QDate(2026, 1, 31), QDate(2026, 2, 1)))),
+    EXPECT_EQ(numbers(headerQuery(stockIn(), "", std::nullopt)), QStringList({c, b, a}));
+    EXPECT_EQ(numbers(headerQuery(stockIn(), "", std::pair(QDate(2026, 1, 1), QDate(2026, 1, 31)))), QStringList({b, a}));
+    EXPECT_EQ(numbers(headerQuery(stockIn(), b.mid(8), std::nullopt)), QStringList({b}));
+    EXPECT_EQ(numbers(headerQuery(stockIn(), b.mid(2, 6), std::pair(QDate(2026, 1, 31), QDate(2026, 2, 1)))),
               QStringList({c, b}));
     for (const char *pattern : {"%", "_", "RK%", "0_0"})
-        EXPECT_TRUE(numbers(headerQuery(StockIn(), pattern, std::nullopt)).isEmpty()) << pattern;
+        EXPECT_TRUE(numbers(headerQuery(stockIn(), pattern, std::nullopt)).isEmpty()) << pattern;
 }
 
 } // namespace

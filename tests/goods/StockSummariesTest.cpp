@@ -54,10 +54,10 @@ protected:
 
 TEST_F(StockSummariesTest, ModeSummaryListsUnauditedDocumentsWithPurchaseMoneyZero)
 {
-    const QString audited = document(StockIn(), "采购入库", "2026/03/01", {{"P1", "甲商行", 3}});
-    ASSERT_EQ(audit(StockIn(), audited).outcome, Outcome::Done);
-    const QString open = document(StockIn(), "客户退货", "2026/03/02", {{"P2", "乙商行", 4}});
-    document(StockIn(), "采购入库", "2025/11/30", {{"P1", "甲商行", 1}}); // before the range
+    const QString audited = document(stockIn(), "采购入库", "2026/03/01", {{"P1", "甲商行", 3}});
+    ASSERT_EQ(audit(stockIn(), audited).outcome, Outcome::Done);
+    const QString open = document(stockIn(), "客户退货", "2026/03/02", {{"P2", "乙商行", 4}});
+    document(stockIn(), "采购入库", "2025/11/30", {{"P1", "甲商行", 1}}); // before the range
 
     DateRangeList w(StockSummaries::CommodityWarehousing_WarehousingMode());
     w.show();
@@ -82,7 +82,7 @@ TEST_F(StockSummariesTest, ModeSummaryListsUnauditedDocumentsWithPurchaseMoneyZe
     EXPECT_EQ(w.DBGridEh1->rowCount(), 0);
 
     // an audit then its cancel keeps the sum of the audit
-    ASSERT_EQ(cancelAudit(StockIn(), audited).outcome, Outcome::Done);
+    ASSERT_EQ(cancelAudit(stockIn(), audited).outcome, Outcome::Done);
     cbb2->setEditText("");
     w.btn1->click();
     EXPECT_EQ(column(w, "PurchaseMoney"), QStringList({"6", "0"}));
@@ -90,9 +90,9 @@ TEST_F(StockSummariesTest, ModeSummaryListsUnauditedDocumentsWithPurchaseMoneyZe
 
 TEST_F(StockSummariesTest, ProductSummaryBySupplierOrCategory)
 {
-    const QString first = document(StockOut(), "销售出库", "2026/03/01", {{"P1", "甲商行", 3}, {"P2", "乙商行", 2}});
-    const QString second = document(StockOut(), "盘损出库", "2026/03/05", {{"P2", "甲商行", 5}});
-    document(StockIn(), "采购入库", "2026/03/05", {{"P1", "甲商行", 9}}); // not a stock-out
+    const QString first = document(stockOut(), "销售出库", "2026/03/01", {{"P1", "甲商行", 3}, {"P2", "乙商行", 2}});
+    const QString second = document(stockOut(), "盘损出库", "2026/03/05", {{"P2", "甲商行", 5}});
+    document(stockIn(), "采购入库", "2026/03/05", {{"P1", "甲商行", 9}}); // not a stock-out
 
     DateRangeList w(StockSummaries::CommodityOutOfLibrary_CommodityMode());
     w.show();
@@ -126,8 +126,8 @@ TEST_F(StockSummariesTest, ProductSummaryBySupplierOrCategory)
 
 TEST_F(StockSummariesTest, StockInProductSummaryAndStockOutModeSummary)
 {
-    document(StockIn(), "采购入库", "2026/03/01", {{"P1", "甲商行", 3}});
-    const QString out = document(StockOut(), "销售出库", "2026/03/01", {{"P1", "甲商行", 2}});
+    document(stockIn(), "采购入库", "2026/03/01", {{"P1", "甲商行", 3}});
+    const QString out = document(stockOut(), "销售出库", "2026/03/01", {{"P1", "甲商行", 2}});
 
     DateRangeList in(StockSummaries::CommodityWarehousing_CommodityMode());
     in.show();

@@ -208,8 +208,8 @@ TEST_F(AddMemberTest, WhatCardOrBooksCannotKeepIsRefusedWhereTyped)
     EXPECT_EQ(window->edtPW->text(), QStringLiteral("1234"));
     issue();
     EXPECT_TRUE(announced()) << program.dialogs.texts().join(" | ").toStdString();
-    EXPECT_EQ(QXKVU::BlockText(dump(card).block(12)), QStringLiteral("欧阳明日上官司马"));
-    EXPECT_EQ(QXKVU::BlockText(dump(card).block(6)), QStringLiteral("1234"));
+    EXPECT_EQ(QXKVU::blockText(dump(card).block(12)), QStringLiteral("欧阳明日上官司马"));
+    EXPECT_EQ(QXKVU::blockText(dump(card).block(6)), QStringLiteral("1234"));
     EXPECT_EQ(member().value_or(QVariantMap()).value(QStringLiteral("CName1")).toString(), QStringLiteral("欧阳明日上官司马"));
 }
 
@@ -234,7 +234,7 @@ TEST_F(AddMemberTest, IssueWritesTheCardAndTheMemberRows)
 
         // The card.
         ASSERT_FALSE(QXKVU::ReadUID().isEmpty()) << "bound to this installation and in use";
-        const QXKVU::MemberCardData read = QXKVU::ReadMemberCard();
+        const QXKVU::MemberCardData read = QXKVU::readMemberCard();
         EXPECT_EQ(read.activeDate, QStringLiteral("2024/05/01"));
         EXPECT_EQ(read.validDate, QStringLiteral("2100/01/01"));
         EXPECT_EQ(read.password, QString::fromLatin1(c.password));
@@ -376,7 +376,7 @@ TEST(CardPassword, FitsTheCardAndTheCountersBox)
         {QStringLiteral("ab😀"), false}, // no GBK character
     };
     for (const auto &[password, fits] : cases)
-        EXPECT_EQ(AddMember::CardPasswordFits(password), fits) << password.toStdString();
+        EXPECT_EQ(AddMember::cardPasswordFits(password), fits) << password.toStdString();
 }
 
 TEST_F(AddMemberTest, CardWhoseIssueStoppedBeforeItsValuesIsIssuedAgain)
@@ -404,7 +404,7 @@ TEST_F(AddMemberTest, CardWhoseIssueStoppedBeforeItsValuesIsIssuedAgain)
     ASSERT_TRUE(member());
     EXPECT_EQ(member()->value(QStringLiteral("CName1")).toString(), QStringLiteral("O'Brien"));
     EXPECT_EQ(MifareCard::valueOf(dump(card).block(50)), 0);
-    EXPECT_EQ(QXKVU::BlockText(dump(card).block(12)), QStringLiteral("O'Brien"));
+    EXPECT_EQ(QXKVU::blockText(dump(card).block(12)), QStringLiteral("O'Brien"));
 }
 
 // An issue that stops anywhere after the card was bound leaves a card of this
@@ -485,7 +485,7 @@ TEST_F(AddMemberTest, IssueStoppedAnywhereIsIssuedAgainAsItsNoteSays)
         EXPECT_EQ(member()->value(QStringLiteral("CName1")).toString(), QStringLiteral("O'Brien"));
         for (int block : {48, 49, 50})
             EXPECT_EQ(MifareCard::valueOf(dump(card).block(block)), 0) << block;
-        EXPECT_EQ(QXKVU::BlockText(dump(card).block(12)), QStringLiteral("O'Brien"));
+        EXPECT_EQ(QXKVU::blockText(dump(card).block(12)), QStringLiteral("O'Brien"));
     }
 }
 
@@ -503,7 +503,7 @@ TEST_F(AddMemberTest, RefusedInUseMarkIsWrittenAgainBeforeTheIssueGoesOn)
     }
     EXPECT_TRUE(announced()) << program.dialogs.texts().join(" | ").toStdString();
     ASSERT_TRUE(member());
-    EXPECT_EQ(QXKVU::BlockText(dump(card).block(QXKVU::MemberCard::InUse)), QXKVU::InUseText);
+    EXPECT_EQ(QXKVU::blockText(dump(card).block(QXKVU::MemberCard::InUse)), QXKVU::InUseText);
 }
 
 // A card of this shop from before an older backup was restored: 12.50 on it,
@@ -518,7 +518,7 @@ TEST_F(AddMemberTest, CardHoldingMoneyWithoutRowOrRecordIsIssuedOverOnlyWhenTheO
     restored.balance = 1250;
     restored.times = 3;
     restored.points = 20;
-    ASSERT_TRUE(QXKVU::WriteMemberCard(restored).isEmpty());
+    ASSERT_TRUE(QXKVU::writeMemberCard(restored).isEmpty());
     const QByteArray before = dump(card).bytes();
     auto questions = [this] {
         QStringList out;

@@ -98,7 +98,7 @@ protected:
         QXKVU::MemberCardContent content = sampleMember();
         content.balance = cents;
         content.times = times;
-        EXPECT_TRUE(QXKVU::WriteMemberCard(content).isEmpty());
+        EXPECT_TRUE(QXKVU::writeMemberCard(content).isEmpty());
         Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CName1,Balance,Budget1) values(?,?,?,?)"),
                  {QString::number(n), QStringLiteral("张三"), cents / 100.0, times});
         SimulatedReader::takeAway(folder);
@@ -147,14 +147,14 @@ TEST_F(BatchADMemberTest, ThreeCardsIssuedUntilTheDialogIsCancelled)
             {"sex1", "男"}, {"CardsType1", "计次卡"}, {"Levels", "金卡"}, {"Discount", "0.85"},
             {"Balance", "0"}, {"Budget1", "0"}, {"Points1", "0"}, {"ActivationDate1", "2024/05/01"},
             {"Validity1", "2099/01/01"}, {"Operator1", "admin"}, {"Description1", "批次A"},
-            {"pass1", Passwords::Encipher(QStringLiteral("8888"))}};
+            {"pass1", Passwords::encipher(QStringLiteral("8888"))}};
         for (const auto &[column, value] : expected)
             EXPECT_EQ(row->value(QString::fromLatin1(column)).toString(), value) << column;
         EXPECT_EQ(row->value(QStringLiteral("MPhoto")).isNull(), n != 2);
 
         lay(cards.at(n - 1));
         ASSERT_FALSE(QXKVU::ReadUID().isEmpty());
-        const QXKVU::MemberCardData card = QXKVU::ReadMemberCard();
+        const QXKVU::MemberCardData card = QXKVU::readMemberCard();
         EXPECT_EQ(card.name, QStringLiteral("批量会员"));
         EXPECT_EQ(card.sex, QStringLiteral("男"));
         EXPECT_EQ(card.password, QStringLiteral("8888"));
@@ -213,7 +213,7 @@ TEST_F(BatchADMemberTest, CardWhoseIssueStoppedBeforeItsValuesIsIssuedAgain)
     ASSERT_TRUE(member(QStringLiteral("7")));
     lay(halfIssued);
     ASSERT_FALSE(QXKVU::ReadUID().isEmpty());
-    EXPECT_EQ(QXKVU::ReadMemberCard().balance, 0);
+    EXPECT_EQ(QXKVU::readMemberCard().balance, 0);
 }
 
 // A card of this shop with money on it, without member row or record of its
@@ -224,7 +224,7 @@ TEST_F(BatchADMemberTest, CardHoldingMoneyIsIssuedOverWhenTheOperatorSaysSo)
     QXKVU::MemberCardContent content = sampleMember();
     content.points = 0;
     content.times = 0;
-    ASSERT_TRUE(QXKVU::WriteMemberCard(content).isEmpty()); // 12.5 yuan
+    ASSERT_TRUE(QXKVU::writeMemberCard(content).isEmpty()); // 12.5 yuan
     noIssueDialogLeftAfter(4000);
     program.dialogs.answer(true);
     feed(QStringLiteral("WriteCard"), {restored});
@@ -236,7 +236,7 @@ TEST_F(BatchADMemberTest, CardHoldingMoneyIsIssuedOverWhenTheOperatorSaysSo)
         << program.dialogs.records()[0].text.toStdString();
     EXPECT_EQ(lines(), QStringList{QStringLiteral("第 1 个会员发卡成功! 会员编号: 7")});
     lay(restored);
-    EXPECT_EQ(QXKVU::ReadMemberCard().balance, 0);
+    EXPECT_EQ(QXKVU::readMemberCard().balance, 0);
 }
 
 // An issue cut off inside the value sector: the points block holds a value,
@@ -245,8 +245,8 @@ TEST_F(BatchADMemberTest, CardHoldingMoneyIsIssuedOverWhenTheOperatorSaysSo)
 TEST_F(BatchADMemberTest, CardCutOffInsideTheValueSectorIsIssuedAgainNotCancelled)
 {
     const QString cutOff = layIssued(QStringLiteral("cut"), serialOf(7));
-    ASSERT_TRUE(QXKVU::Authenticate(QXKVU::SectorOf(QXKVU::MemberCard::Points)));
-    ASSERT_TRUE(QXKVU::InitValue(QXKVU::MemberCard::Points, 0));
+    ASSERT_TRUE(QXKVU::authenticate(QXKVU::sectorOf(QXKVU::MemberCard::Points)));
+    ASSERT_TRUE(QXKVU::initValue(QXKVU::MemberCard::Points, 0));
     SimulatedReader::takeAway(folder);
 
     program.dialogs.answer(true);
@@ -264,7 +264,7 @@ TEST_F(BatchADMemberTest, CardCutOffInsideTheValueSectorIsIssuedAgainNotCancelle
     ASSERT_TRUE(member(QStringLiteral("7")));
     lay(cutOff);
     ASSERT_FALSE(QXKVU::ReadUID().isEmpty());
-    const QXKVU::MemberCardData card = QXKVU::ReadMemberCard();
+    const QXKVU::MemberCardData card = QXKVU::readMemberCard();
     EXPECT_EQ(card.balance, 0);
     EXPECT_EQ(card.times, 0);
 }
@@ -311,7 +311,7 @@ TEST_F(BatchADMemberTest, CancelWipesEmptyCardsAndRefusesOneWithMoney)
     }
     lay(withMoney);
     EXPECT_FALSE(QXKVU::ReadUID().isEmpty());
-    EXPECT_EQ(QXKVU::ReadMemberCard().balance, 500);
+    EXPECT_EQ(QXKVU::readMemberCard().balance, 500);
 }
 
 namespace {

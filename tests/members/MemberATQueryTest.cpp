@@ -30,7 +30,7 @@ protected:
         const QString path = layIssued();
         QXKVU::MemberCardContent content = sampleMember();
         content.balance = cents;
-        EXPECT_TRUE(QXKVU::WriteMemberCard(content).isEmpty());
+        EXPECT_TRUE(QXKVU::writeMemberCard(content).isEmpty());
         return path;
     }
     QString lastText() const
@@ -145,7 +145,7 @@ TEST_F(MemberATQueryTest, ASecondReadOverwritesOnlyWhatItReads)
     content.password.clear();
     content.name = QStringLiteral("李四");
     content.balance = 0;
-    ASSERT_TRUE(QXKVU::WriteMemberCard(content).isEmpty());
+    ASSERT_TRUE(QXKVU::writeMemberCard(content).isEmpty());
     edit(other, [](MifareCard &c) { c.setKeys(3, foreignKey(), foreignKey()); });
     lay(other);
     window->btnReadCard->click();

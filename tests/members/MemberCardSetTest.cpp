@@ -36,7 +36,7 @@ public:
         if (m_mode == OtherCard) {
             MifareCard other = MifareCard::blank(QByteArray::fromHex("0000CCCC"));
             other.setBlock(QXKVU::MemberCard::IssuerId, QByteArray::fromHex(Session::SDID.toLatin1()));
-            other.setBlock(QXKVU::MemberCard::InUse, QXKVU::TextBlock(QXKVU::InUseText));
+            other.setBlock(QXKVU::MemberCard::InUse, QXKVU::textBlock(QXKVU::InUseText));
             other.save(SimulatedReader::cardOnReader(SimulatedReader::cardFolder()));
         }
         return false;
@@ -75,7 +75,7 @@ protected:
     }
     void stop(const QString &path)
     {
-        edit(path, [](MifareCard &c) { c.setBlock(2, QXKVU::TextBlock(QStringLiteral("False"))); });
+        edit(path, [](MifareCard &c) { c.setBlock(2, QXKVU::textBlock(QStringLiteral("False"))); });
     }
     // A replacement of the stopped old card with the setting on: no stop
     // step, the new card laid down after the first question.
@@ -89,7 +89,7 @@ protected:
         program.dialogs.answer(true);
         w.btn1->click();
     }
-    static QString blockText(const QString &path, int block) { return QXKVU::BlockText(dump(path).block(block)); }
+    static QString blockText(const QString &path, int block) { return QXKVU::blockText(dump(path).block(block)); }
     static QString column(const QString &sql) { return Db::scalar(sql).toString(); }
 
     QString oldCard, newCard;
@@ -119,7 +119,7 @@ TEST_F(MemberCardSetTest, RefusedStopOfTheOldCardIsSaidWithTheCardThatStaysLive)
     const QString rows = DatabaseLock::dump();
     for (const auto &[mode, what, marker, note] : cases) {
         SCOPED_TRACE(what);
-        edit(oldCard, [](MifareCard &c) { c.setBlock(2, QXKVU::TextBlock(QStringLiteral("True"))); });
+        edit(oldCard, [](MifareCard &c) { c.setBlock(2, QXKVU::textBlock(QStringLiteral("True"))); });
         lay(oldCard);
         MemberCardSet w;
         w.show();

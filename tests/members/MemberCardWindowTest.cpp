@@ -216,7 +216,7 @@ TEST_F(MemberCardWindowTest, ValueChangesStopAtTheFirstThatFailsAndTheCardGoesBa
     const QByteArray before = dump(a).bytes();
     QXKVU::CardEdit card;
     // The balance block cannot hold the sum: the times are never changed.
-    EXPECT_FALSE(MemberCardWindow::ChangeValues(card, {{QXKVU::MemberCard::Points, 30},
+    EXPECT_FALSE(MemberCardWindow::changeValues(card, {{QXKVU::MemberCard::Points, 30},
                                                        {QXKVU::MemberCard::Balance, INT32_MAX},
                                                        {QXKVU::MemberCard::Times, 4}}));
     EXPECT_EQ(value(a, 48), 150);
@@ -224,7 +224,7 @@ TEST_F(MemberCardWindowTest, ValueChangesStopAtTheFirstThatFailsAndTheCardGoesBa
     EXPECT_TRUE(card.undo());
     EXPECT_EQ(dump(a).bytes(), before);
     QXKVU::CardEdit again;
-    EXPECT_TRUE(MemberCardWindow::ChangeValues(again, {{QXKVU::MemberCard::Points, 30}, {QXKVU::MemberCard::Balance, -250}}));
+    EXPECT_TRUE(MemberCardWindow::changeValues(again, {{QXKVU::MemberCard::Points, 30}, {QXKVU::MemberCard::Balance, -250}}));
     EXPECT_EQ(value(a, 48), 150);
     EXPECT_EQ(value(a, 50), 1000);
 }
@@ -318,7 +318,7 @@ protected:
     void expectAgree(const QString &path)
     {
         const QVariantMap row = member(number());
-        EXPECT_EQ(row.value(QStringLiteral("Balance")).toString(), QXKVU::CentsText(value(path, 50)));
+        EXPECT_EQ(row.value(QStringLiteral("Balance")).toString(), QXKVU::centsText(value(path, 50)));
         EXPECT_EQ(row.value(QStringLiteral("Budget1")).toString(), QString::number(value(path, 49)));
         EXPECT_EQ(row.value(QStringLiteral("Points1")).toString(), QString::number(value(path, 48)));
     }

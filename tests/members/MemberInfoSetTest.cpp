@@ -73,10 +73,10 @@ TEST_F(MemberInfoSetTest, SavingIsRefusedUntilALevelIsPickedThenCardAndRowFollow
     EXPECT_EQ(program.dialogs.records().first().text,
               QStringLiteral("您正在修改会员 ") + number() + QStringLiteral(" 的信息，是否继续?"));
     const MifareCard after = dump(card);
-    EXPECT_EQ(QXKVU::BlockText(after.block(12)), QStringLiteral("张三丰"));
-    EXPECT_EQ(QXKVU::BlockText(after.block(13)), QStringLiteral("男"));
-    EXPECT_EQ(QXKVU::BlockText(after.block(21)), QStringLiteral("计次卡"));
-    EXPECT_EQ(QXKVU::BlockText(after.block(22)), QStringLiteral("普通会员"));
+    EXPECT_EQ(QXKVU::blockText(after.block(12)), QStringLiteral("张三丰"));
+    EXPECT_EQ(QXKVU::blockText(after.block(13)), QStringLiteral("男"));
+    EXPECT_EQ(QXKVU::blockText(after.block(21)), QStringLiteral("计次卡"));
+    EXPECT_EQ(QXKVU::blockText(after.block(22)), QStringLiteral("普通会员"));
     EXPECT_EQ(value(card, 50), 1250) << "balances stay";
     const QVariantMap row = member(number());
     const std::pair<const char *, QString> expected[] = {
@@ -167,7 +167,7 @@ TEST_F(MemberInfoSetTest, SecondSectorFailingPutsTheFirstBackAndRecordsNothing)
         c.setKeys(5, QByteArray::fromHex("FFFFFFFFFFFF"), QByteArray::fromHex("FFFFFFFFFFFF"));
     });
     change([&] { flaky.reader->changesLeft = 2; });
-    EXPECT_EQ(QXKVU::BlockText(dump(card).block(12)), QStringLiteral("张三丰"));
+    EXPECT_EQ(QXKVU::blockText(dump(card).block(12)), QStringLiteral("张三丰"));
     EXPECT_EQ(program.dialogs.texts().last(),
               QStringLiteral("对不起, 写卡失败, 卡片未能恢复原状, 本次操作未记录!\n会员编号: ") + number()
                   + QStringLiteral("\n卡片现有:\n会员姓名 张三丰 (原 张三)\n此卡下次读卡时将自动恢复原状.\n"
@@ -178,7 +178,7 @@ TEST_F(MemberInfoSetTest, SecondSectorFailingPutsTheFirstBackAndRecordsNothing)
     // The card takes changes again: its next read puts the name back.
     flaky.reader->changesLeft = -1;
     w->act1->trigger();
-    EXPECT_EQ(QXKVU::BlockText(dump(card).block(12)), QStringLiteral("张三"));
+    EXPECT_EQ(QXKVU::blockText(dump(card).block(12)), QStringLiteral("张三"));
     EXPECT_EQ(w->edtUserName->text(), QStringLiteral("张三"));
     w->reject();
 }
@@ -233,7 +233,7 @@ TEST_F(MemberInfoSetTest, ReadingAnotherMemberEmptiesTheBoxesTheNewRowDoesNotFil
     auto content = sampleMember();
     content.name = QStringLiteral("王五");
     const QString b = layIssued(QStringLiteral("b"), QByteArray::fromHex("0000BBBB"));
-    ASSERT_TRUE(QXKVU::WriteMemberCard(content).isEmpty()); // no member row
+    ASSERT_TRUE(QXKVU::writeMemberCard(content).isEmpty()); // no member row
 
     lay(a);
     auto w = open<MemberInfoSet>();
@@ -279,7 +279,7 @@ TEST_F(MemberInfoSetTest, SaveIsRefusedWhenTheReadLeftAWrittenBoxEmpty)
         // Read again, the save goes through.
         w->act1->trigger();
         save(*w);
-        EXPECT_EQ(QXKVU::BlockText(dump(card).block(21)), QStringLiteral("储值/折扣/计次卡"));
+        EXPECT_EQ(QXKVU::blockText(dump(card).block(21)), QStringLiteral("储值/折扣/计次卡"));
         EXPECT_EQ(member(number()).value(QStringLiteral("CName1")).toString(), QStringLiteral("张三"));
         EXPECT_EQ(count(QStringLiteral("MembershipInfoSetList")), 1);
         w->reject();

@@ -72,7 +72,7 @@ TEST_F(MemberPWSetTest, DifferentRepetitionIsRefusedAndBothBoxesEmptied)
     EXPECT_TRUE(w->edt2->text().isEmpty());
     EXPECT_TRUE(w->edt3->text().isEmpty());
     EXPECT_EQ(w->focusWidget(), w->edt2);
-    EXPECT_EQ(QXKVU::BlockText(dump(card).block(6)), QStringLiteral("4321"));
+    EXPECT_EQ(QXKVU::blockText(dump(card).block(6)), QStringLiteral("4321"));
     w->reject();
 }
 
@@ -90,14 +90,14 @@ TEST_F(MemberPWSetTest, PasswordTheCardCannotHoldIsRefused)
                                          "请重新输入!")});
     EXPECT_EQ(w->focusWidget(), w->edt2);
     EXPECT_TRUE(w->edt3->text().isEmpty());
-    EXPECT_EQ(QXKVU::BlockText(dump(card).block(6)), QStringLiteral("4321"));
+    EXPECT_EQ(QXKVU::blockText(dump(card).block(6)), QStringLiteral("4321"));
 
     // Eight fit the card exactly.
     w->edt2->setText(QStringLiteral("一二三四五六七八"));
     w->edt3->setText(QStringLiteral("一二三四五六七八"));
     program.dialogs.answer(true);
     w->btn1->click();
-    EXPECT_EQ(QXKVU::BlockText(dump(card).block(6)), QStringLiteral("一二三四五六七八"));
+    EXPECT_EQ(QXKVU::blockText(dump(card).block(6)), QStringLiteral("一二三四五六七八"));
     w->reject();
 }
 
@@ -111,7 +111,7 @@ TEST_F(MemberPWSetTest, EnterMovesToTheRepetitionAndThenChanges)
     w->edt3->setText(QStringLiteral("77"));
     program.dialogs.answer(true);
     enter(w->edt3);
-    EXPECT_EQ(QXKVU::BlockText(dump(card).block(6)), QStringLiteral("77"));
+    EXPECT_EQ(QXKVU::blockText(dump(card).block(6)), QStringLiteral("77"));
     EXPECT_FALSE(w->isVisible());
 }
 

@@ -31,7 +31,7 @@ TEST(MemberValidSetRenewed, CalendarMonthsKeepTheDayOrEndTheMonth)
         {QDate(2013, 12, 31), 99, QDate(2022, 3, 31)},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(MemberValidSet::Renewed(c.valid, c.months), c.renewed) << c.valid.toString().toStdString();
+        EXPECT_EQ(MemberValidSet::renewed(c.valid, c.months), c.renewed) << c.valid.toString().toStdString();
 }
 
 TEST_F(MemberValidSetTest, RenewalCountsFromTheCardsDateOnCardRowAndHistory)
@@ -48,7 +48,7 @@ TEST_F(MemberValidSetTest, RenewalCountsFromTheCardsDateOnCardRowAndHistory)
 
     EXPECT_EQ(program.dialogs.records().first().text,
               QStringLiteral("您正在为会员 ''") + number() + QStringLiteral("'' 进行续期，是否继续?"));
-    EXPECT_EQ(QXKVU::BlockText(dump(card).block(5)), QStringLiteral("2014/03/15"));
+    EXPECT_EQ(QXKVU::blockText(dump(card).block(5)), QStringLiteral("2014/03/15"));
     EXPECT_EQ(member(number()).value(QStringLiteral("Validity1")).toString(), QStringLiteral("2014/03/15"));
     const auto row = Db::row(QStringLiteral("select * from MembershipRenewalList"));
     ASSERT_TRUE(row);
@@ -77,7 +77,7 @@ TEST_F(MemberValidSetTest, MonthsOutsideOneToNinetyNineEmptyTheBoxAndNothingElse
         EXPECT_EQ(w->focusWidget(), w->edtM);
     }
     EXPECT_EQ(w->edtM->maxLength(), 2);
-    EXPECT_EQ(QXKVU::BlockText(dump(card).block(5)), QStringLiteral("2013/03/15"));
+    EXPECT_EQ(QXKVU::blockText(dump(card).block(5)), QStringLiteral("2013/03/15"));
     EXPECT_EQ(count(QStringLiteral("MembershipRenewalList")), 0);
     w->reject();
 }

@@ -74,8 +74,8 @@ TEST_F(MembershipPinCardTest, CancelWipesACardWithoutMoneyOrTimesAndTheCardCanBe
 TEST_F(MembershipPinCardTest, CancelOfACardWhoseIssueStoppedSaysItIsIssuedAgain)
 {
     const QString card = layIssued();
-    ASSERT_TRUE(QXKVU::Authenticate(QXKVU::SectorOf(QXKVU::MemberCard::Points)));
-    ASSERT_TRUE(QXKVU::InitValue(QXKVU::MemberCard::Points, 0));
+    ASSERT_TRUE(QXKVU::authenticate(QXKVU::sectorOf(QXKVU::MemberCard::Points)));
+    ASSERT_TRUE(QXKVU::initValue(QXKVU::MemberCard::Points, 0));
     const QByteArray before = dump(card).bytes();
     for (const bool row : {false, true}) {
         SCOPED_TRACE(row ? "member row" : "no member row");
@@ -143,7 +143,7 @@ TEST_F(MembershipPinCardTest, CancelIsRefusedBeforeTheQuestionWhileTheCardHoldsM
         program.dialogs.clear();
         w->btn1->click();
         EXPECT_EQ(program.dialogs.texts(), QStringList{c.refusal});
-        EXPECT_EQ(dump(card).block(2), QXKVU::TextBlock(QStringLiteral("True")));
+        EXPECT_EQ(dump(card).block(2), QXKVU::textBlock(QStringLiteral("True")));
         EXPECT_FALSE(member(number()).isEmpty());
         EXPECT_EQ(count(QStringLiteral("MemberAddAndDelRecords")), 0);
         w->reject();
@@ -211,7 +211,7 @@ TEST_F(MembershipPinCardTest, WithoutAMemberOrWithAnotherCardNothingIsWritten)
         w->reject();
     }
     for (const QString &card : {a, b})
-        EXPECT_EQ(dump(card).block(2), QXKVU::TextBlock(QStringLiteral("True")));
+        EXPECT_EQ(dump(card).block(2), QXKVU::textBlock(QStringLiteral("True")));
     EXPECT_EQ(count(QStringLiteral("CustomerInfo")), 2);
     EXPECT_EQ(count(QStringLiteral("MemberAddAndDelRecords")), 0);
 }
@@ -230,7 +230,7 @@ TEST_F(MembershipPinCardTest, StopMarksOnlyBlockTwoAndEveryMemberWindowRefusesTh
         EXPECT_FALSE(w->isVisible());
     }
     const MifareCard after = dump(card);
-    EXPECT_EQ(after.block(2), QXKVU::TextBlock(QStringLiteral("False")));
+    EXPECT_EQ(after.block(2), QXKVU::textBlock(QStringLiteral("False")));
     for (int block = 1; block < 64; ++block)
         if (block != 2) {
             EXPECT_EQ(after.block(block), before.block(block)) << block;

@@ -204,8 +204,8 @@ TEST(PendingCardChangeBlock, WhatASettlementDoesWithABlock)
 {
     using enum PendingCardChange::BlockAction;
     const auto value = [](qint32 v, quint8 address = 50) { return MifareCard::valueBlock(v, address); };
-    const QByteArray name = QXKVU::TextBlock(QStringLiteral("张三"));
-    const QByteArray newName = QXKVU::TextBlock(QStringLiteral("李四"));
+    const QByteArray name = QXKVU::textBlock(QStringLiteral("张三"));
+    const QByteArray newName = QXKVU::textBlock(QStringLiteral("李四"));
     const QByteArray blank(16, '\0');
     const QByteArray issuer = QByteArray::fromHex("00112233445566778899AABBCCDDEEFF");
     struct Case
@@ -231,7 +231,7 @@ TEST(PendingCardChangeBlock, WhatASettlementDoesWithABlock)
         {"row moved, the change never reached the card", value(1250), value(11250), value(1250), 11250, EndRecord},
         {"text that never reached the card", name, newName, name, {}, EndRecord},
         {"text that reached the card", name, newName, newName, {}, PutBack},
-        {"other text since", name, newName, QXKVU::TextBlock(QStringLiteral("王五")), {}, KeepCardChanged},
+        {"other text since", name, newName, QXKVU::textBlock(QStringLiteral("王五")), {}, KeepCardChanged},
         {"a row figure beside a text block", name, newName, newName, 1250, PutBack},
         {"a binding that reached a blank card", blank, issuer, issuer, {}, PutBack},
         {"a binding that never reached the card", blank, issuer, blank, {}, EndRecord},
@@ -254,7 +254,7 @@ TEST_F(PendingCardChangeTest, AWipedCardWhoseCancelWasNotRecordedComesBack)
     {
         QXKVU::CardEdit card(QStringLiteral("会员销卡"));
         ASSERT_FALSE(QXKVU::ReadUID().isEmpty());
-        for (int block : QXKVU::BlankedBlocks())
+        for (int block : QXKVU::blankedBlocks())
             ASSERT_TRUE(card.keep(block));
         ASSERT_TRUE(card.blank());
     }
@@ -424,7 +424,7 @@ TEST_F(PendingCardChangeTest, ASettlementWritesOnlyTheCardItRead)
     figures.balance = 11250;
     figures.points = 130;
     const QString other = layIssued(QStringLiteral("other"), QByteArray::fromHex("87654321"));
-    ASSERT_TRUE(QXKVU::WriteMemberCard(figures).isEmpty());
+    ASSERT_TRUE(QXKVU::writeMemberCard(figures).isEmpty());
     lay(path);
     {
         FlakyReaderScope flaky;

@@ -317,11 +317,11 @@ protected:
         QXKVU::MemberCardContent content = sampleMember();
         content.password.clear();
         content.balance = cents;
-        EXPECT_TRUE(QXKVU::WriteMemberCard(content).isEmpty());
+        EXPECT_TRUE(QXKVU::writeMemberCard(content).isEmpty());
         SimulatedReader::takeAway(folder);
         Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CardsType1,Levels,CName1,Balance,Points1,Discount,"
                                 "TEL1) values(?,?,?,?,?,?,?,?)"),
-                 {kNumber, content.cardType, content.level, content.name, QXKVU::CentsText(cents),
+                 {kNumber, content.cardType, content.level, content.name, QXKVU::centsText(cents),
                   QString::number(content.points), QStringLiteral("1"), QString()});
         usePcsc();
         return path;
@@ -349,11 +349,11 @@ TEST_F(PcscEndToEnd, IssueDepositCheckoutLeaveTheCardAsTheSimulatedReaderDoes)
         EXPECT_EQ(count("Deposit"), 1);
         EXPECT_EQ(count("ConsumerRecord"), 1);
         EXPECT_EQ(QXKVU::HexToDec(QXKVU::ReadUID()), kNumber) << "read back: this installation's card, in use";
-        const QXKVU::MemberCardData read = QXKVU::ReadMemberCard();
+        const QXKVU::MemberCardData read = QXKVU::readMemberCard();
         EXPECT_EQ(read.name, QStringLiteral("张三丰"));
         EXPECT_EQ(read.cardType, QStringLiteral("储值/折扣/计次卡"));
         EXPECT_EQ(read.balance, 10000 - 1700) << "100 deposited, 20 at 0.85";
-        EXPECT_EQ(balance(), QXKVU::CentsText(read.balance.value_or(-1)));
+        EXPECT_EQ(balance(), QXKVU::centsText(read.balance.value_or(-1)));
         return dump(path).bytes();
     };
 
@@ -453,14 +453,14 @@ TEST_F(PcscEndToEnd, RefusalsAndRecovery)
     edit(path, [](MifareCard &c) { c.setKeys(3, foreignKey(), foreignKey()); });
     put(path);
     ASSERT_EQ(QXKVU::ReadUID(), QStringLiteral("12345678"));
-    const QXKVU::MemberCardData read = QXKVU::ReadMemberCard();
+    const QXKVU::MemberCardData read = QXKVU::readMemberCard();
     EXPECT_FALSE(read.name.has_value()) << "sector 3 does not open with the shop's key";
     EXPECT_EQ(read.cardType, QStringLiteral("储值/折扣/计次卡")) << "the next sector opens after the refusal";
     EXPECT_EQ(read.balance, 5000);
-    ASSERT_TRUE(QXKVU::Authenticate(0));
-    EXPECT_FALSE(QXKVU::WriteZeros(0)) << "never block 0";
-    EXPECT_FALSE(QXKVU::WriteZeros(3)) << "never a trailer";
-    EXPECT_FALSE(QXKVU::WriteZeros(4)) << "sector 1 is not granted";
+    ASSERT_TRUE(QXKVU::authenticate(0));
+    EXPECT_FALSE(QXKVU::writeZeros(0)) << "never block 0";
+    EXPECT_FALSE(QXKVU::writeZeros(3)) << "never a trailer";
+    EXPECT_FALSE(QXKVU::writeZeros(4)) << "sector 1 is not granted";
     EXPECT_EQ(dump(path).block(3), MifareCard::blank(kSerial).block(3));
 
     // A reader name no reader has, and an unknown driver: no reader opens.
@@ -477,8 +477,8 @@ TEST_F(PcscEndToEnd, RefusalsAndRecovery)
     takeAway();
     daemon.end();
     EXPECT_EQ(QXKVU::ReadUID(), QString());
-    EXPECT_FALSE(QXKVU::Authenticate(12));
-    QXKVU::Beep(); // the computer's beep, never a failure
+    EXPECT_FALSE(QXKVU::authenticate(12));
+    QXKVU::beep(); // the computer's beep, never a failure
     const QString why = daemon.start();
     ASSERT_TRUE(why.isEmpty()) << why.toStdString();
     put(path);

@@ -72,20 +72,20 @@ TEST_F(DepositTest, BonusOfTheHighestRuleNotAboveTheAmount)
     const char *cases[][2] = {{"1000", "1120"}, {"499.99", "539.99"}, {"80", "80"},     {"500", "560"},
                               {"1000.75", "1120.75"}, {"999", "1059"}, {"100", "110"}};
     for (const auto &c : cases)
-        EXPECT_EQ(MemberDeposit::Credited(QLatin1String(c[0])), QLatin1String(c[1])) << c[0];
+        EXPECT_EQ(MemberDeposit::credited(QLatin1String(c[0])), QLatin1String(c[1])) << c[0];
     Db::exec(QStringLiteral("delete from DepositMethod"));
-    EXPECT_EQ(MemberDeposit::Credited(QStringLiteral("1000")), QStringLiteral("1000")) << "no rule";
+    EXPECT_EQ(MemberDeposit::credited(QStringLiteral("1000")), QStringLiteral("1000")) << "no rule";
 }
 
 TEST_F(DepositTest, StoredRulesWithASignNeverTakeAway)
 {
     addRule(500, -60);
     pointsOnDeposits(QStringLiteral("100"), QStringLiteral("-1"));
-    EXPECT_EQ(MemberDeposit::Credited(QStringLiteral("500")), QStringLiteral("500")) << "not 440";
-    EXPECT_EQ(PointsRule::Points(500, PointsRule::OnRecharge()), 0);
+    EXPECT_EQ(MemberDeposit::credited(QStringLiteral("500")), QStringLiteral("500")) << "not 440";
+    EXPECT_EQ(PointsRule::points(500, PointsRule::onRecharge()), 0);
     pointsOnDeposits(QStringLiteral("1"), QStringLiteral("1"));
-    EXPECT_EQ(PointsRule::Points(-500, PointsRule::OnRecharge()), 0) << "a package stored with a negative amount";
-    EXPECT_EQ(PointsRule::Points(500, PointsRule::OnRecharge()), 500);
+    EXPECT_EQ(PointsRule::points(-500, PointsRule::onRecharge()), 0) << "a package stored with a negative amount";
+    EXPECT_EQ(PointsRule::points(500, PointsRule::onRecharge()), 500);
 }
 
 TEST_F(DepositTest, TypingShowsCreditAndPoints)

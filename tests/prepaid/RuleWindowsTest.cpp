@@ -217,8 +217,8 @@ TEST_F(RuleWindowsTest, PointsRule)
         program.setting(QStringLiteral("Points"), QStringLiteral("RecordMode"), QLatin1String(c.mode));
         program.setting(QStringLiteral("Points"), QStringLiteral("RecordYuan"), QLatin1String(c.yuan));
         program.setting(QStringLiteral("Points"), QStringLiteral("RecordPoint"), QLatin1String(c.point));
-        EXPECT_EQ(PointsRule::Points(c.amount, PointsRule::OnRecharge()), c.recharge);
-        EXPECT_EQ(PointsRule::Points(c.amount, PointsRule::OnSale()), c.sale);
+        EXPECT_EQ(PointsRule::points(c.amount, PointsRule::onRecharge()), c.recharge);
+        EXPECT_EQ(PointsRule::points(c.amount, PointsRule::onSale()), c.sale);
     }
 }
 

@@ -81,13 +81,13 @@ TEST_F(DamagedDatabaseTest, AStartNamesTheDamagedFileAndWritesNothingIntoIt)
             } else {
                 ASSERT_TRUE(started);
                 EXPECT_TRUE(Db::damaged());
-                EXPECT_EQ(told, Db::DamageRefusal() + "\n" + backups);
+                EXPECT_EQ(told, Db::damageRefusal() + "\n" + backups);
                 EXPECT_TRUE(told.startsWith("数据库文件已损坏: " + shown() + "\n")) << told.toStdString();
                 EXPECT_TRUE(told.contains("\"数据库还原\"")) << told.toStdString();
                 program.dialogs.clear();
                 w.close();
                 EXPECT_EQ(program.dialogs.texts(),
-                          QStringList({"数据库文件已损坏, 损坏的数据库不作备份, 本次未自动备份.\n原因: " + Db::DamageRefusal()}));
+                          QStringList({"数据库文件已损坏, 损坏的数据库不作备份, 本次未自动备份.\n原因: " + Db::damageRefusal()}));
             }
         }
         Db::close();
@@ -118,7 +118,7 @@ TEST_F(DamagedDatabaseTest, AListStoppedByADamagedPageSaysWhyAndNoSaveGoesIntoTh
     ASSERT_TRUE(Db::open(database()));
     ASSERT_FALSE(Db::damaged()) << "the damage lies deeper than the first rows";
 
-    const QString why = "对不起, 查询失败! " + Db::DamageRefusal();
+    const QString why = "对不起, 查询失败! " + Db::damageRefusal();
     {
         DateRangeList list(ConsumerQueries::MemberConsumerQuery());
         list.show();
@@ -144,7 +144,7 @@ TEST_F(DamagedDatabaseTest, AListStoppedByADamagedPageSaysWhyAndNoSaveGoesIntoTh
     program.dialogs.answer(true);
     add.btn1->click();
     EXPECT_EQ(program.dialogs.texts(), QStringList({"正在增加供应商信息，是否继续?",
-                                                    "对不起, 供应商信息添加失败!\n原因: " + Db::DamageRefusal()}));
+                                                    "对不起, 供应商信息添加失败!\n原因: " + Db::damageRefusal()}));
     Db::close();
     EXPECT_EQ(DamagedFile::hash(database()), before);
 }

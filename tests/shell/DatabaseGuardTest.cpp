@@ -209,7 +209,7 @@ TEST(DatabaseGuardChild, First)
     });
     poll.start(10);
     QTimer::singleShot(60000, [] { QCoreApplication::quit(); }); // never outlives its test
-    ICProject::Run();
+    ICProject::run();
 }
 
 TEST(DatabaseGuardChild, Second)
@@ -222,7 +222,7 @@ TEST(DatabaseGuardChild, Second)
         ++logins;
         return false; // the login cancelled: the start ends there
     };
-    const int code = ICProject::Run();
+    const int code = ICProject::run();
     QJsonArray boxes;
     for (const QString &text : dialogs.texts())
         boxes.append(text);

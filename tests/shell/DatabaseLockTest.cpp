@@ -185,7 +185,7 @@ TEST_F(DatabaseLockTest, EveryMenuWindowUnderAnotherProgramsLockKeepsTheProgramR
             pressEveryButton(item);
             // each window tells its own failures: none is left to the guard
             for (qsizetype i = seen; i < hook.records.size(); ++i) {
-                EXPECT_NE(hook.records[i].text, ICProject::FailureText(sentence));
+                EXPECT_NE(hook.records[i].text, ICProject::failureText(sentence));
                 if (!saysWhy(hook.records[i].text))
                     unexplained << item->objectName() + QStringLiteral(": ") + hook.records[i].text;
             }
@@ -220,7 +220,7 @@ TEST_F(DatabaseLockTest, AFailureAHandlerLetsOutIsToldAndTheCloseStillEmptiesThe
     for (const Dialogs::Record &record : hook.records)
         told << record.text;
     // failures one after another are told once, until that box is closed
-    EXPECT_EQ(told, QStringList({ICProject::FailureText("另一程序正在使用数据库, 请稍后再试."), ICProject::FailureText(QString())}));
+    EXPECT_EQ(told, QStringList({ICProject::failureText("另一程序正在使用数据库, 请稍后再试."), ICProject::failureText(QString())}));
     EXPECT_EQ(told.first(), "对不起, 操作失败!\n原因: 另一程序正在使用数据库, 请稍后再试.");
     ASSERT_TRUE(window.isVisible());
     EXPECT_EQ(Db::scalar("select count(*) from ConsumerTempTable").toInt(), 1);
@@ -277,7 +277,7 @@ TEST_F(DatabaseLockTest, AStartThatCannotCreateTheRecordOfCardChangesSaysSoAndWa
         ICSystem::LoginOverride = [&] { return loggedIn = true; };
         QElapsedTimer clock;
         clock.start();
-        const bool started = ICSystem::StartUp(nullptr);
+        const bool started = ICSystem::startUp(nullptr);
         EXPECT_GE(clock.elapsed(), Db::BusyTimeoutMs - 100) << "the program's own busy time-out was waited out";
         Dialogs::setHook(&hook);
         q.finish();

@@ -36,12 +36,12 @@ protected:
 
     void setAdminPassword(const QString &password)
     {
-        Db::exec("update AdminInfo set PW=? where UserName='admin'", {Passwords::Encipher(password)});
+        Db::exec("update AdminInfo set PW=? where UserName='admin'", {Passwords::encipher(password)});
     }
     void addUser(const QString &name, const QString &password, const QString &group, const QString &display)
     {
         Db::exec("insert into AdminInfo(UserName,PW,DeptName,EmployeeName) values(?,?,?,?)",
-                 {name, Passwords::Encipher(password), group, display});
+                 {name, Passwords::encipher(password), group, display});
     }
     // Opens the window as the main window does (its opening runs on show).
     std::unique_ptr<login> open()
@@ -99,7 +99,7 @@ TEST_F(LoginTest, FirstStartAsksForTheAdminPasswordTwice)
     type(*w, "  s3cret", "  s3cret");
     EXPECT_EQ(w->result(), QDialog::Accepted);
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(adminPassword(), Passwords::Encipher("s3cret"));
+    EXPECT_EQ(adminPassword(), Passwords::encipher("s3cret"));
     EXPECT_NE(adminPassword(), "s3cret");
     expectLoggedIn("admin", "超级用户", "凯途");
     EXPECT_EQ(program.dialogs.texts(), QStringList({"恭喜您! 用户\"admin\"的密码已设置成功!"}));
@@ -167,7 +167,7 @@ TEST_F(LoginTest, FirstStartWithoutAnAdminRowGivesTheBuiltInUserItsRowBack)
     EXPECT_EQ(w->result(), QDialog::Accepted);
     const auto row = Db::row("select * from AdminInfo where UserName='admin'");
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->value("PW").toString(), Passwords::Encipher("pw"));
+    EXPECT_EQ(row->value("PW").toString(), Passwords::encipher("pw"));
     EXPECT_EQ(row->value("DeptName").toString(), "超级用户");
     EXPECT_EQ(row->value("EmployeeName").toString(), "凯途");
 }
@@ -283,7 +283,7 @@ TEST_F(NormalLoginTest, UsersThatCannotBeReadAreToldAndNoAttemptIsCounted)
     program.dialogs.clear();
     auto again = open();
     type(*again, "Lily", "pass1");
-    EXPECT_EQ(program.dialogs.texts(), QStringList({"对不起, 查询失败! " + Db::DamageRefusal()}));
+    EXPECT_EQ(program.dialogs.texts(), QStringList({"对不起, 查询失败! " + Db::damageRefusal()}));
     EXPECT_EQ(login::Verified, 0);
     EXPECT_TRUE(again->isVisible());
     EXPECT_TRUE(Session::LoginUser.isEmpty());
@@ -428,15 +428,15 @@ protected:
     {
         CardTest::SetUp();
         Session::LoginUser.clear();
-        Db::exec("update AdminInfo set PW=? where UserName='admin'", {Passwords::Encipher("root")});
+        Db::exec("update AdminInfo set PW=? where UserName='admin'", {Passwords::encipher("root")});
         Db::exec("insert into AdminInfo(UserName,PW,DeptName,EmployeeName) values(?,?,?,?)",
-                 {"Lily", Passwords::Encipher("pass1"), "收银员", "小李"});
+                 {"Lily", Passwords::encipher("pass1"), "收银员", "小李"});
     }
     // A staff login card for a user, lying on the reader.
     QString layStaffCard(const QString &user, const QString &password)
     {
         const QString path = layBlank("staff");
-        EXPECT_EQ(QXKVU::WriteStaffCard(user, password), QXKVU::StaffCardWrite::Written);
+        EXPECT_EQ(QXKVU::writeStaffCard(user, password), QXKVU::StaffCardWrite::Written);
         SimulatedReader::resetBeeps();
         return path;
     }

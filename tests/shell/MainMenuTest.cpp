@@ -327,7 +327,7 @@ protected:
     {
         MainMenuTest::SetUp();
         Db::exec("insert into AdminInfo(UserName,PW,DeptName,EmployeeName) values(?,?,?,?)",
-                 {"lily", Passwords::Encipher("old"), "收银员", "小李"});
+                 {"lily", Passwords::encipher("old"), "收银员", "小李"});
         Session::LoginUser = "lily";
     }
     QString storedPassword() const
@@ -354,7 +354,7 @@ TEST_F(OwnPasswordTest, MatchingAnswersStoreTheEncipheredPassword)
     program.dialogs.answer(QString("new pw"));
     program.dialogs.answer(QString("new pw"));
     item("N16")->trigger();
-    EXPECT_EQ(storedPassword(), Passwords::Encipher("new pw"));
+    EXPECT_EQ(storedPassword(), Passwords::encipher("new pw"));
     EXPECT_EQ(prompts(), QStringList({first, again, "恭喜, 登录密码修改成功!"}));
     EXPECT_EQ(program.dialogs.records().last().countdownMs, 5000);
 }
@@ -378,7 +378,7 @@ TEST_F(OwnPasswordTest, CancelOrEmptyAnswerChangesNothing)
             program.dialogs.answer(a);
         item("N16")->trigger();
         EXPECT_EQ(prompts(), c.prompts) << c.name;
-        EXPECT_EQ(storedPassword(), Passwords::Encipher("old")) << c.name;
+        EXPECT_EQ(storedPassword(), Passwords::encipher("old")) << c.name;
         EXPECT_EQ(program.dialogs.pendingAnswers(), 0) << c.name;
     }
 }
@@ -389,7 +389,7 @@ TEST_F(OwnPasswordTest, BlankPasswordIsRefusedAndAskedAgain)
         program.dialogs.answer(a);
     item("N16")->trigger();
     EXPECT_EQ(prompts(), QStringList({first, again, "对不起, 请先输入登录密码...", first}));
-    EXPECT_EQ(storedPassword(), Passwords::Encipher("old"));
+    EXPECT_EQ(storedPassword(), Passwords::encipher("old"));
 }
 
 TEST_F(OwnPasswordTest, PasswordLongerThanTheLoginBoxIsRefusedAndAskedAgain)
@@ -402,7 +402,7 @@ TEST_F(OwnPasswordTest, PasswordLongerThanTheLoginBoxIsRefusedAndAskedAgain)
     item("N16")->trigger();
     EXPECT_EQ(prompts(), QStringList({first, again, "对不起, 登录密码最多 18 个字符, 请重新输入!", first, again,
                                       "恭喜, 登录密码修改成功!"}));
-    EXPECT_EQ(storedPassword(), Passwords::Encipher(QString(18, QLatin1Char('b'))));
+    EXPECT_EQ(storedPassword(), Passwords::encipher(QString(18, QLatin1Char('b'))));
 }
 
 TEST_F(OwnPasswordTest, DifferentAnswersRepeatBothPrompts)
@@ -412,7 +412,7 @@ TEST_F(OwnPasswordTest, DifferentAnswersRepeatBothPrompts)
     item("N16")->trigger();
     EXPECT_EQ(prompts(), QStringList({first, again, "对不起, 两次登录密码不相同! 请重新输入", first, again,
                                       "恭喜, 登录密码修改成功!"}));
-    EXPECT_EQ(storedPassword(), Passwords::Encipher("three"));
+    EXPECT_EQ(storedPassword(), Passwords::encipher("three"));
 }
 
 TEST_F(OwnPasswordTest, UserRemovedSinceLoginGetsTheFailureNote)
@@ -428,14 +428,14 @@ TEST_F(OwnPasswordTest, ValuesAreBoundNotSpliced)
 {
     // A user whose name carries an apostrophe changes only their own row.
     Db::exec("insert into AdminInfo(UserName,PW,DeptName,EmployeeName) values(?,?,?,?)",
-             {"o'neil", Passwords::Encipher("x"), "收银员", "欧"});
+             {"o'neil", Passwords::encipher("x"), "收银员", "欧"});
     Session::LoginUser = "o'neil";
     program.dialogs.answer(QString("it's"));
     program.dialogs.answer(QString("it's"));
     item("N16")->trigger();
     EXPECT_EQ(Db::scalar("select PW from AdminInfo where UserName=?", {"o'neil"}).toString(),
-              Passwords::Encipher("it's"));
-    EXPECT_EQ(storedPassword(), Passwords::Encipher("old"));
+              Passwords::encipher("it's"));
+    EXPECT_EQ(storedPassword(), Passwords::encipher("old"));
 }
 
 } // namespace

@@ -107,7 +107,7 @@ TEST_F(MainWindowTest, ProgramLogsInBeforeItBuildsItsMainWindow)
         QCoreApplication::quit();
     });
     poll.start(10);
-    const int code = ICProject::Run();
+    const int code = ICProject::run();
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
 
     EXPECT_EQ(code, 0);
@@ -267,7 +267,7 @@ TEST_F(MainWindowTest, OpensCentredAndRestoresToTheWorkingSize)
 
 TEST_F(MainWindowTest, StandardButtonsReadInChinese)
 {
-    QTranslator *translator = ICProject::InstallQtTranslations();
+    QTranslator *translator = ICProject::installQtTranslations();
     ASSERT_NE(translator, nullptr) << "Qt's translations (qt6-translations-l10n) are installed";
     QMessageBox box(QMessageBox::Information, "信息", "x", QMessageBox::Ok | QMessageBox::Cancel);
     QMessageBox question(QMessageBox::Information, "提示", "x", QMessageBox::Yes | QMessageBox::No);
@@ -285,7 +285,7 @@ TEST_F(MainWindowTest, TheProgramSpeaksChineseWhateverTheMachineLocale)
 {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    ICProject::SetChineseLocale();
+    ICProject::setChineseLocale();
     const QLocale own;
     QLocale::setDefault(before);
     EXPECT_EQ(own.name(), "zh_CN");
@@ -502,9 +502,9 @@ TEST(InstanceGuard, SecondStartSaysSoAndTouchesNothing)
 {
     QTemporaryDir runtime;
     QTemporaryDir folder;
-    auto first = ICProject::AcquireInstanceGuard(runtime.path());
+    auto first = ICProject::acquireInstanceGuard(runtime.path());
     ASSERT_TRUE(first);
-    EXPECT_FALSE(ICProject::AcquireInstanceGuard(runtime.path()));
+    EXPECT_FALSE(ICProject::acquireInstanceGuard(runtime.path()));
 
     ScriptedDialogs dialogs;
     Dialogs::setHook(&dialogs);
@@ -512,7 +512,7 @@ TEST(InstanceGuard, SecondStartSaysSoAndTouchesNothing)
     const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const int code = ICProject::Run();
+    const int code = ICProject::run();
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
     ProgramFolder::setPath(QString());
     Dialogs::setHook(nullptr);
@@ -524,5 +524,5 @@ TEST(InstanceGuard, SecondStartSaysSoAndTouchesNothing)
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
 
     first.reset();
-    EXPECT_TRUE(ICProject::AcquireInstanceGuard(runtime.path()));
+    EXPECT_TRUE(ICProject::acquireInstanceGuard(runtime.path()));
 }

@@ -91,7 +91,7 @@ TEST_F(OperationGuideTest, StepsOpenTheirWindowsOnlyWithTheRight)
     // Every step is bound to its item.
     const QStringList items = {"N21", "N14", "N24", "N19", "N94", "N23", "N32", "N60"};
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(OperationGuide::Steps()[i].second, items[i]);
+        EXPECT_EQ(OperationGuide::steps()[i].second, items[i]);
 }
 
 TEST_F(OperationGuideTest, TheBoxIsRememberedHoweverTheGuideCloses)

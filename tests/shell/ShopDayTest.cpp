@@ -127,7 +127,7 @@ protected:
         Db::exec(QStringLiteral("insert into RechargeWay(Amounts1,Times1,Notes1) values('50','10','十次卡')"));
         Db::exec(QStringLiteral("insert into UnitOfMeasurement(MTypes,Units) values('班次设置','早班')"));
         Db::exec(QStringLiteral("insert into AdminInfo(UserName,PW,DeptName,EmployeeName) values(?,?,?,?)"),
-                 {QStringLiteral("lily"), Passwords::Encipher(QStringLiteral("lily8")), QStringLiteral("收银员"),
+                 {QStringLiteral("lily"), Passwords::encipher(QStringLiteral("lily8")), QStringLiteral("收银员"),
                   QStringLiteral("莉莉")});
         ICSystem::LoginOverride = [] {
             Session::LoginUser = QStringLiteral("admin");
@@ -427,7 +427,7 @@ TEST_F(ShopDayTest, MemberReadAfterAWalkInCartPaysOnlyWithItsPassword)
     m.balance = 10000;
     m.points = 0;
     m.times = 0;
-    ASSERT_TRUE(QXKVU::WriteMemberCard(m).isEmpty());
+    ASSERT_TRUE(QXKVU::writeMemberCard(m).isEmpty());
     Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CName1,Balance,Points1,Budget1,Discount) "
                             "values(?,?,?,?,?,?)"),
              {kMember, QStringLiteral("张三"), QStringLiteral("100"), QStringLiteral("0"), QStringLiteral("0"),

@@ -86,7 +86,7 @@ protected:
         m.level = QStringLiteral("金卡");
         m.points = 120;
         m.times = 5;
-        m.balance = *QXKVU::Cents(12.5);
+        m.balance = *QXKVU::cents(12.5);
         return m;
     }
     static QByteArray foreignKey() { return QByteArray::fromHex("A0A1A2A3A4A5"); }

@@ -38,11 +38,11 @@ protected:
                   const QString &mobile = QStringLiteral("13800000000"))
     {
         const QString path = layIssued(name, serial);
-        EXPECT_TRUE(QXKVU::WriteMemberCard(content).isEmpty());
+        EXPECT_TRUE(QXKVU::writeMemberCard(content).isEmpty());
         Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1,CardsType1,Levels,CName1,sex1,TEL1,Description1,"
                                 "Balance,Budget1,Points1) values(?,?,?,?,?,?,?,?,?,?)"),
-                 {QXKVU::MemberNumber(serial), content.cardType, content.level, content.name, content.sex, mobile,
-                  QStringLiteral("老顾客"), QXKVU::CentsText(content.balance), content.times,
+                 {QXKVU::memberNumber(serial), content.cardType, content.level, content.name, content.sex, mobile,
+                  QStringLiteral("老顾客"), QXKVU::centsText(content.balance), content.times,
                   QString::number(content.points)});
         return path;
     }

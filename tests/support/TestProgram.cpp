@@ -78,12 +78,12 @@ QString TestProgram::file(const QString &relative) const
 
 void TestProgram::setting(const QString &section, const QString &key, const QString &value)
 {
-    FunctionLibrary::SysconfigFile(file(QStringLiteral("Sysconfig.ini"))).WriteString(section, key, value);
+    FunctionLibrary::SysconfigFile(file(QStringLiteral("Sysconfig.ini"))).writeString(section, key, value);
 }
 
 QString TestProgram::setting(const QString &section, const QString &key) const
 {
-    return FunctionLibrary::SysconfigFile(file(QStringLiteral("Sysconfig.ini"))).ReadString(section, key, QString());
+    return FunctionLibrary::SysconfigFile(file(QStringLiteral("Sysconfig.ini"))).readString(section, key, QString());
 }
 
 bool waitUntil(const std::function<bool()> &done, int ms)

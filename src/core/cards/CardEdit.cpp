@@ -23,11 +23,11 @@ bool unfinishedIssue(const QString &serial)
     // The binding writes "True" after the issuer id; a stopped card stays
     // stopped.
     if (rf_read(icdev, InUse, sWriteData) != 0
-        || (sWriteData != QByteArray(16, '\0') && sWriteData != TextBlock(InUseText)))
+        || (sWriteData != QByteArray(16, '\0') && sWriteData != textBlock(InUseText)))
         return false;
-    if (Authenticate(SectorOf(Name)) && ReadText(Name) == StaffCardName)
+    if (authenticate(sectorOf(Name)) && readText(Name) == StaffCardName)
         return false;
-    if (Authenticate(SectorOf(StaffCard::UserName)) && !ReadText(StaffCard::UserName).value_or(QString()).isEmpty())
+    if (authenticate(sectorOf(StaffCard::UserName)) && !readText(StaffCard::UserName).value_or(QString()).isEmpty())
         return false;
     try {
         return !Db::exists(QStringLiteral("select 1 from CustomerInfo where CardsName1=?"), {HexToDec(serial)});
@@ -43,16 +43,16 @@ bool unfinishedIssue(const QString &serial)
 QString heldValues()
 {
     using namespace MemberCard;
-    const bool open = Authenticate(SectorOf(Balance));
+    const bool open = authenticate(sectorOf(Balance));
     QStringList held;
     bool something = false;
     for (int block : {Balance, Times, Points}) {
         QByteArray bytes;
         if (!open || rf_read(icdev, static_cast<quint8>(block), bytes) != 0) {
-            held << BlockName(block) + QStringLiteral(" 未能读取");
+            held << blockName(block) + QStringLiteral(" 未能读取");
             something = true;
         } else if (const std::optional<qint32> value = MifareCard::valueOf(bytes)) {
-            held << BlockName(block) + QLatin1Char(' ') + BlockFigure(block, bytes);
+            held << blockName(block) + QLatin1Char(' ') + blockFigure(block, bytes);
             something = something || *value != 0;
         }
     }
@@ -67,12 +67,12 @@ QString WriteDogID(Binding &binding)
     binding.change.clear();
     binding.refusal.clear();
     QString serial;
-    if (!ReadIssuerId(serial, &binding.serial))
+    if (!readIssuerId(serial, &binding.serial))
         return QString();
     const QByteArray before = sWriteData.left(16);
     if (sWriteData1 != BlankIssuerId) {
         if (sWriteData1 != Session::SDID || !unfinishedIssue(serial)) {
-            Beep();
+            beep();
             return QString();
         }
         // Without a record of its issue, a card holding money may be one
@@ -82,7 +82,7 @@ QString WriteDogID(Binding &binding)
             const QString held = heldValues();
             if (!held.isEmpty()) {
                 if (!binding.bindOver) {
-                    Beep();
+                    beep();
                     return QString();
                 }
                 QByteArray now;
@@ -90,8 +90,8 @@ QString WriteDogID(Binding &binding)
                     return QString();
             }
         }
-        if (!Authenticate(0)) {
-            Beep();
+        if (!authenticate(0)) {
+            beep();
             return QString();
         }
     }
@@ -106,7 +106,7 @@ QString WriteDogID(Binding &binding)
     // the binding is done when the mark is written (a card of this shop
     // without the mark is bound again at the next look).
     sdata = InUseText;
-    if (!WriteText(MemberCard::InUse, sdata))
+    if (!writeText(MemberCard::InUse, sdata))
         return QString();
     return serial;
 }
@@ -163,7 +163,7 @@ void CardEdit::forgetRecord()
 
 bool CardEdit::open(int block)
 {
-    return !m_serial.isEmpty() && Authenticate(SectorOf(block));
+    return !m_serial.isEmpty() && authenticate(sectorOf(block));
 }
 
 const CardEdit::Kept *CardEdit::kept(int block) const
@@ -176,7 +176,7 @@ const CardEdit::Kept *CardEdit::kept(int block) const
 
 bool CardEdit::reread(int block)
 {
-    const std::optional<BlockData> read = ReadBlock(block);
+    const std::optional<BlockData> read = readBlock(block);
     if (!read)
         return false;
     m_bytes.insert(block, read->bytes);
@@ -206,15 +206,15 @@ void CardEdit::forget(int block)
 bool CardEdit::blank()
 {
     using namespace MemberCard;
-    for (int block : BlankedBlocks()) {
+    for (int block : blankedBlocks()) {
         const bool valueBlock = block == Points || block == Times || block == Balance;
         if (kept(block)
             && !announce(block, valueBlock ? MifareCard::valueBlock(0, quint8(block)) : QByteArray(16, '\0')))
             return false;
     }
-    const bool blanked = BlankCard();
+    const bool blanked = blankCard();
     bool known = true;
-    for (int block : BlankedBlocks()) {
+    for (int block : blankedBlocks()) {
         if (!kept(block))
             continue;
         if (open(block)) {
@@ -254,7 +254,7 @@ bool CardEdit::add(int block, qint32 amount)
         return true;
     if (!announce(block, MifareCard::valueBlock(*before + amount, quint8(block))))
         return false;
-    const bool stepped = amount > 0 ? Increment(block, amount) : Decrement(block, -amount);
+    const bool stepped = amount > 0 ? increment(block, amount) : decrement(block, -amount);
     return readBack(block) && value(block) && qint64(*value(block)) == qint64(*before) + amount && stepped;
 }
 
@@ -262,16 +262,16 @@ bool CardEdit::setValue(int block, qint32 v)
 {
     if (!keep(block) || !announce(block, MifareCard::valueBlock(v, quint8(block))))
         return false;
-    const bool written = InitValue(block, v);
+    const bool written = initValue(block, v);
     return readBack(block) && value(block) == v && written;
 }
 
 bool CardEdit::writeText(int block, const QString &text)
 {
-    if (!keep(block) || !announce(block, TextBlock(text)))
+    if (!keep(block) || !announce(block, textBlock(text)))
         return false;
-    const bool written = WriteText(block, text);
-    return readBack(block) && m_bytes.value(block) == TextBlock(text) && written;
+    const bool written = QXKVU::writeText(block, text);
+    return readBack(block) && m_bytes.value(block) == textBlock(text) && written;
 }
 
 void CardEdit::refuse(const QString &note)
@@ -287,28 +287,28 @@ std::optional<qint32> CardEdit::value(int block) const
 
 bool CardEdit::restore(const Kept &k)
 {
-    if (!Authenticate(SectorOf(k.block)) || !reread(k.block))
+    if (!authenticate(sectorOf(k.block)) || !reread(k.block))
         return false;
-    SendBack(k.block, {m_bytes.value(k.block), value(k.block)}, {k.bytes, k.value});
+    sendBack(k.block, {m_bytes.value(k.block), value(k.block)}, {k.bytes, k.value});
     return readBack(k.block) && (k.value ? value(k.block) == k.value : m_bytes.value(k.block) == k.bytes);
 }
 
 QString CardEdit::describe(const Kept &k) const
 {
-    const bool hidden = BlockHidden(k.block);
-    const QString name = BlockName(k.block);
+    const bool hidden = blockHidden(k.block);
+    const QString name = blockName(k.block);
     if (k.value) {
         const std::optional<qint32> now = value(k.block);
-        return name + QLatin1Char(' ') + (now ? ValueText(k.block, *now) : QStringLiteral("(无法读取)"))
-               + QStringLiteral(" (原 ") + ValueText(k.block, *k.value) + QLatin1Char(')');
+        return name + QLatin1Char(' ') + (now ? valueText(k.block, *now) : QStringLiteral("(无法读取)"))
+               + QStringLiteral(" (原 ") + valueText(k.block, *k.value) + QLatin1Char(')');
     }
-    const QString was = hidden ? QString() : QStringLiteral(" (原 ") + BlockText(k.bytes) + QLatin1Char(')');
+    const QString was = hidden ? QString() : QStringLiteral(" (原 ") + blockText(k.bytes) + QLatin1Char(')');
     const auto now = m_bytes.constFind(k.block);
     if (now == m_bytes.constEnd())
         return name + QStringLiteral(" (无法读取)") + was;
     if (hidden)
         return name + QStringLiteral(" (已改写)");
-    return name + QLatin1Char(' ') + BlockText(*now) + was;
+    return name + QLatin1Char(' ') + blockText(*now) + was;
 }
 
 bool CardEdit::undo()
@@ -362,8 +362,8 @@ QString CardEdit::failedNote(const QString &member, const QString &what) const
     if (!m_refusal.isEmpty())
         return m_refusal;
     if (m_short >= 0)
-        return QStringLiteral("对不起, 卡内") + BlockName(m_short) + QStringLiteral("不足 (卡内现有 ")
-               + ValueText(m_short, value(m_short).value_or(0)) + QStringLiteral("), 本次") + what
+        return QStringLiteral("对不起, 卡内") + blockName(m_short) + QStringLiteral("不足 (卡内现有 ")
+               + valueText(m_short, value(m_short).value_or(0)) + QStringLiteral("), 本次") + what
                + QStringLiteral("未记录, 请重新读卡后再试!");
     return QString();
 }

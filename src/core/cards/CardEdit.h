@@ -84,7 +84,7 @@ public:
     // Keeps what a block holds before a routine of its own changes it; the
     // value of a value block is then known.
     bool keep(int block);
-    // BlankCard(), with every kept block read back afterwards (a block that
+    // blankCard(), with every kept block read back afterwards (a block that
     // cannot be is unknown, as after any other step); true when the card is
     // blank.
     bool blank();

@@ -31,7 +31,7 @@ constexpr Figure kFigures[] = {
 // in yuan (cents as the shortest decimal), times and points as whole numbers.
 QString figureText(int block, qint32 value)
 {
-    return block == QXKVU::MemberCard::Balance ? QXKVU::CentsText(value) : QString::number(value);
+    return block == QXKVU::MemberCard::Balance ? QXKVU::centsText(value) : QString::number(value);
 }
 
 // The figures a card was written with, as the row holds them.
@@ -112,7 +112,7 @@ Result change(QXKVU::CardEdit &card, const Change &change)
 {
     if (change.writeCard) {
         const bool written = change.writeCard(card);
-        QXKVU::Beep();
+        QXKVU::beep();
         if (!written) {
             // Nothing is recorded for a card that was not written. Unless the
             // database refused the change before the card was touched, what

@@ -52,7 +52,7 @@ void saveIssued(const QString &member, const QList<QPair<QString, QVariant>> &co
                 const QXKVU::MemberCardContent &card);
 
 // Inside the transaction that records a card written whole with `card`
-// (WriteMemberCard, which reads every value back, without a failed sector):
+// (writeMemberCard, which reads every value back, without a failed sector):
 // writes into the member's existing row the balance, times and points the
 // card now holds. A replacement records the new card's figures so. Throws
 // Db::Error.

@@ -73,8 +73,8 @@ bool PcscReader::open(int /*port*/, int /*baud*/)
     }
     m_key = *key;
     auto ini = FunctionLibrary::SysconfigRun();
-    m_wanted = ini->ReadString(kSection, QStringLiteral("CardReaderName"), QString());
-    const QString beep = ini->ReadString(kSection, QStringLiteral("ReaderBeep"), QString()).remove(QLatin1Char(' '));
+    m_wanted = ini->readString(kSection, QStringLiteral("CardReaderName"), QString());
+    const QString beep = ini->readString(kSection, QStringLiteral("ReaderBeep"), QString()).remove(QLatin1Char(' '));
     m_beepCommand = QByteArray::fromHex(beep.toLatin1());
     if (m_beepCommand.toHex().compare(beep.toLatin1(), Qt::CaseInsensitive) != 0) {
         qWarning().noquote() << QStringLiteral("card reader: ReaderBeep=%1 is no hexadecimal command; the computer beeps")

@@ -79,7 +79,7 @@ std::optional<qint32> storedFigure(const QString &stored, int block)
 {
     const double number = Decimal::value(stored);
     if (block == QXKVU::MemberCard::Balance)
-        return QXKVU::Cents(number);
+        return QXKVU::cents(number);
     if (number != std::floor(number) || std::fabs(number) > std::numeric_limits<qint32>::max())
         return std::nullopt;
     return qint32(number);
@@ -153,23 +153,23 @@ bool settleBlock(const QByteArray &serial, const QVariantMap &row, const Books &
     const QByteArray before = QByteArray::fromHex(row.value(QStringLiteral("OldData")).toByteArray());
     const QByteArray after = QByteArray::fromHex(row.value(QStringLiteral("NewData")).toByteArray());
     QStringList &lines = done.changes.last().lines;
-    const QString name = BlockName(block) + QStringLiteral(": ");
-    const QString was = BlockFigure(block, before);
-    const QString meant = BlockFigure(block, after);
+    const QString name = blockName(block) + QStringLiteral(": ");
+    const QString was = blockFigure(block, before);
+    const QString meant = blockFigure(block, after);
 
     // Only the card the record is for: a card laid in its place is
     // neither read nor written.
     QByteArray now;
     if (!cardThere(serial))
         return false;
-    if (!Authenticate(SectorOf(block)) || rf_read(icdev, static_cast<quint8>(block), now) != 0) {
+    if (!authenticate(sectorOf(block)) || rf_read(icdev, static_cast<quint8>(block), now) != 0) {
         if (!cardThere(serial))
             return false;
         lines << name + QStringLiteral("未能读取, 未能处理");
         done.unsettled = true;
         return true;
     }
-    const QString held = BlockFigure(block, now);
+    const QString held = blockFigure(block, now);
     // A record from before the member's figures were kept beside it: the
     // member row must still hold what the block held before.
     std::optional<qint32> figure;
@@ -186,13 +186,13 @@ bool settleBlock(const QByteArray &serial, const QVariantMap &row, const Books &
         lines << name + QStringLiteral("原为 ") + was + QStringLiteral(", 应写入 ") + meant
                      + QStringLiteral(", 卡上现为 ") + (held.isEmpty() ? QStringLiteral("其他") : held)
                      + QStringLiteral(", 会员资料中现为 ")
-                     + BlockFigure(block, MifareCard::valueBlock(*figure, quint8(block)))
+                     + blockFigure(block, MifareCard::valueBlock(*figure, quint8(block)))
                      + QStringLiteral(", 卡片未作改动");
         done.kept << id;
         done.conflict = true;
         break;
     case BlockAction::PutBack:
-        if (cardThere(serial) && PutBack(block, before)) {
+        if (cardThere(serial) && putBack(block, before)) {
             lines << name
                          + (was.isEmpty() ? QStringLiteral("已恢复")
                                           : QStringLiteral("已由 ") + meant + QStringLiteral(" 恢复为 ") + was);
@@ -275,7 +275,7 @@ bool write(QString &change, const QByteArray &serial, const QString &operation, 
         // The key is the edit's only once a row holds it: a record the
         // database refused leaves nothing to delete afterwards.
         const QString key = change.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : change;
-        const QString member = QXKVU::MemberNumber(serial);
+        const QString member = QXKVU::memberNumber(serial);
         Db::exec(QStringLiteral("insert into PendingCardChange(ChangeID,CardSerial,MemberNO,Operation,BlockNO,OldData,"
                                 "NewData,AddDatetime,MemberData) values(?,?,?,?,?,?,?,?,?)"),
                  {key, serialText(serial), member, operation, block, QString::fromLatin1(before.toHex()), next,
@@ -419,7 +419,7 @@ Settlement settle()
         // the database takes.
         bool forward = true;
         for (auto it = done.putBack.crbegin(); it != done.putBack.crend(); ++it)
-            forward = cardThere(serial) && PutBack(it->first, it->second) && forward;
+            forward = cardThere(serial) && putBack(it->first, it->second) && forward;
         transaction.reset();
         if (forward && !done.left)
             return unread(QStringLiteral("未能处理卡片上未完成的操作: "), refused);
@@ -460,7 +460,7 @@ QString difference(const QString &member, const QXKVU::MemberCardData &card)
         if (storedFigure(stored, f.block) == f.onCard)
             continue;
         const QByteArray onCard = MifareCard::valueBlock(*f.onCard, quint8(f.block));
-        lines << BlockName(f.block) + QStringLiteral(": 卡上 ") + BlockFigure(f.block, onCard)
+        lines << blockName(f.block) + QStringLiteral(": 卡上 ") + blockFigure(f.block, onCard)
                      + QStringLiteral(", 会员资料中 ") + (stored.isEmpty() ? QStringLiteral("(空)") : stored)
                      + (f.block == MemberCard::Balance && !stored.isEmpty() ? QStringLiteral(" 元") : QString());
     }

@@ -58,7 +58,7 @@ bool zeroBlock(int block)
 
 } // namespace
 
-bool ReadIssuerId(QString &serial, QByteArray *serialBytes)
+bool readIssuerId(QString &serial, QByteArray *serialBytes)
 {
     if (rf_card(icdev, 0, sWriteData) != 0) {
         refusedSerial.clear();
@@ -69,8 +69,8 @@ bool ReadIssuerId(QString &serial, QByteArray *serialBytes)
     sWriteData1 = hex_asc(sWriteData, memberBytes(sWriteData));
     serial = sWriteData1;
     if (rf_authentication(icdev, 0) != 0) {
-        KeyRefused(sWriteData);
-        Beep();
+        keyRefused(sWriteData);
+        beep();
         return false;
     }
     refusedSerial.clear();
@@ -80,7 +80,7 @@ bool ReadIssuerId(QString &serial, QByteArray *serialBytes)
     return true;
 }
 
-void KeyRefused(const QByteArray &serial)
+void keyRefused(const QByteArray &serial)
 {
     if (serial == refusedSerial)
         return;
@@ -107,14 +107,14 @@ void CloseDvr()
 QString ReadUID()
 {
     QString serial;
-    if (!ReadIssuerId(serial))
+    if (!readIssuerId(serial))
         return QString();
     if (sWriteData1 != Session::SDID) {
-        Beep();
+        beep();
         return QString();
     }
-    if (rf_read(icdev, MemberCard::InUse, sWriteData) != 0 || BlockText(sWriteData) != InUseText) {
-        Beep();
+    if (rf_read(icdev, MemberCard::InUse, sWriteData) != 0 || blockText(sWriteData) != InUseText) {
+        beep();
         return QString();
     }
     return serial;
@@ -147,7 +147,7 @@ QString HexToDec(const QString &hex)
     return out;
 }
 
-QString MemberNumber(const QByteArray &serial)
+QString memberNumber(const QByteArray &serial)
 {
     return HexToDec(hex_asc(serial, memberBytes(serial)));
 }
@@ -155,7 +155,7 @@ QString MemberNumber(const QByteArray &serial)
 // The largest amount the program takes is what the balance block holds.
 static_assert(Decimal::MaxAmount * 100 == double(std::numeric_limits<qint32>::max()));
 
-std::optional<qint32> Cents(double yuan)
+std::optional<qint32> cents(double yuan)
 {
     if (!std::isfinite(yuan))
         return std::nullopt;
@@ -166,17 +166,17 @@ std::optional<qint32> Cents(double yuan)
     return static_cast<qint32>(std::llround(cents));
 }
 
-QString CentsText(qint32 cents)
+QString centsText(qint32 cents)
 {
     return Decimal::text(cents / 100.0);
 }
 
-QByteArray TextBlock(const QString &text)
+QByteArray textBlock(const QString &text)
 {
     return TextCodec::toGbk(text).left(16).leftJustified(16, '\0');
 }
 
-BlockFit TextFit(const QString &text)
+BlockFit textFit(const QString &text)
 {
     const QByteArray bytes = TextCodec::toGbk(text);
     if (text.contains(QChar(0)) || TextCodec::fromGbk(bytes) != text)
@@ -184,7 +184,7 @@ BlockFit TextFit(const QString &text)
     return bytes.size() > 16 ? BlockFit::TooLong : BlockFit::Fits;
 }
 
-QString BlockText(const QByteArray &block)
+QString blockText(const QByteArray &block)
 {
     QByteArray text = block.left(16);
     const qsizetype zero = text.indexOf('\0');
@@ -199,77 +199,77 @@ QString BlockText(const QByteArray &block)
     return TextCodec::fromGbk(text);
 }
 
-bool Authenticate(int sector)
+bool authenticate(int sector)
 {
     return rf_authentication(icdev, static_cast<quint8>(sector)) == 0;
 }
 
-std::optional<QString> ReadText(int block)
+std::optional<QString> readText(int block)
 {
     if (rf_read(icdev, static_cast<quint8>(block), sWriteData) != 0)
         return std::nullopt;
-    return BlockText(sWriteData);
+    return blockText(sWriteData);
 }
 
-bool WriteText(int block, const QString &text)
+bool writeText(int block, const QString &text)
 {
-    return rf_write(icdev, static_cast<quint8>(block), TextBlock(text)) == 0;
+    return rf_write(icdev, static_cast<quint8>(block), textBlock(text)) == 0;
 }
 
-bool WriteZeros(int block)
+bool writeZeros(int block)
 {
     return rf_write(icdev, static_cast<quint8>(block), QByteArray(16, '\0')) == 0;
 }
 
-std::optional<qint32> ReadValue(int block)
+std::optional<qint32> readValue(int block)
 {
     if (rf_readval(icdev, static_cast<quint8>(block), val) != 0)
         return std::nullopt;
     return val;
 }
 
-bool InitValue(int block, qint32 value)
+bool initValue(int block, qint32 value)
 {
     return rf_initval(icdev, static_cast<quint8>(block), value) == 0;
 }
 
-bool Increment(int block, qint32 amount)
+bool increment(int block, qint32 amount)
 {
     return rf_increment(icdev, static_cast<quint8>(block), amount) == 0;
 }
 
-bool Decrement(int block, qint32 amount)
+bool decrement(int block, qint32 amount)
 {
-    const std::optional<qint32> held = ReadValue(block);
+    const std::optional<qint32> held = readValue(block);
     if (!held || amount < 0 || amount > *held)
         return false;
     return rf_decrement(icdev, static_cast<quint8>(block), amount) == 0;
 }
 
-std::optional<QString> ReadPassword()
+std::optional<QString> readPassword()
 {
-    return ReadText(MemberCard::Password);
+    return readText(MemberCard::Password);
 }
 
-bool WritePassword(const QString &password)
+bool writePassword(const QString &password)
 {
-    return WriteText(MemberCard::Password, password);
+    return writeText(MemberCard::Password, password);
 }
 
-void Beep()
+void beep()
 {
     dev_beep(icdev, 1, 1, 1);
 }
 
-std::optional<BlockData> ReadBlock(int block)
+std::optional<BlockData> readBlock(int block)
 {
     QByteArray bytes;
     if (rf_read(icdev, static_cast<quint8>(block), bytes) != 0)
         return std::nullopt;
-    return BlockData{bytes.left(16), ReadValue(block)};
+    return BlockData{bytes.left(16), readValue(block)};
 }
 
-void SendBack(int block, const BlockData &now, const BlockData &was)
+void sendBack(int block, const BlockData &now, const BlockData &was)
 {
     if (!was.value) {
         if (now.bytes != was.bytes)
@@ -283,67 +283,67 @@ void SendBack(int block, const BlockData &now, const BlockData &was)
     const qint64 back = qint64(*was.value) - now.value.value_or(*was.value);
     bool stepped = false;
     if (now.value && back > 0 && back <= std::numeric_limits<qint32>::max())
-        stepped = Increment(block, qint32(back));
+        stepped = increment(block, qint32(back));
     else if (now.value && back < 0 && -back <= std::numeric_limits<qint32>::max())
-        stepped = Decrement(block, qint32(-back));
+        stepped = decrement(block, qint32(-back));
     if (!stepped)
-        InitValue(block, *was.value);
+        initValue(block, *was.value);
 }
 
-bool PutBack(int block, const QByteArray &bytes)
+bool putBack(int block, const QByteArray &bytes)
 {
     const BlockData was{bytes.left(16), MifareCard::valueOf(bytes)};
-    if (!Authenticate(SectorOf(block)))
+    if (!authenticate(sectorOf(block)))
         return false;
-    const std::optional<BlockData> now = ReadBlock(block);
+    const std::optional<BlockData> now = readBlock(block);
     if (!now)
         return false;
-    SendBack(block, *now, was);
-    const std::optional<BlockData> back = ReadBlock(block);
+    sendBack(block, *now, was);
+    const std::optional<BlockData> back = readBlock(block);
     return back && (was.value ? back->value == was.value : back->bytes == was.bytes);
 }
 
-MemberCardData ReadMemberCard()
+MemberCardData readMemberCard()
 {
     using namespace MemberCard;
     MemberCardData card;
-    if (Authenticate(SectorOf(ActiveDate))) {
-        card.activeDate = ReadText(ActiveDate);
-        card.validDate = ReadText(ValidDate);
-        card.password = ReadPassword();
+    if (authenticate(sectorOf(ActiveDate))) {
+        card.activeDate = readText(ActiveDate);
+        card.validDate = readText(ValidDate);
+        card.password = readPassword();
     }
-    if (Authenticate(SectorOf(Name))) {
-        card.name = ReadText(Name);
-        card.sex = ReadText(Sex);
+    if (authenticate(sectorOf(Name))) {
+        card.name = readText(Name);
+        card.sex = readText(Sex);
     }
-    if (Authenticate(SectorOf(CardType))) {
-        card.cardType = ReadText(CardType);
-        card.level = ReadText(Level);
+    if (authenticate(sectorOf(CardType))) {
+        card.cardType = readText(CardType);
+        card.level = readText(Level);
     }
-    if (Authenticate(SectorOf(Points))) {
-        card.points = ReadValue(Points);
-        card.times = ReadValue(Times);
-        card.balance = ReadValue(Balance);
+    if (authenticate(sectorOf(Points))) {
+        card.points = readValue(Points);
+        card.times = readValue(Times);
+        card.balance = readValue(Balance);
     }
     return card;
 }
 
-QList<int> WriteMemberCard(const MemberCardContent &content)
+QList<int> writeMemberCard(const MemberCardContent &content)
 {
     using namespace MemberCard;
     QList<int> failed;
     auto sector = [&failed](int block, const std::function<bool()> &writes) {
-        if (!Authenticate(SectorOf(block)) || !writes())
-            failed << SectorOf(block);
+        if (!authenticate(sectorOf(block)) || !writes())
+            failed << sectorOf(block);
     };
     // Each block is read back: the reader acknowledging a write does not show
     // that the card holds it.
     auto text = [](int block, const QString &value) {
-        const bool written = WriteText(block, value);
+        const bool written = writeText(block, value);
         return written && rf_read(icdev, static_cast<quint8>(block), sWriteData) == 0
-               && sWriteData.left(16) == TextBlock(value);
+               && sWriteData.left(16) == textBlock(value);
     };
-    auto number = [](int block, qint32 value) { return InitValue(block, value) && ReadValue(block) == value; };
+    auto number = [](int block, qint32 value) { return initValue(block, value) && readValue(block) == value; };
     sector(ActiveDate, [&] {
         return text(ActiveDate, content.activeDate) & text(ValidDate, content.validDate)
                & text(Password, content.password);
@@ -356,30 +356,30 @@ QList<int> WriteMemberCard(const MemberCardContent &content)
     return failed;
 }
 
-bool BlankCard()
+bool blankCard()
 {
     using namespace MemberCard;
     // Sector 0 last: a card that leaves the reader part way still carries
     // this shop's issuer id, so it can be read and cancelled again.
     for (const auto &blocks : {std::vector<int>{ActiveDate, ValidDate, Password}, std::vector<int>{Name, Sex},
                                std::vector<int>{Spare, CardType, Level}}) {
-        if (!Authenticate(SectorOf(blocks.front())))
+        if (!authenticate(sectorOf(blocks.front())))
             continue;
         for (int block : blocks)
-            WriteZeros(block);
+            writeZeros(block);
     }
-    if (Authenticate(SectorOf(Points))) {
+    if (authenticate(sectorOf(Points))) {
         for (int block : {Points, Times, Balance})
-            InitValue(block, 0);
+            initValue(block, 0);
     }
-    if (Authenticate(SectorOf(IssuerId))) {
-        WriteZeros(IssuerId);
-        WriteZeros(InUse);
+    if (authenticate(sectorOf(IssuerId))) {
+        writeZeros(IssuerId);
+        writeZeros(InUse);
     }
-    return Authenticate(0) && zeroBlock(IssuerId) && zeroBlock(InUse);
+    return authenticate(0) && zeroBlock(IssuerId) && zeroBlock(InUse);
 }
 
-QList<int> BlankedBlocks()
+QList<int> blankedBlocks()
 {
     using namespace MemberCard;
     return {ActiveDate, ValidDate, Password, Name, Sex, Spare, CardType, Level, Points, Times, Balance, IssuerId, InUse};
@@ -387,14 +387,14 @@ QList<int> BlankedBlocks()
 
 bool StopCard()
 {
-    return WriteText(MemberCard::InUse, StoppedText);
+    return writeText(MemberCard::InUse, StoppedText);
 }
 
 namespace {
 
 // How a block of a member card is named to the operator; `hidden` for the
 // blocks whose bytes are not shown (the password and the identifiers).
-QString blockName(int block, bool *hidden = nullptr)
+QString nameOfBlock(int block, bool *hidden = nullptr)
 {
     using namespace MemberCard;
     bool secret = false;
@@ -421,36 +421,36 @@ QString blockName(int block, bool *hidden = nullptr)
 
 } // namespace
 
-QString BlockName(int block)
+QString blockName(int block)
 {
-    return blockName(block);
+    return nameOfBlock(block);
 }
 
-bool BlockHidden(int block)
+bool blockHidden(int block)
 {
     bool hidden = false;
-    blockName(block, &hidden);
+    nameOfBlock(block, &hidden);
     return hidden;
 }
 
-QString ValueText(int block, qint32 value)
+QString valueText(int block, qint32 value)
 {
-    return block == MemberCard::Balance ? CentsText(value) + QStringLiteral(" 元") : QString::number(value);
+    return block == MemberCard::Balance ? centsText(value) + QStringLiteral(" 元") : QString::number(value);
 }
 
-QString BlockFigure(int block, const QByteArray &bytes)
+QString blockFigure(int block, const QByteArray &bytes)
 {
     if (const std::optional<qint32> v = MifareCard::valueOf(bytes))
-        return ValueText(block, *v);
-    return BlockHidden(block) ? QString() : QLatin1Char('"') + BlockText(bytes) + QLatin1Char('"');
+        return valueText(block, *v);
+    return blockHidden(block) ? QString() : QLatin1Char('"') + blockText(bytes) + QLatin1Char('"');
 }
 
-StaffCardWrite WriteStaffCard(const QString &userName, const QString &password, QList<int> *failedSectors)
+StaffCardWrite writeStaffCard(const QString &userName, const QString &password, QList<int> *failedSectors)
 {
     using namespace MemberCard;
     if (rf_card(icdev, 0, sWriteData) != 0)
         return StaffCardWrite::NoCard;
-    if (!Authenticate(0))
+    if (!authenticate(0))
         return StaffCardWrite::NotIssued;
     if (rf_read(icdev, IssuerId, sWriteData) != 0)
         return StaffCardWrite::NotBlank;
@@ -458,19 +458,19 @@ StaffCardWrite WriteStaffCard(const QString &userName, const QString &password, 
     if (issuer != BlankIssuerId) {
         // Ours, and a staff card already: its name block says so and its
         // value blocks hold no value.
-        const bool staffCard = issuer == Session::SDID && Authenticate(SectorOf(Name))
-                               && ReadText(Name) == StaffCardName
-                               && !(Authenticate(SectorOf(Balance)) && ReadValue(Balance).has_value());
+        const bool staffCard = issuer == Session::SDID && authenticate(sectorOf(Name))
+                               && readText(Name) == StaffCardName
+                               && !(authenticate(sectorOf(Balance)) && readValue(Balance).has_value());
         if (!staffCard)
             return StaffCardWrite::NotBlank;
-        if (!Authenticate(0))
+        if (!authenticate(0))
             return StaffCardWrite::NotIssued;
     }
 
     QList<int> failed;
     sdata = Session::SDID;
     sWriteData2 = asc_hex(sdata, 32);
-    if (rf_write(icdev, IssuerId, sWriteData2) != 0 || !WriteText(InUse, InUseText)) {
+    if (rf_write(icdev, IssuerId, sWriteData2) != 0 || !writeText(InUse, InUseText)) {
         failed << 0;
         if (failedSectors)
             *failedSectors = failed;
@@ -478,37 +478,37 @@ StaffCardWrite WriteStaffCard(const QString &userName, const QString &password, 
     }
     // Each sector that opens; one whose writes fail is reported.
     auto sector = [&failed](int block, const std::function<bool()> &writes) {
-        if (Authenticate(SectorOf(block)) && !writes())
-            failed << SectorOf(block);
+        if (authenticate(sectorOf(block)) && !writes())
+            failed << sectorOf(block);
     };
     sector(ActiveDate, [] {
-        return WriteText(ActiveDate, NotForUse) & WriteText(ValidDate, NotForUse)
-               & WriteText(MemberCard::Password, QString(32, QLatin1Char('0')));
+        return writeText(ActiveDate, NotForUse) & writeText(ValidDate, NotForUse)
+               & writeText(MemberCard::Password, QString(32, QLatin1Char('0')));
     });
-    sector(Name, [] { return WriteText(Name, StaffCardName) & WriteText(Sex, NotForUse); });
-    sector(CardType, [] { return WriteText(CardType, NotForUse) & WriteText(Level, NotForUse); });
+    sector(Name, [] { return writeText(Name, StaffCardName) & writeText(Sex, NotForUse); });
+    sector(CardType, [] { return writeText(CardType, NotForUse) & writeText(Level, NotForUse); });
     sector(Points, [] {
-        return WriteText(Points, NotForUse) & WriteText(Times, NotForUse) & WriteText(Balance, NotForUse);
+        return writeText(Points, NotForUse) & writeText(Times, NotForUse) & writeText(Balance, NotForUse);
     });
-    if (!Authenticate(SectorOf(StaffCard::UserName))) {
+    if (!authenticate(sectorOf(StaffCard::UserName))) {
         if (failedSectors)
-            *failedSectors = failed << SectorOf(StaffCard::UserName);
+            *failedSectors = failed << sectorOf(StaffCard::UserName);
         return StaffCardWrite::NoUserSector;
     }
-    if (!(WriteText(StaffCard::UserName, userName) & WriteText(StaffCard::Password, password)))
-        failed << SectorOf(StaffCard::UserName);
+    if (!(writeText(StaffCard::UserName, userName) & writeText(StaffCard::Password, password)))
+        failed << sectorOf(StaffCard::UserName);
     if (failedSectors)
         *failedSectors = failed;
     return failed.isEmpty() ? StaffCardWrite::Written : StaffCardWrite::Failed;
 }
 
-StaffCardData ReadStaffCard()
+StaffCardData readStaffCard()
 {
     StaffCardData card;
-    if (!Authenticate(SectorOf(StaffCard::UserName)))
+    if (!authenticate(sectorOf(StaffCard::UserName)))
         return card;
-    card.userName = ReadText(StaffCard::UserName);
-    card.password = ReadText(StaffCard::Password);
+    card.userName = readText(StaffCard::UserName);
+    card.password = readText(StaffCard::Password);
     return card;
 }
 

@@ -46,20 +46,20 @@ QString ReadUID();
 extern const QString KeyMismatchText;
 // Logs KeyMismatchText for the card of this serial, once while it lies on
 // the reader (a dialog that waits for a card asks again and again).
-void KeyRefused(const QByteArray &serial);
+void keyRefused(const QByteArray &serial);
 // The first steps of the card checks (ReadUID and the binding of a blank
 // card): `serial` := the serial text of the card in the field (its bytes into
 // `serialBytes`), then sWriteData := its block 1 and sWriteData1 := the
 // hexadecimal text of that block. False when there is no card or block 1
 // cannot be read (silent) or sector 0 does not open (one beep).
-bool ReadIssuerId(QString &serial, QByteArray *serialBytes = nullptr);
+bool readIssuerId(QString &serial, QByteArray *serialBytes = nullptr);
 // The decimal text of a hexadecimal text (blanks around it do not count, a
 // foreign character counts 0 but keeps its place, the empty text gives "0").
 QString HexToDec(const QString &hex);
 // The member number of a card: its first Session::CardUID serial bytes as
 // one unsigned big-endian number, in decimal. A CardUID below 1 counts as 1,
 // one beyond the serial's length as that length.
-QString MemberNumber(const QByteArray &serial);
+QString memberNumber(const QByteArray &serial);
 
 // Block numbers of a member card (sector = block / 4).
 namespace MemberCard {
@@ -85,7 +85,7 @@ constexpr int UserName = 32;
 constexpr int Password = 33; // the user's password as text
 } // namespace StaffCard
 
-constexpr int SectorOf(int block)
+constexpr int sectorOf(int block)
 {
     return block / 4;
 }
@@ -100,43 +100,43 @@ extern const QString BlankIssuerId;
 // Money on the card: an amount in yuan rounded to two decimals (ties to even)
 // as whole cents, so 0.10 yuan is 10 cents; and cents shown as yuan in the
 // shortest decimal text, so 1250 cents show as 12.5.
-// Cents refuses (no value) an amount whose cents do not fit the card's value
+// cents() refuses (no value) an amount whose cents do not fit the card's value
 // block; a window then refuses the operation and writes nothing.
-std::optional<qint32> Cents(double yuan);
-QString CentsText(qint32 cents);
+std::optional<qint32> cents(double yuan);
+QString centsText(qint32 cents);
 
 // A text block: the text's GBK bytes, cut at 16 bytes or zero filled up to
 // 16. Read back up to the first zero byte; half a character left at the cut
 // is dropped.
-QByteArray TextBlock(const QString &text);
-QString BlockText(const QByteArray &block);
+QByteArray textBlock(const QString &text);
+QString blockText(const QByteArray &block);
 // Whether a text goes onto a text block whole and reads back as it is: every
 // character one GBK holds (no emoji), no zero character, at most 16 bytes.
 enum class BlockFit { Fits, TooLong, Unwritable };
-BlockFit TextFit(const QString &text);
+BlockFit textFit(const QString &text);
 
 // Single steps on the card in the reader. A block can be used only after its
 // sector has been authenticated; the grant lasts until the next
 // authentication or until the card leaves.
-bool Authenticate(int sector);
-std::optional<QString> ReadText(int block);
-bool WriteText(int block, const QString &text);
-bool WriteZeros(int block);
-std::optional<qint32> ReadValue(int block);
-bool InitValue(int block, qint32 value);
-bool Increment(int block, qint32 amount);
+bool authenticate(int sector);
+std::optional<QString> readText(int block);
+bool writeText(int block, const QString &text);
+bool writeZeros(int block);
+std::optional<qint32> readValue(int block);
+bool initValue(int block, qint32 value);
+bool increment(int block, qint32 amount);
 // Never takes a value block below zero, whatever the reader would do: a
 // decrement larger than the value the block holds (or a negative one, or one
 // on a block that holds no value) is refused, false, and the card is left
 // as it was.
-bool Decrement(int block, qint32 amount);
+bool decrement(int block, qint32 amount);
 // The consumption password of block 6 (sector 1 granted): the empty text
 // when the card has none.
-std::optional<QString> ReadPassword();
+std::optional<QString> readPassword();
 // An empty password leaves 16 zero bytes.
-bool WritePassword(const QString &password);
+bool writePassword(const QString &password);
 // One short beep.
-void Beep();
+void beep();
 
 // What a block holds: its 16 bytes, and its value when the reader reads it
 // as a value block.
@@ -146,16 +146,16 @@ struct BlockData
     std::optional<qint32> value;
 };
 // Reads a block (its sector granted); nothing when the read fails.
-std::optional<BlockData> ReadBlock(int block);
+std::optional<BlockData> readBlock(int block);
 // Sends a block (its sector granted) that holds `now` what takes it back to
 // `was`: a value block the reverse value step (its value written whole when
 // the block holds no value or the card refuses the step), any other block
 // its bytes when they differ. Nothing is read back.
-void SendBack(int block, const BlockData &now, const BlockData &was);
+void sendBack(int block, const BlockData &now, const BlockData &was);
 // Opens the block's sector and puts `bytes` back into the block (a value
 // block by the reverse value step), checked by reading it back; nothing is
 // recorded. Used to settle a change left unrecorded.
-bool PutBack(int block, const QByteArray &bytes);
+bool putBack(int block, const QByteArray &bytes);
 
 // A member card as read: each field is there only when its sector opened
 // and its own read succeeded, so a window changes only the boxes that were
@@ -169,7 +169,7 @@ struct MemberCardData
     std::optional<qint32> points, times, balance; // balance in cents
 };
 // Reads sectors 1, 3, 5 and 12 of the card in the reader.
-MemberCardData ReadMemberCard();
+MemberCardData readMemberCard();
 
 // What issuing (or a replacement) writes onto a member card.
 struct MemberCardContent
@@ -182,7 +182,7 @@ struct MemberCardContent
 // Writes sectors 1, 3, 5 and 12, each when it opens; a sector that does not
 // open is skipped. Gives the sectors whose authentication or any write
 // failed: empty when the whole content is on the card.
-QList<int> WriteMemberCard(const MemberCardContent &content);
+QList<int> writeMemberCard(const MemberCardContent &content);
 
 // Cancels the card checked just before (ReadUID, which left sector 0
 // granted): every block the system writes is cleared and the values are 0,
@@ -190,22 +190,22 @@ QList<int> WriteMemberCard(const MemberCardContent &content);
 // 2 read back as zero bytes: the card is no longer this installation's and
 // no window takes it as a member card. A sector that does not open keeps
 // its data.
-bool BlankCard();
-// The blocks BlankCard clears, sector 0 last.
-QList<int> BlankedBlocks();
+bool blankCard();
+// The blocks blankCard clears, sector 0 last.
+QList<int> blankedBlocks();
 // Stops the card checked just before: "False" in block 2, nothing else.
 bool StopCard();
 
 // How a block of a member card is named to the operator ("余额"), and what
 // its 16 bytes show ("130.4 元", "\"张三\""): the empty text for a block
 // whose bytes are not shown (the password and the identifiers).
-QString BlockName(int block);
-QString BlockFigure(int block, const QByteArray &bytes);
+QString blockName(int block);
+QString blockFigure(int block, const QByteArray &bytes);
 // Whether the bytes of a block are not shown.
-bool BlockHidden(int block);
+bool blockHidden(int block);
 // A value block's value as the operator reads it: the balance in yuan
 // ("130.4 元"), any other value whole.
-QString ValueText(int block, qint32 value);
+QString valueText(int block, qint32 value);
 
 enum class StaffCardWrite { NoCard, NotIssued, NotBlank, NoUserSector, Failed, Written };
 // Makes the card on the reader a staff login card for the user: issuer id
@@ -214,13 +214,13 @@ enum class StaffCardWrite { NoCard, NotIssued, NotBlank, NoUserSector, Failed, W
 // staff login card of this installation is written: any other card (a member
 // card above all) is left as it is (NotBlank). Failed when a write failed;
 // `failedSectors` then receives the sectors concerned.
-StaffCardWrite WriteStaffCard(const QString &userName, const QString &password, QList<int> *failedSectors = nullptr);
+StaffCardWrite writeStaffCard(const QString &userName, const QString &password, QList<int> *failedSectors = nullptr);
 
 struct StaffCardData
 {
     std::optional<QString> userName, password;
 };
 // Sector 8 of the card in the reader; both fields missing when it does not open.
-StaffCardData ReadStaffCard();
+StaffCardData readStaffCard();
 
 } // namespace QXKVU

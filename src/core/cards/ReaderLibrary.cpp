@@ -27,7 +27,7 @@ const QString kSection = QStringLiteral("UserConfiguration");
 std::unique_ptr<ReaderDriver> configuredDriver()
 {
     const QString name =
-        FunctionLibrary::SysconfigRun()->ReadString(kSection, QStringLiteral("CardReader"), QStringLiteral("Simulated"));
+        FunctionLibrary::SysconfigRun()->readString(kSection, QStringLiteral("CardReader"), QStringLiteral("Simulated"));
     if (name.compare(QLatin1String("Simulated"), Qt::CaseInsensitive) == 0 || name.isEmpty())
         return std::make_unique<SimulatedReader>();
     if (name.compare(QLatin1String("PCSC"), Qt::CaseInsensitive) == 0)
@@ -98,7 +98,7 @@ void setDriver(std::unique_ptr<ReaderDriver> driver)
 std::optional<QByteArray> cardKey()
 {
     const QString key =
-        FunctionLibrary::SysconfigRun()->ReadString(kSection, QStringLiteral("CardKey"), QStringLiteral("FFFFFFFFFFFF"));
+        FunctionLibrary::SysconfigRun()->readString(kSection, QStringLiteral("CardKey"), QStringLiteral("FFFFFFFFFFFF"));
     const QByteArray bytes = QByteArray::fromHex(key.toLatin1());
     if (bytes.size() != MifareCard::KeySize || bytes.toHex().compare(key.toLatin1(), Qt::CaseInsensitive) != 0)
         return std::nullopt;

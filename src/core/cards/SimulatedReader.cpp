@@ -41,7 +41,7 @@ OnReader onReader(const QString &folder)
 
 QString SimulatedReader::cardFolder()
 {
-    const QString folder = FunctionLibrary::SysconfigRun()->ReadString(kSection, QStringLiteral("CardFolder"),
+    const QString folder = FunctionLibrary::SysconfigRun()->readString(kSection, QStringLiteral("CardFolder"),
                                                                       QStringLiteral("Cards"));
     return QDir::isRelativePath(folder) ? ProgramFolder::file(folder) : folder;
 }

@@ -34,7 +34,7 @@ QList<QVariantMap> record(const Sale &sale, const QDateTime &moment, QString &se
     const QString today = Clock::todayText();
     const QString sn = Db::freeSerial({{QStringLiteral("ConsumerRecord"), QStringLiteral("SerialNO")}},
                                       QStringLiteral("CP"), Clock::SerialFormat, moment);
-    const QList<QVariantMap> lines = ReceiptPrinting::CartLines();
+    const QList<QVariantMap> lines = ReceiptPrinting::cartLines();
     Db::exec(QStringLiteral("insert into ConsumerRecord(SerialNO,MemberCode,MemberName,SumMoney,FavorableMoney,"
                             "PaidMoney,Points,CashPay,MCardPay,CreditCardPay,Cashier,QueryDate,AddDatetime) "
                             "values(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
@@ -60,7 +60,7 @@ bool cartSumsExactly()
 {
     QList<double> amounts;
     try {
-        for (const QVariantMap &line : ReceiptPrinting::CartLines())
+        for (const QVariantMap &line : ReceiptPrinting::cartLines())
             amounts << line.value(QStringLiteral("SAM")).toDouble();
     } catch (const Db::Error &) {
         return true;
@@ -88,7 +88,7 @@ Result check(const Sale &sale, OperatorNote &note)
     }
     if (sale.memberNo.isEmpty())
         return Result::Posted;
-    const auto cents = QXKVU::Cents(Decimal::value(sale.memberCard));
+    const auto cents = QXKVU::cents(Decimal::value(sale.memberCard));
     const qint64 points = wholePoints(sale.points);
     if (!cents || *cents < 0 || points < 0 || points > std::numeric_limits<qint32>::max()) {
         note = {OperatorNote::Kind::SelfClosing, QStringLiteral("对不起, 金额超出会员卡可记录的范围!"), QString()};
@@ -116,14 +116,14 @@ Result postWalkIn(const Sale &sale, const QDateTime &moment, QString &serial, QL
 
 bool changesCard(const Sale &sale)
 {
-    const auto cents = QXKVU::Cents(Decimal::value(sale.memberCard));
+    const auto cents = QXKVU::cents(Decimal::value(sale.memberCard));
     return (cents && *cents > 0) || wholePoints(sale.points) > 0;
 }
 
 MemberRow::Change memberChange(const Sale &sale, const QDateTime &moment, QString &serial, QList<QVariantMap> &sold)
 {
     // Within range: check() refused any other sale.
-    const qint32 cents = QXKVU::Cents(Decimal::value(sale.memberCard)).value_or(0);
+    const qint32 cents = QXKVU::cents(Decimal::value(sale.memberCard)).value_or(0);
     const qint32 points = qint32(wholePoints(sale.points));
     MemberRow::Change change;
     change.member = sale.memberNo;

@@ -94,7 +94,7 @@ bool open(const QString &fileName, QString *reason)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kConnection));
         db.setDatabaseName(fileName);
         if (!db.open())
-            why = Refusal(withCode(db.driver(), db.lastError()));
+            why = refusal(withCode(db.driver(), db.lastError()));
         else if (sqlite3 *handle = handleOf(db.driver())) {
             sqlite3_busy_handler(handle, &mainBusy, nullptr);
             addFunctions(db.driver());
@@ -139,7 +139,7 @@ bool upgrade()
     if (!isOpen())
         return false;
     if (damaged()) {
-        g_upgradeRefusal = DamageRefusal();
+        g_upgradeRefusal = damageRefusal();
         return false;
     }
     QSqlDatabase db = connection();
@@ -189,13 +189,13 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &pa
     QSqlQuery q(db);
     q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql))
-        throw Error::Refused(withCode(db.driver(), q.lastError()), sql);
+        throw Error::refused(withCode(db.driver(), q.lastError()), sql);
     if (program)
         refuseWriteToDamaged(q, sql);
     for (const QVariant &p : params)
         q.addBindValue(p);
     if (!q.exec())
-        throw Error::Refused(withCode(db.driver(), q.lastError()), sql);
+        throw Error::refused(withCode(db.driver(), q.lastError()), sql);
     return q;
 }
 
@@ -264,7 +264,7 @@ QVariant scalar(const QString &sql, const QVariantList &params)
 void checkRead(const QSqlQuery &query)
 {
     if (query.lastError().isValid())
-        throw Error::Refused(withCode(query.driver(), query.lastError()), query.lastQuery());
+        throw Error::refused(withCode(query.driver(), query.lastError()), query.lastQuery());
 }
 
 bool exists(const QString &sql, const QVariantList &params)

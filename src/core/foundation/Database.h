@@ -30,9 +30,9 @@ public:
     // what the operator reads, the message when empty.
     explicit Error(const QString &message, const QString &reason = QString());
     // A statement the database refused: the operator reads this program's
-    // own sentence for the database's result code (Refusal()); the
+    // own sentence for the database's result code (refusal()); the
     // database's words and the statement go to the log only.
-    static Error Refused(const QSqlError &error, const QString &statement);
+    static Error refused(const QSqlError &error, const QString &statement);
     QString reason() const { return m_reason; }
     // The note of a window whose read the database refused: "对不起, 查询失败! "
     // and the reason.
@@ -51,13 +51,13 @@ private:
 // one): another program holding the database, a full disk, a read-only
 // file, an input/output error, a damaged file, a file that cannot be opened;
 // any other code is named by its number.
-QString Refusal(const QSqlError &error);
+QString refusal(const QSqlError &error);
 // The sentence of that list for another program holding the database.
 extern const QString BusyRefusal;
 // The sentence of that list for a damaged file ("database disk image is
 // malformed", "file is not a database"): it names the program's database
 // file and tells how to get a sound one back.
-QString DamageRefusal();
+QString damageRefusal();
 
 // Opens the connection on an existing database of this system. False when the
 // file is missing, is not a database, is damaged beyond reading its tables,
@@ -69,7 +69,7 @@ bool open(const QString &fileName, QString *reason = nullptr);
 // Whether the program has met damage in its database file: at open, or in
 // any statement since (SQLite's "database disk image is malformed" or "file
 // is not a database"). From then on every statement that would write is
-// refused with DamageRefusal(), so that nothing more goes into the damaged
+// refused with damageRefusal(), so that nothing more goes into the damaged
 // file; reading goes on where the pages can be read. It holds for that file
 // until a sound one takes its place (a restore).
 bool damaged();

@@ -102,7 +102,7 @@ bool metDamage(const QSqlError &error)
     return true;
 }
 
-QString DamageRefusal()
+QString damageRefusal()
 {
     return QStringLiteral("数据库文件已损坏: %1\n为免损坏扩大, 程序不再向该文件写入任何数据. 请管理员在 \"系统配置\" → "
                           "\"数据库管理\" 中用 \"数据库还原\" 从最近的备份文件 (.bak) 恢复数据库.")
@@ -126,7 +126,7 @@ void refuseWriteToDamaged(const QSqlQuery &q, const QString &sql)
                                   : nullptr;
     if (statement && sqlite3_stmt_readonly(statement))
         return;
-    throw Error(QStringLiteral("damaged file: no write [") + sql + QLatin1Char(']'), DamageRefusal());
+    throw Error(QStringLiteral("damaged file: no write [") + sql + QLatin1Char(']'), damageRefusal());
 }
 
 // Reads the schema whole and the first row of every table (its first page
@@ -149,7 +149,7 @@ QString readSchema(QSqlDatabase &db)
             qWarning("database: cannot read the tables of %s: %s", qPrintable(db.databaseName()),
                      qPrintable(error.text()));
             return metDamage(error) ? QStringLiteral("数据库文件已损坏: ") + QDir::toNativeSeparators(db.databaseName())
-                                    : Refusal(error);
+                                    : refusal(error);
         }
     }
     for (const QString &table : std::as_const(tables)) {

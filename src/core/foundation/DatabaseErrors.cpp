@@ -21,7 +21,7 @@ Error::Error(const QString &message, const QString &reason, bool logged)
         qWarning("database: %s", what());
 }
 
-Error Error::Refused(const QSqlError &error, const QString &statement)
+Error Error::refused(const QSqlError &error, const QString &statement)
 {
     QString words = error.databaseText().trimmed();
     const QString driver = error.driverText().trimmed();
@@ -31,10 +31,10 @@ Error Error::Refused(const QSqlError &error, const QString &statement)
     // Only the program stops a statement (a reader cancelled): no refusal to log.
     const bool stopped = (code.toInt() & 0xFF) == SQLITE_INTERRUPT;
     metDamage(error);
-    return Error(QStringLiteral("refused (SQLite %1) %2 [%3]").arg(code, words, statement), Refusal(error), !stopped);
+    return Error(QStringLiteral("refused (SQLite %1) %2 [%3]").arg(code, words, statement), refusal(error), !stopped);
 }
 
-QString Refusal(const QSqlError &error)
+QString refusal(const QSqlError &error)
 {
     bool isNumber = false;
     const int code = error.nativeErrorCode().toInt(&isNumber);
@@ -50,7 +50,7 @@ QString Refusal(const QSqlError &error)
         return QStringLiteral("读写数据库文件时出错 (磁盘或网络故障).");
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        return DamageRefusal();
+        return damageRefusal();
     case SQLITE_CANTOPEN:
         return QStringLiteral("无法打开数据库文件.");
     case -1:

@@ -125,7 +125,7 @@ bool snapshot(const QString &target, QString *reason)
     // would be the damaged one.
     if (damaged()) {
         qWarning("backup: the database is damaged: no copy made");
-        return fail(DamageRefusal());
+        return fail(damageRefusal());
     }
     const QFileInfo info(target);
     const QString folder = QDir::toNativeSeparators(info.absolutePath());

@@ -69,7 +69,7 @@ DatabaseGuard::DatabaseGuard(const QString &databaseFile)
         fd = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC);
     }
     if (fd < 0) {
-        m_failure = FunctionLibrary::FileErrorText(errno);
+        m_failure = FunctionLibrary::fileErrorText(errno);
         m_failedFile = m_lockFile;
         return;
     }
@@ -135,7 +135,7 @@ bool DatabaseGuard::lock(int fd, long long start, bool write, const QString &fil
         m_inUse = true;
         readHolder();
     } else {
-        m_failure = FunctionLibrary::FileErrorText(error);
+        m_failure = FunctionLibrary::fileErrorText(error);
         m_failedFile = file;
     }
     return false;

@@ -75,7 +75,7 @@ QSqlDatabase Reader::database() const
 {
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (!db.isOpen())
-        throw Error::Refused(withCode(db.driver(), db.lastError()), QStringLiteral("open ") + m_name);
+        throw Error::refused(withCode(db.driver(), db.lastError()), QStringLiteral("open ") + m_name);
     return db;
 }
 
@@ -89,7 +89,7 @@ namespace {
 // The refusal of a statement stepped directly on a connection.
 Error scanRefused(sqlite3 *db, const QString &sql)
 {
-    return Error::Refused(QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(db)),
+    return Error::refused(QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(db)),
                                     QSqlError::StatementError, QString::number(sqlite3_extended_errcode(db))),
                           sql);
 }

@@ -171,7 +171,7 @@ QString createMissingTables(QSqlDatabase &db)
         const QString table = match.captured(1);
         if (!present.contains(table, Qt::CaseInsensitive)) {
             if (!run(table, match.captured(0)))
-                return Refusal(withCode(db.driver(), q.lastError()));
+                return refusal(withCode(db.driver(), q.lastError()));
             continue;
         }
         const QSqlRecord record = db.record(table);
@@ -179,7 +179,7 @@ QString createMissingTables(QSqlDatabase &db)
         for (auto column = wanted.begin(); column != wanted.end(); ++column) {
             if (record.indexOf(column.key()) < 0
                 && !run(table, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, column.value())))
-                return Refusal(withCode(db.driver(), q.lastError()));
+                return refusal(withCode(db.driver(), q.lastError()));
         }
     }
     return QString();

@@ -59,7 +59,7 @@ bool parseInteger(const QString &text, int &value)
 
 SysconfigFile::SysconfigFile(const QString &fileName) : m_fileName(fileName) {}
 
-QString SysconfigFile::ReadString(const QString &section, const QString &key, const QString &def) const
+QString SysconfigFile::readString(const QString &section, const QString &key, const QString &def) const
 {
     CSimpleIniA ini;
     if (load(ini, m_fileName) != Load::Loaded)
@@ -70,22 +70,22 @@ QString SysconfigFile::ReadString(const QString &section, const QString &key, co
     return QString::fromUtf8(v).trimmed();
 }
 
-int SysconfigFile::ReadInteger(const QString &section, const QString &key, int def) const
+int SysconfigFile::readInteger(const QString &section, const QString &key, int def) const
 {
     const QString missing = QStringLiteral("\x01");
-    QString text = ReadString(section, key, missing);
+    QString text = readString(section, key, missing);
     int value = def;
     if (text == missing || !parseInteger(text, value))
         return def;
     return value;
 }
 
-bool SysconfigFile::ReadBool(const QString &section, const QString &key, bool def) const
+bool SysconfigFile::readBool(const QString &section, const QString &key, bool def) const
 {
-    return ReadInteger(section, key, def ? 1 : 0) != 0;
+    return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
-bool SysconfigFile::WriteString(const QString &section, const QString &key, const QString &value)
+bool SysconfigFile::writeString(const QString &section, const QString &key, const QString &value)
 {
     // A value runs to the end of its line: a line break would end it early and
     // let the rest of the text be read as further keys or sections.
@@ -123,20 +123,20 @@ bool SysconfigFile::WriteString(const QString &section, const QString &key, cons
     return QFile::setPermissions(m_fileName, ownerOnly);
 }
 
-bool SysconfigFile::LoadFailed() const
+bool SysconfigFile::loadFailed() const
 {
     CSimpleIniA ini;
     return load(ini, m_fileName) == Load::Failed;
 }
 
-bool SysconfigFile::WriteInteger(const QString &section, const QString &key, int value)
+bool SysconfigFile::writeInteger(const QString &section, const QString &key, int value)
 {
-    return WriteString(section, key, QString::number(value));
+    return writeString(section, key, QString::number(value));
 }
 
-bool SysconfigFile::WriteBool(const QString &section, const QString &key, bool value)
+bool SysconfigFile::writeBool(const QString &section, const QString &key, bool value)
 {
-    return WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    return writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 std::unique_ptr<SysconfigFile> SysconfigRun()
@@ -154,11 +154,11 @@ void MxFormatKeyPress(const QString &text, qsizetype from, qsizetype to, QChar &
         key = QChar(0);
         return;
     }
-    if (!NumericTextAllowed(text.left(from) + key + text.mid(to), decimals))
+    if (!numericTextAllowed(text.left(from) + key + text.mid(to), decimals))
         key = QChar(0);
 }
 
-bool NumericTextAllowed(const QString &text, int decimals)
+bool numericTextAllowed(const QString &text, int decimals)
 {
     int point = -1;
     for (int i = 0; i < text.size(); ++i) {
@@ -174,7 +174,7 @@ bool NumericTextAllowed(const QString &text, int decimals)
     return decimals <= 0 || point < 0 || text.size() - (point + 1) <= decimals;
 }
 
-QString FileErrorText(int error)
+QString fileErrorText(int error)
 {
     switch (error) {
     case EACCES:
@@ -201,7 +201,7 @@ QString FileErrorText(int error)
     }
 }
 
-QString TypedText(const QString &text, int form)
+QString typedText(const QString &text, int form)
 {
     QString kept;
     kept.reserve(text.size());

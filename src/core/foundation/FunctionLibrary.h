@@ -15,25 +15,25 @@ class SysconfigFile
 public:
     explicit SysconfigFile(const QString &fileName);
 
-    QString ReadString(const QString &section, const QString &key, const QString &def) const;
+    QString readString(const QString &section, const QString &key, const QString &def) const;
     // A missing key or a text that is not a whole number gives the default.
-    int ReadInteger(const QString &section, const QString &key, int def) const;
+    int readInteger(const QString &section, const QString &key, int def) const;
     // Stored as "1"/"0" and read as an integer: any non-zero integer is true.
-    bool ReadBool(const QString &section, const QString &key, bool def) const;
+    bool readBool(const QString &section, const QString &key, bool def) const;
 
     // False when the file could not be written (read-only file or folder),
-    // when it is there but could not be read (see LoadFailed), and for a text
+    // when it is there but could not be read (see loadFailed), and for a text
     // with a line break, which a value cannot hold (nothing is written then).
     // The file is kept readable by its owner only.
-    bool WriteString(const QString &section, const QString &key, const QString &value);
-    bool WriteInteger(const QString &section, const QString &key, int value);
-    bool WriteBool(const QString &section, const QString &key, bool value);
+    bool writeString(const QString &section, const QString &key, const QString &value);
+    bool writeInteger(const QString &section, const QString &key, int value);
+    bool writeBool(const QString &section, const QString &key, bool value);
 
     // True when the file is there but could not be read as settings (no
     // read access, a read error, or zero bytes in it as a crash leaves them).
     // Every read then gives its default and every write is refused, so the
     // file is never written over. A missing file is not a failure.
-    bool LoadFailed() const;
+    bool loadFailed() const;
 
     QString fileName() const { return m_fileName; }
 
@@ -60,17 +60,17 @@ inline void MxFormatKeyPress(const QString &text, QChar &key, int decimals)
 // True when a whole text is one the key filter lets a box reach: digits and
 // at most one point, with no more than `decimals` characters after it (no
 // limit when `decimals` is 0).
-bool NumericTextAllowed(const QString &text, int decimals);
+bool numericTextAllowed(const QString &text, int decimals);
 
 // The operator's words for a file or folder the system refused (errno).
-QString FileErrorText(int error);
+QString fileErrorText(int error);
 
 // How a text box takes what the operator puts into it (flags): UpperCase
 // makes a to z capitals, NoBlanks drops blanks.
 enum TypedForm { AsTyped = 0, UpperCase = 1, NoBlanks = 2 };
 // The text a box keeps of what arrives in it: never a control character or a
 // line break, which no key types, and the flags' rules.
-QString TypedText(const QString &text, int form);
+QString typedText(const QString &text, int form);
 
 // A mobile number: exactly 11 characters beginning with "1".
 bool IsPhoen(const QString &text);

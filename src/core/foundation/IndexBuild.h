@@ -28,7 +28,7 @@ struct Progress
 
 // Starts the worker and returns once it has finished, showing meanwhile
 // what is done and how far (`count` indexes): the build's window
-// (IndexBuildWindow::Watch).
+// (IndexBuildWindow::watch).
 using Watch = std::function<void(QThread &worker, const Progress &progress, int count)>;
 
 struct Built

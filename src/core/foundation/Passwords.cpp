@@ -5,22 +5,22 @@
 
 namespace Passwords {
 
-QString PassPhrase()
+QString passPhrase()
 {
     const QString builtIn = QStringLiteral("Q.V");
-    const QString phrase = FunctionLibrary::SysconfigRun()->ReadString(QStringLiteral("BasicConfiguration"),
+    const QString phrase = FunctionLibrary::SysconfigRun()->readString(QStringLiteral("BasicConfiguration"),
                                                                        QStringLiteral("PassPhrase"), builtIn);
     return phrase.isEmpty() ? builtIn : phrase;
 }
 
-QString Encipher(const QString &password)
+QString encipher(const QString &password)
 {
-    return AES::EncryptString(password, PassPhrase(), AES::kb256);
+    return AES::EncryptString(password, passPhrase(), AES::kb256);
 }
 
-QString Decipher(const QString &stored)
+QString decipher(const QString &stored)
 {
-    return AES::DecryptString(stored, PassPhrase(), AES::kb256);
+    return AES::DecryptString(stored, passPhrase(), AES::kb256);
 }
 
 } // namespace Passwords

@@ -16,34 +16,34 @@ Rule read(bool onRecharge, int yuanDefault)
 {
     const auto ini = FunctionLibrary::SysconfigRun();
     Rule rule;
-    const bool start = ini->ReadBool(kPoints, QStringLiteral("Start"), false);
-    const bool recordMode = ini->ReadBool(kPoints, QStringLiteral("RecordMode"), false);
+    const bool start = ini->readBool(kPoints, QStringLiteral("Start"), false);
+    const bool recordMode = ini->readBool(kPoints, QStringLiteral("RecordMode"), false);
     rule.on = start && recordMode == onRecharge;
-    rule.yuanPerStep = ini->ReadInteger(kPoints, QStringLiteral("RecordYuan"), yuanDefault);
-    rule.pointsPerStep = ini->ReadInteger(kPoints, QStringLiteral("RecordPoint"), 1);
+    rule.yuanPerStep = ini->readInteger(kPoints, QStringLiteral("RecordYuan"), yuanDefault);
+    rule.pointsPerStep = ini->readInteger(kPoints, QStringLiteral("RecordPoint"), 1);
     return rule;
 }
 
 } // namespace
 
-Rule OnRecharge()
+Rule onRecharge()
 {
     return read(true, 1000);
 }
 
-Rule OnSale()
+Rule onSale()
 {
     return read(false, 1);
 }
 
-qint64 Points(double yuan, const Rule &rule)
+qint64 points(double yuan, const Rule &rule)
 {
     if (!rule.on || !std::isfinite(yuan))
         return 0;
-    return PerStep(static_cast<qint64>(std::trunc(yuan)), rule.yuanPerStep, rule.pointsPerStep);
+    return perStep(static_cast<qint64>(std::trunc(yuan)), rule.yuanPerStep, rule.pointsPerStep);
 }
 
-qint64 PerStep(qint64 whole, qint64 per, qint64 give)
+qint64 perStep(qint64 whole, qint64 per, qint64 give)
 {
     // A step never takes away: a negative amount or gain (a rule stored with
     // a sign) gives nothing rather than a negative bonus or negative points.

@@ -21,17 +21,17 @@ struct Rule
 
 // Deposits and counted-times recharges: on when Start and RecordMode are both
 // on (each default off); RecordYuan default 1000, RecordPoint default 1.
-Rule OnRecharge();
+Rule onRecharge();
 // Sales at the counter: on when Start is on and RecordMode off (each default
 // off); RecordYuan default 1, RecordPoint default 1.
-Rule OnSale();
+Rule onSale();
 
 // The points an amount of money earns under the rule; 0 when it is off.
-qint64 Points(double yuan, const Rule &rule);
+qint64 points(double yuan, const Rule &rule);
 
 // (whole div per) x give: the steps of a rule ("every N yuan give M points",
 // "every X points give Y yuan"). 0 when `per` is not at least 1, and when
 // `whole` or `give` is negative.
-qint64 PerStep(qint64 whole, qint64 per, qint64 give);
+qint64 perStep(qint64 whole, qint64 per, qint64 give);
 
 } // namespace PointsRule

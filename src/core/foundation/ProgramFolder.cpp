@@ -51,9 +51,9 @@ bool isIssuerId(const QString &text)
 IssuerIdState storedIssuerId(QString &id)
 {
     const auto ini = FunctionLibrary::SysconfigRun();
-    if (ini->LoadFailed())
+    if (ini->loadFailed())
         return IssuerIdState::Unreadable;
-    id = ini->ReadString(QStringLiteral("BasicConfiguration"), QStringLiteral("SDID"), QString()).toUpper();
+    id = ini->readString(QStringLiteral("BasicConfiguration"), QStringLiteral("SDID"), QString()).toUpper();
     if (id.isEmpty())
         return IssuerIdState::Missing;
     // an existing id is never replaced, even one edited by hand; but one
@@ -64,7 +64,7 @@ IssuerIdState storedIssuerId(QString &id)
 bool keepIssuerId(const QString &id)
 {
     return isIssuerId(id)
-           && FunctionLibrary::SysconfigRun()->WriteString(QStringLiteral("BasicConfiguration"), QStringLiteral("SDID"),
+           && FunctionLibrary::SysconfigRun()->writeString(QStringLiteral("BasicConfiguration"), QStringLiteral("SDID"),
                                                            id.toUpper());
 }
 

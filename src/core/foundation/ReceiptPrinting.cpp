@@ -98,30 +98,30 @@ ValueCallback rechargeAnswers(const RechargeValues &v)
 ValueCallback withCommon(const Station &station, const ValueCallback &own)
 {
     return [station, own](const QString &name, QString &value) {
-        return (own && own(name, value)) || CommonValue(name, station.cashier, value);
+        return (own && own(name, value)) || commonValue(name, station.cashier, value);
     };
 }
 
 } // namespace
 
-Mode PrintMode(const QString &switchKey)
+Mode printMode(const QString &switchKey)
 {
     auto ini = FunctionLibrary::SysconfigRun();
-    const int mode = ini->ReadInteger(kPrinter, QStringLiteral("IsPrint"), 0);
+    const int mode = ini->readInteger(kPrinter, QStringLiteral("IsPrint"), 0);
     if (mode != 0 && mode != 1)
         return Mode::Never;
-    if (!ini->ReadBool(kPrinter, switchKey, false))
+    if (!ini->readBool(kPrinter, switchKey, false))
         return Mode::Never;
     return mode == 1 ? Mode::Print : Mode::Ask;
 }
 
-int Copies(const QString &copiesKey)
+int copies(const QString &copiesKey)
 {
-    const int copies = FunctionLibrary::SysconfigRun()->ReadInteger(kPrinter, copiesKey, 1);
+    const int copies = FunctionLibrary::SysconfigRun()->readInteger(kPrinter, copiesKey, 1);
     return copies < 1 ? 1 : copies;
 }
 
-bool CommonValue(const QString &name, const QString &cashier, QString &value)
+bool commonValue(const QString &name, const QString &cashier, QString &value)
 {
     if (sameName(name, QStringLiteral("D_DATE"))) {
         value = Clock::nowText();
@@ -145,11 +145,11 @@ bool CommonValue(const QString &name, const QString &cashier, QString &value)
     } else {
         return false;
     }
-    value = FunctionLibrary::SysconfigRun()->ReadString(section, key, def);
+    value = FunctionLibrary::SysconfigRun()->readString(section, key, def);
     return true;
 }
 
-QString Fill(const QString &templateText, const ValueCallback &value, const QList<QVariantMap> &lines)
+QString fill(const QString &templateText, const ValueCallback &value, const QList<QVariantMap> &lines)
 {
     static const QRegularExpression band(
         QStringLiteral(R"(<!--\s*frxDBDataset1\s*-->(.*?)<!--\s*/frxDBDataset1\s*-->)"),
@@ -182,17 +182,17 @@ QString Fill(const QString &templateText, const ValueCallback &value, const QLis
     return out;
 }
 
-QList<QVariantMap> CartLines()
+QList<QVariantMap> cartLines()
 {
     return Db::rows(QStringLiteral("select *,Qs * UnitPrice as SAM from ConsumerTempTable order by rowid"));
 }
 
-Receipt Make(const Station &station, const Kind &kind, const ValueCallback &own, const QList<QVariantMap> &lines)
+Receipt make(const Station &station, const Kind &kind, const ValueCallback &own, const QList<QVariantMap> &lines)
 {
-    return {kind, PrintMode(kind.switchKey), station.printerName, withCommon(station, own), lines};
+    return {kind, printMode(kind.switchKey), station.printerName, withCommon(station, own), lines};
 }
 
-std::optional<Job> Prepare(const Receipt &receipt, QString &note)
+std::optional<Job> prepare(const Receipt &receipt, QString &note)
 {
     const QString relative = QStringLiteral("Report/") + receipt.kind.templateName;
     QFile file(ProgramFolder::file(relative));
@@ -202,15 +202,15 @@ std::optional<Job> Prepare(const Receipt &receipt, QString &note)
     }
     Job job;
     job.templateName = receipt.kind.templateName;
-    job.document = Fill(QString::fromUtf8(file.readAll()), receipt.values, receipt.lines);
-    job.copies = Copies(receipt.kind.copiesKey);
+    job.document = fill(QString::fromUtf8(file.readAll()), receipt.values, receipt.lines);
+    job.copies = copies(receipt.kind.copiesKey);
     job.printerName = receipt.printerName;
     return job;
 }
 
 Receipt AddMember(const Station &station, const AddMemberValues &v)
 {
-    return Make(station, AddMemberKind,
+    return make(station, AddMemberKind,
                 answers({{QStringLiteral("D_CARDNO"), v.D_CARDNO},
                          {QStringLiteral("D_NAME"), v.D_NAME},
                          {QStringLiteral("D_TYPE"), v.D_TYPE},
@@ -223,12 +223,12 @@ Receipt AddMember(const Station &station, const AddMemberValues &v)
 
 Receipt Deposit(const Station &station, const RechargeValues &values)
 {
-    return Make(station, DepositKind, rechargeAnswers(values));
+    return make(station, DepositKind, rechargeAnswers(values));
 }
 
 Receipt Prepaid(const Station &station, const RechargeValues &values)
 {
-    return Make(station, PrepaidKind, rechargeAnswers(values));
+    return make(station, PrepaidKind, rechargeAnswers(values));
 }
 
 Receipt MConsumer(const Station &station, const SaleValues &v, const QList<QVariantMap> &lines)
@@ -241,12 +241,12 @@ Receipt MConsumer(const Station &station, const SaleValues &v, const QList<QVari
                               {QStringLiteral("S_CMONEY"), v.S_CMONEY},
                               {QStringLiteral("S_BMONEY"), v.S_BMONEY},
                               {QStringLiteral("S_MMONEY"), v.S_MMONEY}});
-    return Make(station, MConsumerKind, own, lines);
+    return make(station, MConsumerKind, own, lines);
 }
 
 Receipt TMConsumer(const Station &station, const TimesUseValues &v)
 {
-    return Make(station, TMConsumerKind,
+    return make(station, TMConsumerKind,
                 answers({{QStringLiteral("D_CARDNO"), v.D_CARDNO},
                          {QStringLiteral("D_Serial"), v.D_Serial},
                          {QStringLiteral("D_BTime"), v.D_BTime},
@@ -255,7 +255,7 @@ Receipt TMConsumer(const Station &station, const TimesUseValues &v)
 
 Receipt TCConsumer(const Station &station, const TimesSaleValues &v)
 {
-    return Make(station, TCConsumerKind,
+    return make(station, TCConsumerKind,
                 answers({{QStringLiteral("D_Serial"), v.D_Serial},
                          {QStringLiteral("D_CTime"), v.D_CTime},
                          {QStringLiteral("S_PMONEY"), v.S_PMONEY},

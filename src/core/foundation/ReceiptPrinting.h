@@ -55,19 +55,19 @@ enum class Outcome { Skipped, Printed, Failed };
 // (caption "打印") when its switch is on, 1 prints when it is on, anything
 // else never prints.
 enum class Mode { Never, Ask, Print };
-Mode PrintMode(const QString &switchKey);
-// Copies from a [Printer] key; a missing key or a value that is not a whole
+Mode printMode(const QString &switchKey);
+// copies() reads a [Printer] key; a missing key or a value that is not a whole
 // number of at least 1 gives one copy.
-int Copies(const QString &copiesKey);
+int copies(const QString &copiesKey);
 // The variables every receipt but the shift's knows: H_UNIT, D_DATE, CO, AD1, AD2.
-bool CommonValue(const QString &name, const QString &cashier, QString &value);
+bool commonValue(const QString &name, const QString &cashier, QString &value);
 // Fills a template. `lines` are the rows of the sale receipt's data set.
-QString Fill(const QString &templateText, const ValueCallback &value, const QList<QVariantMap> &lines = {});
+QString fill(const QString &templateText, const ValueCallback &value, const QList<QVariantMap> &lines = {});
 // The cart as the sale receipt lists it, one row per line with its amount SAM.
-QList<QVariantMap> CartLines();
+QList<QVariantMap> cartLines();
 
 // The receipt of one operation, ready for the window that prints it
-// (ReceiptRender::PrintReceipt): whether it prints, asks first or not, and
+// (ReceiptRender::printReceipt): whether it prints, asks first or not, and
 // what fills its template. The values are filled when the job is made,
 // after the question.
 struct Receipt
@@ -80,11 +80,11 @@ struct Receipt
 };
 // The receipt of a kind: its mode as the settings say now, the common
 // variables and `own`.
-Receipt Make(const Station &station, const Kind &kind, const ValueCallback &own, const QList<QVariantMap> &lines = {});
+Receipt make(const Station &station, const Kind &kind, const ValueCallback &own, const QList<QVariantMap> &lines = {});
 // The job of a receipt: the template read and filled, with its copies and
 // printer; none when the template cannot be read, with the operator's note
 // (a self-closing one) in `note`.
-std::optional<Job> Prepare(const Receipt &receipt, QString &note);
+std::optional<Job> prepare(const Receipt &receipt, QString &note);
 
 // ---- One function per receipt ----------------------------------------------
 // Field names are the template variables.
@@ -106,7 +106,7 @@ Receipt Deposit(const Station &station, const RechargeValues &values);
 Receipt Prepaid(const Station &station, const RechargeValues &values);
 
 // The sale receipt (counter and payment window); it lists the lines sold (the
-// cart as the sale took it, CartLines()) and counts them in D_Items.
+// cart as the sale took it, cartLines()) and counts them in D_Items.
 struct SaleValues
 {
     QString D_CARDNO, D_Serial, D_Point, S_PMONEY, S_CMONEY, S_BMONEY, S_MMONEY;

@@ -23,7 +23,7 @@ void restore(const QString &fileName, bool existed, const QByteArray &bytes)
 
 } // namespace
 
-bool WriteAll(const QList<Entry> &entries)
+bool writeAll(const QList<Entry> &entries)
 {
     auto ini = FunctionLibrary::SysconfigRun();
     const QString fileName = ini->fileName();
@@ -37,7 +37,7 @@ bool WriteAll(const QList<Entry> &entries)
         original.close();
     }
     for (const Entry &e : entries) {
-        if (!ini->WriteString(e.section, e.key, e.value)) {
+        if (!ini->writeString(e.section, e.key, e.value)) {
             restore(fileName, existed, bytes);
             return false;
         }
@@ -45,18 +45,18 @@ bool WriteAll(const QList<Entry> &entries)
     return true;
 }
 
-QString FailureText()
+QString failureText()
 {
     return QStringLiteral("对不起, 无法写入系统配置文件 Sysconfig.ini, 设置未保存!");
 }
 
-QList<Entry> Changed(const QList<Entry> &entries)
+QList<Entry> changed(const QList<Entry> &entries)
 {
     const auto ini = FunctionLibrary::SysconfigRun();
     const QString unset = QStringLiteral("\x01"); // in no stored value
     QList<Entry> changed;
     for (const Entry &e : entries)
-        if (ini->ReadString(e.section, e.key, unset) != e.value.trimmed())
+        if (ini->readString(e.section, e.key, unset) != e.value.trimmed())
             changed << e;
     return changed;
 }

@@ -14,28 +14,28 @@ struct Entry
     QString value; // Booleans as "1"/"0", integers as their decimal text
 };
 
-inline Entry Bool(const QString &section, const QString &key, bool value)
+inline Entry boolEntry(const QString &section, const QString &key, bool value)
 {
     return {section, key, value ? QStringLiteral("1") : QStringLiteral("0")};
 }
-inline Entry Int(const QString &section, const QString &key, int value)
+inline Entry intEntry(const QString &section, const QString &key, int value)
 {
     return {section, key, QString::number(value)};
 }
-inline Entry Text(const QString &section, const QString &key, const QString &value)
+inline Entry textEntry(const QString &section, const QString &key, const QString &value)
 {
     return {section, key, value};
 }
 
 // False when the file could not be written; it is then unchanged.
-bool WriteAll(const QList<Entry> &entries);
+bool writeAll(const QList<Entry> &entries);
 
 // The refusal shown when a save could not be written (a window saves
 // through SettingsSaveWindow, which shows it).
-QString FailureText();
+QString failureText();
 
 // The entries whose stored value differs (a missing key differs from every
 // value); values compare as stored, without surrounding blanks.
-QList<Entry> Changed(const QList<Entry> &entries);
+QList<Entry> changed(const QList<Entry> &entries);
 
 } // namespace SettingsSave

@@ -68,7 +68,7 @@ QString decodeReply(const QByteArray &body, const QString &contentType)
 // when a reply repeats the request.
 void writeLine(const QString &label, QString text)
 {
-    const QString key = FunctionLibrary::SysconfigRun()->ReadString(kSms, QStringLiteral("SMSP"), QString());
+    const QString key = FunctionLibrary::SysconfigRun()->readString(kSms, QStringLiteral("SMSP"), QString());
     if (!key.isEmpty()) {
         text.replace(key, QStringLiteral("******"));
         text.replace(QString::fromLatin1(QUrl::toPercentEncoding(key)), QStringLiteral("******"));
@@ -86,7 +86,7 @@ void writeLine(const QString &label, QString text)
 
 } // namespace
 
-void Log(const QString &text)
+void log(const QString &text)
 {
     QString line = text;
     line.replace(QLatin1Char('\n'), QStringLiteral(" / "));
@@ -123,51 +123,51 @@ QString Matching(const QString &number, const QString &name, const QString &amou
     return replaceAll(text, QLatin1Char('#'), storedValue(number, countedTimes));
 }
 
-bool Asks(const Kind &kind, const QString &mobile)
+bool asks(const Kind &kind, const QString &mobile)
 {
     if (!FunctionLibrary::IsPhoen(mobile))
         return false;
     auto ini = FunctionLibrary::SysconfigRun();
-    return ini->ReadBool(kSms, kind.sendKey, false)
-           && !ini->ReadString(kSms, QStringLiteral("SMSHost"), QString()).isEmpty()
-           && ini->ReadInteger(kSms, kind.modeKey, 0) == 0;
+    return ini->readBool(kSms, kind.sendKey, false)
+           && !ini->readString(kSms, QStringLiteral("SMSHost"), QString()).isEmpty()
+           && ini->readInteger(kSms, kind.modeKey, 0) == 0;
 }
 
-bool Send(const Kind &kind, const QString &mobile, const QString &number, const QString &name, const QString &amount,
+bool send(const Kind &kind, const QString &mobile, const QString &number, const QString &name, const QString &amount,
           bool answeredYes)
 {
     if (!FunctionLibrary::IsPhoen(mobile))
         return false;
     auto ini = FunctionLibrary::SysconfigRun();
-    if (!ini->ReadBool(kSms, kind.sendKey, false))
+    if (!ini->readBool(kSms, kind.sendKey, false))
         return false;
     // Without a gateway the message cannot go: no question, only the failure
     // line in the log (Post below says why).
-    const bool gateway = !ini->ReadString(kSms, QStringLiteral("SMSHost"), QString()).isEmpty();
-    if (gateway && ini->ReadInteger(kSms, kind.modeKey, 0) == 0 && !answeredYes)
+    const bool gateway = !ini->readString(kSms, QStringLiteral("SMSHost"), QString()).isEmpty();
+    if (gateway && ini->readInteger(kSms, kind.modeKey, 0) == 0 && !answeredYes)
         return false;
-    const QString messageTemplate = ini->ReadString(kSms, kind.templateKey, QString());
+    const QString messageTemplate = ini->readString(kSms, kind.templateKey, QString());
     if (messageTemplate.isEmpty())
         return false;
     // The gateway takes only what code page 936 can hold.
     const QString message =
         TextCodec::fromGbk(TextCodec::toGbk(Matching(number, name, amount, messageTemplate, kind.countedTimes)));
-    const Fields fields{{QStringLiteral("ac"), ini->ReadString(kSms, QStringLiteral("SMSA"), QString())},
-                        {QStringLiteral("authkey"), ini->ReadString(kSms, QStringLiteral("SMSP"), QString())},
+    const Fields fields{{QStringLiteral("ac"), ini->readString(kSms, QStringLiteral("SMSA"), QString())},
+                        {QStringLiteral("authkey"), ini->readString(kSms, QStringLiteral("SMSP"), QString())},
                         {QStringLiteral("m"), mobile.trimmed()},
                         {QStringLiteral("action"), QStringLiteral("sendOnce")},
-                        {QStringLiteral("cgid"), ini->ReadString(kSms, QStringLiteral("CGID"), QString())},
-                        {QStringLiteral("csid"), ini->ReadString(kSms, QStringLiteral("CSID"), QString())},
+                        {QStringLiteral("cgid"), ini->readString(kSms, QStringLiteral("CGID"), QString())},
+                        {QStringLiteral("csid"), ini->readString(kSms, QStringLiteral("CSID"), QString())},
                         {QStringLiteral("c"), message}};
-    const Reply reply = Post(fields);
+    const Reply reply = post(fields);
     if (reply.ok)
         WriteLog(reply.text);
     else
-        WriteFailure(reply.error);
+        writeFailure(reply.error);
     return reply.ok;
 }
 
-QByteArray FormBody(const Fields &fields)
+QByteArray formBody(const Fields &fields)
 {
     QByteArray body;
     for (const auto &[name, value] : fields) {
@@ -221,12 +221,12 @@ const CurlLibrary *curlLibrary()
 
 } // namespace
 
-Reply Post(const Fields &fields)
+Reply post(const Fields &fields)
 {
     Reply reply;
     auto ini = FunctionLibrary::SysconfigRun();
-    const QString host = ini->ReadString(kSms, QStringLiteral("SMSHost"), QString());
-    int timeout = ini->ReadInteger(kSms, QStringLiteral("SMSTimeout"), kDefaultTimeoutSeconds);
+    const QString host = ini->readString(kSms, QStringLiteral("SMSHost"), QString());
+    int timeout = ini->readInteger(kSms, QStringLiteral("SMSTimeout"), kDefaultTimeoutSeconds);
     if (timeout < 1)
         timeout = kDefaultTimeoutSeconds;
     if (host.isEmpty()) {
@@ -249,7 +249,7 @@ Reply Post(const Fields &fields)
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(list, c->slistFreeAll);
 
     const QByteArray url = (QStringLiteral("http://") + host + QStringLiteral("/OpenPlatform/OpenApi")).toUtf8();
-    const QByteArray body = FormBody(fields);
+    const QByteArray body = formBody(fields);
     QByteArray received;
     char errorText[CURL_ERROR_SIZE] = {};
     CURL *h = curl.get();
@@ -286,7 +286,7 @@ void WriteLog(const QString &reply)
     writeLine(QStringLiteral("返回值："), reply);
 }
 
-void WriteFailure(const QString &reason)
+void writeFailure(const QString &reason)
 {
     writeLine(QStringLiteral("发送失败："), reason);
 }

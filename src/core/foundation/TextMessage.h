@@ -30,26 +30,26 @@ QString Matching(const QString &number, const QString &name, const QString &amou
 // Whether the message of one operation asks the operator first ("是否发送短信?",
 // caption "短信"): the mobile number passes the test, the kind's switch is
 // on, a gateway is set and the kind's mode is 0. The window asks before
-// Send().
-bool Asks(const Kind &kind, const QString &mobile);
+// send().
+bool asks(const Kind &kind, const QString &mobile);
 
 // Sends the message of one operation when the mobile number passes the test,
 // the kind's switch is on, the mode or the operator's answer (`answeredYes`,
-// to the question of Asks()) allows it and the template is not empty. True
+// to the question of asks()) allows it and the template is not empty. True
 // when the gateway answered.
-bool Send(const Kind &kind, const QString &mobile, const QString &number, const QString &name, const QString &amount,
+bool send(const Kind &kind, const QString &mobile, const QString &number, const QString &name, const QString &amount,
           bool answeredYes);
 
 // Appends one line to the day's log file Log/Logyyyymmdd.txt, after the date
 // and time (the text's line breaks become " / ").
-void Log(const QString &text);
+void log(const QString &text);
 
 // ---- The gateway -------------------------------------------------------------
 
 using Fields = QList<QPair<QString, QString>>;
 
 // "name=value&..." with every value percent-encoded from its UTF-8 bytes.
-QByteArray FormBody(const Fields &fields);
+QByteArray formBody(const Fields &fields);
 
 struct Reply
 {
@@ -59,11 +59,11 @@ struct Reply
 };
 // Posts the fields to the gateway and waits at most [SMS] SMSTimeout seconds
 // (default 5) for the whole exchange. An HTTP error status counts as a failure.
-Reply Post(const Fields &fields);
+Reply post(const Fields &fields);
 
 // Appends "yyyy/MM/dd HH:mm:ss    返回值：" + reply to the day's log.
 void WriteLog(const QString &reply);
 // Appends a line for a call that brought no reply.
-void WriteFailure(const QString &reason);
+void writeFailure(const QString &reason);
 
 } // namespace TextMessage

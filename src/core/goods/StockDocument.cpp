@@ -9,7 +9,7 @@ namespace StockDocument {
 const QString Unaudited = QStringLiteral("未审核");
 const QString Audited = QStringLiteral("已审核");
 
-const Kind &StockIn()
+const Kind &stockIn()
 {
     static const Kind kind = [] {
         Kind k;
@@ -39,10 +39,10 @@ const Kind &StockIn()
     return kind;
 }
 
-const Kind &StockOut()
+const Kind &stockOut()
 {
     static const Kind kind = [] {
-        Kind k = StockIn();
+        Kind k = stockIn();
         k.headerTable = QStringLiteral("CommodityOutOfLibrary");
         k.lineTable = QStringLiteral("CommodityOutOfLibraryList");
         k.prefix = QStringLiteral("CK");
@@ -71,7 +71,7 @@ const Kind &StockOut()
     return kind;
 }
 
-const Kind &CustomerReturns()
+const Kind &customerReturns()
 {
     static const Kind kind = [] {
         Kind k;
@@ -213,7 +213,7 @@ void updateHeader(const Kind &kind, const Header &h)
 
 QString insertReturn(const ReturnHeader &h, const QString &operatorName)
 {
-    const Kind &kind = CustomerReturns();
+    const Kind &kind = customerReturns();
     Db::Transaction transaction;
     QString number = h.number;
     if (number.isEmpty() || numberTaken(kind, number))

@@ -56,9 +56,9 @@ struct Kind
     QString lineAdded; // "" = the line dialog closes without a note
 };
 
-const Kind &StockIn();
-const Kind &StockOut();
-const Kind &CustomerReturns();
+const Kind &stockIn();
+const Kind &stockOut();
+const Kind &customerReturns();
 
 // A new document number: prefix + yymmddhhmmss of the clock, moved on by a
 // second as often as needed to differ from every existing document's number

@@ -160,7 +160,7 @@ QDateEdit *datePicker(QWidget *parent, const char *name)
 
 } // namespace
 
-const QStringList &DatabaseManager::InitialisedTables()
+const QStringList &DatabaseManager::initialisedTables()
 {
     static const QStringList tables = {
         QStringLiteral("AttendanceDetails"),        QStringLiteral("CommodityOutOfLibrary"),
@@ -289,7 +289,7 @@ DatabaseManager::DatabaseManager(QWidget *parent) : QDialog(parent)
     addAction(act1);
 
     // A member number holds no blanks; its letters are upper case.
-    FunctionLibrary::AttachTypedForm(edtMCODE, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
+    FunctionLibrary::attachTypedForm(edtMCODE, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     connect(edtMCODE, &QLineEdit::returnPressed, this, &DatabaseManager::btn6Click);
     connect(btn13, &QPushButton::clicked, this, &DatabaseManager::btn13Click);
     connect(btn18, &QPushButton::clicked, this, &DatabaseManager::btn18Click);
@@ -321,8 +321,8 @@ void DatabaseManager::FormShow()
     dtp2->setDate(today);
     dtp1->setDate(today.addMonths(-3)); // clamped to the month's end
     auto ini = FunctionLibrary::SysconfigRun();
-    edt3->setText(ini->ReadString(kBasic, QStringLiteral("AutoBackupPath"), QString()));
-    chk1->setChecked(ini->ReadBool(kBasic, QStringLiteral("AutoBackup"), false));
+    edt3->setText(ini->readString(kBasic, QStringLiteral("AutoBackupPath"), QString()));
+    chk1->setChecked(ini->readBool(kBasic, QStringLiteral("AutoBackup"), false));
 }
 
 bool DatabaseManager::askCarefully()
@@ -388,8 +388,8 @@ void DatabaseManager::btn1Click()
     // The backup's folder, with its final separator, becomes the automatic one.
     const int cut = lastSeparator(target);
     if (cut >= 0)
-        SettingsSaveWindow::Save(this,
-                                 {SettingsSave::Text(kBasic, QStringLiteral("AutoBackupPath"), target.left(cut + 1))});
+        SettingsSaveWindow::save(this, {SettingsSave::textEntry(kBasic, QStringLiteral("AutoBackupPath"),
+                                                                target.left(cut + 1))});
 }
 
 void DatabaseManager::btn2Click()
@@ -508,7 +508,7 @@ void DatabaseManager::btn5Click()
     if (!askCarefully())
         return;
     const auto emptyAll = [] {
-        for (const QString &table : InitialisedTables())
+        for (const QString &table : initialisedTables())
             Db::exec(QStringLiteral("delete from ") + table);
     };
     Dialogs::information(this, runTogether(emptyAll, QStringLiteral("数据库初始化成功!"),
@@ -564,7 +564,7 @@ void DatabaseManager::btnReadCardClick()
     if (dialog.exec() != QDialog::Accepted)
         return;
     edtMCODE->setText(ReadCard::ICUID);
-    QXKVU::Beep();
+    QXKVU::beep();
     btn6Click();
 }
 
@@ -584,8 +584,9 @@ void DatabaseManager::done(int result)
         btn3Click();
     }
     // A refused write is said: the automatic backup would otherwise seem on.
-    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(kBasic, QStringLiteral("AutoBackup"), chk1->isChecked()),
-                                           SettingsSave::Text(kBasic, QStringLiteral("AutoBackupPath"), edt3->text())});
+    SettingsSaveWindow::saveChanged(this,
+                                    {SettingsSave::boolEntry(kBasic, QStringLiteral("AutoBackup"), chk1->isChecked()),
+                                     SettingsSave::textEntry(kBasic, QStringLiteral("AutoBackupPath"), edt3->text())});
     if (noFolder && edt3->text().isEmpty())
         return; // stays open, the box now unticked
     QDialog::done(result);

@@ -23,7 +23,7 @@ public:
     static std::function<void()> EndProgram;
 
     // The tables emptied by the initialisation, in order.
-    static const QStringList &InitialisedTables();
+    static const QStringList &initialisedTables();
 
     QLineEdit *edt1;  // backup file
     QPushButton *btn13, *btn1;

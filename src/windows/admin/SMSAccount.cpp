@@ -96,15 +96,15 @@ void SMSAccount::showEvent(QShowEvent *event)
 void SMSAccount::FormShow()
 {
     auto ini = FunctionLibrary::SysconfigRun();
-    edt1->setText(ini->ReadString(kSms, QStringLiteral("SMSA"), QString()));
-    edt2->setText(ini->ReadString(kSms, QStringLiteral("SMSP"), QString()));
+    edt1->setText(ini->readString(kSms, QStringLiteral("SMSA"), QString()));
+    edt2->setText(ini->readString(kSms, QStringLiteral("SMSP"), QString()));
 }
 
 void SMSAccount::btn3Click()
 {
-    if (!SettingsSave::WriteAll({SettingsSave::Text(kSms, QStringLiteral("SMSA"), edt1->text()),
-                                 SettingsSave::Text(kSms, QStringLiteral("SMSP"), edt2->text())})) {
-        Dialogs::information(this, SettingsSave::FailureText());
+    if (!SettingsSave::writeAll({SettingsSave::textEntry(kSms, QStringLiteral("SMSA"), edt1->text()),
+                                 SettingsSave::textEntry(kSms, QStringLiteral("SMSP"), edt2->text())})) {
+        Dialogs::information(this, SettingsSave::failureText());
         return;
     }
     Dialogs::plain(this, QStringLiteral("保存成功！"));
@@ -130,7 +130,7 @@ QString SMSAccount::SMSStatus(int code)
     }
 }
 
-SMSAccount::Balance SMSAccount::ParseBalance(const QString &reply)
+SMSAccount::Balance SMSAccount::parseBalance(const QString &reply)
 {
     Balance out;
     // Remaining messages: the first digit of the remain value and the four
@@ -164,14 +164,14 @@ SMSAccount::Balance SMSAccount::ParseBalance(const QString &reply)
 void SMSAccount::btn1Click()
 {
     // The key travels only in the request body; it is never logged or shown.
-    const TextMessage::Reply reply = TextMessage::Post({{QStringLiteral("action"), QStringLiteral("getBalance")},
+    const TextMessage::Reply reply = TextMessage::post({{QStringLiteral("action"), QStringLiteral("getBalance")},
                                                         {QStringLiteral("ac"), edt1->text().trimmed()},
                                                         {QStringLiteral("authkey"), edt2->text().trimmed()}});
     if (!reply.ok) {
         Dialogs::information(this, QStringLiteral("对不起, 无法连接短信服务器: ") + reply.error);
         return;
     }
-    const Balance balance = ParseBalance(reply.text);
+    const Balance balance = parseBalance(reply.text);
     if (!balance.remaining.isEmpty())
         Label3->setText(balance.remaining);
     if (balance.hasResult)

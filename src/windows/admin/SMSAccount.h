@@ -23,7 +23,7 @@ public:
         int result = 0;     // the gateway's result code
     };
     // Reads the gateway's reply to a balance query.
-    static Balance ParseBalance(const QString &reply);
+    static Balance parseBalance(const QString &reply);
 
     QLineEdit *edt1; // account
     QLineEdit *edt2; // key, masked

@@ -230,7 +230,7 @@ void SystemConfiguration::FormShow()
     cbb2->addItems(QPrinterInfo::availablePrinterNames());
 
     auto ini = FunctionLibrary::SysconfigRun();
-    const QString printer = ini->ReadString(kPrinter, QStringLiteral("SetPrint"), QString());
+    const QString printer = ini->readString(kPrinter, QStringLiteral("SetPrint"), QString());
     if (printer.isEmpty()) {
         cbb2->setEditable(false);
         cbb2->setCurrentIndex(-1);
@@ -240,44 +240,44 @@ void SystemConfiguration::FormShow()
     }
     // A missing mode means "ask", as the printing windows read it; a value
     // they take as "never" shows as "不打印小票".
-    const int mode = ini->ReadInteger(kPrinter, QStringLiteral("IsPrint"), 0);
+    const int mode = ini->readInteger(kPrinter, QStringLiteral("IsPrint"), 0);
     cbb3->setCurrentIndex(mode == 0 || mode == 1 ? mode : kNoPrinting);
-    edt6->setText(ini->ReadString(kPrinter, QStringLiteral("PrintAD1"), QString()));
-    edt5->setText(ini->ReadString(kPrinter, QStringLiteral("PrintAD2"), QString()));
-    chk7->setChecked(ini->ReadBool(kPrinter, QStringLiteral("Spending"), false));
-    edt7->setText(ini->ReadString(kPrinter, QStringLiteral("SpendingCopies"), QStringLiteral("1")));
-    chk6->setChecked(ini->ReadBool(kPrinter, QStringLiteral("Prepaid"), false));
-    edt8->setText(ini->ReadString(kPrinter, QStringLiteral("PrepaidCopies"), QStringLiteral("1")));
-    chk5->setChecked(ini->ReadBool(kPrinter, QStringLiteral("Adding"), false));
-    edt9->setText(ini->ReadString(kPrinter, QStringLiteral("AddingCopies"), QStringLiteral("1")));
+    edt6->setText(ini->readString(kPrinter, QStringLiteral("PrintAD1"), QString()));
+    edt5->setText(ini->readString(kPrinter, QStringLiteral("PrintAD2"), QString()));
+    chk7->setChecked(ini->readBool(kPrinter, QStringLiteral("Spending"), false));
+    edt7->setText(ini->readString(kPrinter, QStringLiteral("SpendingCopies"), QStringLiteral("1")));
+    chk6->setChecked(ini->readBool(kPrinter, QStringLiteral("Prepaid"), false));
+    edt8->setText(ini->readString(kPrinter, QStringLiteral("PrepaidCopies"), QStringLiteral("1")));
+    chk5->setChecked(ini->readBool(kPrinter, QStringLiteral("Adding"), false));
+    edt9->setText(ini->readString(kPrinter, QStringLiteral("AddingCopies"), QStringLiteral("1")));
 
-    cbb1->setCurrentIndex(ini->ReadInteger(kUser, QStringLiteral("ReadDevice"), 1) == 0 ? 0 : -1);
+    cbb1->setCurrentIndex(ini->readInteger(kUser, QStringLiteral("ReadDevice"), 1) == 0 ? 0 : -1);
 
     // Missing switches show as the reminder lists read them: on.
-    chk2->setChecked(ini->ReadBool(kRemind, QStringLiteral("MemberBalance"), true));
-    edt1->setText(ini->ReadString(kRemind, QStringLiteral("BalanceCondition"), QStringLiteral("50")));
-    chk3->setChecked(ini->ReadBool(kRemind, QStringLiteral("MemberTime"), true));
-    edt2->setText(ini->ReadString(kRemind, QStringLiteral("TimeCondition"), QStringLiteral("5")));
-    chk4->setChecked(ini->ReadBool(kRemind, QStringLiteral("MemberValid"), true));
-    edt3->setText(ini->ReadString(kRemind, QStringLiteral("ValidCondition"), QStringLiteral("30")));
-    chk1->setChecked(ini->ReadBool(kRemind, QStringLiteral("MemberBirthday"), true));
-    edt4->setText(ini->ReadString(kRemind, QStringLiteral("BirthdayCondition"), QStringLiteral("30")));
-    chkStopCard->setChecked(ini->ReadBool(kUser, QStringLiteral("StopCard"), false));
+    chk2->setChecked(ini->readBool(kRemind, QStringLiteral("MemberBalance"), true));
+    edt1->setText(ini->readString(kRemind, QStringLiteral("BalanceCondition"), QStringLiteral("50")));
+    chk3->setChecked(ini->readBool(kRemind, QStringLiteral("MemberTime"), true));
+    edt2->setText(ini->readString(kRemind, QStringLiteral("TimeCondition"), QStringLiteral("5")));
+    chk4->setChecked(ini->readBool(kRemind, QStringLiteral("MemberValid"), true));
+    edt3->setText(ini->readString(kRemind, QStringLiteral("ValidCondition"), QStringLiteral("30")));
+    chk1->setChecked(ini->readBool(kRemind, QStringLiteral("MemberBirthday"), true));
+    edt4->setText(ini->readString(kRemind, QStringLiteral("BirthdayCondition"), QStringLiteral("30")));
+    chkStopCard->setChecked(ini->readBool(kUser, QStringLiteral("StopCard"), false));
 
     const auto messageMode = [&](QComboBox *c, const QString &key) {
-        c->setCurrentIndex(ini->ReadInteger(kSms, key, 0) == 0 ? 0 : 1);
+        c->setCurrentIndex(ini->readInteger(kSms, key, 0) == 0 ? 0 : 1);
     };
-    chk8->setChecked(ini->ReadBool(kSms, QStringLiteral("SpendingSend"), false));
+    chk8->setChecked(ini->readBool(kSms, QStringLiteral("SpendingSend"), false));
     messageMode(cbb4, QStringLiteral("SpendingMode"));
-    edt10->setText(ini->ReadString(kSms, QStringLiteral("SpendingInfo"), QString()));
-    chk9->setChecked(ini->ReadBool(kSms, QStringLiteral("AddingSend"), false));
+    edt10->setText(ini->readString(kSms, QStringLiteral("SpendingInfo"), QString()));
+    chk9->setChecked(ini->readBool(kSms, QStringLiteral("AddingSend"), false));
     messageMode(cbb5, QStringLiteral("AddingMode"));
-    edt11->setText(ini->ReadString(kSms, QStringLiteral("AddingInfo"), QString()));
-    chk10->setChecked(ini->ReadBool(kSms, QStringLiteral("PrepaidSend"), false));
+    edt11->setText(ini->readString(kSms, QStringLiteral("AddingInfo"), QString()));
+    chk10->setChecked(ini->readBool(kSms, QStringLiteral("PrepaidSend"), false));
     messageMode(cbb6, QStringLiteral("PrepaidMode"));
-    edt12->setText(ini->ReadString(kSms, QStringLiteral("PrepaidInfo"), QString()));
+    edt12->setText(ini->readString(kSms, QStringLiteral("PrepaidInfo"), QString()));
 
-    chk11->setChecked(ini->ReadBool(kAutoClose, QStringLiteral("SystemConfiguration"), true));
+    chk11->setChecked(ini->readBool(kAutoClose, QStringLiteral("SystemConfiguration"), true));
 }
 
 void SystemConfiguration::btn3Click()
@@ -316,39 +316,39 @@ void SystemConfiguration::btn3Click()
     }
 
     using namespace SettingsSave;
-    const bool saved =
-        SettingsSaveWindow::Save(this, {
-                                           Text(kPrinter, QStringLiteral("SetPrint"), cbb2->currentText()),
-                                           Int(kPrinter, QStringLiteral("IsPrint"), cbb3->currentIndex()),
-                                           Text(kPrinter, QStringLiteral("PrintAD1"), edt6->text()),
-                                           Text(kPrinter, QStringLiteral("PrintAD2"), edt5->text()),
-                                           Bool(kPrinter, QStringLiteral("Spending"), chk7->isChecked()),
-                                           Text(kPrinter, QStringLiteral("SpendingCopies"), edt7->text().trimmed()),
-                                           Bool(kPrinter, QStringLiteral("Prepaid"), chk6->isChecked()),
-                                           Text(kPrinter, QStringLiteral("PrepaidCopies"), edt8->text().trimmed()),
-                                           Bool(kPrinter, QStringLiteral("Adding"), chk5->isChecked()),
-                                           Text(kPrinter, QStringLiteral("AddingCopies"), edt9->text().trimmed()),
+    const bool saved = SettingsSaveWindow::save(
+        this, {
+                  textEntry(kPrinter, QStringLiteral("SetPrint"), cbb2->currentText()),
+                  intEntry(kPrinter, QStringLiteral("IsPrint"), cbb3->currentIndex()),
+                  textEntry(kPrinter, QStringLiteral("PrintAD1"), edt6->text()),
+                  textEntry(kPrinter, QStringLiteral("PrintAD2"), edt5->text()),
+                  boolEntry(kPrinter, QStringLiteral("Spending"), chk7->isChecked()),
+                  textEntry(kPrinter, QStringLiteral("SpendingCopies"), edt7->text().trimmed()),
+                  boolEntry(kPrinter, QStringLiteral("Prepaid"), chk6->isChecked()),
+                  textEntry(kPrinter, QStringLiteral("PrepaidCopies"), edt8->text().trimmed()),
+                  boolEntry(kPrinter, QStringLiteral("Adding"), chk5->isChecked()),
+                  textEntry(kPrinter, QStringLiteral("AddingCopies"), edt9->text().trimmed()),
 
-                                           Bool(kRemind, QStringLiteral("MemberBalance"), chk2->isChecked()),
-                                           Int(kRemind, QStringLiteral("BalanceCondition"), balance),
-                                           Bool(kRemind, QStringLiteral("MemberTime"), chk3->isChecked()),
-                                           Int(kRemind, QStringLiteral("TimeCondition"), times),
-                                           Bool(kRemind, QStringLiteral("MemberValid"), chk4->isChecked()),
-                                           Int(kRemind, QStringLiteral("ValidCondition"), valid),
-                                           Bool(kRemind, QStringLiteral("MemberBirthday"), chk1->isChecked()),
-                                           Int(kRemind, QStringLiteral("BirthdayCondition"), birthday),
-                                           Bool(kUser, QStringLiteral("StopCard"), chkStopCard->isChecked()),
+                  boolEntry(kRemind, QStringLiteral("MemberBalance"), chk2->isChecked()),
+                  intEntry(kRemind, QStringLiteral("BalanceCondition"), balance),
+                  boolEntry(kRemind, QStringLiteral("MemberTime"), chk3->isChecked()),
+                  intEntry(kRemind, QStringLiteral("TimeCondition"), times),
+                  boolEntry(kRemind, QStringLiteral("MemberValid"), chk4->isChecked()),
+                  intEntry(kRemind, QStringLiteral("ValidCondition"), valid),
+                  boolEntry(kRemind, QStringLiteral("MemberBirthday"), chk1->isChecked()),
+                  intEntry(kRemind, QStringLiteral("BirthdayCondition"), birthday),
+                  boolEntry(kUser, QStringLiteral("StopCard"), chkStopCard->isChecked()),
 
-                                           Bool(kSms, QStringLiteral("SpendingSend"), chk8->isChecked()),
-                                           Int(kSms, QStringLiteral("SpendingMode"), cbb4->currentIndex()),
-                                           Text(kSms, QStringLiteral("SpendingInfo"), edt10->text()),
-                                           Bool(kSms, QStringLiteral("AddingSend"), chk9->isChecked()),
-                                           Int(kSms, QStringLiteral("AddingMode"), cbb5->currentIndex()),
-                                           Text(kSms, QStringLiteral("AddingInfo"), edt11->text()),
-                                           Bool(kSms, QStringLiteral("PrepaidSend"), chk10->isChecked()),
-                                           Int(kSms, QStringLiteral("PrepaidMode"), cbb6->currentIndex()),
-                                           Text(kSms, QStringLiteral("PrepaidInfo"), edt12->text()),
-                                       });
+                  boolEntry(kSms, QStringLiteral("SpendingSend"), chk8->isChecked()),
+                  intEntry(kSms, QStringLiteral("SpendingMode"), cbb4->currentIndex()),
+                  textEntry(kSms, QStringLiteral("SpendingInfo"), edt10->text()),
+                  boolEntry(kSms, QStringLiteral("AddingSend"), chk9->isChecked()),
+                  intEntry(kSms, QStringLiteral("AddingMode"), cbb5->currentIndex()),
+                  textEntry(kSms, QStringLiteral("AddingInfo"), edt11->text()),
+                  boolEntry(kSms, QStringLiteral("PrepaidSend"), chk10->isChecked()),
+                  intEntry(kSms, QStringLiteral("PrepaidMode"), cbb6->currentIndex()),
+                  textEntry(kSms, QStringLiteral("PrepaidInfo"), edt12->text()),
+              });
     if (!saved)
         return;
     Dialogs::note(this, QStringLiteral("保存成功!"));
@@ -374,7 +374,7 @@ void SystemConfiguration::btn9Click()
 
 void SystemConfiguration::done(int result)
 {
-    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(kAutoClose, QStringLiteral("SystemConfiguration"),
-                                                              chk11->isChecked())});
+    SettingsSaveWindow::saveChanged(this, {SettingsSave::boolEntry(kAutoClose, QStringLiteral("SystemConfiguration"),
+                                                                   chk11->isChecked())});
     QDialog::done(result);
 }

@@ -203,15 +203,15 @@ SystemUser::SystemUser(QWidget *parent) : QDialog(parent)
     connect(tv1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *node) { tv1Changed(node); });
 }
 
-QString SystemUser::DefaultPassword()
+QString SystemUser::defaultPassword()
 {
     const QString builtIn = QStringLiteral("580917");
-    const QString password = FunctionLibrary::SysconfigRun()->ReadString(QStringLiteral("BasicConfiguration"),
+    const QString password = FunctionLibrary::SysconfigRun()->readString(QStringLiteral("BasicConfiguration"),
                                                                          QStringLiteral("DefaultPassword"), builtIn);
     return password.trimmed().isEmpty() ? builtIn : password;
 }
 
-bool SystemUser::LoadMenuTree(QTreeWidget *tree, const QString &fileName, QString *error)
+bool SystemUser::loadMenuTree(QTreeWidget *tree, const QString &fileName, QString *error)
 {
     tree->clear();
     QFile file(fileName);
@@ -274,7 +274,7 @@ bool SystemUser::loadRights(QString *error)
 {
     m_quiet = true;
     const bool loaded = [&] {
-        if (!LoadMenuTree(tv1, ProgramFolder::file(QStringLiteral("Menu")), error))
+        if (!loadMenuTree(tv1, ProgramFolder::file(QStringLiteral("Menu")), error))
             return false;
         tv1->expandAll();
         if (tv1->topLevelItemCount() > 0)
@@ -393,7 +393,7 @@ void SystemUser::btn8Click()
         return;
     }
     // Blanks around a password do not count: only blanks is no password.
-    const QString stored = Passwords::Encipher(edt2->text());
+    const QString stored = Passwords::encipher(edt2->text());
     if (stored.isEmpty()) {
         Dialogs::note(this, QStringLiteral("对不起, 请先输入登录密码..."));
         edt2->clear();
@@ -521,14 +521,14 @@ void SystemUser::btn9Click()
         Dialogs::note(this, kOnlyAdmin);
         return;
     }
-    const QString password = DefaultPassword();
+    const QString password = defaultPassword();
     if (!Dialogs::question(this,
                            QStringLiteral("您正在将用户 ''") + name + QStringLiteral("'' 的密码恢复为默认密码(") + password
                                + QStringLiteral("), 是否继续?"),
                            QStringLiteral("设置默认密码")))
         return;
     try {
-        Db::exec(QStringLiteral("update AdminInfo set PW=? where UserName=?"), {Passwords::Encipher(password), name});
+        Db::exec(QStringLiteral("update AdminInfo set PW=? where UserName=?"), {Passwords::encipher(password), name});
     } catch (const Db::Error &e) {
         Dialogs::note(this, e.saveFailure(QStringLiteral("用户密码恢复失败。")));
         return;
@@ -551,7 +551,7 @@ void SystemUser::btn14Click()
     // The password goes onto the card as the user types it at the login.
     QString password;
     try {
-        password = Passwords::Decipher(DBGridEh1->currentValue(QStringLiteral("PW")).toString());
+        password = Passwords::decipher(DBGridEh1->currentValue(QStringLiteral("PW")).toString());
     } catch (const std::exception &) {
         password.clear();
     }
@@ -566,7 +566,7 @@ void SystemUser::btn14Click()
         return;
     }
     QList<int> failed;
-    switch (QXKVU::WriteStaffCard(name, password, &failed)) {
+    switch (QXKVU::writeStaffCard(name, password, &failed)) {
     case QXKVU::StaffCardWrite::NoCard:
         Dialogs::information(this, QStringLiteral("对不起, 未检测到卡片, 请先放置卡片！"));
         return;
@@ -589,6 +589,6 @@ void SystemUser::btn14Click()
     case QXKVU::StaffCardWrite::Written:
         break;
     }
-    QXKVU::Beep();
+    QXKVU::beep();
     Dialogs::information(this, QStringLiteral("恭喜, 操作成功。现在可以使用此IC卡进行系统登录!"), kCardCaption);
 }

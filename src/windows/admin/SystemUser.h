@@ -22,12 +22,12 @@ public:
 
     // The password a reset gives: [BasicConfiguration] DefaultPassword,
     // "580917" when the key is missing or blank.
-    static QString DefaultPassword();
+    static QString defaultPassword();
     // Loads a rights tree file into the tree (one node per line, one level
     // deeper per leading tab or blank; a byte-order mark selects UTF-8 or
     // UTF-16, otherwise GBK). False with the reason when it cannot be read or
     // a line lies more than one level below the line before it.
-    static bool LoadMenuTree(QTreeWidget *tree, const QString &fileName, QString *error = nullptr);
+    static bool loadMenuTree(QTreeWidget *tree, const QString &fileName, QString *error = nullptr);
 
     // The group whose rights the tree shows.
     QString UserGroups;

@@ -107,13 +107,13 @@ QString TemplateEditor::previewDocument() const
     QList<QVariantMap> lines;
     if (m_loaded == ReceiptPrinting::MConsumerKind.templateName) {
         try {
-            lines = ReceiptPrinting::CartLines();
+            lines = ReceiptPrinting::cartLines();
         } catch (const Db::Error &) {
         }
     }
-    return ReceiptPrinting::Fill(
+    return ReceiptPrinting::fill(
         mmoTemplate->toPlainText(),
-        [&](const QString &name, QString &value) { return common && ReceiptPrinting::CommonValue(name, cashier, value); },
+        [&](const QString &name, QString &value) { return common && ReceiptPrinting::commonValue(name, cashier, value); },
         lines);
 }
 

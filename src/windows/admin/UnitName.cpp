@@ -130,7 +130,7 @@ void UnitName::btn1Click()
         Dialogs::information(this, e.saveFailure(QStringLiteral("对不起, 单位信息保存失败!")));
         return;
     }
-    if (!FunctionLibrary::SysconfigRun()->WriteString(QStringLiteral("BasicConfiguration"), QStringLiteral("UnitName"),
+    if (!FunctionLibrary::SysconfigRun()->writeString(QStringLiteral("BasicConfiguration"), QStringLiteral("UnitName"),
                                                       texts[0])) {
         Dialogs::information(this, QStringLiteral("对不起, 无法写入系统配置文件 Sysconfig.ini, 单位名称未保存!"));
         return;

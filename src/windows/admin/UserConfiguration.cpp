@@ -87,14 +87,14 @@ void UserConfiguration::FormShow()
     // A missing key shows what the counter itself would use, so that saving
     // does not switch a feature off unasked (the payment window and editable
     // amounts are on by default there).
-    chk1->setChecked(ini->ReadBool(kUser, QStringLiteral("ShowWindows"), true));
-    chk2->setChecked(ini->ReadBool(kUser, QStringLiteral("CheckoutCounter"), false));
-    chk3->setChecked(ini->ReadBool(kUser, QStringLiteral("InventoryOverrun"), false));
-    chk4->setChecked(ini->ReadBool(kAutoClose, QStringLiteral("UserConfiguration"), false));
-    chk5->setChecked(ini->ReadBool(kUser, QStringLiteral("SpendingAmount"), true));
+    chk1->setChecked(ini->readBool(kUser, QStringLiteral("ShowWindows"), true));
+    chk2->setChecked(ini->readBool(kUser, QStringLiteral("CheckoutCounter"), false));
+    chk3->setChecked(ini->readBool(kUser, QStringLiteral("InventoryOverrun"), false));
+    chk4->setChecked(ini->readBool(kAutoClose, QStringLiteral("UserConfiguration"), false));
+    chk5->setChecked(ini->readBool(kUser, QStringLiteral("SpendingAmount"), true));
     // Read after chk1, so a stored combined mode shows even when the payment
     // window is off; only unticking chk1 from here on clears it.
-    chk6->setChecked(ini->ReadBool(kUser, QStringLiteral("FederationMode"), false));
+    chk6->setChecked(ini->readBool(kUser, QStringLiteral("FederationMode"), false));
 }
 
 void UserConfiguration::chk1Click()
@@ -105,13 +105,13 @@ void UserConfiguration::chk1Click()
 
 void UserConfiguration::btn3Click()
 {
-    const bool saved = SettingsSaveWindow::Save(
+    const bool saved = SettingsSaveWindow::save(
         this, {
-                  SettingsSave::Bool(kUser, QStringLiteral("ShowWindows"), chk1->isChecked()),
-                  SettingsSave::Bool(kUser, QStringLiteral("CheckoutCounter"), chk2->isChecked()),
-                  SettingsSave::Bool(kUser, QStringLiteral("InventoryOverrun"), chk3->isChecked()),
-                  SettingsSave::Bool(kUser, QStringLiteral("SpendingAmount"), chk5->isChecked()),
-                  SettingsSave::Bool(kUser, QStringLiteral("FederationMode"), chk6->isChecked()),
+                  SettingsSave::boolEntry(kUser, QStringLiteral("ShowWindows"), chk1->isChecked()),
+                  SettingsSave::boolEntry(kUser, QStringLiteral("CheckoutCounter"), chk2->isChecked()),
+                  SettingsSave::boolEntry(kUser, QStringLiteral("InventoryOverrun"), chk3->isChecked()),
+                  SettingsSave::boolEntry(kUser, QStringLiteral("SpendingAmount"), chk5->isChecked()),
+                  SettingsSave::boolEntry(kUser, QStringLiteral("FederationMode"), chk6->isChecked()),
               });
     if (!saved)
         return;
@@ -122,7 +122,7 @@ void UserConfiguration::btn3Click()
 
 void UserConfiguration::done(int result)
 {
-    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(kAutoClose, QStringLiteral("UserConfiguration"),
-                                                              chk4->isChecked())});
+    SettingsSaveWindow::saveChanged(this, {SettingsSave::boolEntry(kAutoClose, QStringLiteral("UserConfiguration"),
+                                                                   chk4->isChecked())});
     QDialog::done(result);
 }

@@ -15,7 +15,7 @@ bool settleCard(QWidget *parent, QString *told, bool selfClosing)
     if (!settled.note.isEmpty() && !(told && *told == settled.note)) {
         if (told)
             *told = settled.note;
-        TextMessage::Log(settled.note);
+        TextMessage::log(settled.note);
         if (selfClosing)
             Dialogs::note(parent, settled.note);
         else
@@ -29,7 +29,7 @@ void tellDifference(QWidget *parent, const QString &member, const QXKVU::MemberC
     const QString note = PendingCardChange::difference(member, card);
     if (note.isEmpty())
         return;
-    TextMessage::Log(note);
+    TextMessage::log(note);
     Dialogs::warning(parent, note);
 }
 

@@ -30,7 +30,7 @@ QString WriteCard::bind()
     binding.bindOver = [this, &binding](const QString &held) {
         const bool over = Dialogs::question(
             this,
-            QStringLiteral("会员编号 ") + QXKVU::MemberNumber(binding.serial)
+            QStringLiteral("会员编号 ") + QXKVU::memberNumber(binding.serial)
                 + QStringLiteral(" 的卡片是本系统的卡片, 但没有会员资料, 也没有未完成的发卡记录.\n卡内现有: ") + held
                 + QStringLiteral("\n使用此卡将清除以上数值, 是否继续?"),
             QStringLiteral("操作确认"));
@@ -42,7 +42,7 @@ QString WriteCard::bind()
     if (!binding.refusal.isEmpty()) {
         m_leftAlone = binding.serial;
         Dialogs::warning(this, QStringLiteral("对不起, 数据库保存失败, 卡片未改动, 未能发卡!\n会员编号: ")
-                                   + QXKVU::MemberNumber(binding.serial) + QStringLiteral("\n原因: ")
+                                   + QXKVU::memberNumber(binding.serial) + QStringLiteral("\n原因: ")
                                    + binding.refusal + QStringLiteral("\n请稍后将卡片重新放到读卡器上."));
     }
     if (!marked.isEmpty()) {

@@ -109,22 +109,22 @@ bool AutomationConsumption::charge(const QDateTime &moment)
     tmr1->start();
     if (!settled)
         return false;
-    const QString member = MemberNumber(serial);
+    const QString member = memberNumber(serial);
 
     // A card of this installation, in use, valid after today, with times left.
-    if (!Authenticate(SectorOf(MemberCard::IssuerId))
+    if (!authenticate(sectorOf(MemberCard::IssuerId))
         || rf_read(icdev, MemberCard::IssuerId, sWriteData) != 0 || hex_asc(sWriteData, 16) != Session::SDID)
         return false;
-    if (ReadText(MemberCard::InUse) != InUseText)
+    if (readText(MemberCard::InUse) != InUseText)
         return false;
-    if (!Authenticate(SectorOf(MemberCard::ValidDate)))
+    if (!authenticate(sectorOf(MemberCard::ValidDate)))
         return false;
-    const QDate validUntil = Clock::parseDate(ReadText(MemberCard::ValidDate).value_or(QString()));
+    const QDate validUntil = Clock::parseDate(readText(MemberCard::ValidDate).value_or(QString()));
     if (!validUntil.isValid() || Clock::today() >= validUntil)
         return false;
-    if (!Authenticate(SectorOf(MemberCard::Times)))
+    if (!authenticate(sectorOf(MemberCard::Times)))
         return false;
-    const std::optional<qint32> times = ReadValue(MemberCard::Times);
+    const std::optional<qint32> times = readValue(MemberCard::Times);
     if (!times || *times <= 0)
         return false;
     // A blacklisted card is refused here as at the counter.
@@ -144,13 +144,13 @@ bool AutomationConsumption::charge(const QDateTime &moment)
         return false;
     }
     m_charged = serialText;
-    Beep();
+    beep();
 
     QString name, cardType;
-    if (Authenticate(SectorOf(MemberCard::Name)))
-        name = ReadText(MemberCard::Name).value_or(QString());
-    if (Authenticate(SectorOf(MemberCard::CardType)))
-        cardType = ReadText(MemberCard::CardType).value_or(QString());
+    if (authenticate(sectorOf(MemberCard::Name)))
+        name = readText(MemberCard::Name).value_or(QString());
+    if (authenticate(sectorOf(MemberCard::CardType)))
+        cardType = readText(MemberCard::CardType).value_or(QString());
 
     MemberRow::Change change;
     change.member = member;

@@ -165,8 +165,8 @@ CashierCounter::CashierCounter(QWidget *parent) : QGroupBox(QStringLiteral("收 
         *amounts[a].first = edit;
         edit->setMaxLength(11);
         edit->setText(QStringLiteral("0"));
-        FunctionLibrary::AttachNumericFilter(edit, 1);
-        AttachZeroGuard(edit);
+        FunctionLibrary::attachNumericFilter(edit, 1);
+        attachZeroGuard(edit);
         settleLayout->addWidget(new QLabel(QString::fromUtf8(labels[a]), settle));
         settleLayout->addWidget(edit);
     }
@@ -198,7 +198,7 @@ CashierCounter::CashierCounter(QWidget *parent) : QGroupBox(QStringLiteral("收 
     connect(edtBarcode, &QLineEdit::returnPressed, this, &CashierCounter::edtBarcodeEnter);
     // Barcodes are printed in groups: blanks are dropped, as the product
     // window stores them.
-    FunctionLibrary::AttachTypedForm(edtBarcode, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
+    FunctionLibrary::attachTypedForm(edtBarcode, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     connect(edt11, &QLineEdit::textChanged, this, &CashierCounter::edt11Change);
     connect(edt12, &QLineEdit::textChanged, this, &CashierCounter::edt12Change);
     connect(edt13, &QLineEdit::textChanged, this, &CashierCounter::edt13Change);
@@ -255,7 +255,7 @@ void CashierCounter::showMember(const QString &number)
     edtMTID->setStyleSheet(QString());
     edtTIDORPHONE->setText(number);
 
-    const QXKVU::MemberCardData card = QXKVU::ReadMemberCard();
+    const QXKVU::MemberCardData card = QXKVU::readMemberCard();
     // A card read in part cannot be sold to: without its first sector the
     // password question and the expiry check would be passed over, without
     // the others the card type or the values the sale starts from.
@@ -264,7 +264,7 @@ void CashierCounter::showMember(const QString &number)
     if (!whole) {
         btnClearMemberClick();
         edtTIDORPHONE->clear();
-        QXKVU::Beep();
+        QXKVU::beep();
         Dialogs::note(this, QStringLiteral("对不起, 未能完整读取会员卡信息, 请重新读卡!"));
         return;
     }
@@ -287,7 +287,7 @@ void CashierCounter::showMember(const QString &number)
     if (card.times)
         edtTimes->setText(QString::number(*card.times));
     if (card.balance)
-        edtMoney->setText(QXKVU::CentsText(*card.balance));
+        edtMoney->setText(QXKVU::centsText(*card.balance));
 
     try {
         const auto row = MemberRow::read(number, MemberRow::Photo::With);
@@ -308,7 +308,7 @@ void CashierCounter::showMember(const QString &number)
         Dialogs::note(this, QStringLiteral("读取会员资料失败: ") + e.reason());
     }
     PendingCardChangeWindow::tellDifference(this, number, card);
-    QXKVU::Beep();
+    QXKVU::beep();
     // The mode follows the member now: when the main window is activated
     // again after the read dialog, the focus coming back into the barcode box
     // does not count as entering it, and a counter left in walk-in mode would
@@ -516,7 +516,7 @@ void CashierCounter::edt13Change()
     bool okPaid = false;
     const double paid = Decimal::value(edt13->text(), &okPaid);
     if (!edt13->text().isEmpty() && okPaid)
-        Session::Points = QString::number(PointsRule::Points(paid, PointsRule::OnSale()));
+        Session::Points = QString::number(PointsRule::points(paid, PointsRule::onSale()));
 }
 
 // ---- counted times and checkout -------------------------------------------------
@@ -559,7 +559,7 @@ void CashierCounter::btn8Click()
     // The three amounts are recorded (the amount to pay is also paid): each
     // must be a number within the range of amounts, in either mode (an
     // editable box may hold a lone ".").
-    if (FunctionLibrary::RefuseBadAmount(this, {edt11, edt12, edt13}, QStringLiteral("输入错误!")))
+    if (FunctionLibrary::refuseBadAmount(this, {edt11, edt12, edt13}, QStringLiteral("输入错误!")))
         return;
     const double paid = Decimal::value(edt13->text());
     if (memberMode) {
@@ -633,10 +633,10 @@ void CashierCounter::printAndNotify(const QString &serial, const SalePosting::Sa
     values.S_CMONEY = cashHandedOver;
     values.S_BMONEY = sale.bankCard;
     values.S_MMONEY = sale.memberCard;
-    ReceiptRender::PrintReceipt(this,
+    ReceiptRender::printReceipt(this,
                                 ReceiptPrinting::MConsumer({Session::PrintName, Session::LoginUser}, values, lines));
     if (!sale.memberNo.isEmpty())
-        TextMessageWindow::Send(this, TextMessage::Spending, edtPhone->text(), sale.memberNo, sale.memberName,
+        TextMessageWindow::send(this, TextMessage::Spending, edtPhone->text(), sale.memberNo, sale.memberName,
                                 sale.paid);
 }
 

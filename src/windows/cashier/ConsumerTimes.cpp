@@ -121,12 +121,12 @@ ConsumerTimes::ConsumerTimes(const Customer &customer, QWidget *parent)
 
     // Times: whole numbers without a leading 0; a box holding "0" takes
     // nothing but Backspace. Money: one decimal, no "05".
-    AttachWholeNumberBox(edt1);
-    AttachZeroGuard(edt1);
-    AttachWholeNumberBox(edt3);
+    attachWholeNumberBox(edt1);
+    attachZeroGuard(edt1);
+    attachWholeNumberBox(edt3);
     for (QLineEdit *money : {edt2, edt4, edt5}) {
-        FunctionLibrary::AttachNumericFilter(money, 1);
-        AttachZeroGuard(money);
+        FunctionLibrary::attachNumericFilter(money, 1);
+        attachZeroGuard(money);
     }
     for (QLineEdit *edit : {edt1, edt2, edt3, edt4, edt5})
         edit->installEventFilter(this);
@@ -272,14 +272,14 @@ void ConsumerTimes::useMemberTimes()
         values.D_Serial = serial;
         values.D_BTime = QString::number(*card.value(QXKVU::MemberCard::Times));
         values.D_CTime = edt1->text();
-        ReceiptRender::PrintReceipt(this,
+        ReceiptRender::printReceipt(this,
                                     ReceiptPrinting::TMConsumer({Session::PrintName, Session::LoginUser}, values));
-        TextMessageWindow::Send(this, TextMessage::TimeSpending, m_customer.phone, number, Label5->text(),
+        TextMessageWindow::send(this, TextMessage::TimeSpending, m_customer.phone, number, Label5->text(),
                                 edt1->text());
     };
     // Nothing recorded (declined, cancelled, another card, not written,
     // refused): the window stays open for another try.
-    if (CardOperation::Run(this, steps).outcome != CardOperation::Outcome::Done)
+    if (CardOperation::run(this, steps).outcome != CardOperation::Outcome::Done)
         return;
     accept();
 }
@@ -307,7 +307,7 @@ void ConsumerTimes::sellWalkIn()
         edt3->setFocus();
         return;
     }
-    if (FunctionLibrary::RefuseBadAmount(this, {edt2, edt4, edt5}, kInputError))
+    if (FunctionLibrary::refuseBadAmount(this, {edt2, edt4, edt5}, kInputError))
         return;
     const QDateTime moment = Clock::now();
     const double cash = Decimal::value(edt4->text());
@@ -344,6 +344,6 @@ void ConsumerTimes::sellWalkIn()
     values.S_BMONEY = edt5->text();
     // The sale is recorded: a receipt that could not be printed (already
     // said by the printing step) does not keep the window open over it.
-    ReceiptRender::PrintReceipt(this, ReceiptPrinting::TCConsumer({Session::PrintName, Session::LoginUser}, values));
+    ReceiptRender::printReceipt(this, ReceiptPrinting::TCConsumer({Session::PrintName, Session::LoginUser}, values));
     accept();
 }

@@ -53,8 +53,8 @@ GiveChangeWindow::GiveChangeWindow(CashierCounter *counter, QWidget *parent)
     edtGive->setReadOnly(true);
     for (QLineEdit *tender : {edtCash, edtCredit, edtCard}) {
         tender->setMaxLength(12);
-        FunctionLibrary::AttachNumericFilter(tender, 1);
-        AttachZeroGuard(tender);
+        FunctionLibrary::attachNumericFilter(tender, 1);
+        attachZeroGuard(tender);
         tender->installEventFilter(this); // after the filters, so it sees every key first
         connect(tender, &QLineEdit::textChanged, this, [this, tender] { tenderChanged(tender); });
     }
@@ -70,7 +70,7 @@ GiveChangeWindow::GiveChangeWindow(CashierCounter *counter, QWidget *parent)
     setFixedSize(sizeHint());
 
     auto ini = FunctionLibrary::SysconfigRun();
-    FederationMode = ini->ReadBool(QStringLiteral("UserConfiguration"), QStringLiteral("FederationMode"), false);
+    FederationMode = ini->readBool(QStringLiteral("UserConfiguration"), QStringLiteral("FederationMode"), false);
     setTabOrder(edtCash, edtCredit);
     setTabOrder(edtCredit, edtCard);
     edtCash->setFocus();
@@ -93,7 +93,7 @@ bool GiveChangeWindow::eventFilter(QObject *watched, QEvent *event)
         // One tender at a time: typing in one box (a key refused by the
         // filters included) puts the other two back to "0". Enter, Tab and
         // the other keys that type nothing leave them as they are.
-        if (!FederationMode && TypesText(key)) {
+        if (!FederationMode && typesText(key)) {
             for (QLineEdit *other : {edtCash, edtCredit, edtCard})
                 if (other != box)
                     other->setText(QStringLiteral("0"));
@@ -129,7 +129,7 @@ void GiveChangeWindow::tenderChanged(QLineEdit *box)
 
 void GiveChangeWindow::btn2Click()
 {
-    if (FunctionLibrary::RefuseBadAmount(this, {edtCash, edtCredit, edtCard}, QStringLiteral("输入错误, 操作返回!")))
+    if (FunctionLibrary::refuseBadAmount(this, {edtCash, edtCredit, edtCard}, QStringLiteral("输入错误, 操作返回!")))
         return;
     bool ok[5] = {};
     const double change = Decimal::value(edtGive->text(), &ok[0]);

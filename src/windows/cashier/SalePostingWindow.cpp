@@ -35,7 +35,7 @@ Result post(QWidget *parent, const SalePosting::Sale &sale, QString &serial, QLi
                       QStringLiteral("对不起, 结算失败, 读取会员编号不符, 请检查后重新读卡！"), QStringLiteral("警告")};
     steps.change = SalePosting::memberChange(sale, moment, sn, lines);
     // Nothing recorded otherwise, and the cart is whole.
-    switch (CardOperation::Run(parent, steps).outcome) {
+    switch (CardOperation::run(parent, steps).outcome) {
     case CardOperation::Outcome::Done:
         break;
     case CardOperation::Outcome::Declined:

@@ -92,8 +92,8 @@ void SelectProduct::showEvent(QShowEvent *event)
 
 void SelectProduct::FormShow()
 {
-    chk1->setChecked(FunctionLibrary::SysconfigRun()->ReadBool(QStringLiteral("FormAutoClose"),
-                                                                QStringLiteral("SelectProduct"), false));
+    chk1->setChecked(FunctionLibrary::SysconfigRun()->readBool(QStringLiteral("FormAutoClose"),
+                                                               QStringLiteral("SelectProduct"), false));
     m_filter->load();
 }
 
@@ -152,7 +152,8 @@ void SelectProduct::DBGridEh1DblClick()
 
 void SelectProduct::done(int result)
 {
-    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(QStringLiteral("FormAutoClose"),
-                                                              QStringLiteral("SelectProduct"), chk1->isChecked())});
+    SettingsSaveWindow::saveChanged(this,
+                                    {SettingsSave::boolEntry(QStringLiteral("FormAutoClose"),
+                                                             QStringLiteral("SelectProduct"), chk1->isChecked())});
     QDialog::done(result);
 }

@@ -44,7 +44,7 @@ SelectProductInfo::SelectProductInfo(QWidget *parent) : QDialog(parent)
     edtQ = new QLineEdit(QStringLiteral("1"), this);
     edtQ->setObjectName(QStringLiteral("edtQ"));
     edtQ->setMaxLength(10);
-    AttachWholeNumberBox(edtQ); // a count: digits, never starting with 0
+    attachWholeNumberBox(edtQ); // a count: digits, never starting with 0
     Label7 = new QLabel(this);
     Label7->setObjectName(QStringLiteral("Label7"));
     btn1 = new QPushButton(QStringLiteral("确  定 (&O)"), this);
@@ -114,7 +114,7 @@ void SelectProductInfo::showEvent(QShowEvent *event)
 
 void SelectProductInfo::FormShow()
 {
-    const bool overrun = FunctionLibrary::SysconfigRun()->ReadBool(QStringLiteral("UserConfiguration"),
+    const bool overrun = FunctionLibrary::SysconfigRun()->readBool(QStringLiteral("UserConfiguration"),
                                                                    QStringLiteral("InventoryOverrun"), false);
     if (OutQuantity.isEmpty())
         return;

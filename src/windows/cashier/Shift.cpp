@@ -69,7 +69,7 @@ QLabel *valueLabel(const QString &name, QWidget *parent)
 
 } // namespace
 
-Shift::Period Shift::CurrentPeriod(const QDateTime &now)
+Shift::Period Shift::currentPeriod(const QDateTime &now)
 {
     Period p;
     p.end = now;
@@ -80,7 +80,7 @@ Shift::Period Shift::CurrentPeriod(const QDateTime &now)
         p.startIncluded = false;
     }
     if (!p.start.isValid()) {
-        p.start = Clock::parseDateTime(FunctionLibrary::SysconfigRun()->ReadString(
+        p.start = Clock::parseDateTime(FunctionLibrary::SysconfigRun()->readString(
             QStringLiteral("UserConfiguration"), QStringLiteral("StartTime"), kDefaultStart));
         p.startIncluded = true;
         if (!p.start.isValid())
@@ -89,7 +89,7 @@ Shift::Period Shift::CurrentPeriod(const QDateTime &now)
     return p;
 }
 
-Shift::Totals Shift::Sum(const Period &period, bool pointsOnDeposits)
+Shift::Totals Shift::totalsOf(const Period &period, bool pointsOnDeposits)
 {
     const QList<QVariantMap> sales = periodRows(QStringLiteral("ConsumerRecord"), QStringLiteral("AddDatetime"), period);
     const QList<QVariantMap> deposits = periodRows(QStringLiteral("Deposit"), QStringLiteral("SerialNO"), period);
@@ -231,9 +231,9 @@ void Shift::FormShow()
         for (const QVariantMap &r :
              Db::rows(QStringLiteral("select Units from UnitOfMeasurement where MTypes=?"), {QStringLiteral("班次设置")}))
             cbb1->addItem(r.value(QStringLiteral("Units")).toString());
-        period = CurrentPeriod(now);
-        totals = Sum(period, FunctionLibrary::SysconfigRun()->ReadBool(QStringLiteral("Points"),
-                                                                       QStringLiteral("RecordMode"), true));
+        period = currentPeriod(now);
+        totals = totalsOf(period, FunctionLibrary::SysconfigRun()->readBool(QStringLiteral("Points"),
+                                                                            QStringLiteral("RecordMode"), true));
         for (const QVariantMap &r :
              Db::rows(QStringLiteral("select UserName from AdminInfo where DeptName=?"), {QStringLiteral("收银员")}))
             cbb2->addItem(r.value(QStringLiteral("UserName")).toString());
@@ -266,7 +266,8 @@ void Shift::FormShow()
     lbl16->setText(totals.T33 + points);
     lbl17->setText(totals.T41 + points);
 
-    chk1->setChecked(FunctionLibrary::SysconfigRun()->ReadBool(QStringLiteral("Printer"), QStringLiteral("PrintShift"), false));
+    chk1->setChecked(
+        FunctionLibrary::SysconfigRun()->readBool(QStringLiteral("Printer"), QStringLiteral("PrintShift"), false));
     edt2->setFocus();
 }
 
@@ -282,7 +283,7 @@ void Shift::btn1Click()
     if (!next.isEmpty()) {
         try {
             verified = Db::exists(QStringLiteral("select 1 from AdminInfo where UserName=? and PW=?"),
-                                  {next, Passwords::Encipher(edt2->text())});
+                                  {next, Passwords::encipher(edt2->text())});
         } catch (const Db::Error &) {
         }
     }
@@ -298,15 +299,15 @@ void Shift::btn1Click()
     const bool stored = storeIncluding();
     if (stored) {
         Session::LoginUser = next;
-        MainWindowLink::SetStatusPanel(2, next);
+        MainWindowLink::setStatusPanel(2, next);
     } else {
         Dialogs::plain(this, QStringLiteral("对不起, 操作失败!"));
     }
     // The receipt shows a hand-over that is on record only.
-    ReceiptRender::PrintReceipt(this, ReceiptPrinting::CashierShift(Session::PrintName, stored && chk1->isChecked(),
+    ReceiptRender::printReceipt(this, ReceiptPrinting::CashierShift(Session::PrintName, stored && chk1->isChecked(),
                                                                     receiptValues()));
-    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(QStringLiteral("Printer"), QStringLiteral("PrintShift"),
-                                                              chk1->isChecked())});
+    SettingsSaveWindow::saveChanged(this, {SettingsSave::boolEntry(QStringLiteral("Printer"),
+                                                                   QStringLiteral("PrintShift"), chk1->isChecked())});
     if (stored)
         accept();
 }
@@ -343,6 +344,6 @@ void Shift::done(int result)
 
 void Shift::FormCloseQuery()
 {
-    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(QStringLiteral("Printer"), QStringLiteral("PrintShift"),
-                                                              chk1->isChecked())});
+    SettingsSaveWindow::saveChanged(this, {SettingsSave::boolEntry(QStringLiteral("Printer"),
+                                                                   QStringLiteral("PrintShift"), chk1->isChecked())});
 }

@@ -48,11 +48,11 @@ public:
     // The period of the shift now on duty, ending at `now`: from the end of
     // the newest hand-over (by serial), or from [UserConfiguration] StartTime
     // (default 2013/12/01 00:00:01) when there is none.
-    static Period CurrentPeriod(const QDateTime &now);
+    static Period currentPeriod(const QDateTime &now);
     // Adds up the history rows stamped within the period. Points given come
     // from deposits and recharges when `pointsOnDeposits` ([Points]
     // RecordMode), else from members' sales. Throws Db::Error.
-    static Totals Sum(const Period &period, bool pointsOnDeposits);
+    static Totals totalsOf(const Period &period, bool pointsOnDeposits);
 
     explicit Shift(QWidget *parent = nullptr);
 

@@ -71,7 +71,7 @@ private:
 
 } // namespace
 
-void Watch(QThread &worker, const IndexBuild::Progress &progress, int count)
+void watch(QThread &worker, const IndexBuild::Progress &progress, int count)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         worker.start();
@@ -99,9 +99,9 @@ void Watch(QThread &worker, const IndexBuild::Progress &progress, int count)
     worker.wait();
 }
 
-void Build(const QString &fileName, const QStringList &statements)
+void build(const QString &fileName, const QStringList &statements)
 {
-    const IndexBuild::Built built = IndexBuild::run(fileName, statements, Watch);
+    const IndexBuild::Built built = IndexBuild::run(fileName, statements, watch);
     if (!built.note.isEmpty())
         Dialogs::information(nullptr, built.note);
 }

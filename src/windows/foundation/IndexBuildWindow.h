@@ -12,11 +12,11 @@ extern int DelayMs;
 // The watch of the program's build: the window's own loop paints and moves
 // the windows while the worker builds; the operator's keys and clicks wait
 // until it is done. Without an application of windows the build runs unseen.
-void Watch(QThread &worker, const IndexBuild::Progress &progress, int count);
+void watch(QThread &worker, const IndexBuild::Progress &progress, int count);
 
 // The program's build of the indexes an older database lacks: IndexBuild::run
 // watched by the window, and the note over the windows when too little free
 // space stopped it.
-void Build(const QString &fileName, const QStringList &statements);
+void build(const QString &fileName, const QStringList &statements);
 
 } // namespace IndexBuildWindow

@@ -129,29 +129,29 @@ protected:
 
 } // namespace
 
-void AttachNumericFilter(QLineEdit *edit, int decimals)
+void attachNumericFilter(QLineEdit *edit, int decimals)
 {
     edit->installEventFilter(new NumericFilter(edit, decimals));
     edit->setValidator(new KeyRuleValidator(edit, [decimals](const QString &text) {
-        return NumericTextAllowed(text, decimals);
+        return numericTextAllowed(text, decimals);
     }));
     edit->setInputMethodHints(edit->inputMethodHints() | Qt::ImhFormattedNumbersOnly);
 }
 
-void AttachDigitsFilter(QLineEdit *edit)
+void attachDigitsFilter(QLineEdit *edit)
 {
     edit->installEventFilter(new DigitsFilter(edit));
     edit->setValidator(new KeyRuleValidator(edit, digitsOnly));
     edit->setInputMethodHints(edit->inputMethodHints() | Qt::ImhDigitsOnly);
 }
 
-QString TextAfterKey(const QLineEdit *edit, const QString &typed)
+QString textAfterKey(const QLineEdit *edit, const QString &typed)
 {
     const auto [from, to] = keyPlace(edit);
     return edit->text().left(from) + typed + edit->text().mid(to);
 }
 
-bool RefuseBadAmount(QWidget *window, std::initializer_list<QLineEdit *> boxes, const QString &notANumber)
+bool refuseBadAmount(QWidget *window, std::initializer_list<QLineEdit *> boxes, const QString &notANumber)
 {
     for (QLineEdit *box : boxes) {
         bool number = false;
@@ -184,7 +184,7 @@ protected:
         const QString typed = static_cast<QKeyEvent *>(event)->text();
         if (edit->isReadOnly() || typed.size() != 1 || !typed.at(0).isPrint())
             return false;
-        const QString kept = TypedText(typed, m_form);
+        const QString kept = typedText(typed, m_form);
         if (kept == typed)
             return false;
         if (!kept.isEmpty())
@@ -198,16 +198,16 @@ private:
 
 } // namespace
 
-void AttachTypedForm(QLineEdit *edit, int form)
+void attachTypedForm(QLineEdit *edit, int form)
 {
     if (form != AsTyped)
         edit->installEventFilter(new TypedFormFilter(edit, form));
     // Whatever arrives otherwise: the box keeps its typed form.
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, form](const QString &text) {
-        const QString kept = TypedText(text, form);
+        const QString kept = typedText(text, form);
         if (kept == text)
             return;
-        const int caret = int(TypedText(text.left(edit->cursorPosition()), form).size());
+        const int caret = int(typedText(text.left(edit->cursorPosition()), form).size());
         edit->setText(kept);
         edit->setCursorPosition(caret);
         edit->setModified(true);

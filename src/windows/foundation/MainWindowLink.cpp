@@ -4,18 +4,18 @@ namespace MainWindowLink {
 
 QWidget *MainWindow = nullptr;
 
-std::function<bool(const QString &item)> openMenuItem;
-std::function<void(int panel, const QString &text)> setStatusPanel;
+std::function<bool(const QString &item)> menuItemOpener;
+std::function<void(int panel, const QString &text)> statusPanelSetter;
 
-bool OpenMenuItem(const QString &item)
+bool openMenuItem(const QString &item)
 {
-    return openMenuItem && openMenuItem(item);
+    return menuItemOpener && menuItemOpener(item);
 }
 
-void SetStatusPanel(int panel, const QString &text)
+void setStatusPanel(int panel, const QString &text)
 {
-    if (setStatusPanel)
-        setStatusPanel(panel, text);
+    if (statusPanelSetter)
+        statusPanelSetter(panel, text);
 }
 
 } // namespace MainWindowLink

@@ -17,11 +17,11 @@ extern QWidget *MainWindow;
 // Opens the main menu's item of this object name ("N60") as a click would,
 // when it is there and the user's rights allow it; it returns once the
 // item's window has closed. False when it is not there or not allowed.
-extern std::function<bool(const QString &item)> openMenuItem;
+extern std::function<bool(const QString &item)> menuItemOpener;
 // Sets the text of a panel of the main window's status bar.
-extern std::function<void(int panel, const QString &text)> setStatusPanel;
+extern std::function<void(int panel, const QString &text)> statusPanelSetter;
 
-bool OpenMenuItem(const QString &item);
-void SetStatusPanel(int panel, const QString &text);
+bool openMenuItem(const QString &item);
+void setStatusPanel(int panel, const QString &text);
 
 } // namespace MainWindowLink

@@ -14,7 +14,7 @@
 
 namespace ReceiptRender {
 
-bool Render(const QString &document, QPrinter &printer, QString &error)
+bool render(const QString &document, QPrinter &printer, QString &error)
 {
     constexpr double paperMm = 58;
     constexpr double marginMm = 2;
@@ -51,15 +51,15 @@ bool Render(const QString &document, QPrinter &printer, QString &error)
     return true;
 }
 
-bool RenderPdf(const QString &document, const QString &pdfFile, QString &error)
+bool renderPdf(const QString &document, const QString &pdfFile, QString &error)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdfFile);
-    return Render(document, printer, error);
+    return render(document, printer, error);
 }
 
-bool Print(const ReceiptPrinting::Job &job, QString &error)
+bool print(const ReceiptPrinting::Job &job, QString &error)
 {
     QPrinterInfo info;
     if (!job.printerName.isEmpty())
@@ -73,12 +73,12 @@ bool Print(const ReceiptPrinting::Job &job, QString &error)
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setDocName(job.templateName);
     printer.setCopyCount(job.copies);
-    return Render(job.document, printer, error);
+    return render(job.document, printer, error);
 }
 
-std::function<bool(const ReceiptPrinting::Job &job, QString &error)> Printer = Print;
+std::function<bool(const ReceiptPrinting::Job &job, QString &error)> Printer = print;
 
-ReceiptPrinting::Outcome PrintReceipt(QWidget *parent, const ReceiptPrinting::Receipt &receipt)
+ReceiptPrinting::Outcome printReceipt(QWidget *parent, const ReceiptPrinting::Receipt &receipt)
 {
     using ReceiptPrinting::Mode;
     using ReceiptPrinting::Outcome;
@@ -87,7 +87,7 @@ ReceiptPrinting::Outcome PrintReceipt(QWidget *parent, const ReceiptPrinting::Re
     if (receipt.mode == Mode::Ask && !Dialogs::question(parent, receipt.kind.question, QStringLiteral("打印")))
         return Outcome::Skipped;
     QString note;
-    const std::optional<ReceiptPrinting::Job> job = ReceiptPrinting::Prepare(receipt, note);
+    const std::optional<ReceiptPrinting::Job> job = ReceiptPrinting::prepare(receipt, note);
     if (!job) {
         Dialogs::note(parent, note);
         return Outcome::Failed;

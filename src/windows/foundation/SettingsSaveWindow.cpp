@@ -4,18 +4,18 @@
 
 namespace SettingsSaveWindow {
 
-bool Save(QWidget *parent, const QList<SettingsSave::Entry> &entries)
+bool save(QWidget *parent, const QList<SettingsSave::Entry> &entries)
 {
-    if (SettingsSave::WriteAll(entries))
+    if (SettingsSave::writeAll(entries))
         return true;
-    Dialogs::information(parent, SettingsSave::FailureText());
+    Dialogs::information(parent, SettingsSave::failureText());
     return false;
 }
 
-bool SaveChanged(QWidget *parent, const QList<SettingsSave::Entry> &entries)
+bool saveChanged(QWidget *parent, const QList<SettingsSave::Entry> &entries)
 {
-    const QList<SettingsSave::Entry> changed = SettingsSave::Changed(entries);
-    return changed.isEmpty() || Save(parent, changed);
+    const QList<SettingsSave::Entry> changed = SettingsSave::changed(entries);
+    return changed.isEmpty() || save(parent, changed);
 }
 
 } // namespace SettingsSaveWindow

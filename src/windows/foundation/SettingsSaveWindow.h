@@ -4,17 +4,17 @@
 class QWidget;
 
 // A settings window's save as the window says it: when the file refused the
-// save, FailureText() over `parent`. Every settings write of a window goes
+// save, failureText() over `parent`. Every settings write of a window goes
 // through here.
 namespace SettingsSaveWindow {
 
-// SettingsSave::WriteAll, said when refused.
-bool Save(QWidget *parent, const QList<SettingsSave::Entry> &entries);
+// SettingsSave::writeAll, said when refused.
+bool save(QWidget *parent, const QList<SettingsSave::Entry> &entries);
 
 // Save for what a window keeps as it closes (its "自动关闭窗口" box and the
 // like): only the entries whose stored value differs are written
-// (SettingsSave::Changed), so a close that changed nothing writes nothing
+// (SettingsSave::changed), so a close that changed nothing writes nothing
 // and has nothing to say.
-bool SaveChanged(QWidget *parent, const QList<SettingsSave::Entry> &entries);
+bool saveChanged(QWidget *parent, const QList<SettingsSave::Entry> &entries);
 
 } // namespace SettingsSaveWindow

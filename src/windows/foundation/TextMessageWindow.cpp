@@ -4,13 +4,13 @@
 
 namespace TextMessageWindow {
 
-bool Send(QWidget *parent, const TextMessage::Kind &kind, const QString &mobile, const QString &number,
+bool send(QWidget *parent, const TextMessage::Kind &kind, const QString &mobile, const QString &number,
           const QString &name, const QString &amount)
 {
-    const bool asks = TextMessage::Asks(kind, mobile);
+    const bool asks = TextMessage::asks(kind, mobile);
     if (asks && !Dialogs::question(parent, QStringLiteral("是否发送短信?"), QStringLiteral("短信")))
         return false;
-    return TextMessage::Send(kind, mobile, number, name, amount, asks);
+    return TextMessage::send(kind, mobile, number, name, amount, asks);
 }
 
 } // namespace TextMessageWindow

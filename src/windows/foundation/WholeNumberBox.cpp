@@ -22,7 +22,7 @@ protected:
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
         return key->text() == QLatin1String("0")
-               && FunctionLibrary::TextAfterKey(m_edit, key->text()).startsWith(QLatin1Char('0'));
+               && FunctionLibrary::textAfterKey(m_edit, key->text()).startsWith(QLatin1Char('0'));
     }
 
 private:
@@ -31,9 +31,9 @@ private:
 
 } // namespace
 
-void AttachWholeNumberBox(QLineEdit *edit)
+void attachWholeNumberBox(QLineEdit *edit)
 {
-    FunctionLibrary::AttachDigitsFilter(edit);
+    FunctionLibrary::attachDigitsFilter(edit);
     edit->installEventFilter(new NoLeadingZero(edit));
     // Digits that arrive otherwise (paste, drag and drop, an input method)
     // are taken as typing takes them: no 0 leads.

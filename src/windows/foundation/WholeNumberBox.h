@@ -8,4 +8,4 @@ class QLineEdit;
 // starts the text) is dropped, so a count never starts with 0. Text pasted,
 // dropped or committed by an input method must be digits too, so a count
 // never carries a sign, and loses the zeros it starts with.
-void AttachWholeNumberBox(QLineEdit *edit);
+void attachWholeNumberBox(QLineEdit *edit);

@@ -36,7 +36,7 @@ protected:
         auto *key = static_cast<QKeyEvent *>(event);
         if (!typesCharacter(key) || key->text() == QLatin1String("."))
             return false;
-        const QString left = FunctionLibrary::TextAfterKey(m_edit, key->text());
+        const QString left = FunctionLibrary::textAfterKey(m_edit, key->text());
         return left.size() > 1 && left.at(0) == QLatin1Char('0') && left.at(1).isDigit();
     }
 
@@ -46,12 +46,12 @@ private:
 
 } // namespace
 
-void AttachZeroGuard(QLineEdit *edit)
+void attachZeroGuard(QLineEdit *edit)
 {
     edit->installEventFilter(new ZeroGuardFilter(edit));
 }
 
-bool TypesText(const QKeyEvent *key)
+bool typesText(const QKeyEvent *key)
 {
     return typesCharacter(key) || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
 }

@@ -10,8 +10,8 @@ class QLineEdit;
 // that moves on, a click of a window handing the focus over), so the digits
 // typed next replace the "0".
 // Goes with the numeric key filter.
-void AttachZeroGuard(QLineEdit *edit);
+void attachZeroGuard(QLineEdit *edit);
 
 // Whether a key changes an edit box's text: a character, Backspace or Delete.
 // Enter, Tab, Esc and the function keys do not.
-bool TypesText(const QKeyEvent *key);
+bool typesText(const QKeyEvent *key);

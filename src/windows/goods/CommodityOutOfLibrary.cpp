@@ -10,7 +10,7 @@
 QString CommodityOutOfLibrary::RKCode;
 
 CommodityOutOfLibrary::CommodityOutOfLibrary(QWidget *parent)
-    : StockDocument::ListWindow(StockDocument::StockOut(),
+    : StockDocument::ListWindow(StockDocument::stockOut(),
                                 StockDocument::goodsListTexts(QStringLiteral("出库"), QStringLiteral("操作员"),
                                                               QStringLiteral("出库数量"), QStringLiteral("出库价格")),
                                 RKCode, parent)

@@ -5,7 +5,7 @@
 #include "shared/ProductCategories.h"
 
 CommodityOutOfLibraryList::CommodityOutOfLibraryList(QWidget *parent)
-    : StockDocument::PickerWindow(StockDocument::StockOut(), {QStringLiteral("商品出库明细(选择商品)"), {}},
+    : StockDocument::PickerWindow(StockDocument::stockOut(), {QStringLiteral("商品出库明细(选择商品)"), {}},
                                   CommodityOutOfLibrary::RKCode, parent)
 {
     setObjectName(QStringLiteral("CommodityOutOfLibraryList"));

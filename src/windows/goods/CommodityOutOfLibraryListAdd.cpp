@@ -5,7 +5,7 @@
 QString CommodityOutOfLibraryListAdd::OutQuantity;
 
 CommodityOutOfLibraryListAdd::CommodityOutOfLibraryListAdd(QWidget *parent)
-    : StockDocument::LineDialog(StockDocument::StockOut(),
+    : StockDocument::LineDialog(StockDocument::stockOut(),
                                 {QStringLiteral("商品出库明细(选择商品)"), QStringLiteral("出库数量："),
                                  QStringLiteral("出库价格：")},
                                 CommodityOutOfLibrary::RKCode, parent)

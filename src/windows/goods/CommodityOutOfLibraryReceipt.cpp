@@ -3,7 +3,7 @@
 bool CommodityOutOfLibraryReceipt::IsSet = false;
 
 CommodityOutOfLibraryReceipt::CommodityOutOfLibraryReceipt(QWidget *parent)
-    : StockDocument::HeaderDialog(StockDocument::StockOut(),
+    : StockDocument::HeaderDialog(StockDocument::stockOut(),
                                   StockDocument::goodsHeaderTexts(QStringLiteral("出库"), QStringLiteral("操作员：")),
                                   IsSet, parent)
 {

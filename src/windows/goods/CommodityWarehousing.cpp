@@ -7,7 +7,7 @@
 QString CommodityWarehousing::RKCode;
 
 CommodityWarehousing::CommodityWarehousing(QWidget *parent)
-    : StockDocument::ListWindow(StockDocument::StockIn(),
+    : StockDocument::ListWindow(StockDocument::stockIn(),
                                 StockDocument::goodsListTexts(QStringLiteral("入库"), QStringLiteral("采购员"),
                                                               QStringLiteral("采购数量"), QStringLiteral("采购价格")),
                                 RKCode, parent)

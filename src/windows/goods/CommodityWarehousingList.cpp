@@ -4,7 +4,7 @@
 #include "CommodityWarehousingListAdd.h"
 
 CommodityWarehousingList::CommodityWarehousingList(QWidget *parent)
-    : StockDocument::PickerWindow(StockDocument::StockIn(), {QStringLiteral("商品入库明细(选择商品)"), {}},
+    : StockDocument::PickerWindow(StockDocument::stockIn(), {QStringLiteral("商品入库明细(选择商品)"), {}},
                                   CommodityWarehousing::RKCode, parent)
 {
     setObjectName(QStringLiteral("CommodityWarehousingList"));

@@ -3,7 +3,7 @@
 #include "CommodityWarehousing.h"
 
 CommodityWarehousingListAdd::CommodityWarehousingListAdd(QWidget *parent)
-    : StockDocument::LineDialog(StockDocument::StockIn(),
+    : StockDocument::LineDialog(StockDocument::stockIn(),
                                 {QStringLiteral("商品入库明细(选择商品)"), QStringLiteral("采购数量："),
                                  QStringLiteral("采购单价：")},
                                 CommodityWarehousing::RKCode, parent)

@@ -3,7 +3,7 @@
 bool CommodityWarehousingReceipt::IsSet = false;
 
 CommodityWarehousingReceipt::CommodityWarehousingReceipt(QWidget *parent)
-    : StockDocument::HeaderDialog(StockDocument::StockIn(),
+    : StockDocument::HeaderDialog(StockDocument::stockIn(),
                                   StockDocument::goodsHeaderTexts(QStringLiteral("入库"), QStringLiteral("采购员：")),
                                   IsSet, parent)
 {

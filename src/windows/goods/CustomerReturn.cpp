@@ -40,7 +40,7 @@ StockDocument::ListTexts texts()
 } // namespace
 
 CustomerReturn::CustomerReturn(QWidget *parent)
-    : StockDocument::ListWindow(StockDocument::CustomerReturns(), texts(), THCode, parent)
+    : StockDocument::ListWindow(StockDocument::customerReturns(), texts(), THCode, parent)
 {
     setObjectName(QStringLiteral("CustomerReturn"));
     DBGridEh2->setSortingByTitle(false);

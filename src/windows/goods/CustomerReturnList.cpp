@@ -4,7 +4,7 @@
 #include "CustomerReturnListAdd.h"
 
 CustomerReturnList::CustomerReturnList(QWidget *parent)
-    : StockDocument::PickerWindow(StockDocument::CustomerReturns(),
+    : StockDocument::PickerWindow(StockDocument::customerReturns(),
                                   {QStringLiteral("顾客退货明细(退货商品)"),
                                    {{QStringLiteral("售价"), QStringLiteral("Price")},
                                     {QStringLiteral("会员售价"), QStringLiteral("MemberPrice")}}},

@@ -52,7 +52,7 @@ CustomerReturnReceipt::CustomerReturnReceipt(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("顾客退货信息"));
 
     edt2 = lineEdit(this, "edt2");
-    FunctionLibrary::AttachTypedForm(edt2, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
+    FunctionLibrary::attachTypedForm(edt2, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     btnReadCard = button(this, "btnReadCard", "读IC卡(F2)");
     btnM = button(this, "btnM", "会员查询(&Q)");
     edt1 = lineEdit(this, "edt1");
@@ -62,8 +62,8 @@ CustomerReturnReceipt::CustomerReturnReceipt(QWidget *parent) : QDialog(parent)
     edt6 = lineEdit(this, "edt6");
     edt7 = lineEdit(this, "edt7");
     edt7->setText(QStringLiteral("0"));
-    FunctionLibrary::AttachNumericFilter(edt7, 1);
-    AttachZeroGuard(edt7);
+    FunctionLibrary::attachNumericFilter(edt7, 1);
+    attachZeroGuard(edt7);
     dtp1 = new QDateEdit(this);
     dtp1->setObjectName(QStringLiteral("dtp1"));
     dtp1->setDisplayFormat(Clock::ShortDateFormat);
@@ -138,7 +138,7 @@ void CustomerReturnReceipt::FormShow()
 {
     if (edt1->text().isEmpty()) {
         dtp1->setDate(Clock::today());
-        edt1->setText(StockDocument::newNumber(StockDocument::CustomerReturns()));
+        edt1->setText(StockDocument::newNumber(StockDocument::customerReturns()));
     }
     edt2->setFocus();
 }
@@ -206,13 +206,13 @@ void CustomerReturnReceipt::btnReadCardClick()
     if (dialog.exec() != QDialog::Accepted)
         return;
     edt3->setText(ReadCard::ICUID);
-    if (QXKVU::Authenticate(QXKVU::SectorOf(QXKVU::MemberCard::Name)))
-        if (const auto name = QXKVU::ReadText(QXKVU::MemberCard::Name))
+    if (QXKVU::authenticate(QXKVU::sectorOf(QXKVU::MemberCard::Name)))
+        if (const auto name = QXKVU::readText(QXKVU::MemberCard::Name))
             edt4->setText(*name);
-    if (QXKVU::Authenticate(QXKVU::SectorOf(QXKVU::MemberCard::CardType)))
-        if (const auto type = QXKVU::ReadText(QXKVU::MemberCard::CardType))
+    if (QXKVU::authenticate(QXKVU::sectorOf(QXKVU::MemberCard::CardType)))
+        if (const auto type = QXKVU::readText(QXKVU::MemberCard::CardType))
             edt6->setText(*type);
-    QXKVU::Beep();
+    QXKVU::beep();
     edt7->setFocus();
 }
 
@@ -233,11 +233,11 @@ void CustomerReturnReceipt::btn1Click()
         edt7->setFocus();
         return;
     }
-    if (FunctionLibrary::RefuseBadAmount(this, {edt7}))
+    if (FunctionLibrary::refuseBadAmount(this, {edt7}))
         return;
     const StockDocument::ReturnHeader h{edt1->text(), edt3->text(), edt4->text(),
                                         edt7->text(), Clock::dateText(dtp1->date()), edt5->text()};
-    const StockDocument::Kind &kind = StockDocument::CustomerReturns();
+    const StockDocument::Kind &kind = StockDocument::customerReturns();
     if (!IsSet) {
         if (!Dialogs::question(this, kind.addQuestion, kind.addCaption))
             return;

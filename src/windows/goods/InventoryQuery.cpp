@@ -52,7 +52,7 @@ InventoryQuery::InventoryQuery(QWidget *parent) : QDialog(parent)
     edt2 = new QLineEdit(products);
     edt2->setObjectName(QStringLiteral("edt2"));
     // a barcode: its blanks dropped, as the product window stores it
-    FunctionLibrary::AttachTypedForm(edt2, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
+    FunctionLibrary::attachTypedForm(edt2, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     Widgets::keepWidthFor(edt1, 10);
     Widgets::keepWidthFor(edt2, 13); // a barcode
     btn1 = button(products, "btn1", "修改库存量(F4)");

@@ -76,14 +76,14 @@ ProductInfoAS::ProductInfoAS(QWidget *parent) : QDialog(parent)
     edt10 = box(this, "edt10");
     edt10->setMaxLength(19);
 
-    FunctionLibrary::AttachTypedForm(edt2, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
+    FunctionLibrary::attachTypedForm(edt2, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     edt2->installEventFilter(this);
     // The lists are chosen from, not typed into.
     Widgets::chooseOnly(cbb1);
     Widgets::chooseOnly(cbb2);
-    FunctionLibrary::AttachNumericFilter(edt6, 3);
-    FunctionLibrary::AttachNumericFilter(edt7, 2);
-    FunctionLibrary::AttachNumericFilter(edt8, 2);
+    FunctionLibrary::attachNumericFilter(edt6, 3);
+    FunctionLibrary::attachNumericFilter(edt7, 2);
+    FunctionLibrary::attachNumericFilter(edt8, 2);
     connect(edt3, &QLineEdit::textChanged, this, &ProductInfoAS::edt3Change);
     connect(edt7, &QLineEdit::textChanged, this, &ProductInfoAS::edt7Change);
 
@@ -169,8 +169,8 @@ void ProductInfoAS::showEvent(QShowEvent *event)
 
 void ProductInfoAS::FormShow()
 {
-    chk1->setChecked(FunctionLibrary::SysconfigRun()->ReadBool(QStringLiteral("FormAutoClose"),
-                                                                QStringLiteral("ProductInfoAS"), true));
+    chk1->setChecked(FunctionLibrary::SysconfigRun()->readBool(QStringLiteral("FormAutoClose"),
+                                                               QStringLiteral("ProductInfoAS"), true));
     if (edt1->text().isEmpty())
         edt1->setText(Clock::shortSerial(QStringLiteral("P")));
     edt2->setFocus();
@@ -220,7 +220,7 @@ void ProductInfoAS::btn1Click()
             return;
         }
     }
-    if (FunctionLibrary::RefuseBadAmount(this, {edt6, edt7, edt8}))
+    if (FunctionLibrary::refuseBadAmount(this, {edt6, edt7, edt8}))
         return;
     if (IsSet)
         changeProduct();
@@ -285,7 +285,8 @@ bool ProductInfoAS::changeProduct()
 
 void ProductInfoAS::done(int result)
 {
-    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(QStringLiteral("FormAutoClose"),
-                                                              QStringLiteral("ProductInfoAS"), chk1->isChecked())});
+    SettingsSaveWindow::saveChanged(this,
+                                    {SettingsSave::boolEntry(QStringLiteral("FormAutoClose"),
+                                                             QStringLiteral("ProductInfoAS"), chk1->isChecked())});
     QDialog::done(result);
 }

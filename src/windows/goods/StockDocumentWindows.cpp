@@ -113,7 +113,7 @@ ListWindow::ListWindow(const Kind &kind, const ListTexts &texts, QString &curren
     auto *search = new QGroupBox(QStringLiteral("查询条件"), this);
     edt1 = lineEdit(search, "edt1", Widgets::SearchTextLength);
     edt1->setToolTip(QStringLiteral("提示: 支持模糊查询"));
-    FunctionLibrary::AttachTypedForm(edt1, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
+    FunctionLibrary::attachTypedForm(edt1, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     chk1 = new QCheckBox(QStringLiteral("日期"), search);
     chk1->setObjectName(QStringLiteral("chk1"));
     dtp1 = datePicker(search, "dtp1");
@@ -152,7 +152,7 @@ ListWindow::ListWindow(const Kind &kind, const ListTexts &texts, QString &curren
     grpLines->setObjectName(QStringLiteral("grpLines"));
     edt2 = lineEdit(grpLines, "edt2");
     // a barcode: its blanks dropped, as the product window stores it
-    FunctionLibrary::AttachTypedForm(edt2, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
+    FunctionLibrary::attachTypedForm(edt2, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     btn2 = button(grpLines, "btn2", "添 加(&P)");
     btn4 = button(grpLines, "btn4", "删 除(R)");
     DBGridEh2 = new DataGrid(grpLines, QStringLiteral("DBGridEh2"));
@@ -602,12 +602,12 @@ LineDialog::LineDialog(const Kind &kind, const LineTexts &texts, const QString &
         e->setReadOnly(true);
     edtQ = lineEdit(this, "edtQ", 10);
     edtQ->setText(QStringLiteral("1"));
-    FunctionLibrary::AttachDigitsFilter(edtQ);
+    FunctionLibrary::attachDigitsFilter(edtQ);
     if (kind.noLeadingZero)
         edtQ->installEventFilter(this);
     edtP = lineEdit(this, "edtP", 12);
     edtP->setText(QStringLiteral("1"));
-    FunctionLibrary::AttachNumericFilter(edtP, kind.priceDecimals);
+    FunctionLibrary::attachNumericFilter(edtP, kind.priceDecimals);
     cbbS = new QComboBox(this);
     cbbS->setObjectName(QStringLiteral("cbbS"));
     dtpD = datePicker(this, "dtpD");
@@ -672,7 +672,7 @@ bool LineDialog::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         // no leading zero: a "0" that would become the quantity's first character is dropped
         if (watched == edtQ && key->text() == QLatin1String("0")
-            && FunctionLibrary::TextAfterKey(edtQ, key->text()).startsWith(QLatin1Char('0')))
+            && FunctionLibrary::textAfterKey(edtQ, key->text()).startsWith(QLatin1Char('0')))
             return true;
         // the key does its work in the list, then the production date is next
         if (watched == cbbS && !key->text().isEmpty())

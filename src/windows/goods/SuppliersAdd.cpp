@@ -46,8 +46,8 @@ SuppliersAdd::SuppliersAdd(QWidget *parent) : QDialog(parent)
     box(edt9, "edt9", "银行户名：", 200);
     box(edt10, "edt10", "银行帐号：", 19);
     box(edt12, "edt12", "供应商备注：", 200);
-    FunctionLibrary::AttachTypedForm(edt1, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
-    FunctionLibrary::AttachDigitsFilter(edt10);
+    FunctionLibrary::attachTypedForm(edt1, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
+    FunctionLibrary::attachDigitsFilter(edt10);
 
     btn3 = new QPushButton(QStringLiteral("清  空 (&C)"), this);
     btn3->setObjectName(QStringLiteral("btn3"));
@@ -116,7 +116,7 @@ void SuppliersAdd::showEvent(QShowEvent *event)
 
 void SuppliersAdd::FormShow()
 {
-    chk1->setChecked(FunctionLibrary::SysconfigRun()->ReadBool(Section, Key, true));
+    chk1->setChecked(FunctionLibrary::SysconfigRun()->readBool(Section, Key, true));
 }
 
 void SuppliersAdd::btn3Click()
@@ -186,6 +186,6 @@ void SuppliersAdd::btn1Click()
 
 void SuppliersAdd::done(int result)
 {
-    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(Section, Key, chk1->isChecked())});
+    SettingsSaveWindow::saveChanged(this, {SettingsSave::boolEntry(Section, Key, chk1->isChecked())});
     QDialog::done(result);
 }

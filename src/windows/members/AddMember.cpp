@@ -126,15 +126,15 @@ AddMember::AddMember(QWidget *parent) : QDialog(parent)
     edtPW = edit(card, "edtPW", 12);
     edtPW->setEchoMode(QLineEdit::Password);
     // Name and password go onto the card: nothing pasted brings a control character there.
-    FunctionLibrary::AttachTypedForm(edtUserName);
-    FunctionLibrary::AttachTypedForm(edtPW);
+    FunctionLibrary::attachTypedForm(edtUserName);
+    FunctionLibrary::attachTypedForm(edtPW);
     dtpActiveCardDate = datePicker(card, "dtpActiveCardDate", Clock::today());
     dtpActiveCardDate->setEnabled(false);
     dtpValid = datePicker(card, "dtpValid", QDate(2099, 1, 1));
     edt2 = edit(card, "edt2", 8);
     edt2->setText(QStringLiteral("0"));
     edt2->setToolTip(QStringLiteral("提示: 此金额为卡费, 不作充值金额."));
-    FunctionLibrary::AttachNumericFilter(edt2, 2);
+    FunctionLibrary::attachNumericFilter(edt2, 2);
 
     auto *cardForm = new QGridLayout(card);
     cardForm->addWidget(redLabel(QStringLiteral("卡片类型："), card), 0, 0);
@@ -217,7 +217,7 @@ void AddMember::showEvent(QShowEvent *event)
     }
 }
 
-void AddMember::LoadLevels(QComboBox *levels, QComboBox *discounts)
+void AddMember::loadLevels(QComboBox *levels, QComboBox *discounts)
 {
     levels->clear();
     discounts->clear();
@@ -236,22 +236,22 @@ void AddMember::LoadLevels(QComboBox *levels, QComboBox *discounts)
 
 void AddMember::FormShow()
 {
-    LoadLevels(cbbLevels, cbbDiscount);
+    loadLevels(cbbLevels, cbbDiscount);
     dtpActiveCardDate->setDate(Clock::today());
 
     auto ini = FunctionLibrary::SysconfigRun();
-    const QDate valid =
-        Clock::parseDate(ini->ReadString(kBasic, QStringLiteral("CardValidDate"), QStringLiteral("2100/01/01")));
+    const QDate valid = Clock::parseDate(
+        ini->readString(kBasic, QStringLiteral("CardValidDate"), QStringLiteral("2100/01/01")));
     if (valid.isValid()) {
         dtpValid->setDate(valid);
-        chk1->setChecked(ini->ReadBool(kAutoClose, kAutoCloseKey, true));
+        chk1->setChecked(ini->readBool(kAutoClose, kAutoCloseKey, true));
     }
     edtUserName->setFocus();
 }
 
 void AddMember::done(int result)
 {
-    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(kAutoClose, kAutoCloseKey, chk1->isChecked())});
+    SettingsSaveWindow::saveChanged(this, {SettingsSave::boolEntry(kAutoClose, kAutoCloseKey, chk1->isChecked())});
     QDialog::done(result);
 }
 
@@ -349,18 +349,18 @@ int AddMember::WinExecAndWait32(const QString &commandLine, bool visible)
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-QString AddMember::ScreenCaptureCommand()
+QString AddMember::screenCaptureCommand()
 {
     const QString beside = QStringLiteral("\"") + ProgramFolder::file(QStringLiteral("PrintScreen")) + QStringLiteral("\"");
-    return FunctionLibrary::SysconfigRun()->ReadString(kBasic, QStringLiteral("ScreenCapture"), beside);
+    return FunctionLibrary::SysconfigRun()->readString(kBasic, QStringLiteral("ScreenCapture"), beside);
 }
 
-QString AddMember::PasswordMark(const QString &cardPassword)
+QString AddMember::passwordMark(const QString &cardPassword)
 {
-    return cardPassword.isEmpty() ? QString() : Passwords::Encipher(kPasswordMarker);
+    return cardPassword.isEmpty() ? QString() : Passwords::encipher(kPasswordMarker);
 }
 
-QString AddMember::UnfinishedCardAdvice(const QString &number, bool valuesWritten)
+QString AddMember::unfinishedCardAdvice(const QString &number, bool valuesWritten)
 {
     const QString noValues = valuesWritten ? QString() : QStringLiteral("此卡未写入数值, ");
     std::optional<bool> row;
@@ -378,7 +378,7 @@ QString AddMember::UnfinishedCardAdvice(const QString &number, bool valuesWritte
            + QStringLiteral(" 下仍有原会员资料, 此卡不能重新发卡, 也不能销卡, 请联系管理员.");
 }
 
-QString AddMember::IssueAgainNote(const QString &number)
+QString AddMember::issueAgainNote(const QString &number)
 {
     try {
         if (!Db::exists(QStringLiteral("select 1 from CustomerInfo where CardsName1=?"), {number}))
@@ -388,14 +388,14 @@ QString AddMember::IssueAgainNote(const QString &number)
     return QString();
 }
 
-bool AddMember::ValuesWritten(const QList<int> &failedSectors)
+bool AddMember::valuesWritten(const QList<int> &failedSectors)
 {
-    return !failedSectors.contains(QXKVU::SectorOf(QXKVU::MemberCard::Balance));
+    return !failedSectors.contains(QXKVU::sectorOf(QXKVU::MemberCard::Balance));
 }
 
-bool AddMember::CardPasswordFits(const QString &password)
+bool AddMember::cardPasswordFits(const QString &password)
 {
-    return password.size() <= MaxCardPassword && QXKVU::TextFit(password) == QXKVU::BlockFit::Fits;
+    return password.size() <= MaxCardPassword && QXKVU::textFit(password) == QXKVU::BlockFit::Fits;
 }
 
 namespace {
@@ -407,9 +407,10 @@ bool refuseCardText(QWidget *parent, QLineEdit *box, bool fits, const QString &w
 {
     if (fits)
         return false;
-    Dialogs::note(parent, QXKVU::TextFit(box->text()) == QXKVU::BlockFit::Unwritable
-                              ? QStringLiteral("对不起, ") + what + QStringLiteral("含有卡片无法保存的字符, 请重新输入!")
-                              : tooLong);
+    Dialogs::note(parent,
+                  QXKVU::textFit(box->text()) == QXKVU::BlockFit::Unwritable
+                      ? QStringLiteral("对不起, ") + what + QStringLiteral("含有卡片无法保存的字符, 请重新输入!")
+                      : tooLong);
     box->setFocus();
     box->selectAll();
     return true;
@@ -417,18 +418,17 @@ bool refuseCardText(QWidget *parent, QLineEdit *box, bool fits, const QString &w
 
 } // namespace
 
-bool AddMember::RefuseCardPassword(QWidget *parent, QLineEdit *box)
+bool AddMember::refuseCardPassword(QWidget *parent, QLineEdit *box)
 {
-    return refuseCardText(parent, box, CardPasswordFits(box->text()), QStringLiteral("会员密码"),
+    return refuseCardText(parent, box, cardPasswordFits(box->text()), QStringLiteral("会员密码"),
                           QStringLiteral("对不起, 会员密码最多 %1 个字符 (卡片最多存 16 个字节, 一个汉字占 2 个字节), "
                                          "请重新输入!")
                               .arg(MaxCardPassword));
 }
 
-bool AddMember::RefuseMemberName(QWidget *parent, QLineEdit *box)
+bool AddMember::refuseMemberName(QWidget *parent, QLineEdit *box)
 {
-    return refuseCardText(parent, box, QXKVU::TextFit(box->text()) == QXKVU::BlockFit::Fits,
-                          QStringLiteral("会员姓名"),
+    return refuseCardText(parent, box, QXKVU::textFit(box->text()) == QXKVU::BlockFit::Fits, QStringLiteral("会员姓名"),
                           QStringLiteral("对不起, 会员姓名超出卡片可存范围 (最多 16 个字节, 一个汉字占 2 个字节), "
                                          "请重新输入!"));
 }
@@ -455,8 +455,8 @@ void AddMember::btn3Click()
         dtpValid->setFocus();
         return;
     }
-    if (RefuseMemberName(this, edtUserName) || RefuseCardPassword(this, edtPW)
-        || FunctionLibrary::RefuseBadAmount(this, {edt2}))
+    if (refuseMemberName(this, edtUserName) || refuseCardPassword(this, edtPW)
+        || FunctionLibrary::refuseBadAmount(this, {edt2}))
         return;
     if (!Dialogs::question(this, QStringLiteral("您正在添加当前会员，确定添加吗?"), QStringLiteral("操作确认")))
         return;
@@ -492,14 +492,14 @@ void AddMember::btn3Click()
     content.sex = cbbSex->currentText();
     content.cardType = cbb1->currentText();
     content.level = cbbLevels->currentText();
-    const QList<int> failed = QXKVU::WriteMemberCard(content);
+    const QList<int> failed = QXKVU::writeMemberCard(content);
     if (!failed.isEmpty()) {
         Dialogs::information(this, QStringLiteral("对不起, 会员卡 ") + IssuanceID + QStringLiteral(" 写卡失败 (扇区 ")
                                        + sectorList(failed) + QStringLiteral("), 会员资料未保存! ")
-                                       + UnfinishedCardAdvice(IssuanceID, ValuesWritten(failed)));
+                                       + unfinishedCardAdvice(IssuanceID, valuesWritten(failed)));
         return;
     }
-    QXKVU::Beep();
+    QXKVU::beep();
 
     QString failure;
     try {
@@ -515,7 +515,7 @@ void AddMember::btn3Click()
         const QString feeNote =
             fee > 0 ? QStringLiteral(" 开卡费用 ") + Decimal::text(fee) + QStringLiteral(" 元未记录.") : QString();
         Dialogs::information(this, QStringLiteral("对不起, 会员卡 ") + IssuanceID + failure + feeNote + QLatin1Char(' ')
-                                       + UnfinishedCardAdvice(IssuanceID, true));
+                                       + unfinishedCardAdvice(IssuanceID, true));
         return;
     }
     Dialogs::note(this, QStringLiteral("恭喜您! 会员发卡成功!"));
@@ -531,7 +531,7 @@ void AddMember::recordMember(const QByteArray &serial, const QString &change, co
                              const QByteArray &jpeg, double fee)
 {
     const QString number = IssuanceID;
-    const QString pass1 = PasswordMark(edtPW->text());
+    const QString pass1 = passwordMark(edtPW->text());
     Db::Transaction transaction;
     // Every column but the key and the card's figures, in the order of the
     // member row.
@@ -581,8 +581,8 @@ void AddMember::printAndSend()
     receipt.S_ActiveCardDate = Clock::dateText(dtpActiveCardDate->date());
     receipt.S_ValidCardDate = Clock::dateText(dtpValid->date());
     receipt.S_Cost = edt2->text();
-    ReceiptRender::PrintReceipt(this, ReceiptPrinting::AddMember({Session::PrintName, Session::LoginUser}, receipt));
+    ReceiptRender::printReceipt(this, ReceiptPrinting::AddMember({Session::PrintName, Session::LoginUser}, receipt));
 
-    TextMessageWindow::Send(this, TextMessage::Adding, edtTEL->text().trimmed(), IssuanceID, edtUserName->text(),
+    TextMessageWindow::send(this, TextMessage::Adding, edtTEL->text().trimmed(), IssuanceID, edtUserName->text(),
                             edt2->text());
 }

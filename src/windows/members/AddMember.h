@@ -33,44 +33,44 @@ public:
 
     // The screen-capture command: [BasicConfiguration] ScreenCapture, or the
     // program "PrintScreen" in the program folder when the key is missing.
-    static QString ScreenCaptureCommand();
+    static QString screenCaptureCommand();
 
     // What CustomerInfo.pass1 holds for a card's consumption password: a
     // marker (the same enciphered text for every card) when the card has one,
     // the empty text when it has none.
-    static QString PasswordMark(const QString &cardPassword);
+    static QString passwordMark(const QString &cardPassword);
     // The longest consumption password: what the counter's check box takes.
     static constexpr int MaxCardPassword = 12;
     // Whether a consumption password can be asked for later: at most
     // MaxCardPassword characters, and read back from the card's 16-byte text
     // block exactly as typed.
-    static bool CardPasswordFits(const QString &password);
+    static bool cardPasswordFits(const QString &password);
     // Refuses (true) with a note, the box's text selected, a password that
     // does not fit.
-    static bool RefuseCardPassword(QWidget *parent, QLineEdit *box);
+    static bool refuseCardPassword(QWidget *parent, QLineEdit *box);
     // Refuses (true) in the same way a member name that the card's name block
     // cannot hold whole (more than 16 GBK bytes, a character GBK lacks such
     // as an emoji, a zero character), so the card never keeps it cut or as
     // "?" while the member row keeps it whole.
-    static bool RefuseMemberName(QWidget *parent, QLineEdit *box);
+    static bool refuseMemberName(QWidget *parent, QLineEdit *box);
     // What the operator does with the card of `number` whose issue stopped
     // after the card was bound (`valuesWritten`: its value sector took the
     // issue's values). Without a member row under the number the card is
     // simply issued again, whatever its blocks hold; a row left by an earlier
     // member of that number must go with a cancel first, which needs the
     // values.
-    static QString UnfinishedCardAdvice(const QString &number, bool valuesWritten);
+    static QString unfinishedCardAdvice(const QString &number, bool valuesWritten);
     // For a card of this installation in use whose value blocks could not be
     // read: when its number has no member row, the note that it is issued
     // again directly (it is a card whose issue stopped); otherwise, or when
     // the database cannot say, the empty text.
-    static QString IssueAgainNote(const QString &number);
+    static QString issueAgainNote(const QString &number);
     // Whether an issue whose card write failed on these sectors left the
     // values on the card.
-    static bool ValuesWritten(const QList<int> &failedSectors);
+    static bool valuesWritten(const QList<int> &failedSectors);
     // Fills a level list and its discount list from MembershipLevel, the
     // level added last first, and selects the first entry of each.
-    static void LoadLevels(QComboBox *levels, QComboBox *discounts);
+    static void loadLevels(QComboBox *levels, QComboBox *discounts);
 
     QLineEdit *edtUserName;
     QComboBox *cbbSex;

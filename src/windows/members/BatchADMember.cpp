@@ -68,7 +68,7 @@ BatchADMember::BatchADMember(QWidget *parent) : QDialog(parent)
     cbbDiscount->setEnabled(false);
     edtPW = edit(card, "edtPW", 18);
     edtPW->setEchoMode(QLineEdit::Password);
-    FunctionLibrary::AttachTypedForm(edtPW);
+    FunctionLibrary::attachTypedForm(edtPW);
     dtpActiveCardDate = datePicker(card, "dtpActiveCardDate", Clock::today());
     dtpValid = datePicker(card, "dtpValid", QDate(2099, 1, 1));
     edtNote = edit(card, "edtNote", 150);
@@ -147,7 +147,7 @@ void BatchADMember::showEvent(QShowEvent *event)
 
 void BatchADMember::FormShow()
 {
-    AddMember::LoadLevels(cbbLevels, cbbDiscount);
+    AddMember::loadLevels(cbbLevels, cbbDiscount);
     dtpActiveCardDate->setDate(Clock::today());
     btnReadCard->setEnabled(Session::IsICCard);
     cbbLevels->setFocus();
@@ -195,7 +195,7 @@ void BatchADMember::btnReadCardClick()
         Dialogs::note(this, QStringLiteral("对不起, 会员有效日期小于当前日期."));
         return;
     }
-    if (AddMember::RefuseCardPassword(this, edtPW))
+    if (AddMember::refuseCardPassword(this, edtPW))
         return;
     for (int n = 1; n <= MaxCards; ++n)
         if (!issueOne(n))
@@ -224,21 +224,21 @@ bool BatchADMember::issueOne(int n)
     content.sex = edtsex->text();
     content.cardType = cbb1->currentText();
     content.level = cbbLevels->currentText();
-    const QList<int> failed = QXKVU::WriteMemberCard(content);
+    const QList<int> failed = QXKVU::writeMemberCard(content);
     if (!failed.isEmpty()) {
         QStringList sectors;
         for (int s : failed)
             sectors << QString::number(s);
         report(ordinal(n) + QStringLiteral(" 个会员发卡失败! 会员编号: ") + number + QStringLiteral(" 写卡失败 (扇区 ")
                + sectors.join(QStringLiteral(", ")) + QStringLiteral("), 会员资料未保存. ")
-               + AddMember::UnfinishedCardAdvice(number, AddMember::ValuesWritten(failed)));
+               + AddMember::unfinishedCardAdvice(number, AddMember::valuesWritten(failed)));
         return true;
     }
-    QXKVU::Beep();
+    QXKVU::beep();
 
     QString failure;
     try {
-        const QString pass1 = edtPW->text().isEmpty() ? QString() : Passwords::Encipher(edtPW->text());
+        const QString pass1 = edtPW->text().isEmpty() ? QString() : Passwords::encipher(edtPW->text());
         // A row of an earlier member of this number keeps its name, photo and
         // personal data.
         Db::Transaction transaction;
@@ -262,7 +262,7 @@ bool BatchADMember::issueOne(int n)
     }
     if (!failure.isEmpty()) {
         const QString line = ordinal(n) + QStringLiteral(" 个会员发卡失败! 会员编号: ") + number + failure
-                             + AddMember::UnfinishedCardAdvice(number, true);
+                             + AddMember::unfinishedCardAdvice(number, true);
         report(line);
         Dialogs::information(this, line);
         return true;
@@ -299,10 +299,10 @@ bool BatchADMember::cancelOne(int n)
     const QString failedLine = ordinal(n) + QStringLiteral(" 个会员销卡失败! 会员编号: ") + number + QStringLiteral(", ");
 
     // Money or counted times on the card are not wiped without a record.
-    const QXKVU::MemberCardData card = QXKVU::ReadMemberCard();
+    const QXKVU::MemberCardData card = QXKVU::readMemberCard();
     if (!card.balance || !card.times) {
         // A card whose issue stopped has no member row: it is issued again.
-        const QString again = AddMember::IssueAgainNote(number);
+        const QString again = AddMember::issueAgainNote(number);
         report(failedLine + QStringLiteral("卡片余额或余次读取失败, 不允许进行销卡!")
                + (again.isEmpty() ? QString() : QLatin1Char(' ') + again));
         return true;
@@ -327,7 +327,7 @@ bool BatchADMember::cancelOne(int n)
     change.member = number;
     change.what = QStringLiteral("销卡");
     change.writeCard = [](QXKVU::CardEdit &card) {
-        for (int block : QXKVU::BlankedBlocks())
+        for (int block : QXKVU::blankedBlocks())
             card.keep(block);
         return card.blank();
     };

@@ -48,7 +48,7 @@ MemberATQuery::MemberATQuery(QWidget *parent) : QDialog(parent)
     edt2 = new QLineEdit(query);
     edt2->setObjectName(QStringLiteral("edt2"));
     edt2->setReadOnly(true);
-    FunctionLibrary::AttachTypedForm(edt2, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
+    FunctionLibrary::attachTypedForm(edt2, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     Widgets::keepWidthFor(edt2, 10);
     auto *note = new QLabel(QStringLiteral("* 请先放置卡片"), query);
     note->setStyleSheet(QStringLiteral("color: red"));
@@ -133,10 +133,10 @@ void MemberATQuery::btnReadCardClick()
     }
     if (!PendingCardChangeWindow::settleCard(this))
         return;
-    edtTID->setText(MemberNumber(serial));
+    edtTID->setText(memberNumber(serial));
 
-    if (!Authenticate(0)) {
-        KeyRefused(serial);
+    if (!authenticate(0)) {
+        keyRefused(serial);
         Dialogs::plain(this, KeyMismatchText);
         return;
     }
@@ -149,11 +149,11 @@ void MemberATQuery::btnReadCardClick()
                                                                         : QStringLiteral("卡片异常！"));
         return;
     }
-    if (const auto inUse = ReadText(MemberCard::InUse))
+    if (const auto inUse = readText(MemberCard::InUse))
         edtEnabled->setText(*inUse == InUseText ? QStringLiteral("启用") : QStringLiteral("已停用"));
 
     // Each box changes only when its own block was read.
-    const MemberCardData card = ReadMemberCard();
+    const MemberCardData card = readMemberCard();
     const auto show = [](QLineEdit *box, const std::optional<QString> &text) {
         if (text)
             box->setText(*text);
@@ -172,6 +172,6 @@ void MemberATQuery::btnReadCardClick()
     show(edtPoints, number(card.points));
     show(edtTimes, number(card.times));
     if (card.balance)
-        edtMoney->setText(CentsText(*card.balance));
-    Beep();
+        edtMoney->setText(centsText(*card.balance));
+    beep();
 }

@@ -130,13 +130,13 @@ void MemberCardSet::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    chk1->setChecked(FunctionLibrary::SysconfigRun()->ReadBool(kAutoClose, kAutoCloseKey, true));
+    chk1->setChecked(FunctionLibrary::SysconfigRun()->readBool(kAutoClose, kAutoCloseKey, true));
     btn6Click();
 }
 
 void MemberCardSet::done(int result)
 {
-    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(kAutoClose, kAutoCloseKey, chk1->isChecked())});
+    SettingsSaveWindow::saveChanged(this, {SettingsSave::boolEntry(kAutoClose, kAutoCloseKey, chk1->isChecked())});
     QDialog::done(result);
 }
 
@@ -175,8 +175,8 @@ void MemberCardSet::btnReadCardClick()
     }
     if (!PendingCardChangeWindow::settleCard(this))
         return;
-    const QString number = QXKVU::MemberNumber(serial);
-    if (!QXKVU::Authenticate(0)) {
+    const QString number = QXKVU::memberNumber(serial);
+    if (!QXKVU::authenticate(0)) {
         Dialogs::plain(this, QStringLiteral("该卡片未经发行！"));
         return;
     }
@@ -190,10 +190,10 @@ void MemberCardSet::btnReadCardClick()
         return;
     }
     edtTID->setText(number);
-    if (const auto state = QXKVU::ReadText(QXKVU::MemberCard::InUse))
+    if (const auto state = QXKVU::readText(QXKVU::MemberCard::InUse))
         edtNote->setText(*state == QXKVU::InUseText ? kInUse : kStopped);
 
-    const QXKVU::MemberCardData card = QXKVU::ReadMemberCard();
+    const QXKVU::MemberCardData card = QXKVU::readMemberCard();
     auto show = [](QLineEdit *box, const std::optional<QString> &text) {
         if (text)
             box->setText(*text);
@@ -213,9 +213,9 @@ void MemberCardSet::btnReadCardClick()
     if (card.times)
         edtTimes->setText(QString::number(*card.times));
     if (card.balance)
-        edtMoney->setText(QXKVU::CentsText(*card.balance));
+        edtMoney->setText(QXKVU::centsText(*card.balance));
     m_card = card;
-    QXKVU::Beep();
+    QXKVU::beep();
 }
 
 bool MemberCardSet::readComplete()
@@ -232,8 +232,8 @@ bool MemberCardSet::readComplete()
 
 void MemberCardSet::reportStopped(const QString &oldNumber, const QString &why)
 {
-    const bool stoppedCardsReplaced =
-        FunctionLibrary::SysconfigRun()->ReadBool(QStringLiteral("UserConfiguration"), QStringLiteral("StopCard"), false);
+    const bool stoppedCardsReplaced = FunctionLibrary::SysconfigRun()->readBool(QStringLiteral("UserConfiguration"),
+                                                                                QStringLiteral("StopCard"), false);
     Dialogs::warning(this,
                      why + QStringLiteral("\n原卡 ''") + oldNumber
                          + QStringLiteral("'' 已停用, 会员资料仍在原会员编号下, 换卡未完成。\n")
@@ -248,10 +248,10 @@ void MemberCardSet::reportStopFailed(const QString &oldNumber)
     // The write may have reached the card although the reader reported a
     // failure: the marker read back now decides, from the old card only.
     QByteArray serial;
-    const std::optional<QString> state =
-        rf_card(QXKVU::icdev, 0, serial) == 0 && QXKVU::MemberNumber(serial) == oldNumber
-            ? QXKVU::ReadText(QXKVU::MemberCard::InUse)
-            : std::nullopt;
+    const std::optional<QString> state = rf_card(QXKVU::icdev, 0, serial) == 0
+                                                 && QXKVU::memberNumber(serial) == oldNumber
+                                             ? QXKVU::readText(QXKVU::MemberCard::InUse)
+                                             : std::nullopt;
     if (state == QXKVU::StoppedText) {
         reportStopped(oldNumber, QStringLiteral("读卡器未确认原卡停用, 但原卡已停用, 新卡未写入。"));
         return;
@@ -272,8 +272,8 @@ void MemberCardSet::reportStopFailed(const QString &oldNumber)
 bool MemberCardSet::blankNewCard()
 {
     QByteArray serial;
-    if (rf_card(QXKVU::icdev, 0, serial) != 0 || QXKVU::MemberNumber(serial) != NewCardID || !QXKVU::Authenticate(0)
-        || !QXKVU::BlankCard())
+    if (rf_card(QXKVU::icdev, 0, serial) != 0 || QXKVU::memberNumber(serial) != NewCardID || !QXKVU::authenticate(0)
+        || !QXKVU::blankCard())
         return false;
     // Blank as before its binding: nothing of it is left to settle.
     try {
@@ -295,7 +295,7 @@ void MemberCardSet::undoNewCard(const QString &oldNumber, const QString &why)
                                                      "请将新卡放在读卡器上, 是否重试?"),
                                 kCaption))
         blank = blankNewCard();
-    QXKVU::Beep();
+    QXKVU::beep();
     reportStopped(oldNumber, why + QLatin1Char('\n') + newCard
                                  + (blank ? QStringLiteral("已恢复为空白卡, 不能使用。")
                                           : QStringLiteral("未能恢复为空白卡, 暂时仍可使用! 请勿将其交给会员; "
@@ -311,17 +311,17 @@ bool MemberCardSet::stopOldCard(const QString &oldNumber)
                            kCaption))
         return false;
     QString presented;
-    if (!CardOperation::WaitForCard(this, CardOperation::Wait::Write, presented))
+    if (!CardOperation::waitForCard(this, CardOperation::Wait::Write, presented))
         return false;
     if (presented != oldNumber) {
-        QXKVU::Beep();
+        QXKVU::beep();
         return false;
     }
     if (!QXKVU::StopCard()) {
         reportStopFailed(oldNumber);
         return false;
     }
-    QXKVU::Beep();
+    QXKVU::beep();
     Dialogs::information(this, QStringLiteral("停用成功, 请现在放入新卡以完成操作流程！"), kCaption);
     return true;
 }
@@ -368,7 +368,7 @@ void MemberCardSet::btn1Click()
         return;
     const bool inUse = edtNote->text() == kInUse;
     if (!inUse
-        && !FunctionLibrary::SysconfigRun()->ReadBool(QStringLiteral("UserConfiguration"), QStringLiteral("StopCard"),
+        && !FunctionLibrary::SysconfigRun()->readBool(QStringLiteral("UserConfiguration"), QStringLiteral("StopCard"),
                                                       false)) {
         refuse(this, QStringLiteral("对不起, 该卡片已停用, 不能进行换卡！"));
         edt1->setFocus();
@@ -444,10 +444,10 @@ void MemberCardSet::btn1Click()
     content.points = *m_card->points;
     content.times = *m_card->times;
     content.balance = *m_card->balance;
-    const QList<int> failed = QXKVU::WriteMemberCard(content);
-    QXKVU::Beep();
+    const QList<int> failed = QXKVU::writeMemberCard(content);
+    QXKVU::beep();
     const QString values = QStringLiteral("\n原会员编号: ") + oldNumber + QStringLiteral("\n新会员编号: ") + NewCardID
-                           + QStringLiteral("\n卡片余额: ") + QXKVU::CentsText(content.balance)
+                           + QStringLiteral("\n卡片余额: ") + QXKVU::centsText(content.balance)
                            + QStringLiteral(" 元\n卡片余次: ") + QString::number(content.times)
                            + QStringLiteral("\n会员积分: ") + QString::number(content.points);
     if (!failed.isEmpty()) {

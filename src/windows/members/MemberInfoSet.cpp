@@ -79,7 +79,7 @@ MemberInfoSet::MemberInfoSet(QWidget *parent) : MemberCardWindow(parent, setup()
     // " 会员基本信息 ": the member number of the skeleton, then the data.
     auto *info = static_cast<QGridLayout *>(grpInfo->layout());
     edtUserName = edit(grpInfo, "edtUserName", 12);
-    FunctionLibrary::AttachTypedForm(edtUserName); // the name goes onto the card
+    FunctionLibrary::attachTypedForm(edtUserName); // the name goes onto the card
     cbbSex = list(grpInfo, "cbbSex", {QStringLiteral("男"), QStringLiteral("女")});
     dtpBDate = datePicker(grpInfo, "dtpBDate", true);
     edtTEL = edit(grpInfo, "edtTEL", 13);
@@ -321,7 +321,7 @@ void MemberInfoSet::btn3Click()
     if (!m_unread.isEmpty())
         return plainRefusal(this, QStringLiteral("对不起, 未能读取卡片的") + m_unread.join(QStringLiteral("、"))
                                       + QStringLiteral(", 请重新读卡后再操作!"));
-    if (AddMember::RefuseMemberName(this, edtUserName))
+    if (AddMember::refuseMemberName(this, edtUserName))
         return;
     QByteArray jpeg;
     if (!m_photo.isNull() && !MemberPhoto::toJpeg(m_photo, jpeg))

@@ -41,7 +41,7 @@ protected:
         const auto *key = static_cast<QKeyEvent *>(event);
         const auto *edit = static_cast<QLineEdit *>(watched);
         return key->text() == QStringLiteral("0")
-               && FunctionLibrary::TextAfterKey(edit, key->text()).startsWith(QStringLiteral("00"));
+               && FunctionLibrary::textAfterKey(edit, key->text()).startsWith(QStringLiteral("00"));
     }
 };
 
@@ -81,9 +81,9 @@ MemberLevelSetting::MemberLevelSetting(QWidget *parent) : QDialog(parent)
     edt2 = edit(group, "edt2", 20);
     edt3 = edit(group, "edt3", 5);
     // Codes and names hold no blanks; a code's letters a to z are upper case.
-    FunctionLibrary::AttachTypedForm(edt1, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
-    FunctionLibrary::AttachTypedForm(edt2, FunctionLibrary::NoBlanks);
-    FunctionLibrary::AttachNumericFilter(edt3, 3);
+    FunctionLibrary::attachTypedForm(edt1, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
+    FunctionLibrary::attachTypedForm(edt2, FunctionLibrary::NoBlanks);
+    FunctionLibrary::attachNumericFilter(edt3, 3);
     edt3->installEventFilter(new SecondZeroFilter(edt3));
     btn1 = button(group, "btn1", QStringLiteral("保  存 (&S)"));
     btn2 = button(group, "btn2", QStringLiteral("取  消 (&C)"));

@@ -93,7 +93,7 @@ MemberManagement2014::MemberManagement2014(QWidget *parent) : QDialog(parent)
     edt3 = new QLineEdit(this);
     edt3->setObjectName(QStringLiteral("edt3"));
     edt3->setMaxLength(18);
-    FunctionLibrary::AttachTypedForm(edt3, FunctionLibrary::UpperCase); // a to z become capitals
+    FunctionLibrary::attachTypedForm(edt3, FunctionLibrary::UpperCase); // a to z become capitals
     edt3->installEventFilter(this);
     btn1 = button(this, "btn1", QStringLiteral("查  找 &Q"));
     btn2 = button(this, "btn2", QStringLiteral("<<"), QStringLiteral("第一条"));
@@ -188,7 +188,7 @@ void MemberManagement2014::reload()
 void MemberManagement2014::launch(const QString &item)
 {
     // The item opens its window modally and returns when it is closed.
-    if (!MainWindowLink::OpenMenuItem(item)) {
+    if (!MainWindowLink::openMenuItem(item)) {
         Dialogs::note(this, QStringLiteral("当前用户无此权限!"));
         return;
     }
@@ -300,7 +300,7 @@ void MemberManagement2014::btn14Click()
     if (dialog.exec() != QDialog::Accepted)
         return;
     edt3->setText(ReadCard::ICUID);
-    QXKVU::Beep();
+    QXKVU::beep();
     btn1Click();
 }
 

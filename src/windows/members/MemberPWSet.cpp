@@ -30,7 +30,7 @@ QLineEdit *passwordBox(QWidget *parent, const char *name)
     box->setObjectName(QString::fromLatin1(name));
     box->setMaxLength(12);
     box->setEchoMode(QLineEdit::Password);
-    FunctionLibrary::AttachTypedForm(box);
+    FunctionLibrary::attachTypedForm(box);
     return box;
 }
 
@@ -111,7 +111,7 @@ void MemberPWSet::btn1Click()
         edt2->setFocus();
         return;
     }
-    if (AddMember::RefuseCardPassword(this, edt2)) {
+    if (AddMember::refuseCardPassword(this, edt2)) {
         edt3->clear();
         return;
     }
@@ -123,7 +123,7 @@ void MemberPWSet::btn1Click()
     op.change.writeCard = [&](QXKVU::CardEdit &card) { return card.writeText(QXKVU::MemberCard::Password, password); };
     op.change.statements = [&] {
         Db::exec(QStringLiteral("update CustomerInfo set pass1=? where CardsName1=?"),
-                 {AddMember::PasswordMark(password), member});
+                 {AddMember::passwordMark(password), member});
     };
     run(op);
 }

@@ -48,7 +48,7 @@ QImage fromFile(QWidget *parent, const QString &caption, const QString &filter)
 
 QImage fromScreenCapture(int settleMs)
 {
-    const int exitCode = AddMember::WinExecAndWait32(AddMember::ScreenCaptureCommand(), true);
+    const int exitCode = AddMember::WinExecAndWait32(AddMember::screenCaptureCommand(), true);
     if (exitCode != 0)
         return QImage();
     if (settleMs > 0)

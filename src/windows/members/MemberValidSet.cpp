@@ -33,7 +33,7 @@ MemberValidSet::MemberValidSet(QWidget *parent) : MemberCardWindow(parent, setup
     edtM = new QLineEdit(grpInput);
     edtM->setObjectName(QStringLiteral("edtM"));
     edtM->setMaxLength(2);
-    FunctionLibrary::AttachDigitsFilter(edtM);
+    FunctionLibrary::attachDigitsFilter(edtM);
     edtM->installEventFilter(this);
     inputLayout->addWidget(new QLabel(QStringLiteral("会员续期："), grpInput), 0, 0);
     inputLayout->addWidget(edtM, 0, 1);
@@ -43,7 +43,7 @@ MemberValidSet::MemberValidSet(QWidget *parent) : MemberCardWindow(parent, setup
     connect(btn1, &QPushButton::clicked, this, &MemberValidSet::btn1Click);
 }
 
-QDate MemberValidSet::Renewed(const QDate &valid, int months)
+QDate MemberValidSet::renewed(const QDate &valid, int months)
 {
     return valid.addMonths(months);
 }
@@ -89,19 +89,21 @@ void MemberValidSet::btn1Click()
         return refuse(QStringLiteral("对不起, 未能读取卡片的有效期, 请重新读卡后再操作!"));
 
     const QString member = edtTID->text();
-    const QString renewed = Clock::dateText(Renewed(valid, months));
+    const QString renewedDate = Clock::dateText(renewed(valid, months));
     Operation op;
     op.question = QStringLiteral("您正在为会员 ''") + member + QStringLiteral("'' 进行续期，是否继续?");
     op.questionCaption = QStringLiteral("续期确认");
     op.mismatch = QStringLiteral("对不起, 续期失败, 读取会员编号不符, 请检查后重新读卡！");
-    op.change.writeCard = [&](QXKVU::CardEdit &card) { return card.writeText(QXKVU::MemberCard::ValidDate, renewed); };
+    op.change.writeCard = [&](QXKVU::CardEdit &card) {
+        return card.writeText(QXKVU::MemberCard::ValidDate, renewedDate);
+    };
     op.change.statements = [&] {
-        Db::exec(QStringLiteral("update CustomerInfo set Validity1=? where CardsName1=?"), {renewed, member});
+        Db::exec(QStringLiteral("update CustomerInfo set Validity1=? where CardsName1=?"), {renewedDate, member});
         Db::exec(QStringLiteral("insert into MembershipRenewalList(MemberNO,MemberName,CardType,MemberLevel,Renewal,"
                                 "ValidDate,operator,QueryDate,SetDate) values(?,?,?,?,?,?,?,?,?)"),
-                 {member, edtUserName->text(), edtCardType->text(), edtLevels->text(), typed, renewed,
+                 {member, edtUserName->text(), edtCardType->text(), edtLevels->text(), typed, renewedDate,
                   Session::LoginUser, Clock::todayText(), Clock::nowText()});
     };
-    op.change.figures = QStringLiteral("新有效期: ") + renewed;
+    op.change.figures = QStringLiteral("新有效期: ") + renewedDate;
     run(op);
 }

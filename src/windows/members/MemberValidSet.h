@@ -16,7 +16,7 @@ public:
 
     // The valid-until date `months` calendar months after `valid`: the same
     // day of month, or the month's last day when the month is shorter.
-    static QDate Renewed(const QDate &valid, int months);
+    static QDate renewed(const QDate &valid, int months);
 
 public slots:
     void btn1Click();

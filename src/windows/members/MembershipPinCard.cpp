@@ -44,7 +44,7 @@ void MembershipPinCard::btn1Click()
     // without them and without a member row is one whose issue stopped: it
     // is issued again, not cancelled.
     if (edtMoney->text().isEmpty() || edtTimes->text().isEmpty()) {
-        const QString again = AddMember::IssueAgainNote(edtTID->text());
+        const QString again = AddMember::issueAgainNote(edtTID->text());
         if (!again.isEmpty())
             return refuse(QStringLiteral("对不起, 未能读取卡片的余额或余次, 不能销卡! ") + again);
     }
@@ -65,8 +65,8 @@ void MembershipPinCard::btn1Click()
         // What the card holds is kept, so that it can be put back; a sector
         // that does not open is not cleared either. The value sector and the
         // identifiers must be kept.
-        for (int b : QXKVU::BlankedBlocks())
-            if (!card.keep(b) && (QXKVU::SectorOf(b) == 0 || QXKVU::SectorOf(b) == QXKVU::SectorOf(block::Balance)))
+        for (int b : QXKVU::blankedBlocks())
+            if (!card.keep(b) && (QXKVU::sectorOf(b) == 0 || QXKVU::sectorOf(b) == QXKVU::sectorOf(block::Balance)))
                 return false;
         // The card as it is now decides: it may have been used since it was read.
         if (card.value(block::Balance) != 0) {

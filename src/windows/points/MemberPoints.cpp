@@ -25,7 +25,7 @@ QLineEdit *ruleBox(QWidget *parent, const char *name)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
-    AttachWholeNumberBox(edit);
+    attachWholeNumberBox(edit);
     return edit;
 }
 
@@ -132,11 +132,11 @@ void MemberPoints::showEvent(QShowEvent *event)
 void MemberPoints::FormShow()
 {
     const auto ini = FunctionLibrary::SysconfigRun();
-    chk1->setChecked(ini->ReadBool(kPoints, QStringLiteral("Start"), false));
-    chk2->setChecked(ini->ReadBool(kPoints, QStringLiteral("Start1"), false));
-    chk3->setChecked(ini->ReadBool(kPoints, QStringLiteral("Start2"), false));
-    chk5->setChecked(ini->ReadBool(kPoints, QStringLiteral("Start3"), false));
-    if (ini->ReadBool(kPoints, QStringLiteral("RecordMode"), true))
+    chk1->setChecked(ini->readBool(kPoints, QStringLiteral("Start"), false));
+    chk2->setChecked(ini->readBool(kPoints, QStringLiteral("Start1"), false));
+    chk3->setChecked(ini->readBool(kPoints, QStringLiteral("Start2"), false));
+    chk5->setChecked(ini->readBool(kPoints, QStringLiteral("Start3"), false));
+    if (ini->readBool(kPoints, QStringLiteral("RecordMode"), true))
         rb1->setChecked(true);
     else
         rb2->setChecked(true);
@@ -145,9 +145,10 @@ void MemberPoints::FormShow()
                                                           {edt5, "TimeYuan"},   {edt6, "TimePoint"}};
     for (const auto &[box, key] : boxes) {
         const bool perStep = box == edt1 || box == edt2 || box == edt5;
-        box->setText(ini->ReadString(kPoints, QLatin1String(key), perStep ? QStringLiteral("100") : QStringLiteral("1")));
+        box->setText(
+            ini->readString(kPoints, QLatin1String(key), perStep ? QStringLiteral("100") : QStringLiteral("1")));
     }
-    chk4->setChecked(ini->ReadBool(kAutoClose, kPoints, true));
+    chk4->setChecked(ini->readBool(kAutoClose, kPoints, true));
 }
 
 void MemberPoints::rb1Click()
@@ -162,21 +163,21 @@ void MemberPoints::rb2Click()
 
 void MemberPoints::btn5Click()
 {
-    using SettingsSave::Bool;
-    using SettingsSave::Text;
-    const bool written = SettingsSave::WriteAll({
-        Bool(kPoints, QStringLiteral("Start"), chk1->isChecked()),
-        Bool(kPoints, QStringLiteral("Start1"), chk2->isChecked()),
-        Bool(kPoints, QStringLiteral("Start2"), chk3->isChecked()),
-        Bool(kPoints, QStringLiteral("Start3"), chk5->isChecked()),
-        Bool(kPoints, QStringLiteral("RecordMode"), rb1->isChecked()),
-        Text(kPoints, QStringLiteral("RecordYuan"), edt1->text()),
-        Text(kPoints, QStringLiteral("RecordPoint"), edt3->text()),
-        Text(kPoints, QStringLiteral("CashedYuan"), edt2->text()),
-        Text(kPoints, QStringLiteral("CashedPoint"), edt4->text()),
-        Text(kPoints, QStringLiteral("TimeYuan"), edt5->text()),
-        Text(kPoints, QStringLiteral("TimePoint"), edt6->text()),
-        Bool(kAutoClose, kPoints, chk4->isChecked()),
+    using SettingsSave::boolEntry;
+    using SettingsSave::textEntry;
+    const bool written = SettingsSave::writeAll({
+        boolEntry(kPoints, QStringLiteral("Start"), chk1->isChecked()),
+        boolEntry(kPoints, QStringLiteral("Start1"), chk2->isChecked()),
+        boolEntry(kPoints, QStringLiteral("Start2"), chk3->isChecked()),
+        boolEntry(kPoints, QStringLiteral("Start3"), chk5->isChecked()),
+        boolEntry(kPoints, QStringLiteral("RecordMode"), rb1->isChecked()),
+        textEntry(kPoints, QStringLiteral("RecordYuan"), edt1->text()),
+        textEntry(kPoints, QStringLiteral("RecordPoint"), edt3->text()),
+        textEntry(kPoints, QStringLiteral("CashedYuan"), edt2->text()),
+        textEntry(kPoints, QStringLiteral("CashedPoint"), edt4->text()),
+        textEntry(kPoints, QStringLiteral("TimeYuan"), edt5->text()),
+        textEntry(kPoints, QStringLiteral("TimePoint"), edt6->text()),
+        boolEntry(kAutoClose, kPoints, chk4->isChecked()),
     });
     if (!written) {
         // A settings file that cannot be written must not pass for saved.
@@ -190,6 +191,6 @@ void MemberPoints::btn5Click()
 
 void MemberPoints::done(int result)
 {
-    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(kAutoClose, kPoints, chk4->isChecked())});
+    SettingsSaveWindow::saveChanged(this, {SettingsSave::boolEntry(kAutoClose, kPoints, chk4->isChecked())});
     QDialog::done(result);
 }

@@ -56,7 +56,7 @@ PointConvert::PointConvert(QWidget *parent) : MemberCardWindow(parent, setup())
 
     btn1 = addOperationButton(QStringLiteral("btn1"), QStringLiteral("兑  换 (&H)"));
     connect(btn1, &QPushButton::clicked, this, &PointConvert::btn1Click);
-    btn1->setEnabled(FunctionLibrary::SysconfigRun()->ReadBool(QStringLiteral("Points"), QStringLiteral("Start2"), false));
+    btn1->setEnabled(FunctionLibrary::SysconfigRun()->readBool(QStringLiteral("Points"), QStringLiteral("Start2"), false));
 }
 
 void PointConvert::loadGifts()

@@ -75,9 +75,9 @@ PointProSet::PointProSet(QWidget *parent) : QDialog(parent)
     edt3 = box("edt3");
     edt5 = box("edt5");
     edt4 = box("edt4");
-    FunctionLibrary::AttachTypedForm(edt1, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks); // gift numbers: no blanks, capital letters
-    AttachWholeNumberBox(edt3);
-    AttachWholeNumberBox(edt5);
+    FunctionLibrary::attachTypedForm(edt1, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks); // gift numbers: no blanks, capital letters
+    attachWholeNumberBox(edt3);
+    attachWholeNumberBox(edt5);
     form->addWidget(new QLabel(QStringLiteral("礼品编号："), grp4), 0, 0);
     form->addWidget(edt1, 0, 1);
     form->addWidget(new QLabel(QStringLiteral("礼品名称："), grp4), 0, 2);

@@ -37,7 +37,7 @@ PointRedemption::PointRedemption(QWidget *parent, const Kind &kind) : MemberCard
     grpInput->setTitle(kind.group);
     edt2 = new QLineEdit(grpInput);
     edt2->setObjectName(QStringLiteral("edt2"));
-    AttachWholeNumberBox(edt2);
+    attachWholeNumberBox(edt2);
     edt2->installEventFilter(this); // Enter, before the box's own filters
     edt3 = new QLineEdit(grpInput);
     edt3->setObjectName(QStringLiteral("edt3"));
@@ -60,11 +60,11 @@ PointRedemption::PointRedemption(QWidget *parent, const Kind &kind) : MemberCard
     connect(edt2, &QLineEdit::textChanged, this, &PointRedemption::edt2Change);
 
     const auto ini = FunctionLibrary::SysconfigRun();
-    points = ini->ReadString(kPoints, kind.perStepKey, QStringLiteral("0"));
-    yn = ini->ReadString(kPoints, kind.gainKey, QStringLiteral("0"));
+    points = ini->readString(kPoints, kind.perStepKey, QStringLiteral("0"));
+    yn = ini->readString(kPoints, kind.gainKey, QStringLiteral("0"));
     Label1->setText(QStringLiteral("*  ") + points + QLatin1Char(' ') + kind.verb + QLatin1Char(' ') + yn + QLatin1Char(' ')
                     + kind.unit + QStringLiteral("(使用积分数必须是 ") + points + QStringLiteral(" 的倍数)"));
-    btn1->setEnabled(ini->ReadBool(kPoints, kind.switchKey, false));
+    btn1->setEnabled(ini->readBool(kPoints, kind.switchKey, false));
 }
 
 bool PointRedemption::rule(qint64 &perStep, qint64 &gainPerStep) const
@@ -95,7 +95,7 @@ void PointRedemption::edt2Change()
     }
     qint64 perStep = 0, gainPerStep = 0;
     rule(perStep, gainPerStep);
-    edt3->setText(QString::number(PointsRule::PerStep(edt2->text().toLongLong(), perStep, gainPerStep)));
+    edt3->setText(QString::number(PointsRule::perStep(edt2->text().toLongLong(), perStep, gainPerStep)));
 }
 
 QLineEdit *PointRedemption::gainBox() const
@@ -144,12 +144,12 @@ void PointRedemption::btn1Click()
     if (used % perStep != 0)
         return refuse(QStringLiteral("对不起, 使用积分数非 ") + points + QStringLiteral(" 的倍数, 请重新输入!"), edt2);
 
-    const qint64 gained = PointsRule::PerStep(used, perStep, gainPerStep);
+    const qint64 gained = PointsRule::perStep(used, perStep, gainPerStep);
     const QString member = edtTID->text();
     std::optional<qint32> step; // what goes onto the card: cents or times
     if (m_kind.toBalance) {
         if (gained <= std::numeric_limits<qint32>::max() / 100)
-            step = QXKVU::Cents(double(gained));
+            step = QXKVU::cents(double(gained));
     } else if (gained <= std::numeric_limits<qint32>::max() - gain->text().toLongLong()) {
         step = qint32(gained);
     }
@@ -163,7 +163,7 @@ void PointRedemption::btn1Click()
     op.finishOnMismatch = true;
     const int block = m_kind.toBalance ? QXKVU::MemberCard::Balance : QXKVU::MemberCard::Times;
     op.change.writeCard = [&](QXKVU::CardEdit &card) {
-        return ChangeValues(card, {{QXKVU::MemberCard::Points, -qint32(used)}, {block, *step}});
+        return changeValues(card, {{QXKVU::MemberCard::Points, -qint32(used)}, {block, *step}});
     };
     op.change.statements = [&] {
         const QDateTime now = Clock::now();

@@ -35,7 +35,7 @@ PointSet::PointSet(QWidget *parent) : MemberCardWindow(parent, setup())
     edtM = new QLineEdit(grpInput);
     edtM->setObjectName(QStringLiteral("edtM"));
     edtM->setMaxLength(12);
-    FunctionLibrary::AttachDigitsFilter(edtM);
+    FunctionLibrary::attachDigitsFilter(edtM);
     edtM->installEventFilter(this);
     inputLayout->addWidget(new QLabel(QStringLiteral("会员积分："), grpInput), 0, 0);
     inputLayout->addWidget(edtM, 0, 1);

@@ -25,8 +25,8 @@ DepositMethod::DepositMethod(QWidget *parent)
     for (QLineEdit *box : {edt1, edt2}) {
         box->setMaxLength(9);
         // digits only, and over a lone "0" only Backspace or typing over the selected "0"
-        FunctionLibrary::AttachDigitsFilter(box);
-        AttachZeroGuard(box);
+        FunctionLibrary::attachDigitsFilter(box);
+        attachZeroGuard(box);
     }
     panelLayout->addWidget(new QLabel(QStringLiteral("存款"), grp4), 0, 0);
     panelLayout->addWidget(edt1, 0, 1);
@@ -56,7 +56,7 @@ void DepositMethod::btn6Click()
         Dialogs::note(this, QStringLiteral("对不起, 输入错误."));
         return;
     }
-    if (FunctionLibrary::RefuseBadAmount(this, {edt1, edt2}))
+    if (FunctionLibrary::refuseBadAmount(this, {edt1, edt2}))
         return;
     try {
         if (Db::exists(QStringLiteral("select * from DepositMethod where Moneys=?"), {moneys})) {

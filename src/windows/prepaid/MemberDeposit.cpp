@@ -58,7 +58,7 @@ MemberDeposit::MemberDeposit(QWidget *parent) : MemberCardWindow(parent, setup()
     inputLayout->addWidget(new QLabel(QStringLiteral("获得积分："), grpInput), 1, 0);
     inputLayout->addWidget(edt7, 1, 1);
     // The window's own keys first, then the shared amount filter.
-    FunctionLibrary::AttachNumericFilter(edt2, 2);
+    FunctionLibrary::attachNumericFilter(edt2, 2);
     edt2->installEventFilter(this);
     connect(edt2, &QLineEdit::textChanged, this, &MemberDeposit::edt2Change);
 
@@ -66,7 +66,7 @@ MemberDeposit::MemberDeposit(QWidget *parent) : MemberCardWindow(parent, setup()
     connect(btn1, &QPushButton::clicked, this, &MemberDeposit::btn1Click);
 }
 
-QString MemberDeposit::Credited(const QString &received)
+QString MemberDeposit::credited(const QString &received)
 {
     const double amount = Decimal::value(received);
     QList<QVariantMap> rules;
@@ -79,7 +79,7 @@ QString MemberDeposit::Credited(const QString &received)
         const double threshold = rule.value(QStringLiteral("Moneys")).toDouble();
         if (threshold > amount || threshold < 1)
             continue;
-        const qint64 bonus = PointsRule::PerStep(static_cast<qint64>(std::trunc(amount)),
+        const qint64 bonus = PointsRule::perStep(static_cast<qint64>(std::trunc(amount)),
                                                  static_cast<qint64>(threshold),
                                                  rule.value(QStringLiteral("Account")).toString().toLongLong());
         return Decimal::text(amount + static_cast<double>(bonus));
@@ -92,8 +92,8 @@ void MemberDeposit::edt2Change()
     const QString received = edt2->text();
     if (received.isEmpty())
         return;
-    edt3->setText(received == QLatin1String("0") ? QStringLiteral("0") : Credited(received));
-    edt7->setText(QString::number(PointsRule::Points(Decimal::value(received), PointsRule::OnRecharge())));
+    edt3->setText(received == QLatin1String("0") ? QStringLiteral("0") : credited(received));
+    edt7->setText(QString::number(PointsRule::points(Decimal::value(received), PointsRule::onRecharge())));
 }
 
 bool MemberDeposit::eventFilter(QObject *watched, QEvent *event)
@@ -108,7 +108,7 @@ bool MemberDeposit::eventFilter(QObject *watched, QEvent *event)
     }
     // No leading zero: a "0" that would be the first character is dropped.
     return key->text() == QLatin1String("0")
-           && FunctionLibrary::TextAfterKey(edt2, key->text()).startsWith(QLatin1Char('0'));
+           && FunctionLibrary::textAfterKey(edt2, key->text()).startsWith(QLatin1Char('0'));
 }
 
 void MemberDeposit::resetInputs()
@@ -144,8 +144,8 @@ void MemberDeposit::btn1Click()
 
     const QString member = edtTID->text();
     const qint64 gained = edt7->text().toLongLong();
-    const auto cents = QXKVU::Cents(credited);
-    if (!cents || !QXKVU::Cents(Decimal::round2(number(edtMoney) + credited)) || gained > INT32_MAX
+    const auto cents = QXKVU::cents(credited);
+    if (!cents || !QXKVU::cents(Decimal::round2(number(edtMoney) + credited)) || gained > INT32_MAX
         || gained + edtPoints->text().toLongLong() > INT32_MAX)
         return refuse(QStringLiteral("对不起, 存款金额超出卡片可存范围, 请重新输入!"), edt2);
 
@@ -155,10 +155,10 @@ void MemberDeposit::btn1Click()
     op.mismatch = QStringLiteral("对不起, 存款失败, 读取会员编号不符, 请检查后重新读卡！");
     QString balance, points; // as the card holds them after the write, for the receipt
     op.change.writeCard = [&](QXKVU::CardEdit &card) {
-        if (!ChangeValues(card, {{QXKVU::MemberCard::Points, static_cast<qint32>(gained)},
+        if (!changeValues(card, {{QXKVU::MemberCard::Points, static_cast<qint32>(gained)},
                                  {QXKVU::MemberCard::Balance, *cents}}))
             return false;
-        balance = QXKVU::CentsText(*card.value(QXKVU::MemberCard::Balance));
+        balance = QXKVU::centsText(*card.value(QXKVU::MemberCard::Balance));
         points = QString::number(*card.value(QXKVU::MemberCard::Points));
         return true;
     };
@@ -182,9 +182,9 @@ void MemberDeposit::btn1Click()
         values.D_Point = points;
         values.S_PMONEY = receivedText;
         values.S_DMONEY = creditedText;
-        ReceiptRender::PrintReceipt(this, ReceiptPrinting::Deposit({Session::PrintName, Session::LoginUser}, values));
+        ReceiptRender::printReceipt(this, ReceiptPrinting::Deposit({Session::PrintName, Session::LoginUser}, values));
         const QString mobile = memberRow() ? memberRow()->value(QStringLiteral("TEL1")).toString() : QString();
-        TextMessageWindow::Send(this, TextMessage::Prepaid, mobile, member, edtUserName->text(), creditedText);
+        TextMessageWindow::send(this, TextMessage::Prepaid, mobile, member, edtUserName->text(), creditedText);
     };
     run(op);
 }

@@ -13,7 +13,7 @@ public:
     // the bonus of the one rule with the highest threshold not above it,
     // (whole yuan div threshold) x bonus. Without such a rule, the received
     // text as it stands.
-    static QString Credited(const QString &received);
+    static QString credited(const QString &received);
 
     QLineEdit *edt2; // amount received
     QLineEdit *edt3; // amount credited

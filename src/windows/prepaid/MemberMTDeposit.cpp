@@ -104,7 +104,7 @@ void MemberMTDeposit::cbb1Change()
         edt7->setText(package->value(QStringLiteral("Times1")).toString());
         edt11->setText(package->value(QStringLiteral("Amounts1")).toString());
     }
-    edt12->setText(QString::number(PointsRule::Points(Decimal::value(edt11->text()), PointsRule::OnRecharge())));
+    edt12->setText(QString::number(PointsRule::points(Decimal::value(edt11->text()), PointsRule::onRecharge())));
 }
 
 QWidget *MemberMTDeposit::inputBox()
@@ -137,7 +137,7 @@ void MemberMTDeposit::btn1Click()
     op.mismatch = QStringLiteral("对不起, 存款失败, 读取会员编号不符, 请检查后重新读卡！");
     QString newTimes, newPoints; // as the card holds them after the write, for the receipt
     op.change.writeCard = [&](QXKVU::CardEdit &card) {
-        if (!ChangeValues(card, {{QXKVU::MemberCard::Points, static_cast<qint32>(gained)},
+        if (!changeValues(card, {{QXKVU::MemberCard::Points, static_cast<qint32>(gained)},
                                  {QXKVU::MemberCard::Times, static_cast<qint32>(times)}}))
             return false;
         newTimes = QString::number(*card.value(QXKVU::MemberCard::Times));
@@ -162,7 +162,7 @@ void MemberMTDeposit::btn1Click()
         values.D_Point = newPoints;
         values.S_PMONEY = edt11->text();
         values.S_DMONEY = edt7->text();
-        ReceiptRender::PrintReceipt(this, ReceiptPrinting::Prepaid({Session::PrintName, Session::LoginUser}, values));
+        ReceiptRender::printReceipt(this, ReceiptPrinting::Prepaid({Session::PrintName, Session::LoginUser}, values));
     };
     run(op);
 }

@@ -67,7 +67,7 @@ void MemberTimeRechargeWay::btn6Click()
         (isWholeNumber(amount) ? edt2 : edt1)->setFocus();
         return;
     }
-    if (FunctionLibrary::RefuseBadAmount(this, {edt1}))
+    if (FunctionLibrary::refuseBadAmount(this, {edt1}))
         return;
     try {
         Db::exec(QStringLiteral("insert into RechargeWay(Amounts1,Times1,Notes1) values(?,?,?)"),

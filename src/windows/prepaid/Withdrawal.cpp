@@ -36,7 +36,7 @@ Withdrawal::Withdrawal(QWidget *parent) : MemberCardWindow(parent, setup())
     edt2 = new QLineEdit(QStringLiteral("0"), grpInput);
     edt2->setObjectName(QStringLiteral("edt2"));
     edt2->setMaxLength(12);
-    FunctionLibrary::AttachNumericFilter(edt2, 2);
+    FunctionLibrary::attachNumericFilter(edt2, 2);
     edt2->installEventFilter(this);
     Label1 = new QLabel(QStringLiteral("* 提现金额必须小于卡片余额!"), grpInput);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -112,7 +112,7 @@ void Withdrawal::btn1Click()
         return;
     }
     // An empty box only takes the focus, as a "0" does.
-    if (!edt2->text().isEmpty() && FunctionLibrary::RefuseBadAmount(this, {edt2}))
+    if (!edt2->text().isEmpty() && FunctionLibrary::refuseBadAmount(this, {edt2}))
         return;
     if (amount <= 0) {
         edt2->setFocus();
@@ -127,7 +127,7 @@ void Withdrawal::btn1Click()
         return;
     }
     const QString member = edtTID->text();
-    const auto cents = QXKVU::Cents(amount);
+    const auto cents = QXKVU::cents(amount);
     if (!cents)
         return refuse(QStringLiteral("对不起, 提现金额超出卡片可存范围, 请重新输入!"), edt2);
 

@@ -219,8 +219,8 @@ void MemberReminder::btnLoadClick()
     const Description &d = description(m_kind);
     {
         const auto ini = FunctionLibrary::SysconfigRun();
-        IsStart = ini->ReadBool(Section, QString::fromUtf8(d.switchKey), true);
-        RVar = ini->ReadString(Section, QString::fromUtf8(d.conditionKey), DefaultCondition);
+        IsStart = ini->readBool(Section, QString::fromUtf8(d.switchKey), true);
+        RVar = ini->readString(Section, QString::fromUtf8(d.conditionKey), DefaultCondition);
     }
     if (!IsStart)
         return;

@@ -6,7 +6,7 @@
 
 namespace CardOperation {
 
-bool WaitForCard(QWidget *parent, Wait wait, QString &number)
+bool waitForCard(QWidget *parent, Wait wait, QString &number)
 {
     if (wait == Wait::Cancel) {
         KillCard dialog(parent);
@@ -22,15 +22,15 @@ bool WaitForCard(QWidget *parent, Wait wait, QString &number)
     return true;
 }
 
-Result Run(QWidget *parent, const Steps &steps)
+Result run(QWidget *parent, const Steps &steps)
 {
     if (!steps.question.isEmpty() && !Dialogs::question(parent, steps.question, steps.questionCaption))
         return {Outcome::Declined};
     QString number;
-    if (!WaitForCard(parent, steps.wait, number))
+    if (!waitForCard(parent, steps.wait, number))
         return {Outcome::Cancelled};
     if (steps.checkNumber && number != steps.change.member) {
-        QXKVU::Beep();
+        QXKVU::beep();
         Dialogs::tell(parent, steps.mismatch);
         return {Outcome::Mismatch};
     }

@@ -54,10 +54,10 @@ struct Result
 // Runs the steps over `parent`. Nothing is recorded unless the card was
 // written; a failure is said as a warning with what was and was not
 // recorded (MemberRow's note).
-Result Run(QWidget *parent, const Steps &steps);
+Result run(QWidget *parent, const Steps &steps);
 
 // Waits for the member's card in the window `wait` names; true with the
 // member number of the card presented, false when the operator cancelled.
-bool WaitForCard(QWidget *parent, Wait wait, QString &number);
+bool waitForCard(QWidget *parent, Wait wait, QString &number);
 
 } // namespace CardOperation

@@ -44,7 +44,7 @@ DateRangeList::DateRangeList(const Description &description, QWidget *parent)
         edt1->setMaxLength(Widgets::SearchTextLength);
         edt1->setToolTip(d.memberHint);
         // Blanks are dropped and a to z become capitals, also in a paste.
-        FunctionLibrary::AttachTypedForm(edt1, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
+        FunctionLibrary::attachTypedForm(edt1, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
         edt1->installEventFilter(this);
         Widgets::keepWidthFor(edt1, 10);
         m_filterRow->addWidget(edt1);
@@ -241,7 +241,7 @@ void DateRangeList::btnReadCardClick()
     if (dialog.exec() != QDialog::Accepted)
         return;
     edt1->setText(ReadCard::ICUID);
-    QXKVU::Beep();
+    QXKVU::beep();
     btn1Click();
 }
 

@@ -42,7 +42,7 @@ MemberCardWindow::MemberCardWindow(QWidget *parent, const Setup &setup) : QDialo
     edtMember->setObjectName(setup.memberBoxName);
     edtMember->setReadOnly(!setup.memberBoxEditable);
     // No blanks, capital letters: the box takes member numbers only.
-    FunctionLibrary::AttachTypedForm(edtMember, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
+    FunctionLibrary::attachTypedForm(edtMember, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     query->addWidget(edtMember, 1);
     btnReadCard = new QPushButton(QStringLiteral("读IC卡(F2)"), grpQuery);
     btnReadCard->setObjectName(QStringLiteral("btnReadCard"));
@@ -150,7 +150,7 @@ void MemberCardWindow::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     loadLists();
-    chk1->setChecked(FunctionLibrary::SysconfigRun()->ReadBool(kAutoClose, m_setup.autoCloseKey, true));
+    chk1->setChecked(FunctionLibrary::SysconfigRun()->readBool(kAutoClose, m_setup.autoCloseKey, true));
     btn6Click();
 }
 
@@ -158,7 +158,8 @@ void MemberCardWindow::done(int result)
 {
     // The flag is stored however the window closes: return button, Esc, the
     // title bar or the close after an operation.
-    SettingsSaveWindow::SaveChanged(this, {SettingsSave::Bool(kAutoClose, m_setup.autoCloseKey, chk1->isChecked())});
+    SettingsSaveWindow::saveChanged(this,
+                                    {SettingsSave::boolEntry(kAutoClose, m_setup.autoCloseKey, chk1->isChecked())});
     QDialog::done(result);
 }
 
@@ -198,7 +199,7 @@ void MemberCardWindow::btnReadCardClick()
     // before can pass for this card's.
     emptyMemberBoxes();
     edtTID->setText(ReadCard::ICUID);
-    const QXKVU::MemberCardData card = QXKVU::ReadMemberCard();
+    const QXKVU::MemberCardData card = QXKVU::readMemberCard();
     auto show = [this](Box which, QLineEdit *box, const std::optional<QString> &text) {
         if (box && text) {
             box->setText(*text);
@@ -207,7 +208,7 @@ void MemberCardWindow::btnReadCardClick()
     };
     auto showValue = [this](Box which, QLineEdit *box, const std::optional<qint32> &value, bool cents = false) {
         if (box && value) {
-            box->setText(cents ? QXKVU::CentsText(*value) : QString::number(*value));
+            box->setText(cents ? QXKVU::centsText(*value) : QString::number(*value));
             m_filled |= which;
         }
     };
@@ -221,7 +222,7 @@ void MemberCardWindow::btnReadCardClick()
     showValue(Times, edtTimes, card.times);
     showValue(Money, edtMoney, card.balance, true);
     cardRead(card);
-    QXKVU::Beep();
+    QXKVU::beep();
     if (m_setup.readsMemberRow)
         qry1AfterOpen();
     PendingCardChangeWindow::tellDifference(this, edtTID->text(), card);
@@ -292,7 +293,7 @@ double MemberCardWindow::number(const QLineEdit *box)
     return box ? Decimal::value(box->text()) : 0;
 }
 
-bool MemberCardWindow::ChangeValues(QXKVU::CardEdit &card, const QList<ValueChange> &changes)
+bool MemberCardWindow::changeValues(QXKVU::CardEdit &card, const QList<ValueChange> &changes)
 {
     for (const ValueChange &change : changes)
         if (!card.add(change.block, change.amount))
@@ -314,7 +315,7 @@ MemberCardWindow::Outcome MemberCardWindow::run(const Operation &operation)
     steps.change.writeFailed = QStringLiteral("对不起, 写卡失败, 本次操作未记录, 请重新读卡后再操作!");
     if (operation.outputs)
         steps.done = [&operation](const QXKVU::CardEdit &) { operation.outputs(); };
-    const CardOperation::Result result = CardOperation::Run(this, steps);
+    const CardOperation::Result result = CardOperation::run(this, steps);
     switch (result.outcome) {
     case Outcome::Mismatch:
         if (operation.finishOnMismatch)

@@ -125,7 +125,7 @@ public:
     };
     // Runs the changes in order through the edit; false at the first that
     // fails (run() then puts the card back).
-    static bool ChangeValues(QXKVU::CardEdit &card, const QList<ValueChange> &changes);
+    static bool changeValues(QXKVU::CardEdit &card, const QList<ValueChange> &changes);
 
     QGroupBox *grpQuery;
     QLineEdit *edtMember; // object name from Setup::memberBoxName

@@ -104,7 +104,7 @@ ProductFilter::ProductFilter(QTreeWidget *tree, DataGrid *grid, QLineEdit *filte
     connect(m_tree, &QTreeWidget::itemClicked, this, &ProductFilter::categoryClick);
     if (m_filterBox) {
         m_filterBox->setMaxLength(Widgets::SearchTextLength);
-        FunctionLibrary::AttachTypedForm(m_filterBox, FunctionLibrary::UpperCase);
+        FunctionLibrary::attachTypedForm(m_filterBox, FunctionLibrary::UpperCase);
         m_filterBox->installEventFilter(this);
         connect(m_filterBox, &QLineEdit::textChanged, this, &ProductFilter::filterChange);
     }

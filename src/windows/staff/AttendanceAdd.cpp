@@ -35,8 +35,8 @@ AttendanceAdd::AttendanceAdd(QWidget *parent) : QDialog(parent)
     edt1 = new QLineEdit(QStringLiteral("0"), this);
     edt1->setObjectName(QStringLiteral("edt1"));
     edt1->setMaxLength(10);
-    FunctionLibrary::AttachNumericFilter(edt1, 1);
-    AttachZeroGuard(edt1);
+    FunctionLibrary::attachNumericFilter(edt1, 1);
+    attachZeroGuard(edt1);
 
     btn1 = new QPushButton(QStringLiteral("添 加(&A)"), this);
     btn1->setObjectName(QStringLiteral("btn1"));
@@ -94,7 +94,7 @@ void AttendanceAdd::btn1Click()
         Dialogs::note(this, QStringLiteral("罚款金额不可为空, 可为零!"));
         return;
     }
-    if (FunctionLibrary::RefuseBadAmount(this, {edt1}, QStringLiteral("输入错误!")))
+    if (FunctionLibrary::refuseBadAmount(this, {edt1}, QStringLiteral("输入错误!")))
         return;
     try {
         Db::exec(QStringLiteral("insert into AttendanceSet(StaffName,StartTime,EndTime,Penalties) values(?,?,?,?)"),

@@ -35,8 +35,8 @@ OperatingIncomeReconciliationList::OperatingIncomeReconciliationList(QWidget *pa
     cbb3 = list("cbb3");
     edt1 = new QLineEdit(this);
     edt1->setObjectName(QStringLiteral("edt1"));
-    FunctionLibrary::AttachNumericFilter(edt1, 1);
-    AttachZeroGuard(edt1);
+    FunctionLibrary::attachNumericFilter(edt1, 1);
+    attachZeroGuard(edt1);
     dtp1 = new QDateEdit(this);
     dtp1->setObjectName(QStringLiteral("dtp1"));
     dtp1->setDisplayFormat(Clock::ShortDateFormat);

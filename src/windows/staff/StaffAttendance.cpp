@@ -65,7 +65,7 @@ StaffAttendance::StaffAttendance(QWidget *parent) : QDialog(parent)
     edt1 = edit("edt1");
     edt1->setMaxLength(18);
     // Staff numbers: no blanks, capital letters.
-    FunctionLibrary::AttachTypedForm(edt1, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
+    FunctionLibrary::attachTypedForm(edt1, FunctionLibrary::UpperCase | FunctionLibrary::NoBlanks);
     edt1->installEventFilter(this);
     edt2 = edit("edt2");
     edt3 = edit("edt3");

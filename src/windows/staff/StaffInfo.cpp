@@ -74,10 +74,10 @@ StaffInfo::StaffInfo(QWidget *parent) : QDialog(parent)
 
     // The clock terminal finds staff by number, the register by id number:
     // nothing pasted brings a control character into either.
-    FunctionLibrary::AttachTypedForm(edt2);
-    FunctionLibrary::AttachTypedForm(edt4);
-    FunctionLibrary::AttachNumericFilter(edt6, 1);
-    AttachZeroGuard(edt6);
+    FunctionLibrary::attachTypedForm(edt2);
+    FunctionLibrary::attachTypedForm(edt4);
+    FunctionLibrary::attachNumericFilter(edt6, 1);
+    attachZeroGuard(edt6);
     // Department and duty come from their lists only.
     cbb2->installEventFilter(this);
     cbb3->installEventFilter(this);
@@ -222,7 +222,7 @@ void StaffInfo::btn2Click()
         edt6->setFocus();
         return;
     }
-    if (FunctionLibrary::RefuseBadAmount(this, {edt6}, QStringLiteral("输入错误!")))
+    if (FunctionLibrary::refuseBadAmount(this, {edt6}, QStringLiteral("输入错误!")))
         return;
     if (Decimal::value(salary) < 1) {
         edt6->clear();

@@ -43,8 +43,8 @@ StaffRewardsAndPunishment::StaffRewardsAndPunishment(QWidget *parent) : QDialog(
     cbb3->addItems({Reward, Punishment});
     edt1 = new QLineEdit(this);
     edt1->setObjectName(QStringLiteral("edt1"));
-    FunctionLibrary::AttachNumericFilter(edt1, 1);
-    AttachZeroGuard(edt1);
+    FunctionLibrary::attachNumericFilter(edt1, 1);
+    attachZeroGuard(edt1);
     edt2 = new QLineEdit(this);
     edt2->setObjectName(QStringLiteral("edt2"));
     edt2->setMaxLength(200);

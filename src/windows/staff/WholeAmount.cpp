@@ -24,5 +24,5 @@ bool acceptWholeAmount(QWidget *window, QLineEdit *box)
         box->setFocus();
         return false;
     }
-    return !FunctionLibrary::RefuseBadAmount(window, {box});
+    return !FunctionLibrary::refuseBadAmount(window, {box});
 }

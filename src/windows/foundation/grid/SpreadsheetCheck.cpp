@@ -185,7 +185,7 @@ QString replace(const QString &written, const QString &target)
     const QByteArray from = QFile::encodeName(written);
     ::chmod(from.constData(), 0666 & ~mask);
     if (std::rename(from.constData(), QFile::encodeName(target).constData()) != 0)
-        return QStringLiteral("无法保存文件 %1: %2.").arg(target, FunctionLibrary::FileErrorText(errno));
+        return QStringLiteral("无法保存文件 %1: %2.").arg(target, FunctionLibrary::fileErrorText(errno));
     return QString();
 }
 
