@@ -76,6 +76,14 @@ protected:
         window = std::make_unique<DatabaseManager>();
         window->show();
     }
+    // Opens the window and restores `backup`, answering yes.
+    void restoreFrom(const QString &backup)
+    {
+        open();
+        window->edt2->setText(backup);
+        program.dialogs.answer(true);
+        window->btn2->click();
+    }
     std::unique_ptr<DatabaseManager> window;
     int ended = 0;
     std::function<void()> endProgram;
@@ -269,10 +277,7 @@ TEST_F(DatabaseManagerTest, RestoreOverADamagedDatabaseKeepsItAsItWas)
     const QByteArray damaged = DamagedFile::hash(live);
     ASSERT_TRUE(Db::open(live));
 
-    open();
-    window->edt2->setText(backup);
-    program.dialogs.answer(true);
-    window->btn2->click();
+    restoreFrom(backup);
     EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("成功恢复数据！\n本程序现在退出, 请重新启动本程序."));
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(DamagedFile::hash(program.file(QStringLiteral("DataBase/SoftBase_20260531090000.bak"))), damaged);
@@ -306,10 +311,7 @@ TEST_F(DatabaseManagerTest, RestoreThroughALinkedDatabaseRestoresTheFileItLeadsT
         const QByteArray before = DamagedFile::hash(real);
         ASSERT_TRUE(Db::open(live));
         ended = 0;
-        open();
-        window->edt2->setText(backup);
-        program.dialogs.answer(true);
-        window->btn2->click();
+        restoreFrom(backup);
         EXPECT_EQ(program.dialogs.texts().last(), QStringLiteral("成功恢复数据！\n本程序现在退出, 请重新启动本程序."));
         EXPECT_EQ(ended, 1);
         window->close();
@@ -331,10 +333,7 @@ TEST_F(DatabaseManagerTest, RestoreThroughALinkedDatabaseRestoresTheFileItLeadsT
     Db::close();
     ASSERT_TRUE(QFile::remove(real));
     ASSERT_TRUE(Db::open(backup));
-    open();
-    window->edt2->setText(backup);
-    program.dialogs.answer(true);
-    window->btn2->click();
+    restoreFrom(backup);
     EXPECT_EQ(program.dialogs.texts().last(),
               QStringLiteral("对不起, 恢复失败, 请检查后重试!\n原因: 找不到数据库文件 ") + live);
     EXPECT_EQ(ended, 1);

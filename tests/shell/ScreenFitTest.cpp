@@ -78,32 +78,13 @@ const QStringList kNoWindow = {QStringLiteral("N78"), QStringLiteral("N104"), QS
 // reached to `found`, each line led by `name`.
 void lookAt(const QString &name, const std::function<void()> &open, QStringList &found)
 {
-    bool opened = false;
-    const auto look = [&](QWidget *window) {
-        opened = true;
-        QApplication::processEvents();
+    const bool opened = lookAtWhatOpens(open, [&](QWidget *window) {
         for (const QString &part : unreachableParts(*window)) {
             // A card window's cancel button lies outside it on purpose: Esc presses it.
             if (!(qobject_cast<CardDialog *>(window) && part.startsWith(QLatin1String("btn1 "))))
                 found << name + QStringLiteral(": ") + part;
         }
-    };
-    const QWidgetList before = QApplication::topLevelWidgets();
-    QTimer::singleShot(0, [&] {
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            look(dialog);
-            dialog->reject();
-        }
     });
-    open();
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (opened || before.contains(window) || !window->isVisible())
-            continue;
-        look(window);
-        window->close();
-        window->deleteLater();
-    }
-    QApplication::processEvents();
     if (!opened)
         found << name + QStringLiteral(": no window opened");
 }

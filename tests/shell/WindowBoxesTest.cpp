@@ -80,30 +80,11 @@ protected:
     static QStringList lookAt(const std::function<void()> &open, const QString &picture)
     {
         QStringList found;
-        bool opened = false;
         const auto look = [&](QWidget *window) {
-            opened = true;
-            QApplication::processEvents();
             found = squeezedBoxes(*window);
             keepPicture(*window, picture);
         };
-        const QWidgetList before = QApplication::topLevelWidgets();
-        QTimer::singleShot(0, [&] {
-            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-                look(dialog);
-                dialog->reject();
-            }
-        });
-        open();
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (opened || before.contains(window) || !window->isVisible() || !qobject_cast<QDialog *>(window))
-                continue;
-            look(window);
-            window->close();
-            window->deleteLater();
-        }
-        QApplication::processEvents();
-        if (!opened)
+        if (!lookAtWhatOpens(open, look, true))
             found << QStringLiteral("no window opened");
         return found;
     }

@@ -43,6 +43,38 @@ inline QString captionOpenedBy(ICSystem &window, const QString &item)
     return opened;
 }
 
+// Calls `look` on the window that `open` shows: a modal window once it runs,
+// another (only a dialog when `dialogsOnly`) once `open` returns; the window
+// is closed then. False when no window opened.
+inline bool lookAtWhatOpens(const std::function<void()> &open, const std::function<void(QWidget *)> &look,
+                            bool dialogsOnly = false)
+{
+    bool opened = false;
+    const auto see = [&](QWidget *window) {
+        opened = true;
+        QApplication::processEvents();
+        look(window);
+    };
+    const QWidgetList before = QApplication::topLevelWidgets();
+    QTimer::singleShot(0, [&] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            see(dialog);
+            dialog->reject();
+        }
+    });
+    open();
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (opened || before.contains(window) || !window->isVisible()
+            || (dialogsOnly && !qobject_cast<QDialog *>(window)))
+            continue;
+        see(window);
+        window->close();
+        window->deleteLater();
+    }
+    QApplication::processEvents();
+    return opened;
+}
+
 // The rows of a grid as shown, the cells of each joined by "|".
 inline QStringList gridRows(const DataGrid *grid)
 {
