@@ -6,6 +6,7 @@
 // the default font and one 1.5 times as large, and reports every window whose
 // frame leaves the screen and every button or box that cannot be reached.
 
+#include "SmallScreen.h"
 #include "TestProgram.h"
 #include "WindowProbe.h"
 
@@ -46,26 +47,16 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDialog>
-#include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
 
 namespace {
-
-constexpr char kReport[] = "ICSYSTEM_SCREEN_FIT_REPORT";
 
 // The items that open no window of their own: the counter (looked at in the
 // main window), the unattended terminal (asked first), leaving, the help
@@ -177,53 +168,10 @@ QStringList unreachableInEveryWindow()
 // can be reached.
 TEST(ScreenFitTest, EveryWindowCanBeReachedOnTheShopsScreens)
 {
-    struct Screen
-    {
-        const char *name;
-        int width, height, dpi; // the screen's pixels and dots per inch (96 at 100 %)
-        QRect logical;          // its area in the program's units
-    };
-    const Screen screens[] = {
-        {"1366 x 768", 1366, 768, 96, QRect(0, 0, 1366, 768)},
-        {"1920 x 1080 at 150 %", 1920, 1080, 144, QRect(0, 0, 1280, 720)},
-    };
-    for (const Screen &screen : screens) {
+    for (const SmallScreen &screen : SmallScreens) {
         SCOPED_TRACE(screen.name);
-        // The platform reads its options as Latin-1: a path without the
-        // program's Chinese name.
-        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/screen-fit-XXXXXX"));
-        const QString config = dir.filePath(QStringLiteral("screen.json"));
-        const QString report = dir.filePath(QStringLiteral("report.txt"));
-        QFile file(config);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const QJsonObject shop{{"name", "shop"},
-                               {"x", 0},
-                               {"y", 0},
-                               {"width", screen.width},
-                               {"height", screen.height},
-                               {"logicalDpi", screen.dpi},
-                               {"logicalBaseDpi", 96}};
-        file.write(QJsonDocument(QJsonObject{{"screens", QJsonArray{shop}}}).toJson());
-        file.close();
-
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-        env.insert(QLatin1String(kReport), report);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=ScreenFitChild.OpensEveryWindow")});
-        if (!child.waitForFinished(100000)) {
-            child.kill();
-            child.waitForFinished();
-        }
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0);
-        QFile out(report);
-        ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << "the child reported";
-        QStringList lines = QString::fromUtf8(out.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        ASSERT_FALSE(lines.isEmpty());
+        QStringList lines = runOnSmallScreen(screen, QStringLiteral("ScreenFitChild.OpensEveryWindow"));
+        ASSERT_FALSE(lines.isEmpty()) << "the child reported";
         EXPECT_EQ(lines.takeFirst(), rectText(screen.logical)) << "the screen the windows were shown on";
         EXPECT_EQ(lines, QStringList());
     }
@@ -232,8 +180,7 @@ TEST(ScreenFitTest, EveryWindowCanBeReachedOnTheShopsScreens)
 // The child of the test above: the screen's area, then what cannot be reached.
 TEST(ScreenFitChild, OpensEveryWindow)
 {
-    const QString report = qEnvironmentVariable(kReport);
-    if (report.isEmpty())
+    if (smallScreenReport().isEmpty())
         GTEST_SKIP() << "started by ScreenFitTest on a screen of its own";
     TestProgram program;
     Session::LoginUser = QStringLiteral("admin");
@@ -243,7 +190,5 @@ TEST(ScreenFitChild, OpensEveryWindow)
         for (const QString &found : unreachableInEveryWindow())
             lines << (scale == 1.0 ? QString() : QStringLiteral("larger font, ")) + found;
     });
-    QFile out(report);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(lines.join(QLatin1Char('\n')).toUtf8());
+    writeSmallScreenReport(lines);
 }
