@@ -27,6 +27,8 @@ ICApplication::ICApplication(int &argc, char **argv) : QApplication(argc, argv)
 bool ICApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
+        if (ScreenFit::arriving(receiver, event))
+            return true;
         const bool handled = QApplication::notify(receiver, event);
         ScreenFit::delivered(receiver, event);
         return handled;

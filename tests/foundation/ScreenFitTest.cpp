@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -185,5 +189,92 @@ TEST(ScreenFit, AWindowThatFitsStaysWhereItIsOnTheScreen)
         ScreenFit::fit(dialog.get());
         EXPECT_TRUE(area.contains(dialog->frameGeometry())) << rectText(dialog->frameGeometry()).toStdString();
         EXPECT_EQ(dialog->height(), 300);
+    }
+}
+
+// In a window whose contents scroll, the wheel over a list box, a number box
+// or a date box without the focus scrolls the window and leaves the box as
+// it is; with the focus in the box, the box takes it. In a window that fits,
+// the boxes take the wheel as they always do.
+TEST(ScreenFit, TheWheelScrollsTheWindowUnlessTheBoxHasTheFocus)
+{
+    const int high = screenArea().height() / 4 + 1;
+    for (const bool scrolls : {true, false}) {
+        SCOPED_TRACE(scrolls ? "scrolls" : "fits");
+        auto dialog = dialogOfButtons(4, 2, QSize(80, scrolls ? high : 30));
+        auto *layout = static_cast<QVBoxLayout *>(dialog->layout());
+        auto *list = new QComboBox(dialog.get());
+        list->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        auto *typed = new QComboBox(dialog.get()); // its line edit has the wheel first
+        typed->setEditable(true);
+        typed->addItems({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")});
+        auto *number = new QSpinBox(dialog.get());
+        number->setValue(5);
+        auto *date = new QDateEdit(QDate(2024, 1, 10), dialog.get());
+        const QList<QWidget *> boxes{list, typed, number, date};
+        for (QWidget *box : boxes)
+            layout->insertWidget(0, box);
+        const auto value = [](const QWidget *box) {
+            const auto *combo = qobject_cast<const QComboBox *>(box);
+            return (combo ? combo->currentText() : static_cast<const QAbstractSpinBox *>(box)->text()).toStdString();
+        };
+        dialog->show();
+        QApplication::processEvents();
+        ASSERT_TRUE(dialog->isActiveWindow());
+        QScrollBar *bar = nullptr;
+        if (auto *scroll = dialog->findChild<QScrollArea *>())
+            bar = scroll->verticalScrollBar();
+        ASSERT_EQ(bar != nullptr, scrolls);
+
+        for (QWidget *box : boxes) {
+            SCOPED_TRACE(box->metaObject()->className());
+            dialog->findChild<QWidget *>(QStringLiteral("b0_0"))->setFocus();
+            const std::string before = value(box);
+            turnWheelOver(box, -1);
+            if (scrolls) {
+                EXPECT_EQ(value(box), before);
+                EXPECT_GT(bar->value(), 0) << "the window scrolled";
+                bar->setValue(0);
+            } else {
+                EXPECT_NE(value(box), before);
+            }
+
+            box->setFocus();
+            ASSERT_TRUE(box->hasFocus());
+            const std::string focused = value(box);
+            turnWheelOver(box, -1);
+            EXPECT_NE(value(box), focused) << "the box with the focus takes the wheel";
+            if (bar) {
+                EXPECT_EQ(bar->value(), 0) << "the window stays";
+            }
+        }
+    }
+}
+
+// A window whose contents are moved into a scroll area as it shows keeps the
+// box it put the focus in, and so the default button that Enter presses
+// there: the first button after the box, as in a window that fits.
+TEST(ScreenFit, AScrollingWindowKeepsItsFocusAndDefaultButton)
+{
+    const int high = screenArea().height() / 4 + 1;
+    for (const bool scrolls : {true, false}) {
+        SCOPED_TRACE(scrolls ? "scrolls" : "fits");
+        auto dialog = dialogOfButtons(4, 2, QSize(80, scrolls ? high : 30));
+        auto *box = new QLineEdit(dialog.get());
+        static_cast<QVBoxLayout *>(dialog->layout())->insertWidget(2, box);
+        auto *before = dialog->findChild<QWidget *>(QStringLiteral("b1_1"));
+        auto *after = dialog->findChild<QPushButton *>(QStringLiteral("b2_0"));
+        QWidget::setTabOrder(before, box);
+        box->setFocus();
+        dialog->show();
+        QApplication::processEvents();
+        ASSERT_EQ(dialog->findChild<QScrollArea *>() != nullptr, scrolls);
+
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        EXPECT_TRUE(after->isDefault());
+        QSignalSpy pressed(after, &QPushButton::clicked);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box, &enter);
+        EXPECT_EQ(pressed.count(), 1);
     }
 }

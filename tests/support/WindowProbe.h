@@ -1,5 +1,6 @@
 #pragma once
-// Looks at windows as shown: the grid's rows, a menu item's window, pictures, larger fonts, what cannot be reached.
+// Looks at windows as shown: the grid's rows, a menu item's window, pictures, larger fonts, the wheel, what cannot be
+// reached.
 
 #include "foundation/grid/DataGrid.h"
 #include "shell/ICSystem.h"
@@ -23,6 +24,7 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <functional>
 
@@ -132,6 +134,26 @@ inline void atDefaultAndLargerFont(const std::function<void(double scale)> &look
         look(scale);
     }
     QApplication::setFont(font);
+}
+
+// Turns the mouse wheel by `notches` (away from the operator when positive)
+// with the pointer over the middle of `widget`, as the window system hands a
+// turn to the application: to the widget under the pointer (the line edit of
+// a number box), then, while none takes it, to each parent in turn.
+inline void turnWheelOver(const QWidget *widget, int notches)
+{
+    QWidget *window = widget->window();
+    const QPoint global = widget->mapToGlobal(widget->rect().center());
+    QWidget *under = window->childAt(window->mapFromGlobal(global));
+    for (QWidget *w = under ? under : window; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        const QPointF at = w->mapFromGlobal(QPointF(global));
+        QWheelEvent wheel(at, QPointF(global), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        wheel.ignore();
+        QApplication::sendEvent(w, &wheel);
+        if (wheel.isAccepted())
+            return;
+    }
 }
 
 // A rectangle as "x,y w x h".

@@ -1,13 +1,17 @@
 #include "ScreenFit.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace ScreenFit {
 
@@ -48,6 +52,12 @@ bool placed(const QWidget *widget)
 QScrollArea *scrollContents(QWidget *window)
 {
     const QList<QWidget *> children = window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    // A widget given another parent loses the focus (Qt clears it), and the
+    // window forgets the box it put the focus in: it would give the focus to
+    // its first box as it becomes active, and a dialog without a default
+    // button of its own would make its first button the default, not the one
+    // after that box. The box gets the focus back once the widgets are moved.
+    QWidget *focus = window->focusWidget();
     // Made inside the window, so that the widgets moved into it stay in the
     // window's focus chain.
     auto *scroll = new QScrollArea(window);
@@ -74,10 +84,57 @@ QScrollArea *scrollContents(QWidget *window)
     window->setMinimumSize(0, 0);
     window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     scroll->show();
+    if (focus)
+        focus->setFocus();
     return scroll;
 }
 
+// The list box, number box or date box that a wheel event sent to `receiver`
+// turns: the receiver itself, or the box whose line edit it is.
+QWidget *boxTurnedBy(QObject *receiver)
+{
+    const auto box = [](QObject *o) {
+        return qobject_cast<QComboBox *>(o) || qobject_cast<QAbstractSpinBox *>(o) ? static_cast<QWidget *>(o)
+                                                                                   : nullptr;
+    };
+    if (QWidget *turned = box(receiver))
+        return turned;
+    return qobject_cast<QLineEdit *>(receiver) ? box(receiver->parent()) : nullptr;
+}
+
+// The scroll area whose contents hold `widget`, when the nearest scrolling
+// view around it is one (not a list, a grid or a text box).
+QScrollArea *scrollAreaAround(const QWidget *widget)
+{
+    for (QWidget *w = widget->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        if (auto *view = qobject_cast<QAbstractScrollArea *>(w))
+            return qobject_cast<QScrollArea *>(view);
+    }
+    return nullptr;
+}
+
 } // namespace
+
+bool arriving(QObject *receiver, QEvent *event)
+{
+    if (event->type() != QEvent::Wheel)
+        return false;
+    QWidget *box = boxTurnedBy(receiver);
+    if (!box || box->hasFocus() || box->isAncestorOf(QApplication::focusWidget()))
+        return false;
+    QScrollArea *scroll = scrollAreaAround(box);
+    if (!scroll)
+        return false;
+    // The scroll area's view passes the wheel on to its scroll bar.
+    const auto *wheel = static_cast<QWheelEvent *>(event);
+    QWidget *view = scroll->viewport();
+    QWheelEvent passed(view->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(), wheel->pixelDelta(),
+                       wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+                       wheel->source(), wheel->pointingDevice());
+    QCoreApplication::sendEvent(view, &passed);
+    event->setAccepted(passed.isAccepted());
+    return true;
+}
 
 void delivered(QObject *receiver, QEvent *event)
 {

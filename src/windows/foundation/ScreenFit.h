@@ -13,6 +13,13 @@ class QWidget;
 // size and the place it was given.
 namespace ScreenFit {
 
+// The application hands every event here before the receiver has it; true
+// when the event was dealt with here and the receiver is not to have it. In
+// a window whose contents scroll, the mouse wheel scrolls the window: a list
+// box, a number box or a date box there takes the wheel only while it has
+// the focus.
+bool arriving(QObject *receiver, QEvent *event);
+
 // The application hands every event here once the receiver has had it: a
 // window is fitted as it shows, after its own show handler sized and placed
 // it, before the window system puts it on the screen.
