@@ -4,11 +4,14 @@
 
 #include "CardFixture.h"
 #include "DamagedFile.h"
+#include "SecondCopy.h"
+#include "SqliteHandle.h"
 #include "WindowProbe.h"
 
 #include "admin/DatabaseManager.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
+#include "foundation/DatabaseGuard.h"
 #include "foundation/ProgramFolder.h"
 #include "foundation/Session.h"
 
@@ -26,6 +29,8 @@
 #include <QTest>
 
 #include <tuple>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -337,6 +342,79 @@ TEST_F(DatabaseManagerTest, RestoreThroughALinkedDatabaseRestoresTheFileItLeadsT
     EXPECT_EQ(program.dialogs.texts().last(),
               QStringLiteral("对不起, 恢复失败, 请检查后重试!\n原因: 找不到数据库文件 ") + live);
     EXPECT_EQ(ended, 1);
+}
+
+// A restore puts a new file in the database's place, and this copy's guard
+// holds it from before it is there: another copy started on the restored
+// database, by its path or through a folder whose database is a hard link to
+// it, is refused and names this copy. The file it replaced is let go.
+TEST_F(DatabaseManagerTest, AfterARestoreTheGuardHoldsTheRestoredDatabase)
+{
+    const QString backup = outside.filePath(QStringLiteral("b.bak"));
+    ASSERT_TRUE(Db::snapshot(backup));
+    DatabaseGuard guard(QFileInfo(program.file(QStringLiteral("DataBase/SoftBase.db"))).canonicalFilePath());
+    ASSERT_TRUE(guard.held());
+    QTemporaryDir folders;
+    const QString replaced = folders.filePath(QStringLiteral("replaced"));
+    ASSERT_TRUE(SecondCopy::hardLinkedCopy(program.path(), replaced));
+
+    restoreFrom(backup);
+    ASSERT_EQ(program.dialogs.texts().last(), QStringLiteral("成功恢复数据！\n本程序现在退出, 请重新启动本程序."));
+    const QString restored = folders.filePath(QStringLiteral("restored"));
+    ASSERT_TRUE(SecondCopy::hardLinkedCopy(program.path(), restored));
+    for (const QString &folder : {program.path(), restored})
+        SecondCopy::expectRefused(folder, SecondCopy::userName());
+    const SecondCopy::Start onReplaced = SecondCopy::start(replaced);
+    EXPECT_EQ(onReplaced.boxes, QStringList());
+    EXPECT_EQ(onReplaced.logins, 1) << "the file the restore replaced is nobody's database now";
+}
+
+// A restored file that cannot be opened (another program took it for itself
+// while the current database was kept) gives way to the kept copy, put back
+// as a new file: the guard holds that one, by its path and through a hard
+// link.
+TEST_F(DatabaseManagerTest, TheCopyPutBackAfterARestoreThatCannotBeOpenedIsGuarded)
+{
+    Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('before')"));
+    const QString backup = outside.filePath(QStringLiteral("b.bak"));
+    ASSERT_TRUE(Db::snapshot(backup));
+    Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('after')"));
+    const QString live = QFileInfo(program.file(QStringLiteral("DataBase/SoftBase.db"))).canonicalFilePath();
+    DatabaseGuard guard(live);
+    ASSERT_TRUE(guard.held());
+
+    struct OtherProgram
+    {
+        QString file;
+        sqlite3 *db = nullptr;
+        ~OtherProgram() { sqlite3_close(db); }
+    } other{live + QStringLiteral(".restore")};
+    // The current database is kept by a copy made with VACUUM INTO, when the
+    // restored file waits under its temporary name.
+    sqlite3_trace_v2(sqliteHandle(), SQLITE_TRACE_STMT,
+                     [](unsigned, void *context, void *, void *sql) {
+                         auto *o = static_cast<OtherProgram *>(context);
+                         if (!o->db && qstrnicmp(static_cast<const char *>(sql), "VACUUM INTO", 11) == 0
+                             && sqlite3_open(QFile::encodeName(o->file).constData(), &o->db) == SQLITE_OK)
+                             sqlite3_exec(o->db,
+                                          "PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE; "
+                                          "BEGIN EXCLUSIVE; update AdminInfo set UserName=UserName",
+                                          nullptr, nullptr, nullptr);
+                         return 0;
+                     },
+                     &other);
+    restoreFrom(backup);
+    ASSERT_TRUE(other.db) << "the other program took the restored file";
+    EXPECT_EQ(program.dialogs.texts().last(),
+              QStringLiteral("对不起, 恢复失败, 请检查后重试!\n原因: 恢复后的数据库无法打开, 已换回原数据库."));
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(count(QStringLiteral("CustomerInfo")), 2);
+
+    QTemporaryDir folders;
+    const QString putBack = folders.filePath(QStringLiteral("put-back"));
+    ASSERT_TRUE(SecondCopy::hardLinkedCopy(program.path(), putBack));
+    for (const QString &folder : {program.path(), putBack})
+        SecondCopy::expectRefused(folder, SecondCopy::userName());
 }
 
 TEST_F(DatabaseManagerTest, CompactionKeepsEveryRow)
@@ -682,4 +760,9 @@ TEST_F(DatabaseManagerTest, EachNoteStandsBesideItsOwnButton)
         window->close();
         window.reset();
     });
+}
+
+TEST(SecondCopyChild, Starts)
+{
+    SecondCopy::child();
 }

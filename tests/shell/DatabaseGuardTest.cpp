@@ -1,3 +1,4 @@
+#include "SecondCopy.h"
 #include "TestProgram.h"
 
 #include "foundation/Database.h"
@@ -10,18 +11,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
 // Copies of the program on one database: each copy is a child process (this
 // test executable) running the program's start on a program folder given in
@@ -29,16 +29,8 @@
 
 namespace {
 
-constexpr char kFolder[] = "IC_GUARD_FOLDER";
-constexpr char kReport[] = "IC_GUARD_REPORT";
 const QByteArray kReady = "GUARD-TEST-FIRST-COPY-READY";
-
-struct Copy
-{
-    int code = -1;
-    int logins = -1;
-    QStringList boxes;
-};
+const QByteArray kHolding = "GUARD-TEST-HOLDING";
 
 class DatabaseGuardTest : public ProgramTest
 {
@@ -49,46 +41,7 @@ protected:
         program.setting("UserConfiguration", "ReadDevice", "0");
         Db::close(); // the copies work the database, not the test
     }
-
-    // A child running `test` on `folder` with a runtime folder of its own.
-    void start(QProcess &child, const char *test, const QString &folder, const QString &report = QString())
-    {
-        runtimes.emplace_back(std::make_unique<QTemporaryDir>());
-        const QString runtime = runtimes.back()->path();
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kFolder), folder);
-        env.insert(QLatin1String(kReport), report);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
-    }
-
-    // A second start on `folder`, run to its end: what it showed.
-    Copy second(const QString &folder)
-    {
-        QTemporaryDir dir;
-        const QString report = dir.filePath(QStringLiteral("report.json"));
-        QProcess child;
-        start(child, "DatabaseGuardChild.Second", folder, report);
-        Copy copy;
-        if (!child.waitForFinished(60000) || child.exitCode() != 0) {
-            ADD_FAILURE() << "the second copy did not end well: " << child.readAllStandardOutput().toStdString();
-            return copy;
-        }
-        QFile file(report);
-        if (!file.open(QIODevice::ReadOnly)) {
-            ADD_FAILURE() << "no report from the second copy";
-            return copy;
-        }
-        const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
-        copy.code = o.value(QStringLiteral("code")).toInt();
-        copy.logins = o.value(QStringLiteral("logins")).toInt();
-        for (const QJsonValue &box : o.value(QStringLiteral("boxes")).toArray())
-            copy.boxes << box.toString();
-        return copy;
-    }
+    void TearDown() override { DatabaseGuard::openFileLocks = true; }
 
     // The files a start could write: the database with its log, and the settings.
     QMap<QString, QByteArray> written() const
@@ -101,25 +54,41 @@ protected:
         return files;
     }
 
-    std::vector<std::unique_ptr<QTemporaryDir>> runtimes;
+    // The database, as the start guards it.
+    QString database() const { return QFileInfo(program.file("DataBase/SoftBase.db")).canonicalFilePath(); }
+
+    // A folder whose database is a hard link to the same file, under `parent`.
+    QString hardLinkedCopy(const QTemporaryDir &parent) const
+    {
+        const QString copy = parent.filePath(QStringLiteral("copy"));
+        EXPECT_TRUE(SecondCopy::hardLinkedCopy(program.path(), copy));
+        return copy;
+    }
 };
 
-// A copy on the program folder its test gave, its boxes recorded; false in
-// any other run.
-bool runAsCopy(ScriptedDialogs &dialogs)
+// Reads what `child` says until it says `marker`: the line it said it on.
+QByteArray waitFor(QProcess &child, const QByteArray &marker)
 {
-    const QString folder = qEnvironmentVariable(kFolder);
-    if (folder.isEmpty())
-        return false;
-    ProgramFolder::setPath(folder);
-    Dialogs::setHook(&dialogs);
-    return true;
+    QByteArray said;
+    while (!said.contains(marker) && child.waitForReadyRead(60000))
+        said += child.readAllStandardOutput();
+    const qsizetype at = said.indexOf(marker);
+    return at < 0 ? QByteArray() : said.mid(at, said.indexOf('\n', at) - at);
 }
 
-QString user()
+// The user a copy of another user runs as, where the test runs as root (a
+// user the database's permissions keep from writing it).
+const passwd &otherUser()
 {
-    const passwd *entry = getpwuid(geteuid());
-    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+    static passwd fallback = [] {
+        passwd entry = {};
+        entry.pw_name = const_cast<char *>("65534");
+        entry.pw_uid = 65534;
+        entry.pw_gid = 65534;
+        return entry;
+    }();
+    const passwd *nobody = getpwnam("nobody");
+    return nobody ? *nobody : fallback;
 }
 
 } // namespace
@@ -133,30 +102,20 @@ QString user()
 TEST_F(DatabaseGuardTest, ASecondCopyIsRefusedUntilTheFirstEnds)
 {
     QProcess first;
-    start(first, "DatabaseGuardChild.First", program.path());
-    QByteArray said;
-    while (!said.contains(kReady) && first.waitForReadyRead(60000))
-        said += first.readAllStandardOutput();
-    ASSERT_TRUE(said.contains(kReady)) << said.toStdString();
+    SecondCopy::launch(first, "DatabaseGuardChild.First", program.path());
+    ASSERT_FALSE(waitFor(first, kReady).isEmpty());
 
-    const QString refusal = QStringLiteral("数据库正在被另一个本程序副本使用 (电脑: %1, 用户: %2). "
-                                           "同一个数据库同时只能由一个本程序副本使用, 本程序即将退出!")
-                                .arg(QSysInfo::machineHostName(), user());
     QTemporaryDir elsewhere;
     const QString link = elsewhere.filePath(QStringLiteral("shop"));
     ASSERT_TRUE(QFile::link(program.path(), link));
-    // A folder copied with hard links to its files (cp -al): its own lock
-    // file, the same database file.
-    const QString hardLinked = elsewhere.filePath(QStringLiteral("copy"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-al"), program.path(), hardLinked}), 0);
-    ASSERT_TRUE(QFile::remove(hardLinked + QStringLiteral("/DataBase/SoftBase.db.lock")));
+    const QString hardLinked = hardLinkedCopy(elsewhere);
     const auto refused = [&](const QString &folder) {
         SCOPED_TRACE(folder.toStdString());
         const auto before = written();
-        const Copy copy = second(folder);
+        const SecondCopy::Start copy = SecondCopy::start(folder);
         EXPECT_EQ(copy.code, 0);
         EXPECT_EQ(copy.logins, 0) << "ended before the login";
-        EXPECT_EQ(copy.boxes.join('|').toStdString(), refusal.toStdString());
+        EXPECT_EQ(copy.boxes.join('|').toStdString(), SecondCopy::refusal(SecondCopy::userName()).toStdString());
         EXPECT_EQ(written(), before) << "neither the database nor the settings were touched";
     };
     for (const QString &folder : {program.path(), link, hardLinked})
@@ -168,20 +127,89 @@ TEST_F(DatabaseGuardTest, ASecondCopyIsRefusedUntilTheFirstEnds)
     first.kill(); // SIGKILL: the first copy never lets go itself
     ASSERT_TRUE(first.waitForFinished(10000));
     EXPECT_TRUE(QFile::exists(program.file("DataBase/SoftBase.db.lock")));
-    const Copy next = second(program.path());
+    const SecondCopy::Start next = SecondCopy::start(program.path());
     EXPECT_EQ(next.boxes.join('|').toStdString(), "");
     EXPECT_EQ(next.logins, 1) << "the next start goes on to the login";
+}
+
+// The refusal names the copy that holds the database now, never one that
+// has ended: a first copy runs and is killed, its name left on the database
+// file and in the lock file; then a copy of a user who may only read the
+// database file (another user where the test runs as root) holds it. Through
+// the same folder, that copy is named from the lock file it holds; through a
+// folder whose database is a hard link, it could write its name nowhere the
+// next start looks, and the refusal names nobody.
+TEST_F(DatabaseGuardTest, TheRefusalNamesTheCopyThatHoldsTheDatabaseNow)
+{
+    QProcess first;
+    SecondCopy::launch(first, "DatabaseGuardChild.First", program.path());
+    ASSERT_FALSE(waitFor(first, kReady).isEmpty());
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(10000));
+
+    // The copy of the other user reaches the folders and may make and lock
+    // its lock file there.
+    QTemporaryDir elsewhere;
+    const QString hardLinked = hardLinkedCopy(elsewhere);
+    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                      | QFile::ReadOther | QFile::ExeOther;
+    const auto shared = open | QFile::WriteGroup | QFile::WriteOther;
+    for (const QString &folder : {program.path(), elsewhere.path(), hardLinked})
+        ASSERT_TRUE(QFile::setPermissions(folder, open));
+    for (const QString &folder : {program.file("DataBase"), hardLinked + QStringLiteral("/DataBase")})
+        ASSERT_TRUE(QFile::setPermissions(folder, shared));
+    ASSERT_TRUE(QFile::setPermissions(database() + QStringLiteral(".lock"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+                                          | QFile::ReadOther | QFile::WriteOther));
+    const QString holder = geteuid() == 0 ? QString::fromLocal8Bit(otherUser().pw_name) : SecondCopy::userName();
+
+    for (const auto &[folder, named] : {std::pair{program.path(), holder}, std::pair{hardLinked, QString()}}) {
+        SCOPED_TRACE(folder.toStdString());
+        const auto readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        ASSERT_TRUE(QFile::setPermissions(database(), readable));
+        QProcess reader;
+        SecondCopy::launch(reader, "DatabaseGuardChild.Holds", folder);
+        const QByteArray holding = waitFor(reader, kHolding);
+        ASSERT_TRUE(QFile::setPermissions(database(), readable | QFile::WriteOwner));
+        ASSERT_EQ(holding.toStdString(), (kHolding + " held").toStdString());
+
+        SecondCopy::expectRefused(program.path(), named);
+        reader.kill(); // its name too is left behind
+        ASSERT_TRUE(reader.waitForFinished(10000));
+    }
+}
+
+// Where the system refuses locks of open files, the guard takes the
+// process's lock, which goes as soon as the process closes any handle on the
+// file, as the database's connections do: a whole-file lock of the guard's
+// own file keeps it, and meets none of the database's own locks.
+TEST_F(DatabaseGuardTest, WithoutLocksOfOpenFilesNoOtherCloseLetsGoOfTheGuard)
+{
+    DatabaseGuard::openFileLocks = false;
+    DatabaseGuard guard(database());
+    ASSERT_TRUE(guard.held());
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(Db::open(database()));
+        Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values(?)"), {QString::number(i)});
+        Db::close();
+    }
+    QFile file(database());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    file.close();
+
+    QTemporaryDir elsewhere;
+    for (const QString &folder : {hardLinkedCopy(elsewhere), program.path()})
+        SecondCopy::expectRefused(folder, SecondCopy::userName());
 }
 
 // A lock file that cannot be opened for writing: the start says why and ends
 // rather than run unguarded.
 TEST_F(DatabaseGuardTest, AGuardThatCannotBeTakenEndsTheStart)
 {
-    const QString lockFile =
-        QFileInfo(program.file("DataBase/SoftBase.db")).canonicalFilePath() + QStringLiteral(".lock");
+    const QString lockFile = database() + QStringLiteral(".lock");
     ASSERT_TRUE(QDir().mkpath(lockFile));
     const auto before = written();
-    const Copy copy = second(program.path());
+    const SecondCopy::Start copy = SecondCopy::start(program.path());
     EXPECT_EQ(copy.code, 0);
     EXPECT_EQ(copy.logins, 0);
     EXPECT_EQ(copy.boxes.join('|').toStdString(),
@@ -196,7 +224,7 @@ TEST_F(DatabaseGuardTest, AGuardThatCannotBeTakenEndsTheStart)
 TEST(DatabaseGuardChild, First)
 {
     ScriptedDialogs dialogs;
-    if (!runAsCopy(dialogs))
+    if (!SecondCopy::runAsCopy(dialogs))
         GTEST_SKIP() << "run by DatabaseGuardTest";
     ICSystem::LoginOverride = [] { return true; };
     QTimer poll;
@@ -212,21 +240,25 @@ TEST(DatabaseGuardChild, First)
     ICProject::run();
 }
 
-TEST(DatabaseGuardChild, Second)
+// A copy that takes the guard as the start does, run as another user when
+// the test runs as root, and holds it until its test ends it.
+TEST(DatabaseGuardChild, Holds)
 {
     ScriptedDialogs dialogs;
-    if (!runAsCopy(dialogs))
+    if (!SecondCopy::runAsCopy(dialogs))
         GTEST_SKIP() << "run by DatabaseGuardTest";
-    int logins = 0;
-    ICSystem::LoginOverride = [&logins] {
-        ++logins;
-        return false; // the login cancelled: the start ends there
-    };
-    const int code = ICProject::run();
-    QJsonArray boxes;
-    for (const QString &text : dialogs.texts())
-        boxes.append(text);
-    QFile report(qEnvironmentVariable(kReport));
-    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
-    report.write(QJsonDocument(QJsonObject{{"code", code}, {"logins", logins}, {"boxes", boxes}}).toJson());
+    if (geteuid() == 0) {
+        ASSERT_EQ(setgroups(0, nullptr), 0);
+        ASSERT_EQ(setgid(otherUser().pw_gid), 0);
+        ASSERT_EQ(setuid(otherUser().pw_uid), 0);
+    }
+    DatabaseGuard guard(QFileInfo(ProgramFolder::file(QStringLiteral("DataBase/SoftBase.db"))).canonicalFilePath());
+    std::printf("\n%s %s\n", kHolding.constData(), guard.held() ? "held" : "refused");
+    std::fflush(stdout);
+    std::getchar(); // until the test ends, or kills it
+}
+
+TEST(SecondCopyChild, Starts)
+{
+    SecondCopy::child();
 }

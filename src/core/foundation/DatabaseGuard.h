@@ -1,5 +1,8 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
+
+#include <vector>
 
 // One copy of the program per database. Two counters on one database would
 // share one cart and mix their sales, so a start takes this guard before it
@@ -10,15 +13,29 @@
 // system where the folder is shared), so whoever reaches that file meets it:
 // another user, computer, path, symbolic or hard link, a program folder
 // copied with its links. The byte lies past the bytes the database's own
-// locks use, so the two never meet. The system lets go of it when the
-// process ends, however it ends (a crash, kill -9). A write lock on the file
-// "SoftBase.db.lock" beside the database is taken too, as the program always
-// has.
+// locks use, so the two never meet. The lock belongs to the guard's own open
+// file, so no other handle on the file that the program closes (the
+// database's own connections do) lets go of it; where the system refuses
+// such locks, the process's record lock is taken with a whole-file lock
+// (flock) of the guard's open file beside it, which no other close drops
+// either; on a network file system, where that whole-file lock would meet
+// the database's own locks, the start is refused with the reason. The system
+// lets go of the guard when the process ends, however it ends (a crash,
+// kill -9). A write lock on the file "SoftBase.db.lock" beside the database
+// is taken too, as the program always has.
 //
-// The holder writes its user, computer and process id for the next start to
-// name: on the database file (an extended attribute, which goes wherever the
-// file is reached from) and in the lock file (for a file system without
-// such attributes).
+// The holder writes its user, computer, process id and the start of that
+// process for the next start to name: on the database file (an extended
+// attribute, which goes wherever the file is reached from) and in the lock
+// file (for a file system without such attributes), and takes them off again
+// when it ends. A start that is refused names the holder from the lock file
+// when the holder holds that file too, and from the database file otherwise;
+// a note whose process on this computer has ended (or is another process
+// now) is of an earlier copy and names nobody.
+//
+// A restore puts a new file in the database's place: renameOver() locks it
+// before it is renamed there, so whatever file is the database is guarded,
+// and settle() lets go of the files it replaced.
 class DatabaseGuard
 {
 public:
@@ -36,7 +53,7 @@ public:
     // Another process holds it.
     bool inUse() const { return m_inUse; }
     // Who holds it, as the holder wrote (empty when that is not known: a
-    // holder that has not written its name yet).
+    // holder that has not written its name yet, or could not).
     QString holderUser() const { return m_holderUser; }
     QString holderComputer() const { return m_holderComputer; }
     // Why it could not be taken, when neither held nor in use: the lock file
@@ -47,19 +64,37 @@ public:
     QString fileName() const { return m_failedFile; }
     bool failedOnDatabase() const { return !m_failedFile.isEmpty() && m_failedFile == m_databaseFile; }
 
+    // The guard this process holds (null when it holds none).
+    static DatabaseGuard *current();
+    // Renames `file` over the database file `database` in one step, with
+    // `file` locked by this process's guard first: no other copy can start
+    // on it in between, by any path. The file it replaces stays locked
+    // until settle(). False, with why in the operator's words, when `file`
+    // cannot be locked (nothing is renamed then) or the rename fails. A
+    // process without a guard only renames.
+    static bool renameOver(const QString &file, const QString &database, QString *reason = nullptr);
+    // Lets go of every file the guard locked but the one that is `database`
+    // now.
+    static void settle(const QString &database);
+
     // The byte of the database file that the guard locks.
     static constexpr long long kGuardByte = 0x40000400;
+    // Whether locks of open files are asked for; tests clear it to run as on
+    // a system that refuses them.
+    static inline bool openFileLocks = true;
 
 private:
-    // Locks `fd` (from `start`, one byte, or the whole file when 0): true
-    // when taken; otherwise m_inUse or m_failure say why.
-    bool lock(int fd, long long start, bool write, const QString &file);
-    void readHolder();
+    void readHolder(const QByteArray &holderNote, const QByteArray &endedNote);
+    void writeHolder(int databaseFd) const;
+    int heldDescriptor(const QString &file) const;
 
     QString m_databaseFile, m_lockFile, m_failedFile;
     bool m_held = false;
     int m_lockFd = -1;
-    int m_databaseFd = -1;
+    // The database files locked: the database, and the files a restore put
+    // in its place until it settles.
+    std::vector<int> m_databaseFds;
+    QByteArray m_note; // what this holder wrote
     bool m_inUse = false;
     QString m_holderUser, m_holderComputer, m_failure;
 };

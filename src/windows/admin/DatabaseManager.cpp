@@ -5,6 +5,7 @@
 #include "cards/ReadCard.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
+#include "foundation/DatabaseGuard.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/InputFilters.h"
@@ -462,18 +463,20 @@ void DatabaseManager::btn2Click()
     // write-ahead log behind; a log left by another program still using the
     // file would be replayed over the restored copy, so that refuses it.
     const bool inUse = QFile::exists(live + QStringLiteral("-wal"));
+    // Whatever file is the database, this copy's guard holds it: a file is
+    // locked before it is renamed into the database's place, and the guard
+    // lets go of the files it replaced once the database stays as it is.
     const bool aside = !inUse && moveAside && rename(live, keep);
-    const bool replaced = !inUse && (aside || !moveAside) && rename(temp, live);
+    const bool replaced = !inUse && (aside || !moveAside) && DatabaseGuard::renameOver(temp, live);
     if (!replaced || !Db::open(databaseFile())) {
         // The kept copy goes back in place, so the program keeps its data.
         QFile::remove(temp);
-        if (aside) {
-            QFile::remove(live);
-            rename(keep, live);
-        } else if (replaced) {
-            QFile::remove(live);
-            QFile::copy(keep, live);
-        }
+        if (aside)
+            DatabaseGuard::renameOver(keep, live);
+        else if (replaced && QFile::copy(keep, temp))
+            DatabaseGuard::renameOver(temp, live);
+        QFile::remove(temp);
+        DatabaseGuard::settle(live);
         Db::open(databaseFile());
         reason = inUse      ? Db::BusyRefusal
                  : replaced ? QStringLiteral("恢复后的数据库无法打开, 已换回原数据库.")
@@ -481,6 +484,7 @@ void DatabaseManager::btn2Click()
         Dialogs::information(this, Db::withReason(failed, reason));
         return;
     }
+    DatabaseGuard::settle(live);
     Db::close();
     Dialogs::information(this, QStringLiteral("成功恢复数据！\n本程序现在退出, 请重新启动本程序."));
     EndProgram();
