@@ -83,11 +83,24 @@ public:
     int frozenColumns() const;
 
     // Runs the select (values bound in order) and shows its rows in the order
-    // the database returns them; a failing select shows no rows and throws
-    // Db::Error. A row the database cannot read part way through the list is
-    // no end of it: the rows before it stay, the footers show no figure, and
-    // it throws Db::Error.
+    // the database returns them; a failing select shows no rows, the footers
+    // no figure, and throws Db::Error. A row the database cannot read part
+    // way through the list is no end of it: the rows before it stay, the
+    // footers show no figure, and it throws Db::Error.
     void load(const QString &sql, const QVariantList &params = {});
+
+    // How a list window's load tells the operator of a list that could not be
+    // read whole.
+    enum class Telling {
+        EachTime, // at every load that fails
+        NewReason // not again while the loads fail for the reason told last
+                  // (a list re-run at each key typed); its footers still say it
+    };
+    // The load of every list window: load(), and a list that cannot be read
+    // whole is met as every list meets it: the rows read before the failure
+    // stay, the footers say "未能计算", and the operator reads why, once, in a
+    // note over the grid's window. True when the list was read whole.
+    bool loadOrTell(const QString &sql, const QVariantList &params = {}, Telling telling = Telling::EachTime);
     // The same for a select of many rows, without holding up the window. The
     // select is read in another thread: its first page, shown as soon as it
     // is read (loadLazily waits a moment for it; when it comes later,
@@ -115,6 +128,19 @@ public:
     // (the quicker when few rows match), and the first found is shown.
     void loadLazily(const QString &sql, const QVariantList &params = {}, const QString &key = QString(),
                     const QString &keys = QString());
+    // The same as loadOrTell() for a lazy load: a first page that cannot be
+    // read is told (the grid tells what fails later by itself); true when the
+    // first page shows or is on its way.
+    bool loadLazilyOrTell(const QString &sql, const QVariantList &params = {}, const QString &key = QString(),
+                          const QString &keys = QString());
+    // Whether the rows shown are the whole list: not after a load that could
+    // not be read to its end, nor while a lazy load's count is to come or
+    // after it failed. A window that works on all the rows (a total, a save
+    // of them) asks first.
+    bool isWhole() const;
+    // The text of a figure that could not be made ("未能计算"), as the footers
+    // show it.
+    static QString noFigure();
     // The first page is read by the keys alone, not also in the list's
     // order; tests set it.
     static void setFirstPageThroughKeysOnly(bool only);
@@ -217,6 +243,11 @@ private:
     // Shows the order a sort beside the window made, when it is there.
     void sorted();
 
+    // Runs a read of the rows; a refusal is told as `telling` says. True when
+    // it read.
+    bool readOrTell(const std::function<void()> &read, Telling telling);
+    // The footers say that the list could not be read whole, and why.
+    void showUncounted(const QString &reason);
     // Makes the footers' figures of the rows shown: a lazy load counts in
     // another thread, rows held whole are summed at once.
     void makeTotals();
@@ -255,4 +286,5 @@ private:
     int m_reads = 0;        // reads beside the window started so far
     bool m_loading = false; // within loadLazily()
     QString m_keysSelect;   // loadLazily's `keys`
+    QString m_toldFailure;  // the reason told of the last load, while the loads fail
 };
