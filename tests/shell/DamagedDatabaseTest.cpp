@@ -174,6 +174,7 @@ struct DamagedList
     const char *grid;    // the object name of the window's grid
     std::function<QWidget *()> open;
     DamagedFile::Where where = DamagedFile::MiddlePage;
+    bool pinyinFilter = false; // the list runs again at each key typed in edt1
 };
 
 // The rows of `table`: `values` selects the row of c.n (1 to 3000).
@@ -215,8 +216,9 @@ TEST_F(DamagedDatabaseTest, EveryListWindowKeepsTheRowsReadBeforeADamagedPageAnd
         {"黑名单管理", "MBlackList", "DBGridEh1", [] { return new MBlackList; }},
         {"礼品设置", "PointProSet", "DBGridEh1", [] { return new PointProSet; }},
         {"商品资料", "ProductInfo", "DBGridEh1", [] { return new Product; }},
-        {"选择商品", "ProductInfo", "DBGridEh1", [] { return new SelectProduct(nullptr, true); }},
-        {"库存查询", "ProductInfo", "DBGridEh1", [] { return new InventoryQuery; }},
+        {"选择商品", "ProductInfo", "DBGridEh1", [] { return new SelectProduct(nullptr, true); },
+         DamagedFile::MiddlePage, true},
+        {"库存查询", "ProductInfo", "DBGridEh1", [] { return new InventoryQuery; }, DamagedFile::MiddlePage, true},
         {"系统用户管理", "AdminInfo", "DBGridEh1", [] { return new SystemUser; }},
         {"会员级别设置", "MembershipLevel", "DBGridEh2", [] { return new MemberLevelSetting; }},
         {"会员消费查询明细表", "ConsumerRecordList", "DBGridEh2",
@@ -259,6 +261,14 @@ TEST_F(DamagedDatabaseTest, EveryListWindowKeepsTheRowsReadBeforeADamagedPageAnd
                 }
             }
             EXPECT_EQ(program.dialogs.texts(), QStringList({"对不起, 查询失败! " + Db::damageRefusal()}));
+            if (list.pinyinFilter) {
+                auto *filter = window->findChild<QLineEdit *>("edt1");
+                ASSERT_TRUE(filter);
+                filter->setText("K");
+                filter->setText("KL");
+                EXPECT_GT(grid->rowCount(), 0);
+                EXPECT_EQ(program.dialogs.texts().size(), 1) << "the same reason is not said at every key";
+            }
         }
         Db::close();
     }
