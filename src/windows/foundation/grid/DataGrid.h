@@ -57,10 +57,12 @@ class QTableView;
 // holding text (or the widest one when the last holds numbers). Once the
 // operator sizes a column by hand the grid keeps the widths.
 //
-// Use: give the columns, then load a select; read the current row by field.
+// Use: give the columns, then load a select (a list window through
+// loadOrTell, which tells the operator of a list that cannot be read); read
+// the current row by field.
 //     grid->setColumns({{"会员编号", "CardNO", DataGrid::Text, "记录数:"},
 //                       {"发卡", "Behavior", DataGrid::Count}});
-//     grid->load("select * from MemberAddAndDelRecords where ...", {value});
+//     grid->loadOrTell("select * from MemberAddAndDelRecords where ...", {value});
 class DataGrid : public QWidget
 {
     Q_OBJECT
@@ -88,19 +90,6 @@ public:
     // way through the list is no end of it: the rows before it stay, the
     // footers show no figure, and it throws Db::Error.
     void load(const QString &sql, const QVariantList &params = {});
-
-    // How a list window's load tells the operator of a list that could not be
-    // read whole.
-    enum class Telling {
-        EachTime, // at every load that fails
-        NewReason // not again while the loads fail for the reason told last
-                  // (a list re-run at each key typed); its footers still say it
-    };
-    // The load of every list window: load(), and a list that cannot be read
-    // whole is met as every list meets it: the rows read before the failure
-    // stay, the footers say "未能计算", and the operator reads why, once, in a
-    // note over the grid's window. True when the list was read whole.
-    bool loadOrTell(const QString &sql, const QVariantList &params = {}, Telling telling = Telling::EachTime);
     // The same for a select of many rows, without holding up the window. The
     // select is read in another thread: its first page, shown as soon as it
     // is read (loadLazily waits a moment for it; when it comes later,
@@ -120,14 +109,26 @@ public:
     // new load starts at the top of the list. A search asks the
     // database; a sort reads all rows first; an export streams them from the
     // database. No statement stays open between pages. A first page that
-    // fails within that moment throws Db::Error and shows no rows; later, it
-    // is told to the operator.
+    // fails within that moment throws Db::Error and shows no rows and no
+    // figures; later, it is told to the operator.
     // `keys`, when given, selects the key alone of the same rows in the same
     // order (with the same values) through an index: the first page is
     // looked for at once in the list's order and by the keys read through it
     // (the quicker when few rows match), and the first found is shown.
     void loadLazily(const QString &sql, const QVariantList &params = {}, const QString &key = QString(),
                     const QString &keys = QString());
+    // How a list window's load tells the operator of a list that could not be
+    // read whole.
+    enum class Telling {
+        EachTime, // at every load that fails
+        NewReason // not again while the loads fail for the reason told last
+                  // (a list re-run at each key typed); its footers still say it
+    };
+    // The load of every list window: load(), meeting a list that cannot be
+    // read whole as every list does: the rows read before the failure stay,
+    // the footers say "未能计算", and the operator reads why, once, in a note
+    // over the grid's window. True when the list was read whole.
+    bool loadOrTell(const QString &sql, const QVariantList &params = {}, Telling telling = Telling::EachTime);
     // The same as loadOrTell() for a lazy load: a first page that cannot be
     // read is told (the grid tells what fails later by itself); true when the
     // first page shows or is on its way.
