@@ -1,4 +1,5 @@
 #include "CardFixture.h"
+#include "DamagedFile.h"
 #include "FlakyReader.h"
 #include "DatabaseLock.h"
 #include "OtherProgramAt.h"
@@ -236,6 +237,90 @@ TEST_F(CounterTest, MemberSaleWritesCardThenRecordsInOneGo)
     EXPECT_TRUE(counter->edtMTID->text().isEmpty());
     EXPECT_EQ(cardBalance(path), 8020);
     EXPECT_EQ(pendingChanges(), 0) << "the sale ended the record of its card change";
+}
+
+// A cart that cannot be read whole (a damaged page under its lines) is never
+// shown as empty nor sold from: the lines read stay, the total says
+// "未能计算", the counter says why once, and every way to a sale (the button,
+// F12, Enter in the amount to pay, the payment window, the member's card)
+// reads the cart again and sells nothing while it fails, the card and the
+// database untouched. Once the cart reads whole, it sells.
+TEST_F(CounterTest, ACartThatCannotBeReadWholeIsNeverSold)
+{
+    const QString path = memberCard(100);
+    counter->btn7Click();
+    {
+        Db::Transaction t;
+        for (int i = 1; i <= 600; ++i)
+            Db::exec(QStringLiteral("insert into ConsumerTempTable(ProCode,ProName,Barcode,MeasurementUnit,Qs,UnitPrice) "
+                                    "values(?,?,?,?,?,?)"),
+                     {QStringLiteral("P%1").arg(i), QStringLiteral("商品%1").arg(i), QStringLiteral("690000%1").arg(i),
+                      QStringLiteral("瓶"), 1, 0.1});
+        t.commit();
+    }
+    const QString database = program.file(QStringLiteral("DataBase/SoftBase.db"));
+    Db::close();
+    const QByteArray sound = DamagedFile::bytes(database);
+    ASSERT_TRUE(DamagedFile::damage(database, QStringLiteral("ConsumerTempTable"), DamagedFile::MiddlePage));
+    const QByteArray damaged = DamagedFile::hash(database);
+    ASSERT_TRUE(Db::open(database));
+    const QByteArray card = dump(path).bytes();
+    const QString why = QStringLiteral("对不起, 查询失败! ") + Db::damageRefusal();
+
+    program.dialogs.clear();
+    counter->refreshCart();
+    counter->refreshCart(); // as the main window reads it at its show: said once
+    EXPECT_EQ(program.dialogs.texts(), QStringList({why}));
+    EXPECT_GT(counter->DBGridEh1->rowCount(), 0) << "the lines read stay";
+    EXPECT_LT(counter->DBGridEh1->rowCount(), 600);
+    EXPECT_EQ(counter->DBGridEh1->footerText(5), "未能计算");
+    EXPECT_EQ(counter->edt11->text(), "未能计算");
+    EXPECT_TRUE(counter->edt13->text().isEmpty());
+
+    const std::pair<const char *, std::function<void()>> sales[] = {
+        {"the button", [&] { counter->btn8->click(); }},
+        {"F12", [&] { QTest::keyClick(counter->edt12, Qt::Key_F12); }},
+        {"Enter in the amount to pay", [&] { QTest::keyClick(counter->edt13, Qt::Key_Return); }},
+        {"the payment window", [&] {
+             Session::ShowWindows = true;
+             EXPECT_FALSE(checkoutOpensAWindow());
+             Session::ShowWindows = false;
+         }},
+    };
+    for (const auto &[way, sell] : sales) {
+        SCOPED_TRACE(way);
+        counter->edt11->setText(QStringLiteral("5")); // a total typed over
+        counter->edt13->setText(QStringLiteral("5"));
+        program.dialogs.clear();
+        sell();
+        EXPECT_EQ(program.dialogs.texts(), QStringList({why})) << "no question, no payment: why, once";
+        EXPECT_EQ(counter->edt11->text(), "未能计算");
+        EXPECT_EQ(counter->edtMTID->text(), kMember) << "the sale stays on the counter";
+    }
+    EXPECT_EQ(dump(path).bytes(), card) << "the card untouched";
+    EXPECT_EQ(count("ConsumerRecord"), 0);
+    Db::close();
+    EXPECT_EQ(DamagedFile::hash(database), damaged) << "nothing written";
+
+    // a sound file in its place: the cart reads whole and sells
+    QFile::remove(database);
+    {
+        QFile f(database);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(sound);
+    }
+    ASSERT_TRUE(Db::open(database));
+    program.dialogs.clear();
+    counter->refreshCart();
+    EXPECT_TRUE(program.dialogs.texts().isEmpty());
+    EXPECT_EQ(counter->DBGridEh1->rowCount(), 600);
+    ASSERT_EQ(counter->edt11->text(), "60");
+    program.dialogs.answer(true); // 准备进行结算
+    counter->btn8Click();
+    EXPECT_EQ(count("ConsumerRecord"), 1);
+    EXPECT_EQ(count("ConsumerRecordList"), 600);
+    EXPECT_EQ(count("ConsumerTempTable"), 0);
+    EXPECT_EQ(cardBalance(path), 4000);
 }
 
 // A card whose figures differ from the member's row is what the customer

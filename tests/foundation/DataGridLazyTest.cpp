@@ -83,10 +83,10 @@ TEST_F(DataGridLazyTest, CountsAndSumsAllRowsAndReadsAnyRow)
     EXPECT_EQ(grid.rowCount(), 225);
     EXPECT_EQ(grid.value(224, QStringLiteral("SerialNO")).toString(), QStringLiteral("S449"));
 
-    // A failing select throws and shows nothing.
+    // A failing select throws and shows nothing, and no count of nothing.
     EXPECT_THROW(grid.loadLazily(QStringLiteral("select * from NoSuchTable")), Db::Error);
     EXPECT_EQ(grid.rowCount(), 0);
-    EXPECT_EQ(grid.footerText(1), QStringLiteral("0"));
+    EXPECT_EQ(grid.footerText(1), QStringLiteral("未能计算"));
 }
 
 TEST_F(DataGridLazyTest, SortingFindingAndExportSeeEveryRow)

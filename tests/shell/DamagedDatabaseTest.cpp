@@ -1,18 +1,33 @@
 #include "DamagedFile.h"
 #include "TestProgram.h"
 
+#include "admin/SystemUser.h"
+#include "cashier/SelectProduct.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Session.h"
+#include "foundation/grid/DataGrid.h"
+#include "goods/InventoryQuery.h"
+#include "goods/Product.h"
 #include "goods/SuppliersAdd.h"
+#include "members/MBlackList.h"
+#include "members/MemberLevelSetting.h"
+#include "members/MemberManagement2014.h"
+#include "points/PointProSet.h"
 #include "reports/ConsumerQueries.h"
 #include "shell/ICSystem.h"
+#include "staff/AttendanceSet.h"
+#include "staff/StaffAttendance.h"
+#include "staff/StaffManagement.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -147,4 +162,114 @@ TEST_F(DamagedDatabaseTest, AListStoppedByADamagedPageSaysWhyAndNoSaveGoesIntoTh
                                                     "对不起, 供应商信息添加失败!\n原因: " + Db::damageRefusal()}));
     Db::close();
     EXPECT_EQ(DamagedFile::hash(database()), before);
+}
+
+namespace {
+
+// A list window over a table with a damaged page.
+struct DamagedList
+{
+    const char *window;  // the window's title, for the trace
+    const char *table;   // the table whose page is damaged
+    const char *grid;    // the object name of the window's grid
+    std::function<QWidget *()> open;
+    DamagedFile::Where where = DamagedFile::MiddlePage;
+    bool pinyinFilter = false; // the list runs again at each key typed in edt1
+};
+
+// The rows of `table`: `values` selects the row of c.n (1 to 3000).
+void fill(const char *table, const char *columns, const char *values)
+{
+    Db::exec(QStringLiteral("insert into %1(%2) with recursive c(n) as (select 1 union all select n + 1 from c "
+                            "where n < 3000) select %3 from c")
+                 .arg(QLatin1String(table), QLatin1String(columns), QLatin1String(values)));
+}
+
+} // namespace
+
+// Every list window meets a list it cannot read to its end as the history
+// lists do: the rows read before the damaged page stay (none when the first
+// page is damaged), every footer figure says "未能计算", and the operator reads
+// why once, in one note.
+TEST_F(DamagedDatabaseTest, EveryListWindowKeepsTheRowsReadBeforeADamagedPageAndSaysWhyOnce)
+{
+    Session::LoginUser = QStringLiteral("admin");
+    fill("MBlackList", "CardNo,MName,TID", "printf('%08d', n), '甲', 'T' || n");
+    fill("PointProSet", "PID,PName,Quantity,Points,Explanation", "'G' || n, '礼品' || n, '1', '10', ''");
+    fill("ProductInfo", "ProCode,ProName,PinyinCode,Barcode,ProType,Inventory,MeasurementUnit,Cost,Price,MemberPrice",
+         "'P' || n, '可乐' || n, 'KL', '69' || n, '饮料', 5, '瓶', 1, '3', '2.5'");
+    fill("AdminInfo", "UserName,DeptName,EmployeeName", "'user' || n, '收银员', '员工' || n");
+    fill("MembershipLevel", "CardCode,MLevel,Discount", "'L' || n, '级别' || n, '0.9'");
+    fill("StaffInfo", "UID,StaffID,StaffName,DeptName,Duties,Status", "'U' || n, 'S' || n, '员工' || n, '前台', '收银', '在职'");
+    fill("AttendanceSet", "StaffName,StartTime,EndTime,Penalties", "'班次' || n, '09:00:00', '18:00:00', '10'");
+    fill("AttendanceDetailsTemp", "SNOCODE,SCode,SName,Shifts,GoWork,AfterWork,Status",
+         "'K' || n, 'S' || n, '员工' || n, '早班', '09:00:00', '', '正常'");
+    fill("ConsumerRecordList", "SerialNO,ProCode,ProName,Qs,UnitPrice,QueryDate",
+         "'CP20140301090000', 'P' || n, '可乐', 1, 3, '2014/03/01'");
+    Db::exec("insert into ConsumerRecord(SerialNO,MemberCode,MemberName,SumMoney,PaidMoney,QueryDate) "
+             "values('CP20140301090000','77','甲','9000','9000','2014/03/01')");
+    fill("CustomerInfo", "CardsName1,CName1,Balance,Budget1,Points1", "'M' || n, '会员' || n, 1, 0, '0'");
+    Db::close();
+    const QByteArray sound = DamagedFile::bytes(database());
+
+    const QList<DamagedList> lists = {
+        {"黑名单管理", "MBlackList", "DBGridEh1", [] { return new MBlackList; }},
+        {"礼品设置", "PointProSet", "DBGridEh1", [] { return new PointProSet; }},
+        {"商品资料", "ProductInfo", "DBGridEh1", [] { return new Product; }},
+        {"选择商品", "ProductInfo", "DBGridEh1", [] { return new SelectProduct(nullptr, true); },
+         DamagedFile::MiddlePage, true},
+        {"库存查询", "ProductInfo", "DBGridEh1", [] { return new InventoryQuery; }, DamagedFile::MiddlePage, true},
+        {"系统用户管理", "AdminInfo", "DBGridEh1", [] { return new SystemUser; }},
+        {"会员级别设置", "MembershipLevel", "DBGridEh2", [] { return new MemberLevelSetting; }},
+        {"会员消费查询明细表", "ConsumerRecordList", "DBGridEh2",
+         [] { return new DateRangeList(ConsumerQueries::MemberConsumerQuery()); }},
+        {"员工档案", "StaffInfo", "DBGridEh1", [] { return new StaffManagement; }},
+        {"考勤班次", "AttendanceSet", "DBGridEh1", [] { return new AttendanceSet; }},
+        {"员工考勤", "AttendanceDetailsTemp", "DBGridEh1", [] { return new StaffAttendance; }},
+        {"会员管理", "CustomerInfo", "DBGridEh1", [] { return new MemberManagement2014; }, DamagedFile::FirstPage},
+    };
+    for (const DamagedList &list : lists) {
+        SCOPED_TRACE(list.window);
+        // a sound file of its own each time, damaged in the list's table
+        QFile::remove(database());
+        {
+            QFile f(database());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(sound);
+        }
+        ASSERT_TRUE(DamagedFile::damage(database(), list.table, list.where));
+        ASSERT_TRUE(Db::open(database()));
+        program.dialogs.clear();
+        {
+            const std::unique_ptr<QWidget> window(list.open());
+            window->show();
+            QApplication::processEvents();
+            auto *grid = window->findChild<DataGrid *>(list.grid);
+            ASSERT_TRUE(grid);
+            ASSERT_TRUE(waitUntil([&] { return !grid->totalsPending(); }));
+            if (list.where == DamagedFile::MiddlePage) {
+                EXPECT_GT(grid->rowCount(), 0) << "the rows before the damaged page are shown";
+                EXPECT_LT(grid->rowCount(), 3000);
+            } else {
+                EXPECT_EQ(grid->rowCount(), 0);
+            }
+            EXPECT_FALSE(grid->isWhole());
+            for (int column = 0; column < grid->columns().size(); ++column) {
+                const DataGrid::Column &shown = grid->columns().at(column);
+                if (shown.footer == DataGrid::Count || shown.footer == DataGrid::Sum) {
+                    EXPECT_EQ(grid->footerText(column), "未能计算") << shown.title.toStdString();
+                }
+            }
+            EXPECT_EQ(program.dialogs.texts(), QStringList({"对不起, 查询失败! " + Db::damageRefusal()}));
+            if (list.pinyinFilter) {
+                auto *filter = window->findChild<QLineEdit *>("edt1");
+                ASSERT_TRUE(filter);
+                filter->setText("K");
+                filter->setText("KL");
+                EXPECT_GT(grid->rowCount(), 0);
+                EXPECT_EQ(program.dialogs.texts().size(), 1) << "the same reason is not said at every key";
+            }
+        }
+        Db::close();
+    }
 }

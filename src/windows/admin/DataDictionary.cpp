@@ -131,12 +131,9 @@ bool DataDictionary::loadTree()
 bool DataDictionary::openList(const QString &category)
 {
     m_category = category;
-    try {
-        DBGridEh1->load(QStringLiteral("select rowid as RowKey, * from UnitOfMeasurement where MTypes=?"), {category});
-    } catch (const Db::Error &error) {
-        note(error.readFailure());
+    if (!DBGridEh1->loadOrTell(QStringLiteral("select rowid as RowKey, * from UnitOfMeasurement where MTypes=?"),
+                               {category}))
         return false;
-    }
     if (DBGridEh1->rowCount() > 0)
         DBGridEh1->setCurrentRow(0);
     return true;

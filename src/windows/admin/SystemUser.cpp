@@ -309,11 +309,7 @@ bool SystemUser::loadRights(QString *error)
 
 void SystemUser::openUsers()
 {
-    try {
-        DBGridEh1->load(QStringLiteral("select rowid, * from AdminInfo"));
-    } catch (const Db::Error &) {
-        DBGridEh1->clear();
-    }
+    DBGridEh1->loadOrTell(QStringLiteral("select rowid, * from AdminInfo"));
 }
 
 QString SystemUser::selectedUser() const

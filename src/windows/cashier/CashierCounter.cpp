@@ -435,11 +435,20 @@ void CashierCounter::btn3Click()
 
 void CashierCounter::refreshCart()
 {
-    try {
-        DBGridEh1->load(QStringLiteral("select rowid as RowNo,*,Qs * UnitPrice as SAM from ConsumerTempTable "
-                                       "order by rowid"));
-    } catch (const Db::Error &) {
-        DBGridEh1->clear();
+    readCart(DataGrid::Telling::NewReason);
+}
+
+void CashierCounter::readCart(DataGrid::Telling telling)
+{
+    if (!DBGridEh1->loadOrTell(QStringLiteral("select rowid as RowNo,*,Qs * UnitPrice as SAM from ConsumerTempTable "
+                                              "order by rowid"),
+                               {}, telling)) {
+        // The lines read so far show, but no total: nothing is sold from
+        // this cart until it reads whole.
+        edt11->setText(DataGrid::noFigure());
+        edt12->clear();
+        edt13->clear();
+        return;
     }
     QList<double> amounts;
     for (int r = 0; r < DBGridEh1->rowCount(); ++r)
@@ -538,6 +547,12 @@ void CashierCounter::btn6Click()
 
 void CashierCounter::btn8Click()
 {
+    // A cart that could not be read whole is read again and not sold: the
+    // operator sees it whole, or reads again why not, before a checkout.
+    if (!DBGridEh1->isWhole()) {
+        readCart(DataGrid::Telling::EachTime);
+        return;
+    }
     for (QLineEdit *e : {edt11, edt12, edt13})
         if (e->text().isEmpty())
             e->setText(QStringLiteral("0"));
@@ -653,7 +668,10 @@ void CashierCounter::clearCounter(bool emptyCart)
     edtTIDORPHONE->clear();
     // An empty cart needs no delete: the switch to walk-in before the first
     // line is added touches no row, so it cannot fail while another program
-    // holds the database. When the cart cannot be read, its view tells.
+    // holds the database. The cart is read again when it may have changed (a
+    // sale recorded it, its lines were deleted) or was not read whole; when
+    // it cannot be read, its view tells.
+    bool reread = !emptyCart || !DBGridEh1->isWhole();
     if (emptyCart) {
         bool lines = DBGridEh1->rowCount() > 0;
         try {
@@ -663,14 +681,22 @@ void CashierCounter::clearCounter(bool emptyCart)
         if (lines) {
             try {
                 Db::exec(QStringLiteral("delete from ConsumerTempTable"));
+                reread = true;
             } catch (const Db::Error &e) {
                 Dialogs::note(this, QStringLiteral("对不起, 删除失败! ") + e.reason());
             }
         }
     }
-    refreshCart();
-    for (QLineEdit *e : {edt11, edt12, edt13})
-        e->setText(QStringLiteral("0"));
+    if (reread)
+        refreshCart();
+    // An empty cart pays nothing; lines kept are paid without the discount
+    // of the member gone; a cart not read whole shows no amounts.
+    if (DBGridEh1->isWhole() && DBGridEh1->rowCount() == 0) {
+        for (QLineEdit *e : {edt11, edt12, edt13})
+            e->setText(QStringLiteral("0"));
+    } else if (DBGridEh1->isWhole()) {
+        edt11Change();
+    }
     if (rb1->isChecked())
         edtTIDORPHONE->setFocus();
     else

@@ -4,8 +4,8 @@
 #include <QVariantMap>
 
 #include "cashier/SalePosting.h"
+#include "foundation/grid/DataGrid.h"
 
-class DataGrid;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -62,7 +62,10 @@ public slots:
     void btnClearClick();      // clear the counter (Esc)
     void btnClearMemberClick(); // clear the member panel only
     void edtBarcodeEnter();    // add the product of the barcode typed
-    // Reopens the cart view and recomputes the total.
+    // Reopens the cart view and recomputes the total. A cart that cannot be
+    // read whole shows the lines read, "未能计算" for its total and no amounts
+    // to pay; the reason is said (not again while it stays the same), and
+    // the checkout sells nothing until the cart reads whole.
     void refreshCart();
     // F2: the card with a reader in use, otherwise the member number box.
     void hotKeyF2();
@@ -77,6 +80,8 @@ private:
     void modeFromMember();
     void showPhoto(const QByteArray &jpeg);
     void changeLine(int row);
+    // The cart view and the total, a failing read told as `telling` says.
+    void readCart(DataGrid::Telling telling);
     bool handleHotKey(int key);
     // The quantity dialog for a product: a new line, or the given cart line.
     void openQuantityDialog(const QVariantMap &product, const QVariantMap &line);

@@ -143,11 +143,7 @@ void InventoryQuery::reopen(const QString &keep)
     if (m_barcode.isEmpty()) {
         m_filter->reload();
     } else {
-        try {
-            DBGridEh1->load(QStringLiteral("select %1 from ProductInfo where Barcode=?").arg(Fields), {m_barcode});
-        } catch (const Db::Error &) {
-            DBGridEh1->clear();
-        }
+        DBGridEh1->loadOrTell(QStringLiteral("select %1 from ProductInfo where Barcode=?").arg(Fields), {m_barcode});
         if (DBGridEh1->rowCount() > 0)
             DBGridEh1->setCurrentRow(0);
     }

@@ -124,11 +124,7 @@ void Product::FormShow()
 
 void Product::btn6Click()
 {
-    try {
-        ProductCategories::loadTree(tv1);
-    } catch (const Db::Error &) {
-        tv1->clear();
-    }
+    ProductCategories::loadTree(tv1);
 }
 
 void Product::tv1Click()

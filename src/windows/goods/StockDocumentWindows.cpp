@@ -240,11 +240,8 @@ QString ListWindow::selectedNumber() const
 
 bool ListWindow::loadHeaders(const QString &keep)
 {
-    try {
-        DBGridEh1->load(m_headerQuery.sql, m_headerQuery.params);
-    } catch (const Db::Error &error) {
+    if (!DBGridEh1->loadOrTell(m_headerQuery.sql, m_headerQuery.params)) {
         DBGridEh2->clear();
-        readFailed(this, error);
         return false;
     }
     int row = 0;
@@ -263,12 +260,8 @@ bool ListWindow::loadLines()
         return true;
     }
     const Query q = lineQuery(m_kind, number);
-    try {
-        DBGridEh2->load(q.sql, q.params);
-    } catch (const Db::Error &error) {
-        readFailed(this, error);
+    if (!DBGridEh2->loadOrTell(q.sql, q.params))
         return false;
-    }
     if (DBGridEh2->rowCount() > 0)
         DBGridEh2->setCurrentRow(0);
     return true;

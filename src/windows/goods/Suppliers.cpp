@@ -72,12 +72,8 @@ void Suppliers::FormShow()
 
 void Suppliers::openList()
 {
-    try {
-        DBGridEh1->load(QStringLiteral("select rowid as RowKey, * from Suppliers"));
-    } catch (const Db::Error &error) {
-        Dialogs::note(this, error.readFailure());
+    if (!DBGridEh1->loadOrTell(QStringLiteral("select rowid as RowKey, * from Suppliers")))
         return;
-    }
     if (DBGridEh1->rowCount() > 0)
         DBGridEh1->setCurrentRow(0);
     DBGridEh1->setFocus();

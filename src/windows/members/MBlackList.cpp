@@ -112,12 +112,8 @@ void MBlackList::FormShow()
 
 void MBlackList::reload()
 {
-    try {
-        // The list has no key: a row is deleted by its rowid.
-        DBGridEh1->load(QStringLiteral("select rowid as RowNo, CardNo, MName, TID from MBlackList"));
-    } catch (const Db::Error &) {
-        DBGridEh1->clear();
-    }
+    // The list has no key: a row is deleted by its rowid.
+    DBGridEh1->loadOrTell(QStringLiteral("select rowid as RowNo, CardNo, MName, TID from MBlackList"));
 }
 
 void MBlackList::btnReadCardClick()

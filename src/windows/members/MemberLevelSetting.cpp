@@ -133,11 +133,7 @@ void MemberLevelSetting::reload(qint64 id)
 {
     {
         const QSignalBlocker block(DBGridEh2);
-        try {
-            DBGridEh2->load(QStringLiteral("select ID, CardCode, MLevel, Discount from MembershipLevel order by ID"));
-        } catch (const Db::Error &) {
-            DBGridEh2->clear();
-        }
+        DBGridEh2->loadOrTell(QStringLiteral("select ID, CardCode, MLevel, Discount from MembershipLevel order by ID"));
         int select = DBGridEh2->rowCount() > 0 ? 0 : -1;
         for (int row = 0; row < DBGridEh2->rowCount(); ++row)
             if (DBGridEh2->value(row, QStringLiteral("ID")).toLongLong() == id)

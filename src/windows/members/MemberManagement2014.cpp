@@ -175,12 +175,8 @@ void MemberManagement2014::FormShow()
 
 void MemberManagement2014::reload()
 {
-    try {
-        // Many thousand members open at once: rows are read as they are shown.
-        DBGridEh1->loadLazily(kMembers, {}, QStringLiteral("RowNo"));
-    } catch (const Db::Error &) {
-        DBGridEh1->clear();
-    }
+    // Many thousand members open at once: rows are read as they are shown.
+    DBGridEh1->loadLazilyOrTell(kMembers, {}, QStringLiteral("RowNo"));
     if (DBGridEh1->rowCount() > 0)
         DBGridEh1->setCurrentRow(0);
 }

@@ -131,11 +131,7 @@ void PointProSet::FormShow()
 
 void PointProSet::load()
 {
-    try {
-        DBGridEh1->load(QStringLiteral("select rowid as RowKey, * from PointProSet"));
-    } catch (const Db::Error &) {
-        DBGridEh1->clear();
-    }
+    DBGridEh1->loadOrTell(QStringLiteral("select rowid as RowKey, * from PointProSet"));
 }
 
 void PointProSet::showAddGroup(bool on)

@@ -57,15 +57,13 @@ void addLines(DateRangeList &list)
 
     auto showLines = [&list, lines] {
         const QString serial = list.DBGridEh1->currentValue(QStringLiteral("SerialNO")).toString();
-        try {
-            if (serial.isEmpty())
-                lines->clear();
-            else
-                lines->load(QStringLiteral("select *, Qs * UnitPrice as SAM from ConsumerRecordList where SerialNO=?"),
-                            {serial});
-        } catch (const Db::Error &) {
+        // Lines that cannot be read are said once, not at every sale the
+        // operator moves on to for the same reason.
+        if (serial.isEmpty())
             lines->clear();
-        }
+        else
+            lines->loadOrTell(QStringLiteral("select *, Qs * UnitPrice as SAM from ConsumerRecordList where SerialNO=?"),
+                              {serial}, DataGrid::Telling::NewReason);
     };
     // As a list is loaded, its first sale is the selected one.
     auto selectFirst = [&list, showLines] {
@@ -79,12 +77,8 @@ void addLines(DateRangeList &list)
     // Every sale is listed as soon as the window opens, whatever the dates:
     // the newest at once, the others as they are scrolled to, the count and
     // the sums as they are counted beside the window.
-    try {
-        list.DBGridEh1->loadLazily(QStringLiteral("select * from ConsumerRecord where MemberName <> ? order by ID desc"),
-                                   {WalkInTimes}, QStringLiteral("ID"));
-    } catch (const Db::Error &) {
-        list.DBGridEh1->clear();
-    }
+    list.DBGridEh1->loadLazilyOrTell(QStringLiteral("select * from ConsumerRecord where MemberName <> ? order by ID desc"),
+                                     {WalkInTimes}, QStringLiteral("ID"));
     selectFirst();
 }
 

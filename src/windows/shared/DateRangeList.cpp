@@ -217,17 +217,14 @@ void DateRangeList::btn1Click()
     const QString member = edt1 ? edt1->text() : QString();
     const QString sql = statement(m_description, member, dtp1->date(), dtp2->date(), values, extra);
     values << extraValues;
-    try {
-        if (m_description.lazy) {
-            QVariantList same; // the values again, in the same order
-            const QString keys = m_description.key.isEmpty()
-                                     ? QString()
-                                     : statement(m_description, member, dtp1->date(), dtp2->date(), same, extra, true);
-            DBGridEh1->loadLazily(sql, values, m_description.key, keys);
-        } else
-            DBGridEh1->load(sql, values);
-    } catch (const Db::Error &error) {
-        Dialogs::note(this, error.readFailure());
+    if (m_description.lazy) {
+        QVariantList same; // the values again, in the same order
+        const QString keys = m_description.key.isEmpty()
+                                 ? QString()
+                                 : statement(m_description, member, dtp1->date(), dtp2->date(), same, extra, true);
+        DBGridEh1->loadLazilyOrTell(sql, values, m_description.key, keys);
+    } else {
+        DBGridEh1->loadOrTell(sql, values);
     }
     DBGridEh1->view()->setFocus();
     emit queried();

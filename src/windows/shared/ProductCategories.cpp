@@ -3,6 +3,7 @@
 #include "foundation/grid/DataGrid.h"
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
+#include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/InputFilters.h"
 #include "foundation/TextCodec.h"
@@ -57,11 +58,20 @@ void MakeTree(const QList<QVariantMap> &rows, QTreeWidget *tree, const QString &
     tree->setUpdatesEnabled(true);
 }
 
-void loadTree(QTreeWidget *tree)
+bool loadTree(QTreeWidget *tree)
 {
-    MakeTree(Db::rows(QStringLiteral("SELECT * FROM ProductType ORDER BY ParentID, ID")), tree);
+    QList<QVariantMap> rows;
+    try {
+        rows = Db::rows(QStringLiteral("SELECT * FROM ProductType ORDER BY ParentID, ID"));
+    } catch (const Db::Error &error) {
+        tree->clear();
+        Dialogs::note(tree->window(), error.readFailure());
+        return false;
+    }
+    MakeTree(rows, tree);
     tree->expandAll();
     tree->setFocus();
+    return true;
 }
 
 QString CnPYIndex(const QString &text)
@@ -124,17 +134,13 @@ bool ProductFilter::eventFilter(QObject *watched, QEvent *event)
 
 void ProductFilter::load()
 {
-    try {
-        loadTree(m_tree);
-    } catch (const Db::Error &) {
-        m_tree->clear();
-    }
+    loadTree(m_tree);
     if (m_tree->topLevelItemCount() > 0)
         m_tree->setCurrentItem(m_tree->topLevelItem(0));
     categoryClick();
 }
 
-void ProductFilter::reload()
+void ProductFilter::reload(DataGrid::Telling telling)
 {
     QString sql = m_typeSql;
     QVariantList params = m_typeParams;
@@ -144,11 +150,7 @@ void ProductFilter::reload()
         sql += QStringLiteral(" PinyinCode like ? escape '\\'");
         params << Db::likeText(text) + QLatin1Char('%');
     }
-    try {
-        m_grid->load(sql, params);
-    } catch (const Db::Error &) {
-        m_grid->clear(); // an unreadable list shows no rows
-    }
+    m_grid->loadOrTell(sql, params, telling);
     if (m_grid->rowCount() > 0)
         m_grid->setCurrentRow(0);
 }
@@ -178,8 +180,10 @@ void ProductFilter::categoryClick()
 
 void ProductFilter::filterChange()
 {
+    // The list is run again at each key typed: a list that cannot be read
+    // is said once, not at every key.
     if (!m_typeSql.isEmpty())
-        reload();
+        reload(DataGrid::Telling::NewReason);
 }
 
 } // namespace ProductCategories

@@ -1,10 +1,11 @@
 #pragma once
+#include "foundation/grid/DataGrid.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
 
-class DataGrid;
 class QLineEdit;
 class QTreeWidget;
 
@@ -31,8 +32,10 @@ QString rootName();
 void MakeTree(const QList<QVariantMap> &rows, QTreeWidget *tree, const QString &captionField = QStringLiteral("ProType"));
 
 // Loads the product categories ("ORDER BY ParentID, ID") into the tree with
-// MakeTree, expands it and gives it the focus; throws Db::Error.
-void loadTree(QTreeWidget *tree);
+// MakeTree, expands it and gives it the focus. Categories that cannot be read
+// leave the tree empty and are told to the operator over the tree's window;
+// false then.
+bool loadTree(QTreeWidget *tree);
 
 // The pinyin initials of a text: each character of the first level of GB2312
 // becomes the capital initial of its reading; other Chinese and full-width
@@ -52,8 +55,9 @@ class ProductFilter : public QObject
 public:
     ProductFilter(QTreeWidget *tree, DataGrid *grid, QLineEdit *filterBox, QObject *parent);
 
-    // Loads the tree, selects its root and runs the category click. A failing
-    // read leaves the tree or the list empty.
+    // Loads the tree, selects its root and runs the category click. A tree
+    // that cannot be read stays empty, a list shows the rows read; either is
+    // told to the operator (DataGrid::loadOrTell).
     void load();
     // What the product select lists (by default every column and the row's
     // key); set before load().
@@ -61,8 +65,9 @@ public:
     // The category last clicked ("" before the first click).
     QString ProType() const { return m_proType; }
     // Reopens the list with the current category and filter; the first row
-    // becomes the current one.
-    void reload();
+    // becomes the current one. A list that cannot be read whole is told as
+    // `telling` says.
+    void reload(DataGrid::Telling telling = DataGrid::Telling::EachTime);
 
 public slots:
     // The selected category's products; with a filter box, the box is emptied

@@ -64,11 +64,8 @@ void AttendanceSet::FormShow()
 
 void AttendanceSet::openList()
 {
-    try {
-        DBGridEh1->load(QStringLiteral("select rowid, * from AttendanceSet"));
-    } catch (const Db::Error &) {
+    if (!DBGridEh1->loadOrTell(QStringLiteral("select rowid, * from AttendanceSet")))
         return;
-    }
     DBGridEh1->setCurrentRow(DBGridEh1->rowCount() ? 0 : -1);
 }
 

@@ -128,12 +128,8 @@ void MonthlySalary::FormShow()
 void MonthlySalary::btn7Click()
 {
     const QDate first = chooser.first();
-    try {
-        DBGridEh1->load(QStringLiteral("select rowid as RowKey, * from MonthlySalary where Dates between ? and ?"),
-                        {Clock::dateText(first), Clock::dateText(first.addMonths(1).addDays(-1))});
-    } catch (const Db::Error &error) {
-        Dialogs::note(this, error.readFailure());
-    }
+    DBGridEh1->loadOrTell(QStringLiteral("select rowid as RowKey, * from MonthlySalary where Dates between ? and ?"),
+                          {Clock::dateText(first), Clock::dateText(first.addMonths(1).addDays(-1))});
     DBGridEh1->view()->setFocus();
 }
 

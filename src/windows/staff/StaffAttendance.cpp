@@ -172,10 +172,7 @@ void StaffAttendance::takeShift(const QVariantMap &row)
 
 void StaffAttendance::openGrid()
 {
-    try {
-        DBGridEh1->load(QStringLiteral("select * from AttendanceDetailsTemp"));
-    } catch (const Db::Error &) {
-    }
+    DBGridEh1->loadOrTell(QStringLiteral("select * from AttendanceDetailsTemp"));
 }
 
 void StaffAttendance::tmr1Timer()

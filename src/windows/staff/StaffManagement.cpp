@@ -112,11 +112,8 @@ void StaffManagement::FormShow()
 
 void StaffManagement::openList(const QString &selectUid)
 {
-    try {
-        DBGridEh1->load(QStringLiteral("select rowid, * from StaffInfo"));
-    } catch (const Db::Error &) {
+    if (!DBGridEh1->loadOrTell(QStringLiteral("select rowid, * from StaffInfo")))
         return;
-    }
     int row = 0;
     for (int r = 0; r < DBGridEh1->rowCount(); ++r)
         if (!selectUid.isEmpty() && DBGridEh1->value(r, QStringLiteral("UID")).toString() == selectUid)

@@ -156,27 +156,68 @@ void DataGrid::setFooterVisible(bool visible)
 void DataGrid::load(const QString &sql, const QVariantList &params)
 {
     clear();
-    QSqlQuery query = Db::readOnce(sql, params);
-    const QStringList fields = fieldNames(query);
-    QList<QVariantList> rows;
-    while (query.next())
-        rows << readRow(query, int(fields.size()));
-    m_model->reset(fields, std::move(rows), sql, params);
     try {
-        // A page the database could not read is no end of the list: the rows
-        // before it show, the footers say their figures are missing and why,
-        // and the caller tells the operator.
+        QSqlQuery query = Db::readOnce(sql, params);
+        const QStringList fields = fieldNames(query);
+        QList<QVariantList> rows;
+        while (query.next())
+            rows << readRow(query, int(fields.size()));
+        m_model->reset(fields, std::move(rows), sql, params);
+        // A page the database could not read is no end of the list.
         Db::checkRead(query);
     } catch (const Db::Error &e) {
-        m_figures.sums.reset();
-        m_figures.uncounted = true;
-        m_figures.failure = e.reason();
-        refreshFooter();
+        // The rows before it show, the footers say their figures are missing
+        // and why, and the caller tells the operator.
+        showUncounted(e.reason());
         m_sizes->fit();
         throw;
     }
     makeTotals();
     m_sizes->fit();
+}
+
+bool DataGrid::loadOrTell(const QString &sql, const QVariantList &params, Telling telling)
+{
+    return readOrTell([&] { load(sql, params); }, telling);
+}
+
+bool DataGrid::loadLazilyOrTell(const QString &sql, const QVariantList &params, const QString &key,
+                                const QString &keys)
+{
+    return readOrTell([&] { loadLazily(sql, params, key, keys); }, Telling::EachTime);
+}
+
+bool DataGrid::readOrTell(const std::function<void()> &read, Telling telling)
+{
+    try {
+        read();
+        m_toldFailure.clear();
+        return true;
+    } catch (const Db::Error &error) {
+        if (telling == Telling::EachTime || error.reason() != m_toldFailure)
+            Dialogs::note(window(), error.readFailure());
+        m_toldFailure = error.reason();
+        return false;
+    }
+}
+
+void DataGrid::showUncounted(const QString &reason)
+{
+    m_figures.sums.reset();
+    m_figures.pending = false;
+    m_figures.uncounted = true;
+    m_figures.failure = reason;
+    refreshFooter();
+}
+
+bool DataGrid::isWhole() const
+{
+    return !m_figures.pending && !m_figures.uncounted;
+}
+
+QString DataGrid::noFigure()
+{
+    return GridCells::kNoFigure;
 }
 
 void DataGrid::loadLazily(const QString &sql, const QVariantList &params, const QString &key, const QString &keys)
@@ -192,7 +233,12 @@ void DataGrid::loadLazily(const QString &sql, const QVariantList &params, const 
     if (m_loader->waitForFirstPage(kFirstPageWaitMs) && m_loader->pageFailure) {
         const std::exception_ptr failure = m_loader->pageFailure;
         clear();
-        std::rethrow_exception(failure);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Db::Error &e) {
+            showUncounted(e.reason());
+            throw;
+        }
     }
     applyRead(m_loader->number(), false);
     // A short list is whole: its figures, when they are there, show with it.
@@ -523,13 +569,7 @@ void DataGrid::readAll()
 
 bool DataGrid::fetchAll()
 {
-    try {
-        readAll();
-        return true;
-    } catch (const Db::Error &error) {
-        Dialogs::note(window(), error.readFailure());
-        return false;
-    }
+    return readOrTell([this] { readAll(); }, Telling::EachTime);
 }
 
 void DataGrid::setFirstPageThroughKeysOnly(bool only)

@@ -57,10 +57,12 @@ class QTableView;
 // holding text (or the widest one when the last holds numbers). Once the
 // operator sizes a column by hand the grid keeps the widths.
 //
-// Use: give the columns, then load a select; read the current row by field.
+// Use: give the columns, then load a select (a list window through
+// loadOrTell, which tells the operator of a list that cannot be read); read
+// the current row by field.
 //     grid->setColumns({{"会员编号", "CardNO", DataGrid::Text, "记录数:"},
 //                       {"发卡", "Behavior", DataGrid::Count}});
-//     grid->load("select * from MemberAddAndDelRecords where ...", {value});
+//     grid->loadOrTell("select * from MemberAddAndDelRecords where ...", {value});
 class DataGrid : public QWidget
 {
     Q_OBJECT
@@ -83,10 +85,10 @@ public:
     int frozenColumns() const;
 
     // Runs the select (values bound in order) and shows its rows in the order
-    // the database returns them; a failing select shows no rows and throws
-    // Db::Error. A row the database cannot read part way through the list is
-    // no end of it: the rows before it stay, the footers show no figure, and
-    // it throws Db::Error.
+    // the database returns them; a failing select shows no rows, the footers
+    // no figure, and throws Db::Error. A row the database cannot read part
+    // way through the list is no end of it: the rows before it stay, the
+    // footers show no figure, and it throws Db::Error.
     void load(const QString &sql, const QVariantList &params = {});
     // The same for a select of many rows, without holding up the window. The
     // select is read in another thread: its first page, shown as soon as it
@@ -107,14 +109,39 @@ public:
     // new load starts at the top of the list. A search asks the
     // database; a sort reads all rows first; an export streams them from the
     // database. No statement stays open between pages. A first page that
-    // fails within that moment throws Db::Error and shows no rows; later, it
-    // is told to the operator.
+    // fails within that moment throws Db::Error and shows no rows and no
+    // figures; later, it is told to the operator.
     // `keys`, when given, selects the key alone of the same rows in the same
     // order (with the same values) through an index: the first page is
     // looked for at once in the list's order and by the keys read through it
     // (the quicker when few rows match), and the first found is shown.
     void loadLazily(const QString &sql, const QVariantList &params = {}, const QString &key = QString(),
                     const QString &keys = QString());
+    // How a list window's load tells the operator of a list that could not be
+    // read whole.
+    enum class Telling {
+        EachTime, // at every load that fails
+        NewReason // not again while the loads fail for the reason told last
+                  // (a list re-run at each key typed); its footers still say it
+    };
+    // The load of every list window: load(), meeting a list that cannot be
+    // read whole as every list does: the rows read before the failure stay,
+    // the footers say "未能计算", and the operator reads why, once, in a note
+    // over the grid's window. True when the list was read whole.
+    bool loadOrTell(const QString &sql, const QVariantList &params = {}, Telling telling = Telling::EachTime);
+    // The same as loadOrTell() for a lazy load: a first page that cannot be
+    // read is told (the grid tells what fails later by itself); true when the
+    // first page shows or is on its way.
+    bool loadLazilyOrTell(const QString &sql, const QVariantList &params = {}, const QString &key = QString(),
+                          const QString &keys = QString());
+    // Whether the rows shown are the whole list: not after a load that could
+    // not be read to its end, nor while a lazy load's count is to come or
+    // after it failed. A window that works on all the rows (a total, a save
+    // of them) asks first.
+    bool isWhole() const;
+    // The text of a figure that could not be made ("未能计算"), as the footers
+    // show it.
+    static QString noFigure();
     // The first page is read by the keys alone, not also in the list's
     // order; tests set it.
     static void setFirstPageThroughKeysOnly(bool only);
@@ -217,6 +244,11 @@ private:
     // Shows the order a sort beside the window made, when it is there.
     void sorted();
 
+    // Runs a read of the rows; a refusal is told as `telling` says. True when
+    // it read.
+    bool readOrTell(const std::function<void()> &read, Telling telling);
+    // The footers say that the list could not be read whole, and why.
+    void showUncounted(const QString &reason);
     // Makes the footers' figures of the rows shown: a lazy load counts in
     // another thread, rows held whole are summed at once.
     void makeTotals();
@@ -255,4 +287,5 @@ private:
     int m_reads = 0;        // reads beside the window started so far
     bool m_loading = false; // within loadLazily()
     QString m_keysSelect;   // loadLazily's `keys`
+    QString m_toldFailure;  // the reason told of the last load, while the loads fail
 };
