@@ -67,12 +67,6 @@ namespace {
 
 constexpr char kReport[] = "ICSYSTEM_SCREEN_FIT_REPORT";
 
-// The items that open no window of their own: the counter (looked at in the
-// main window), the unattended terminal (asked first), leaving, the help
-// file, the password prompt.
-const QStringList kNoWindow = {QStringLiteral("N78"), QStringLiteral("N104"), QStringLiteral("N68"),
-                               QStringLiteral("N12"), QStringLiteral("N16")};
-
 // Looks at the windows that `open` shows: a modal window once it runs,
 // others once `open` returns; each is closed then. Adds what cannot be
 // reached to `found`, each line led by `name`.
@@ -120,13 +114,10 @@ QStringList unreachableInEveryWindow()
     for (const QString &part : unreachableParts(main))
         found << QStringLiteral("main window restored: ") + part;
 
-    for (QAction *top : main.mm1->actions()) {
-        for (QAction *item : top->menu()->actions()) {
-            if (item->isSeparator() || kNoWindow.contains(item->objectName()))
-                continue;
-            const auto open = [item] { item->trigger(); };
-            lookAt(item->objectName() + QLatin1Char(' ') + item->text(), open, found);
-        }
+    // the counter is looked at in the main window above
+    for (QAction *item : itemsOpeningAWindow(main)) {
+        const auto open = [item] { item->trigger(); };
+        lookAt(item->objectName() + QLatin1Char(' ') + item->text(), open, found);
     }
 
     QWidget *over = &main;
@@ -193,7 +184,6 @@ TEST(ScreenFitTest, EveryWindowCanBeReachedOnTheShopsScreens)
         // program's Chinese name.
         QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/screen-fit-XXXXXX"));
         const QString config = dir.filePath(QStringLiteral("screen.json"));
-        const QString report = dir.filePath(QStringLiteral("report.txt"));
         QFile file(config);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         const QJsonObject shop{{"name", "shop"},
@@ -206,23 +196,9 @@ TEST(ScreenFitTest, EveryWindowCanBeReachedOnTheShopsScreens)
         file.write(QJsonDocument(QJsonObject{{"screens", QJsonArray{shop}}}).toJson());
         file.close();
 
-        QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-        env.insert(QLatin1String(kReport), report);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=ScreenFitChild.OpensEveryWindow")});
-        if (!child.waitForFinished(100000)) {
-            child.kill();
-            child.waitForFinished();
-        }
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0);
-        QFile out(report);
-        ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << "the child reported";
-        QStringList lines = QString::fromUtf8(out.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList lines = reportOfChild(QStringLiteral("ScreenFitChild.OpensEveryWindow"), env, kReport, 100000);
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_EQ(lines.takeFirst(), rectText(screen.logical)) << "the screen the windows were shown on";
         EXPECT_EQ(lines, QStringList());
