@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n libsimpleini-dev libicu-dev
           libsqlite3-dev libcurl4-openssl-dev libxlsxwriter-dev libssl-dev libgtest-dev libgmock-dev libzip-dev sqlite3
-          libpcsclite-dev pcscd libccid vsmartcard-vpcd)
+          libpcsclite-dev pcscd libccid vsmartcard-vpcd xvfb openbox x11-utils)
 if [ "${1:-}" = "--fonts" ]; then
   packages+=(fonts-noto-cjk)
 fi

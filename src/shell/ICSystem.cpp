@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
@@ -312,9 +311,8 @@ void ICSystem::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
-        // first opened centred on the desktop
-        if (QScreen *desktop = screen())
-            move(desktop->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+        // first opened centred on the desktop, as every window shown without
+        // a place of its own (ScreenFit)
         FormShow();
     }
 }

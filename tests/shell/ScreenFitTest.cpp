@@ -58,12 +58,6 @@
 
 namespace {
 
-// The items that open no window of their own: the counter (looked at in the
-// main window), the unattended terminal (asked first), leaving, the help
-// file, the password prompt.
-const QStringList kNoWindow = {QStringLiteral("N78"), QStringLiteral("N104"), QStringLiteral("N68"),
-                               QStringLiteral("N12"), QStringLiteral("N16")};
-
 // Looks at the windows that `open` shows: a modal window once it runs,
 // others once `open` returns; each is closed then. Adds what cannot be
 // reached to `found`, each line led by `name`.
@@ -111,13 +105,10 @@ QStringList unreachableInEveryWindow()
     for (const QString &part : unreachableParts(main))
         found << QStringLiteral("main window restored: ") + part;
 
-    for (QAction *top : main.mm1->actions()) {
-        for (QAction *item : top->menu()->actions()) {
-            if (item->isSeparator() || kNoWindow.contains(item->objectName()))
-                continue;
-            const auto open = [item] { item->trigger(); };
-            lookAt(item->objectName() + QLatin1Char(' ') + item->text(), open, found);
-        }
+    // the counter is looked at in the main window above
+    for (QAction *item : itemsOpeningAWindow(main)) {
+        const auto open = [item] { item->trigger(); };
+        lookAt(item->objectName() + QLatin1Char(' ') + item->text(), open, found);
     }
 
     QWidget *over = &main;

@@ -30,12 +30,6 @@
 
 namespace {
 
-// The items that do something else than opening a window: the counter, the
-// unattended terminal (asked first), leaving, the help file, the password
-// prompt.
-const QStringList kNoWindow = {QStringLiteral("N78"), QStringLiteral("N104"), QStringLiteral("N68"),
-                               QStringLiteral("N12"), QStringLiteral("N16")};
-
 // The line edits of a window that are squeezed, as "name: width < needed",
 QStringList squeezedBoxes(QWidget &window)
 {
@@ -94,14 +88,10 @@ TEST_F(WindowBoxesTest, NoBoxIsSqueezedInAnyWindowOfTheMenu)
 {
     ICSystem main;
     int items = 0;
-    for (QAction *top : main.mm1->actions()) {
-        for (QAction *item : top->menu()->actions()) {
-            if (item->isSeparator() || kNoWindow.contains(item->objectName()))
-                continue;
-            ++items;
-            SCOPED_TRACE(item->text().toStdString());
-            atBothFonts(item->objectName(), [item] { item->trigger(); });
-        }
+    for (QAction *item : itemsOpeningAWindow(main)) {
+        ++items;
+        SCOPED_TRACE(item->text().toStdString());
+        atBothFonts(item->objectName(), [item] { item->trigger(); });
     }
     EXPECT_GT(items, 60);
 }

@@ -2,6 +2,8 @@
 // The shops' smallest screens, each given to a process of its own: a child of the test executable that runs one
 // test of a ...Child suite on the offscreen platform with a screen of that size, and reports to its parent.
 
+#include "WindowProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -47,15 +49,14 @@ inline void writeSmallScreenReport(const QStringList &lines)
 
 // Runs `childTest` ("Suite.Name") of this executable in a process of its own
 // on `screen`, expects it to end well (its failures are its own, printed
-// with its output), and returns the lines it reported: none when it wrote no
-// report.
+// with its output), and returns the lines it reported (a failure when it
+// reported nothing).
 inline QStringList runOnSmallScreen(const SmallScreen &screen, const QString &childTest)
 {
     // The platform reads its options as Latin-1: a path without the
     // program's Chinese name.
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/screen-fit-XXXXXX"));
     const QString config = dir.filePath(QStringLiteral("screen.json"));
-    const QString report = dir.filePath(QStringLiteral("report.txt"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly)) {
         ADD_FAILURE() << "cannot write " << config.toStdString();
@@ -71,21 +72,7 @@ inline QStringList runOnSmallScreen(const SmallScreen &screen, const QString &ch
     file.write(QJsonDocument(QJsonObject{{"screens", QJsonArray{shop}}}).toJson());
     file.close();
 
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-    env.insert(QLatin1String(kSmallScreenReport), report);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + childTest});
-    if (!child.waitForFinished(100000)) {
-        child.kill();
-        child.waitForFinished();
-    }
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0);
-    QFile out(report);
-    if (!out.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(out.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return reportOfChild(childTest, env, kSmallScreenReport, 100000);
 }

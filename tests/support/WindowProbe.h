@@ -1,6 +1,6 @@
 #pragma once
 // Looks at windows as shown: the grid's rows, a menu item's window, pictures, larger fonts, the wheel, what cannot be
-// reached.
+// reached, windows shown by a process of their own.
 
 #include "foundation/grid/DataGrid.h"
 #include "shell/ICSystem.h"
@@ -11,17 +11,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStringList>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWheelEvent>
@@ -43,6 +49,24 @@ inline QString captionOpenedBy(ICSystem &window, const QString &item)
     });
     window.mainMenu->item(item)->trigger();
     return opened;
+}
+
+// The items of the main menu that open a window, in menu order: all but the
+// separators and the items that do something else (the counter, the
+// unattended terminal, which asks first, leaving, the help file, the
+// password prompt).
+inline QList<QAction *> itemsOpeningAWindow(ICSystem &window)
+{
+    static const QStringList elsewhere = {QStringLiteral("N78"), QStringLiteral("N104"), QStringLiteral("N68"),
+                                          QStringLiteral("N12"), QStringLiteral("N16")};
+    QList<QAction *> items;
+    for (QAction *top : window.mm1->actions()) {
+        for (QAction *item : top->menu()->actions()) {
+            if (!item->isSeparator() && !elsewhere.contains(item->objectName()))
+                items << item;
+        }
+    }
+    return items;
 }
 
 // Calls `look` on the window that `open` shows: a modal window once it runs,
@@ -75,6 +99,33 @@ inline bool lookAtWhatOpens(const std::function<void()> &open, const std::functi
     }
     QApplication::processEvents();
     return opened;
+}
+
+// Runs `test` of this test executable (a suite whose name ends in Child) in
+// a process of its own, with `env` and, under `reportVariable`, the name of a
+// file for its report, for at most `ms` milliseconds; the lines it reported.
+// The process must end by itself, and well.
+inline QStringList reportOfChild(const QString &test, QProcessEnvironment env, const char *reportVariable, int ms)
+{
+    QTemporaryDir dir;
+    const QString report = dir.filePath(QStringLiteral("report.txt"));
+    env.insert(QLatin1String(reportVariable), report);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
+    if (!child.waitForFinished(ms)) {
+        child.kill();
+        child.waitForFinished();
+    }
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << test.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << test.toStdString();
+    QFile out(report);
+    if (!out.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << test.toStdString() << " reported nothing";
+        return {};
+    }
+    return QString::fromUtf8(out.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 // The rows of a grid as shown, the cells of each joined by "|".

@@ -28,8 +28,7 @@ void Image::showEvent(QShowEvent *event)
     const QPixmap pm = imgSimg->pixmap();
     if (!pm.isNull())
         setFixedSize(pm.size());
-    if (parentWidget())
-        move(parentWidget()->window()->geometry().center() - rect().center());
+    // centred on the window that opened it, as every dialog (ScreenFit)
     QDialog::showEvent(event);
 }
 

@@ -7,33 +7,63 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
+
+#include <cmath>
 
 namespace ScreenFit {
 
 namespace {
 
-// The room the window system's frame takes around `window`, across and
-// down: its own once the window system has drawn it; before that, the frame
-// of another window of the program on the screen (the window system draws
-// them alike), or else what Qt reckons for a dialog it places, 10 pixels
-// across and 40 down.
-QSize frameOf(const QWidget *window)
+// The window system's frame around `window`: none until the window system
+// has drawn it. Qt has it from the window manager once the window is shown
+// (_NET_FRAME_EXTENTS on X11); what the widget keeps of it may lag behind.
+QMargins drawnFrame(const QWidget *window)
 {
-    if (window->windowFlags() & Qt::FramelessWindowHint)
-        return QSize(0, 0);
-    const auto drawn = [](const QWidget *w) { return w->frameGeometry().size() - w->size(); };
-    if (!drawn(window).isNull())
-        return drawn(window);
+    const QWindow *handle = window->windowHandle();
+    if (handle && handle->isExposed())
+        return handle->frameMargins();
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+// The window with its frame, as far as the frame is drawn: before, where
+// the program put the window (Qt takes a window's position for its
+// frame's).
+QRect withFrame(const QWidget *window)
+{
+    return window->geometry().marginsAdded(drawnFrame(window));
+}
+
+bool frameless(const QWidget *window)
+{
+    return window->windowFlags() & Qt::FramelessWindowHint;
+}
+
+// The window system's frame around `window`: its own once the window system
+// has drawn it; before that, the frame of another window of the program on
+// the screen (the window system draws them alike), or else a title bar of
+// 35 pixels and 5 pixels around the rest, 10 pixels across and 40 down in
+// all, as Qt reckons for a dialog it places.
+QMargins frameOf(const QWidget *window)
+{
+    if (frameless(window))
+        return QMargins();
+    if (!drawnFrame(window).isNull())
+        return drawnFrame(window);
     for (const QWidget *other : QApplication::topLevelWidgets()) {
-        if (other != window && other->isVisible() && !drawn(other).isNull())
-            return drawn(other);
+        if (other != window && other->isVisible() && !drawnFrame(other).isNull())
+            return drawnFrame(other);
     }
-    return QSize(10, 40);
+    return QMargins(5, 35, 5, 5);
 }
 
 // Windows and dialogs the program places; not menus, lists' pop-ups, tool
@@ -43,6 +73,47 @@ bool placed(const QWidget *widget)
     const Qt::WindowType type = widget->windowType();
     return widget->isWindow() && (type == Qt::Window || type == Qt::Dialog)
            && !(widget->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+// A window shown without a place of its own opens centred: a dialog Qt
+// centres on its parent (on a frame it can only guess), the main window
+// and any other window. It is centred on the window that opened it (its
+// parent's window) while that is on the screen, else on its screen's free
+// area.
+QPoint openerCentre(const QWidget *window)
+{
+    const QWidget *opener = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (opener && opener->isVisible())
+        return withFrame(opener).center();
+    return window->screen()->availableGeometry().center();
+}
+
+// A window as it shows, until the window system has drawn its frame: then
+// it is fitted once more, on that frame, centred or with its frame where
+// the program put it.
+struct Showing
+{
+    QPointer<QWidget> window;
+    bool centred = false;
+    QPoint given;
+};
+
+QList<Showing> &awaitingFrame()
+{
+    static QList<Showing> windows;
+    return windows;
+}
+
+// Puts the window's frame at `at`, by placing its client area inside the
+// frame: Qt takes a move for the frame's, but until the window system has
+// drawn the frame Qt knows of none, and the client area would go there, the
+// frame, title bar and all, above it, beyond the screen's edge.
+void moveFrame(QWidget *window, const QPoint &at)
+{
+    const QMargins frame = frameOf(window);
+    const QRect client(at + QPoint(frame.left(), frame.top()), window->size());
+    if (client != window->geometry())
+        window->setGeometry(client);
 }
 
 // Puts the window's contents (its layout with the widgets in it, and any
@@ -87,6 +158,99 @@ QScrollArea *scrollContents(QWidget *window)
     if (focus)
         focus->setFocus();
     return scroll;
+}
+
+// Fits the window to the free area of its screen: its frame centred on what
+// it opens over when `centred`, else starting at `given`.
+void place(QWidget *window, bool centred, const QPoint &given)
+{
+    if (!placed(window))
+        return;
+    const QPoint centre = centred ? openerCentre(window) : window->geometry().center();
+    QScreen *screen = QApplication::screenAt(centre);
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins margins = frameOf(window);
+    // At a scale such as 150 % the window and its frame each round to whole
+    // pixels of the screen, which can make the frame a pixel larger than
+    // reckoned: a pixel is kept for that.
+    const qreal scale = screen->devicePixelRatio();
+    const int rounding = scale == std::floor(scale) ? 0 : 1;
+    const QSize frame(margins.left() + margins.right() + rounding, margins.top() + margins.bottom() + rounding);
+    const QSize room = area.size() - frame;
+    if (window->width() > room.width() || window->height() > room.height()) {
+        QSize size = window->size();
+        const QSize least = window->minimumSize();
+        if ((least.width() > room.width() || least.height() > room.height()) && window->layout()
+            && !qobject_cast<QMainWindow *>(window)) {
+            QScrollArea *scroll = scrollContents(window);
+            // Where the contents scroll one way only, the window leaves room
+            // beside them for that way's scroll bar, and they do not scroll
+            // the other way.
+            const QSize needed = scroll->widget()->minimumSizeHint();
+            const int barWidth = scroll->verticalScrollBar()->sizeHint().width();
+            const int barHeight = scroll->horizontalScrollBar()->sizeHint().height();
+            if (needed.height() > room.height() && needed.width() + barWidth <= room.width()) {
+                size.setWidth(qMax(size.width(), needed.width() + barWidth));
+                scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            }
+            if (needed.width() > room.width() && needed.height() + barHeight <= room.height()) {
+                size.setHeight(qMax(size.height(), needed.height() + barHeight));
+                scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            }
+        }
+        window->resize(size.boundedTo(room));
+    }
+    QRect outer(given, window->size() + frame);
+    if (centred)
+        outer.moveCenter(centre);
+    const QPoint at(qMax(area.left(), qMin(outer.left(), area.right() + 1 - outer.width())),
+                    qMax(area.top(), qMin(outer.top(), area.bottom() + 1 - outer.height())));
+    moveFrame(window, at);
+}
+
+// As a window shows: fitted on the frame it will likely get, and once more
+// when the window system has drawn it, then left where it is, to the
+// operator. A window without a place of its own is centred (a dialog that
+// Qt placed is not taken to have one).
+void shown(QWidget *window)
+{
+    if (!placed(window))
+        return;
+    const bool centred = !window->testAttribute(Qt::WA_Moved);
+    const QPoint given = withFrame(window).topLeft();
+    place(window, centred, given);
+    if (!frameless(window) && drawnFrame(window).isNull())
+        awaitingFrame().append({window, centred, given});
+}
+
+// Fits the window that waits for its frame once more, on that frame, as
+// soon as the window system shows it with the frame drawn: when its native
+// window (`receiver`) is exposed, or, where the frame comes later, moved or
+// resized. What the window system reports before it shows the window are
+// the places and sizes asked for on the way, not where it is.
+void frameDrawn(const QObject *receiver)
+{
+    QList<Showing> &awaiting = awaitingFrame();
+    for (qsizetype i = 0; i < awaiting.size(); ++i) {
+        QWidget *window = awaiting.at(i).window;
+        if (!window || (window != receiver && window->windowHandle() != receiver) || !window->windowHandle()
+            || !window->windowHandle()->isExposed() || drawnFrame(window).isNull())
+            continue;
+        const Showing showing = awaiting.takeAt(i);
+        place(window, showing.centred, showing.given);
+        return;
+    }
+}
+
+// A window hidden before its frame was drawn waits no more.
+void hidden(const QObject *receiver)
+{
+    awaitingFrame().removeIf(
+        [receiver](const Showing &showing) { return !showing.window || showing.window.data() == receiver; });
 }
 
 // The list box, number box or date box that a wheel event sent to `receiver`
@@ -138,52 +302,29 @@ bool arriving(QObject *receiver, QEvent *event)
 
 void delivered(QObject *receiver, QEvent *event)
 {
-    if (event->type() == QEvent::Show && !event->spontaneous() && receiver->isWidgetType())
-        fit(static_cast<QWidget *>(receiver));
+    switch (event->type()) {
+    case QEvent::Show:
+        if (!event->spontaneous() && receiver->isWidgetType())
+            shown(static_cast<QWidget *>(receiver));
+        break;
+    case QEvent::Expose:
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (!awaitingFrame().isEmpty())
+            frameDrawn(receiver);
+        break;
+    case QEvent::Hide:
+        if (!awaitingFrame().isEmpty())
+            hidden(receiver);
+        break;
+    default:
+        break;
+    }
 }
 
 void fit(QWidget *window)
 {
-    if (!placed(window))
-        return;
-    QScreen *screen = QApplication::screenAt(window->geometry().center());
-    if (!screen)
-        screen = window->screen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const QSize frame = frameOf(window);
-    const QSize room = area.size() - frame;
-    if (window->width() > room.width() || window->height() > room.height()) {
-        QSize size = window->size();
-        const QSize least = window->minimumSize();
-        if ((least.width() > room.width() || least.height() > room.height()) && window->layout()
-            && !qobject_cast<QMainWindow *>(window)) {
-            QScrollArea *scroll = scrollContents(window);
-            // Where the contents scroll one way only, the window leaves room
-            // beside them for that way's scroll bar, and they do not scroll
-            // the other way.
-            const QSize needed = scroll->widget()->minimumSizeHint();
-            const int barWidth = scroll->verticalScrollBar()->sizeHint().width();
-            const int barHeight = scroll->horizontalScrollBar()->sizeHint().height();
-            if (needed.height() > room.height() && needed.width() + barWidth <= room.width()) {
-                size.setWidth(qMax(size.width(), needed.width() + barWidth));
-                scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            }
-            if (needed.width() > room.width() && needed.height() + barHeight <= room.height()) {
-                size.setHeight(qMax(size.height(), needed.height() + barHeight));
-                scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            }
-        }
-        window->resize(size.boundedTo(room));
-    }
-    // The frame starts where the window's position says, whether the window
-    // system already drew it or will.
-    const QRect outer(window->pos(), window->size() + frame);
-    const QPoint at(qMax(area.left(), qMin(outer.left(), area.right() + 1 - outer.width())),
-                    qMax(area.top(), qMin(outer.top(), area.bottom() + 1 - outer.height())));
-    if (at != outer.topLeft())
-        window->move(at);
+    place(window, false, withFrame(window).topLeft());
 }
 
 } // namespace ScreenFit

@@ -10,7 +10,9 @@ class QWidget;
 // window larger than that area is made smaller, down to what its layout
 // needs; where its layout needs more, the window's contents scroll inside it.
 // Then its frame is moved wholly onto the area. A window that fits keeps the
-// size and the place it was given.
+// size and the place it was given; one shown without a place of its own
+// (the main window, a dialog) opens centred on the window that opened it,
+// or on the screen when none did.
 namespace ScreenFit {
 
 // The application hands every event here before the receiver has it; true
@@ -22,7 +24,8 @@ bool arriving(QObject *receiver, QEvent *event);
 
 // The application hands every event here once the receiver has had it: a
 // window is fitted as it shows, after its own show handler sized and placed
-// it, before the window system puts it on the screen.
+// it, before the window system puts it on the screen; and once more when the
+// window system has drawn its frame, whose size it could only guess before.
 void delivered(QObject *receiver, QEvent *event);
 
 // Fits a shown window again, after the program resized or moved it.
