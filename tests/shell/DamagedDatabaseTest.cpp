@@ -2,6 +2,7 @@
 #include "TestProgram.h"
 
 #include "admin/SystemUser.h"
+#include "admin/UnitName.h"
 #include "cashier/SelectProduct.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
@@ -9,16 +10,24 @@
 #include "foundation/grid/DataGrid.h"
 #include "goods/InventoryQuery.h"
 #include "goods/Product.h"
+#include "goods/ProductInfoAS.h"
+#include "goods/StockSummaries.h"
 #include "goods/SuppliersAdd.h"
+#include "members/AddMember.h"
 #include "members/MBlackList.h"
 #include "members/MemberLevelSetting.h"
 #include "members/MemberManagement2014.h"
+#include "points/PointConvert.h"
 #include "points/PointProSet.h"
+#include "prepaid/MemberMTDeposit.h"
 #include "reports/ConsumerQueries.h"
 #include "shell/ICSystem.h"
+#include "staff/AttendanceList.h"
 #include "staff/AttendanceSet.h"
 #include "staff/StaffAttendance.h"
+#include "staff/StaffInfo.h"
 #include "staff/StaffManagement.h"
+#include "staff/StaffRewardsAndPunishment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,6 +53,17 @@ protected:
 
     QString database() const { return program.file(QStringLiteral("DataBase/SoftBase.db")); }
     QString shown() const { return QDir::toNativeSeparators(database()); }
+    // Opens a sound file of its own (the bytes `sound`), damaged in `table`.
+    bool openDamaged(const QByteArray &sound, const char *table, DamagedFile::Where where) const
+    {
+        QFile::remove(database());
+        {
+            QFile f(database());
+            if (!f.open(QIODevice::WriteOnly) || f.write(sound) != sound.size())
+                return false;
+        }
+        return DamagedFile::damage(database(), table, where) && Db::open(database());
+    }
 };
 
 } // namespace
@@ -230,15 +250,7 @@ TEST_F(DamagedDatabaseTest, EveryListWindowKeepsTheRowsReadBeforeADamagedPageAnd
     };
     for (const DamagedList &list : lists) {
         SCOPED_TRACE(list.window);
-        // a sound file of its own each time, damaged in the list's table
-        QFile::remove(database());
-        {
-            QFile f(database());
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(sound);
-        }
-        ASSERT_TRUE(DamagedFile::damage(database(), list.table, list.where));
-        ASSERT_TRUE(Db::open(database()));
+        ASSERT_TRUE(openDamaged(sound, list.table, list.where));
         program.dialogs.clear();
         {
             const std::unique_ptr<QWidget> window(list.open());
@@ -268,6 +280,80 @@ TEST_F(DamagedDatabaseTest, EveryListWindowKeepsTheRowsReadBeforeADamagedPageAnd
                 filter->setText("KL");
                 EXPECT_GT(grid->rowCount(), 0);
                 EXPECT_EQ(program.dialogs.texts().size(), 1) << "the same reason is not said at every key";
+            }
+        }
+        Db::close();
+    }
+}
+
+namespace {
+
+// A window that fills its drop-down boxes, or a form, from a table with a
+// damaged first page.
+struct DamagedBoxes
+{
+    const char *window; // the window's title, for the trace
+    const char *table;  // the table whose page is damaged
+    std::function<QWidget *()> open;
+    std::function<void(QWidget *)> readAgain = nullptr; // the same read once more (a selection, a clear)
+};
+
+} // namespace
+
+// A window whose drop-down box or looked-up form cannot be read still opens,
+// and the operator reads why once, in one note, not again when the window
+// reads the same once more.
+TEST_F(DamagedDatabaseTest, EveryWindowWhoseBoxesCannotBeReadOpensAndSaysWhyOnce)
+{
+    Session::LoginUser = QStringLiteral("admin");
+    Db::exec("insert into StaffInfo(UID,StaffID,StaffName,DeptName,Duties,Status) "
+             "values('U1','S1','员工','前台','收银','在职')");
+    Db::exec("insert into UnitOfMeasurement(MTypes,Units) values('部门设置','前台')");
+    Db::close();
+    const QByteArray sound = DamagedFile::bytes(database());
+
+    const QList<DamagedBoxes> windows = {
+        {"积分兑换", "PointProSet", [] { return new PointConvert; },
+         [](QWidget *w) { static_cast<PointConvert *>(w)->btn6Click(); }},
+        {"计次充值", "RechargeWay", [] { return new MemberMTDeposit; }},
+        {"会员开卡", "MembershipLevel", [] { return new AddMember; }},
+        {"员工考勤", "AttendanceSet", [] { return new StaffAttendance; },
+         [](QWidget *w) { static_cast<StaffAttendance *>(w)->cbb1Click(); }},
+        {"员工档案 添加", "UnitOfMeasurement",
+         [] {
+             StaffInfo::SetInfo = 0;
+             return new StaffInfo;
+         }},
+        {"员工档案 修改", "StaffInfo",
+         [] {
+             StaffInfo::SetInfo = -1;
+             StaffInfo::UID = QStringLiteral("U1");
+             return new StaffInfo;
+         }},
+        {"员工奖惩", "StaffInfo", [] { return new StaffRewardsAndPunishment; }},
+        {"考勤明细", "StaffInfo", [] { return new DateRangeList(AttendanceList::description()); }},
+        {"商品资料 添加", "ProductType",
+         [] {
+             ProductInfoAS::IsSet = false;
+             return new ProductInfoAS;
+         }},
+        {"商品入库汇总报表", "Suppliers",
+         [] { return new DateRangeList(StockSummaries::CommodityWarehousing_CommodityMode()); }},
+        {"单位信息", "UnitInfo", [] { return new UnitName; }},
+    };
+    for (const DamagedBoxes &shown : windows) {
+        SCOPED_TRACE(shown.window);
+        ASSERT_TRUE(openDamaged(sound, shown.table, DamagedFile::FirstPage));
+        program.dialogs.clear();
+        {
+            const std::unique_ptr<QWidget> window(shown.open());
+            window->show();
+            QApplication::processEvents();
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_EQ(program.dialogs.texts(), QStringList({"对不起, 查询失败! " + Db::damageRefusal()}));
+            if (shown.readAgain) {
+                shown.readAgain(window.get());
+                EXPECT_EQ(program.dialogs.texts().size(), 1) << "the same reason is not said again";
             }
         }
         Db::close();

@@ -90,10 +90,7 @@ void UnitName::showEvent(QShowEvent *event)
 void UnitName::FormShow()
 {
     std::optional<QVariantMap> row;
-    try {
-        row = Db::row(QStringLiteral("select * from UnitInfo"));
-    } catch (const Db::Error &) {
-    }
+    Dialogs::readOrTell(this, [&row] { row = Db::row(QStringLiteral("select * from UnitInfo")); });
     const auto field = [&](const char *name) {
         return row ? row->value(QString::fromLatin1(name)).toString() : QString();
     };

@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include "TimerDlg.h"
+#include "foundation/Database.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -73,6 +74,22 @@ void warning(QWidget *parent, const QString &text, const QString &caption)
     if (hooked(Kind::Warning, caption, text, answer))
         return;
     messageBox(parent, QMessageBox::Warning, text, caption, false);
+}
+
+bool readOrTell(QWidget *parent, const std::function<void()> &read, QString *toldReason)
+{
+    try {
+        read();
+        if (toldReason)
+            toldReason->clear();
+        return true;
+    } catch (const Db::Error &error) {
+        if (!toldReason || error.reason() != *toldReason)
+            note(parent, error.readFailure());
+        if (toldReason)
+            *toldReason = error.reason();
+        return false;
+    }
 }
 
 void tell(QWidget *parent, const OperatorNote &note)

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class QWidget;
 
 // Every message box, question, input prompt and file picker of the program
@@ -48,6 +50,14 @@ void warning(QWidget *parent, const QString &text, const QString &caption = QStr
 // note() or warning(), under its own caption or the kind's. Nothing for an
 // empty note.
 void tell(QWidget *parent, const OperatorNote &note);
+// Runs a read that fills what the operator works with (a list, a drop-down
+// box, the data a form looks up). When the database refuses it, the operator
+// reads why in a note over `parent` (Db::Error::readFailure()) and false comes
+// back; what the read filled before the refusal stays. With `toldReason`, a
+// read repeated at each key or selection tells a reason only when it is not
+// the one told last: the reason told is kept there, and a read that succeeds
+// clears it.
+bool readOrTell(QWidget *parent, const std::function<void()> &read, QString *toldReason = nullptr);
 // The plain message dialog (OK, no icon), captioned with the application
 // title unless a caption is given.
 void plain(QWidget *parent, const QString &text, const QString &caption = QString());

@@ -199,11 +199,13 @@ void Product::btn2Click()
     if (DBGridEh1->rowCount() == 0)
         return;
     std::optional<QVariantMap> product;
-    try {
-        product = Db::row(QStringLiteral("select * from ProductInfo where rowid=?"),
-                          {DBGridEh1->currentValue(QStringLiteral("RowKey"))});
-    } catch (const Db::Error &) {
-    }
+    // A product that cannot be read is told, and the rows shown stay as they
+    // are rather than be read again to a second note.
+    if (!Dialogs::readOrTell(this, [&product, this] {
+            product = Db::row(QStringLiteral("select * from ProductInfo where rowid=?"),
+                              {DBGridEh1->currentValue(QStringLiteral("RowKey"))});
+        }))
+        return;
     if (product) {
         ProductInfoAS::IsSet = true;
         ProductInfoAS dialog(this);

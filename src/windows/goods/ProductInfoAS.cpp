@@ -125,16 +125,15 @@ ProductInfoAS::ProductInfoAS(QWidget *parent) : QDialog(parent)
     layout->addLayout(buttons);
 
     // The lists are there before an opener fills the boxes.
-    try {
+    // The lists stay as far as they were read.
+    Dialogs::readOrTell(this, [this] {
         for (const QVariantMap &row : Db::rows(QStringLiteral("select * from ProductType")))
             if (row.value(QStringLiteral("ProType")).toString() != ProductCategories::rootName())
                 cbb1->addItem(row.value(QStringLiteral("ProType")).toString());
         for (const QVariantMap &row :
              Db::rows(QStringLiteral("select * from UnitOfMeasurement where MTypes=?"), {QStringLiteral("计量单位")}))
             cbb2->addItem(row.value(QStringLiteral("Units")).toString());
-    } catch (const Db::Error &) {
-        // the lists stay as far as they were read
-    }
+    });
     cbb1->setCurrentIndex(-1);
     cbb2->setCurrentIndex(-1);
     lblNoTypes->setVisible(cbb1->count() == 0);

@@ -500,16 +500,15 @@ HeaderDialog::HeaderDialog(const Kind &kind, const HeaderTexts &texts, bool &isS
     layout->addLayout(buttons);
 
     // The lists are filled before a caller shows a header in them.
-    try {
+    // An unreadable list stays as far as it came.
+    Dialogs::readOrTell(this, [this] {
         for (const QVariantMap &row : Db::rows(QStringLiteral("select Units from UnitOfMeasurement where MTypes=? order by rowid"),
                                                {m_kind.modeCategory}))
             cbb1->addItem(row.value(QStringLiteral("Units")).toString());
         cbb2->addItem(QStringLiteral("admin"));
         for (const QVariantMap &row : Db::rows(QStringLiteral("select StaffName from StaffInfo order by rowid")))
             cbb2->addItem(row.value(QStringLiteral("StaffName")).toString());
-    } catch (const Db::Error &) {
-        // an unreadable list stays as far as it came
-    }
+    });
     cbb1->setCurrentIndex(-1);
     cbb2->setCurrentIndex(-1);
 
@@ -621,12 +620,12 @@ LineDialog::LineDialog(const Kind &kind, const LineTexts &texts, const QString &
     if (kind.hasSupplier) {
         form->addRow(QStringLiteral("供应商："), cbbS);
         form->addRow(QStringLiteral("生产日期："), dtpD);
-        try {
+        // An unreadable list stays as far as it came: the confirm then asks
+        // for a supplier.
+        Dialogs::readOrTell(this, [this] {
             for (const QVariantMap &row : Db::rows(QStringLiteral("select VendorName from Suppliers order by rowid")))
                 cbbS->addItem(row.value(QStringLiteral("VendorName")).toString());
-        } catch (const Db::Error &) {
-            // an unreadable list stays empty: the confirm then asks for a supplier
-        }
+        });
     } else {
         cbbS->hide();
         dtpD->hide();

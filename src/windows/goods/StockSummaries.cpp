@@ -1,6 +1,7 @@
 #include "StockSummaries.h"
 
 #include "foundation/Database.h"
+#include "foundation/Dialogs.h"
 #include "shared/ProductCategories.h"
 
 #include <QComboBox>
@@ -8,6 +9,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+
+#include <memory>
 
 namespace StockSummaries {
 
@@ -31,13 +34,16 @@ QString columnOf(const QString &field)
     return QStringLiteral("RKMode");
 }
 
-// Refills the value list for the chosen field; a field without values
-// keeps the list it had.
-void cbb1Click(const DateRangeList &list)
+// Refills the value list for the chosen field; a field without values, or
+// whose values cannot be read, keeps the list it had. A reason is told once
+// while the reads fail for it (`toldReason`).
+void cbb1Click(DateRangeList &list, QString *toldReason)
 {
     auto *cbb1 = list.findChild<QComboBox *>(QStringLiteral("cbb1"));
     auto *cbb2 = list.findChild<QComboBox *>(QStringLiteral("cbb2"));
-    const QStringList items = values(cbb1->currentText());
+    QStringList items;
+    Dialogs::readOrTell(
+        &list, [&items, cbb1] { items = values(cbb1->currentText()); }, toldReason);
     if (!items.isEmpty()) {
         cbb2->clear();
         cbb2->addItems(items);
@@ -82,8 +88,10 @@ std::function<void(DateRangeList &)> fieldAndValue(const QStringList &fields)
         row->insertWidget(1, cbb1);
         row->insertWidget(2, new QLabel(QStringLiteral("值："), list.grpFilter));
         row->insertWidget(3, cbb2);
-        cbb1Click(list);
-        QObject::connect(cbb1, &QComboBox::currentIndexChanged, &list, [&list] { cbb1Click(list); });
+        auto toldReason = std::make_shared<QString>();
+        cbb1Click(list, toldReason.get());
+        QObject::connect(cbb1, &QComboBox::currentIndexChanged, &list,
+                         [&list, toldReason] { cbb1Click(list, toldReason.get()); });
         list.installEventFilter(new FocusOnShow(&list, cbb2));
     };
 }
@@ -137,21 +145,17 @@ Description byProduct(const char *unit, const char *caption, const QString &head
 QStringList values(const QString &field)
 {
     QStringList items;
-    try {
-        if (field == QStringLiteral("供应商")) {
-            for (const QVariantMap &row : Db::rows(QStringLiteral("select VendorName from Suppliers order by rowid")))
-                items << row.value(QStringLiteral("VendorName")).toString();
-        } else if (field == QStringLiteral("商品类别")) {
-            for (const QVariantMap &row : Db::rows(QStringLiteral("select ProType from ProductType order by ID")))
-                if (row.value(QStringLiteral("ProType")).toString() != ProductCategories::rootName())
-                    items << row.value(QStringLiteral("ProType")).toString();
-        } else {
-            for (const QVariantMap &row : Db::rows(
-                     QStringLiteral("select Units from UnitOfMeasurement where MTypes=? order by rowid"), {field}))
-                items << row.value(QStringLiteral("Units")).toString();
-        }
-    } catch (const Db::Error &) {
-        // an unreadable list leaves the box as it was
+    if (field == QStringLiteral("供应商")) {
+        for (const QVariantMap &row : Db::rows(QStringLiteral("select VendorName from Suppliers order by rowid")))
+            items << row.value(QStringLiteral("VendorName")).toString();
+    } else if (field == QStringLiteral("商品类别")) {
+        for (const QVariantMap &row : Db::rows(QStringLiteral("select ProType from ProductType order by ID")))
+            if (row.value(QStringLiteral("ProType")).toString() != ProductCategories::rootName())
+                items << row.value(QStringLiteral("ProType")).toString();
+    } else {
+        for (const QVariantMap &row :
+             Db::rows(QStringLiteral("select Units from UnitOfMeasurement where MTypes=? order by rowid"), {field}))
+            items << row.value(QStringLiteral("Units")).toString();
     }
     return items;
 }

@@ -14,7 +14,8 @@ const DateRangeList::Description &CommodityWarehousing_WarehousingMode();
 const DateRangeList::Description &CommodityOutOfLibrary_CommodityMode();
 const DateRangeList::Description &CommodityOutOfLibrary_OutOfLibraryMode();
 
-// The values the "值：" box lists for a field of the "查询字段：" list.
+// The values the "值：" box lists for a field of the "查询字段：" list;
+// throws Db::Error.
 QStringList values(const QString &field);
 
 } // namespace StockSummaries

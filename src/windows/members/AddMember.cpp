@@ -221,15 +221,14 @@ void AddMember::loadLevels(QComboBox *levels, QComboBox *discounts)
 {
     levels->clear();
     discounts->clear();
-    try {
+    Dialogs::readOrTell(levels->window(), [&] {
         // The level added last comes first.
         for (const QVariantMap &level :
              Db::rows(QStringLiteral("select MLevel, Discount from MembershipLevel order by ID desc"))) {
             discounts->addItem(level.value(QStringLiteral("Discount")).toString());
             levels->addItem(level.value(QStringLiteral("MLevel")).toString());
         }
-    } catch (const Db::Error &) {
-    }
+    });
     levels->setCurrentIndex(levels->count() > 0 ? 0 : -1);
     discounts->setCurrentIndex(discounts->count() > 0 ? 0 : -1);
 }

@@ -180,13 +180,12 @@ void MemberInfoSet::loadLists()
     const QSignalBlocker discounts(cbbDiscount);
     cbbLevels->clear();
     cbbDiscount->clear();
-    try {
+    Dialogs::readOrTell(this, [this] {
         for (const QVariantMap &level : Db::rows(QStringLiteral("select * from MembershipLevel order by ID desc"))) {
             cbbLevels->addItem(level.value(QStringLiteral("MLevel")).toString());
             cbbDiscount->addItem(level.value(QStringLiteral("Discount")).toString());
         }
-    } catch (const Db::Error &) {
-    }
+    });
     cbbLevels->setCurrentIndex(-1);
     cbbDiscount->setCurrentIndex(-1);
 }

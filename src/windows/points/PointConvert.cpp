@@ -2,6 +2,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
+#include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/Session.h"
 
@@ -61,11 +62,9 @@ PointConvert::PointConvert(QWidget *parent) : MemberCardWindow(parent, setup())
 
 void PointConvert::loadGifts()
 {
-    try {
-        m_gifts = Db::rows(QStringLiteral("select * from PointProSet"));
-    } catch (const Db::Error &) {
+    if (!Dialogs::readOrTell(
+            this, [this] { m_gifts = Db::rows(QStringLiteral("select * from PointProSet")); }, &m_toldReason))
         m_gifts.clear();
-    }
     const QSignalBlocker blocker(cbb2);
     for (QComboBox *box : {cbb1, cbb2, cbb3, cbb4, cbb5})
         box->clear();

@@ -38,4 +38,5 @@ protected:
 private:
     void loadGifts();
     QList<QVariantMap> m_gifts;
+    QString m_toldReason; // why the gift list could not be read, once told
 };

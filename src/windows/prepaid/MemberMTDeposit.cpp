@@ -3,6 +3,7 @@
 #include "foundation/Widgets.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
+#include "foundation/Dialogs.h"
 #include "foundation/Decimal.h"
 #include "foundation/PointsRule.h"
 #include "foundation/ReceiptPrinting.h"
@@ -73,10 +74,8 @@ MemberMTDeposit::MemberMTDeposit(QWidget *parent) : MemberCardWindow(parent, set
 void MemberMTDeposit::loadLists()
 {
     QList<QVariantMap> packages;
-    try {
-        packages = Db::rows(QStringLiteral("select * from RechargeWay"));
-    } catch (const Db::Error &) {
-    }
+    Dialogs::readOrTell(
+        this, [&packages] { packages = Db::rows(QStringLiteral("select * from RechargeWay")); }, &m_toldReason);
     const QSignalBlocker block(cbb1);
     cbb1->clear();
     cbb2->clear();
@@ -95,10 +94,13 @@ void MemberMTDeposit::cbb1Change()
     edt11->clear();
     std::optional<QVariantMap> package;
     if (cbb2->currentIndex() >= 0) {
-        try {
-            package = Db::row(QStringLiteral("select * from RechargeWay where ID=?"), {cbb2->currentText().toLongLong()});
-        } catch (const Db::Error &) {
-        }
+        Dialogs::readOrTell(
+            this,
+            [&package, this] {
+                package = Db::row(QStringLiteral("select * from RechargeWay where ID=?"),
+                                  {cbb2->currentText().toLongLong()});
+            },
+            &m_toldReason);
     }
     if (package) {
         edt7->setText(package->value(QStringLiteral("Times1")).toString());

@@ -26,4 +26,7 @@ public slots:
 protected:
     void loadLists() override;
     QWidget *inputBox() override;
+
+private:
+    QString m_toldReason; // why the packages could not be read, once told
 };

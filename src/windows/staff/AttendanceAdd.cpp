@@ -71,10 +71,7 @@ void AttendanceAdd::showEvent(QShowEvent *event)
 
 void AttendanceAdd::FormShow()
 {
-    try {
-        cbb1->addItems(StaffInfo::dictionary(QStringLiteral("班次设置")));
-    } catch (const Db::Error &) {
-    }
+    Dialogs::readOrTell(this, [this] { cbb1->addItems(StaffInfo::dictionary(QStringLiteral("班次设置"))); });
     cbb1->setCurrentIndex(cbb1->count() ? 0 : -1);
     dtp1->setFocus();
 }

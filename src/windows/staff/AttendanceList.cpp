@@ -2,6 +2,7 @@
 
 #include "StaffManagement.h"
 #include "foundation/Database.h"
+#include "foundation/Dialogs.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -27,12 +28,11 @@ void addNameBox(DateRangeList &list)
     cbb1->setObjectName(QStringLiteral("cbb1"));
     cbb1->setEditable(true);
     cbb1->setMinimumWidth(120);
-    try {
+    Dialogs::readOrTell(&list, [cbb1] {
         for (const QVariantMap &row :
              Db::rows(QStringLiteral("select * from StaffInfo where Status=?"), {StaffManagement::onDuty()}))
             cbb1->addItem(row.value(QStringLiteral("StaffName")).toString());
-    } catch (const Db::Error &) {
-    }
+    });
     cbb1->setCurrentIndex(-1);
     cbb1->setEditText(QString());
     const int afterDates = list.filterRow()->indexOf(list.dtp2) + 1;

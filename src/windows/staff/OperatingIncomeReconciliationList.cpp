@@ -77,13 +77,12 @@ void OperatingIncomeReconciliationList::showEvent(QShowEvent *event)
 
 void OperatingIncomeReconciliationList::FormShow()
 {
-    try {
+    Dialogs::readOrTell(this, [this] {
         cbb1->addItems(StaffInfo::dictionary(QStringLiteral("收支项目")));
         for (const QVariantMap &row :
              Db::rows(QStringLiteral("select * from StaffInfo where Status=?"), {StaffManagement::onDuty()}))
             cbb3->addItem(row.value(QStringLiteral("StaffName")).toString());
-    } catch (const Db::Error &) {
-    }
+    });
     cbb1->setCurrentIndex(cbb1->count() ? 0 : -1);
     cbb3->setCurrentIndex(cbb3->count() ? 0 : -1);
     cbb2->addItems({QStringLiteral("收入"), QStringLiteral("支出")});

@@ -148,10 +148,8 @@ void StaffAttendance::FormShow()
     // The clock shows the time at once, not only after the first tick.
     tmr1Timer();
     QList<QVariantMap> shifts;
-    try {
-        shifts = Db::rows(QStringLiteral("select * from AttendanceSet"));
-    } catch (const Db::Error &) {
-    }
+    Dialogs::readOrTell(
+        this, [&shifts] { shifts = Db::rows(QStringLiteral("select * from AttendanceSet")); }, &m_toldReason);
     if (!shifts.isEmpty()) {
         takeShift(shifts.first());
         for (const QVariantMap &row : shifts)
@@ -182,11 +180,14 @@ void StaffAttendance::tmr1Timer()
 
 void StaffAttendance::cbb1Click()
 {
-    try {
-        if (const auto row = Db::row(QStringLiteral("select * from AttendanceSet where StaffName=?"), {cbb1->currentText()}))
-            takeShift(*row);
-    } catch (const Db::Error &) {
-    }
+    Dialogs::readOrTell(
+        this,
+        [this] {
+            if (const auto row = Db::row(QStringLiteral("select * from AttendanceSet where StaffName=?"),
+                                         {cbb1->currentText()}))
+                takeShift(*row);
+        },
+        &m_toldReason);
     edt1->setFocus();
 }
 

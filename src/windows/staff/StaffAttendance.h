@@ -59,4 +59,5 @@ private:
     void openGrid();
     void clearStaff();
     bool m_shown = false;
+    QString m_toldReason; // why the shift list could not be read, once told
 };

@@ -135,11 +135,14 @@ void StaffInfo::showEvent(QShowEvent *event)
 
 void StaffInfo::FormShow()
 {
-    try {
-        cbb2->addItems(dictionary(QStringLiteral("部门设置")));
-        cbb3->addItems(dictionary(QStringLiteral("职务设置")));
-    } catch (const Db::Error &) {
-    }
+    QString told; // a reason told for the lists is not told again for the staff member
+    Dialogs::readOrTell(
+        this,
+        [this] {
+            cbb2->addItems(dictionary(QStringLiteral("部门设置")));
+            cbb3->addItems(dictionary(QStringLiteral("职务设置")));
+        },
+        &told);
     cbb2->setCurrentIndex(-1);
     cbb3->setCurrentIndex(-1);
 
@@ -152,10 +155,8 @@ void StaffInfo::FormShow()
 
     btn2->setText(QStringLiteral("修  改 (&S)"));
     std::optional<QVariantMap> row;
-    try {
-        row = Db::row(QStringLiteral("select * from StaffInfo where UID=?"), {UID});
-    } catch (const Db::Error &) {
-    }
+    Dialogs::readOrTell(
+        this, [&row] { row = Db::row(QStringLiteral("select * from StaffInfo where UID=?"), {UID}); }, &told);
     edt4->setText(UID);
     edt4->setEnabled(false);
     if (!row)

@@ -91,14 +91,13 @@ void StaffRewardsAndPunishment::showEvent(QShowEvent *event)
 
 void StaffRewardsAndPunishment::FormShow()
 {
-    try {
+    Dialogs::readOrTell(this, [this] {
         for (const QVariantMap &row :
              Db::rows(QStringLiteral("select * from StaffInfo where Status=?"), {StaffManagement::onDuty()})) {
             cbb1->addItem(row.value(QStringLiteral("StaffID")).toString());
             cbb2->addItem(row.value(QStringLiteral("StaffName")).toString());
         }
-    } catch (const Db::Error &) {
-    }
+    });
     cbb2->setCurrentIndex(cbb2->count() ? 0 : -1);
     cbb2Click();
     cbb3Click();

@@ -189,16 +189,9 @@ bool DataGrid::loadLazilyOrTell(const QString &sql, const QVariantList &params, 
 
 bool DataGrid::readOrTell(const std::function<void()> &read, Telling telling)
 {
-    try {
-        read();
+    if (telling == Telling::EachTime)
         m_toldFailure.clear();
-        return true;
-    } catch (const Db::Error &error) {
-        if (telling == Telling::EachTime || error.reason() != m_toldFailure)
-            Dialogs::note(window(), error.readFailure());
-        m_toldFailure = error.reason();
-        return false;
-    }
+    return Dialogs::readOrTell(window(), read, &m_toldFailure);
 }
 
 void DataGrid::showUncounted(const QString &reason)
