@@ -3,6 +3,7 @@
 // window, not the list box under the pointer; a window keeps the box it put
 // the focus in, and its default button.
 
+#include "PrivateDesktop.h"
 #include "SmallScreen.h"
 #include "TestProgram.h"
 #include "WindowProbe.h"
@@ -18,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -47,8 +49,7 @@ TEST(FittedWindowChild, WheelInTheSystemSettings)
     TestProgram program;
     SystemConfiguration window;
     window.show();
-    QApplication::processEvents();
-    ASSERT_TRUE(window.isActiveWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("screenFitScroll"));
     ASSERT_NE(scroll, nullptr) << "the window scrolls on this screen";
     QScrollBar *bar = scroll->verticalScrollBar();
@@ -90,6 +91,31 @@ TEST(FittedWindowTest, TheShiftHandOverKeepsItsFocusOnTheShopsScreens)
     }
 }
 
+// The same two windows on a real desktop, where a window manager frames and
+// activates them (an X server and openbox of the test's own): 收银交班 keeps
+// its focus on both screens, the wheel scrolls 系统参数配置 on 1366 x 768.
+TEST(FittedWindowTest, OnARealDesktopTheFocusStaysAndTheWheelScrolls)
+{
+    for (const SmallScreen &screen : SmallScreens) {
+        SCOPED_TRACE(screen.name);
+        PrivateDesktop desktop(QSize(screen.width, screen.height));
+        ASSERT_TRUE(desktop.failure.isEmpty()) << desktop.failure.toStdString();
+        const QByteArray scale = QByteArray::number(screen.dpi / 96.0);
+        const QProcessEnvironment env = desktop.environment(screen.dpi == 96 ? nullptr : scale.constData());
+        QStringList lines =
+            reportOfChild(QStringLiteral("FittedWindowChild.ShiftHandOverFocus"), env, kSmallScreenReport, 100000);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.takeFirst(), rectText(screen.logical));
+        EXPECT_TRUE(lines.contains(QStringLiteral("larger font: scrolls")))
+            << lines.join(QStringLiteral("; ")).toStdString();
+        if (&screen == &SmallScreens[0]) {
+            EXPECT_EQ(reportOfChild(QStringLiteral("FittedWindowChild.WheelInTheSystemSettings"), env,
+                                    kSmallScreenReport, 100000),
+                      QStringList{rectText(screen.logical)});
+        }
+    }
+}
+
 // The child of the test above: the screen, then whether the window scrolled
 // with each font.
 TEST(FittedWindowChild, ShiftHandOverFocus)
@@ -101,7 +127,7 @@ TEST(FittedWindowChild, ShiftHandOverFocus)
     atDefaultAndLargerFont([&](double scale) {
         Shift window;
         window.show();
-        QApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         const bool scrolls = window.findChild<QScrollArea *>(QStringLiteral("screenFitScroll")) != nullptr;
         lines << (scale == 1.0 ? QStringLiteral("default font: ") : QStringLiteral("larger font: "))
                      + (scrolls ? QStringLiteral("scrolls") : QStringLiteral("fits"));
