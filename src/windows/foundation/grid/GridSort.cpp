@@ -1,11 +1,17 @@
-// Sorting a lazy load read by keys beside the window (see GridSort.h).
+// Sorting the grid by a title: the rows held in the window, or a lazy load
+// read by keys beside the window (see GridSort.h).
 #include "GridSort.h"
 
+#include "DataGrid.h"
 #include "GridModel.h"
 #include "GridReads.h"
 #include "foundation/Database.h"
+#include "foundation/Dialogs.h"
 
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QSignalBlocker>
+#include <QTableView>
 #include <QThread>
 
 #include <exception>
@@ -124,4 +130,106 @@ std::optional<GridSort::Order> GridSort::take()
     if (sorting->made.ok)
         m_terms = sorting->terms;
     return std::move(sorting->made);
+}
+
+// The grid's side of a sort: the title clicked, the arrow, the rows put in
+// their new order with the current row kept.
+
+void DataGrid::setSortingByTitle(bool on)
+{
+    m_sortByTitle = on;
+    for (QTableView *view : {m_view, frozenView()})
+        if (view)
+            view->horizontalHeader()->setSortIndicatorShown(on);
+}
+
+void DataGrid::showSortOrder()
+{
+    // The header turns its arrow at every click by itself: it shows the
+    // order the rows are in, nothing else.
+    for (QTableView *view : {m_view, frozenView()})
+        if (view)
+            view->horizontalHeader()->setSortIndicator(m_sortColumn, m_sortOrder);
+}
+
+void DataGrid::titleClick(int column)
+{
+    if (column < 0 || column >= columns().size())
+        return;
+    const Qt::SortOrder order = (column == m_sortColumn && m_sortOrder == Qt::DescendingOrder)
+                                    ? Qt::AscendingOrder
+                                    : Qt::DescendingOrder;
+    sortBy(column, order);
+}
+
+void DataGrid::sortBy(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= columns().size())
+        return;
+    // Rows still to come have no order to change.
+    if (m_model->waiting()) {
+        showSortOrder();
+        return;
+    }
+    // A long list read by keys is sorted by the database beside the window.
+    if (m_model->isLazy() && !m_model->key().isEmpty()) {
+        if (m_sort->start(*m_model, column, order))
+            sorted();
+        else
+            showSortOrder(); // the arrow shows the order the rows are in until then
+        return;
+    }
+    // A sort needs every row; when they cannot be read the order stays.
+    if (!fetchAll()) {
+        showSortOrder();
+        return;
+    }
+    m_sortColumn = column;
+    m_sortOrder = order;
+    m_model->sortRows(columns().at(column).field, order);
+    showSortOrder();
+    // The current row went with its record to its new place: what is shown
+    // for the current row is shown again.
+    const int row = currentRow();
+    if (row >= 0) {
+        m_view->scrollTo(m_model->index(row, 0));
+        emit currentRowChanged(row);
+    }
+}
+
+void DataGrid::sorted()
+{
+    // Rows shown in a wait for another program could not be read.
+    if (Db::waiting()) {
+        Db::afterWait(this, [this] { sorted(); });
+        return;
+    }
+    std::optional<GridSort::Order> made = m_sort->take();
+    if (!made)
+        return;
+    if (!made->ok) {
+        if (!made->failure.isEmpty())
+            Dialogs::note(window(), made->failure); // the order stays
+        showSortOrder();
+        return;
+    }
+    // The current row goes with its record to its new place.
+    const int row = currentRow();
+    const QVariant current = row >= 0 ? m_model->value(row, m_model->key()) : QVariant();
+    const int count = int(made->keys.size());
+    m_model->setOrder(made->sql, std::move(made->keys));
+    growRows(count, true);
+    m_sortColumn = made->column;
+    m_sortOrder = made->order;
+    showSortOrder();
+    if (current.isValid()) {
+        const int moved = m_model->rowOfKey(current.toLongLong());
+        {
+            const QSignalBlocker quiet(this); // told once, below
+            setCurrentRow(moved);
+        }
+        if (moved >= 0)
+            m_view->scrollTo(m_model->index(moved, 0));
+        emit currentRowChanged(moved);
+    }
 }
