@@ -9,6 +9,7 @@
 #pragma once
 #include "GridColumn.h"
 #include "GridFigures.h"
+#include "foundation/Dialogs.h"
 
 #include <QList>
 #include <QString>
@@ -287,5 +288,5 @@ private:
     int m_reads = 0;        // reads beside the window started so far
     bool m_loading = false; // within loadLazily()
     QString m_keysSelect;   // loadLazily's `keys`
-    QString m_toldFailure;  // the reason told of the last load, while the loads fail
+    Dialogs::RepeatedRead m_toldFailure; // the list's loads: a reason told once while they fail for it
 };
