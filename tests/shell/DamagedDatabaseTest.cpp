@@ -300,9 +300,10 @@ struct DamagedBoxes
 
 } // namespace
 
-// A window whose drop-down box or looked-up form cannot be read still opens,
-// and the operator reads why once, in one note, not again when the window
-// reads the same once more.
+// A window whose drop-down box or looked-up form cannot be read still opens
+// (a form that changes a row opens only over the row it read), and the
+// operator reads why once, in one note, not again when the window reads the
+// same once more.
 TEST_F(DamagedDatabaseTest, EveryWindowWhoseBoxesCannotBeReadOpensAndSaysWhyOnce)
 {
     Session::LoginUser = QStringLiteral("admin");
@@ -324,7 +325,7 @@ TEST_F(DamagedDatabaseTest, EveryWindowWhoseBoxesCannotBeReadOpensAndSaysWhyOnce
              StaffInfo::SetInfo = 0;
              return new StaffInfo;
          }},
-        {"员工档案 修改", "StaffInfo",
+        {"员工档案 修改", "UnitOfMeasurement",
          [] {
              StaffInfo::SetInfo = -1;
              StaffInfo::UID = QStringLiteral("U1");

@@ -1,4 +1,5 @@
 #include "DatabaseLock.h"
+#include "FailedRead.h"
 #include "TestProgram.h"
 
 #include "foundation/Clock.h"
@@ -394,6 +395,36 @@ TEST_F(StaffManagementTest, AddButtonOpensTheDialogAndReopensTheList)
     w.btn1->click();
     ASSERT_EQ(w.DBGridEh1->rowCount(), 1);
     EXPECT_EQ(w.DBGridEh1->value(0, "StaffID").toString(), "S09");
+}
+
+// 修改 opens the form only over the row it read: a row the database refuses
+// (after the lists' read was refused with the same words) is told, and no
+// empty form opens whose typed values could go over the row. Read, the row
+// fills the form.
+TEST_F(StaffManagementTest, ChangeFormOfARowThatCannotBeReadDoesNotOpen)
+{
+    addStaff("S01", "U1", "在职");
+    StaffManagement w;
+    w.show();
+    ASSERT_EQ(w.DBGridEh1->rowCount(), 1);
+    QStringList opened; // the staff number each form opened with
+    const auto closeForm = [&opened] {
+        if (auto *d = qobject_cast<StaffInfo *>(QApplication::activeModalWidget())) {
+            opened << d->edt2->text();
+            d->reject();
+        }
+    };
+    {
+        FailedRead failed(QStringLiteral("select * from "), 0); // the lists and the row
+        QTimer::singleShot(0, closeForm);
+        w.btn2->click();
+    }
+    EXPECT_EQ(opened, QStringList());
+    EXPECT_EQ(program.dialogs.texts(), QStringList({"对不起, 查询失败! 数据库出错 (错误代码 9)."}));
+
+    QTimer::singleShot(0, closeForm);
+    w.btn2->click();
+    EXPECT_EQ(opened, QStringList({"S01"}));
 }
 
 } // namespace

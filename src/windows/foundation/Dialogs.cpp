@@ -76,18 +76,18 @@ void warning(QWidget *parent, const QString &text, const QString &caption)
     messageBox(parent, QMessageBox::Warning, text, caption, false);
 }
 
-bool readOrTell(QWidget *parent, const std::function<void()> &read, QString *toldReason)
+bool readOrTell(QWidget *parent, const std::function<void()> &read, RepeatedRead *repeated)
 {
     try {
         read();
-        if (toldReason)
-            toldReason->clear();
+        if (repeated)
+            repeated->clear();
         return true;
     } catch (const Db::Error &error) {
-        if (!toldReason || error.reason() != *toldReason)
+        if (!repeated || error.reason() != repeated->m_told)
             note(parent, error.readFailure());
-        if (toldReason)
-            *toldReason = error.reason();
+        if (repeated)
+            repeated->m_told = error.reason();
         return false;
     }
 }

@@ -50,14 +50,28 @@ void warning(QWidget *parent, const QString &text, const QString &caption = QStr
 // note() or warning(), under its own caption or the kind's. Nothing for an
 // empty note.
 void tell(QWidget *parent, const OperatorNote &note);
+// One read that runs again at each key or selection (a list read again as
+// the operator types, a row looked up at each choice): while it fails for the
+// reason told, it does not tell that reason again; once it reads, the next
+// failure is told. Each such read keeps one of its own, so that a failure of
+// another read is told even when its reason reads the same.
+class RepeatedRead
+{
+public:
+    // The next failure is told, whatever its reason.
+    void clear() { m_told.clear(); }
+
+private:
+    friend bool readOrTell(QWidget *parent, const std::function<void()> &read, RepeatedRead *repeated);
+    QString m_told; // the reason told at the last failure, while the read fails
+};
 // Runs a read that fills what the operator works with (a list, a drop-down
 // box, the data a form looks up). When the database refuses it, the operator
 // reads why in a note over `parent` (Db::Error::readFailure()) and false comes
-// back; what the read filled before the refusal stays. With `toldReason`, a
-// read repeated at each key or selection tells a reason only when it is not
-// the one told last: the reason told is kept there, and a read that succeeds
-// clears it.
-bool readOrTell(QWidget *parent, const std::function<void()> &read, QString *toldReason = nullptr);
+// back; what the read filled before the refusal stays. A read run once tells
+// every failure; `repeated`, the read's own, tells a reason once while the
+// read fails for it.
+bool readOrTell(QWidget *parent, const std::function<void()> &read, RepeatedRead *repeated = nullptr);
 // The plain message dialog (OK, no icon), captioned with the application
 // title unless a caption is given.
 void plain(QWidget *parent, const QString &text, const QString &caption = QString());

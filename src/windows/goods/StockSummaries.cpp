@@ -36,14 +36,14 @@ QString columnOf(const QString &field)
 
 // Refills the value list for the chosen field; a field without values, or
 // whose values cannot be read, keeps the list it had. A reason is told once
-// while the reads fail for it (`toldReason`).
-void cbb1Click(DateRangeList &list, QString *toldReason)
+// while the reads fail for it (`valuesRead`).
+void cbb1Click(DateRangeList &list, Dialogs::RepeatedRead *valuesRead)
 {
     auto *cbb1 = list.findChild<QComboBox *>(QStringLiteral("cbb1"));
     auto *cbb2 = list.findChild<QComboBox *>(QStringLiteral("cbb2"));
     QStringList items;
     Dialogs::readOrTell(
-        &list, [&items, cbb1] { items = values(cbb1->currentText()); }, toldReason);
+        &list, [&items, cbb1] { items = values(cbb1->currentText()); }, valuesRead);
     if (!items.isEmpty()) {
         cbb2->clear();
         cbb2->addItems(items);
@@ -88,10 +88,10 @@ std::function<void(DateRangeList &)> fieldAndValue(const QStringList &fields)
         row->insertWidget(1, cbb1);
         row->insertWidget(2, new QLabel(QStringLiteral("值："), list.grpFilter));
         row->insertWidget(3, cbb2);
-        auto toldReason = std::make_shared<QString>();
-        cbb1Click(list, toldReason.get());
+        auto valuesRead = std::make_shared<Dialogs::RepeatedRead>();
+        cbb1Click(list, valuesRead.get());
         QObject::connect(cbb1, &QComboBox::currentIndexChanged, &list,
-                         [&list, toldReason] { cbb1Click(list, toldReason.get()); });
+                         [&list, valuesRead] { cbb1Click(list, valuesRead.get()); });
         list.installEventFilter(new FocusOnShow(&list, cbb2));
     };
 }

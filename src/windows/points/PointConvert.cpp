@@ -63,7 +63,7 @@ PointConvert::PointConvert(QWidget *parent) : MemberCardWindow(parent, setup())
 void PointConvert::loadGifts()
 {
     if (!Dialogs::readOrTell(
-            this, [this] { m_gifts = Db::rows(QStringLiteral("select * from PointProSet")); }, &m_toldReason))
+            this, [this] { m_gifts = Db::rows(QStringLiteral("select * from PointProSet")); }, &m_giftsRead))
         m_gifts.clear();
     const QSignalBlocker blocker(cbb2);
     for (QComboBox *box : {cbb1, cbb2, cbb3, cbb4, cbb5})

@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/Dialogs.h"
 #include "shared/MemberCardWindow.h"
 
 #include <QList>
@@ -38,5 +39,5 @@ protected:
 private:
     void loadGifts();
     QList<QVariantMap> m_gifts;
-    QString m_toldReason; // why the gift list could not be read, once told
+    Dialogs::RepeatedRead m_giftsRead; // the gift list, read again at each clear
 };

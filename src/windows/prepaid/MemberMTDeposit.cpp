@@ -74,8 +74,7 @@ MemberMTDeposit::MemberMTDeposit(QWidget *parent) : MemberCardWindow(parent, set
 void MemberMTDeposit::loadLists()
 {
     QList<QVariantMap> packages;
-    Dialogs::readOrTell(
-        this, [&packages] { packages = Db::rows(QStringLiteral("select * from RechargeWay")); }, &m_toldReason);
+    Dialogs::readOrTell(this, [&packages] { packages = Db::rows(QStringLiteral("select * from RechargeWay")); });
     const QSignalBlocker block(cbb1);
     cbb1->clear();
     cbb2->clear();
@@ -100,7 +99,7 @@ void MemberMTDeposit::cbb1Change()
                 package = Db::row(QStringLiteral("select * from RechargeWay where ID=?"),
                                   {cbb2->currentText().toLongLong()});
             },
-            &m_toldReason);
+            &m_packageRead);
     }
     if (package) {
         edt7->setText(package->value(QStringLiteral("Times1")).toString());

@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/Dialogs.h"
 #include "shared/MemberCardWindow.h"
 
 class QComboBox;
@@ -28,5 +29,5 @@ protected:
     QWidget *inputBox() override;
 
 private:
-    QString m_toldReason; // why the packages could not be read, once told
+    Dialogs::RepeatedRead m_packageRead; // the chosen package, read at each choice
 };

@@ -6,6 +6,7 @@
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
+#include "foundation/grid/WholeList.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -308,6 +309,8 @@ void MemberReminder::listBirthdays(int days)
 
 void MemberReminder::E1Click()
 {
+    if (!wholeOrTell(DBGridEh1, QStringLiteral("不能导出")))
+        return;
     QString file = Dialogs::saveFile(this, QStringLiteral("导出到EXCEL"), windowTitle() + QStringLiteral(".xlsx"),
                                      QStringLiteral("EXCEL文档 (*.xlsx)"));
     if (file.isEmpty())

@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
+#include "foundation/grid/WholeList.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -135,6 +136,9 @@ void MonthlySalary::btn7Click()
 
 void MonthlySalary::btn1Click()
 {
+    // Part of a month deleted would leave the rest in the database, unseen.
+    if (!wholeOrTell(DBGridEh1, QStringLiteral("当月报表未删除, 请重新查询报表")))
+        return;
     if (!Dialogs::question(this, QStringLiteral("正在删除当月报表，是否继续?"), QStringLiteral("删除确认")))
         return;
     try {

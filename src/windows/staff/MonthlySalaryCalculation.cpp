@@ -5,6 +5,7 @@
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
+#include "foundation/grid/WholeList.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -144,6 +145,9 @@ void MonthlySalaryCalculation::btn7Click()
 void MonthlySalaryCalculation::btn1Click()
 {
     if (DBGridEh1->rowCount() == 0)
+        return;
+    // Part of a month saved would keep the rest out: the month is saved once.
+    if (!wholeOrTell(DBGridEh1, QStringLiteral("当月薪水报表未保存, 请重新生成报表")))
         return;
     const QString yearMonth = DBGridEh1->value(0, QStringLiteral("YearMonth")).toString();
     try {

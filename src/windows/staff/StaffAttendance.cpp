@@ -148,8 +148,7 @@ void StaffAttendance::FormShow()
     // The clock shows the time at once, not only after the first tick.
     tmr1Timer();
     QList<QVariantMap> shifts;
-    Dialogs::readOrTell(
-        this, [&shifts] { shifts = Db::rows(QStringLiteral("select * from AttendanceSet")); }, &m_toldReason);
+    Dialogs::readOrTell(this, [&shifts] { shifts = Db::rows(QStringLiteral("select * from AttendanceSet")); });
     if (!shifts.isEmpty()) {
         takeShift(shifts.first());
         for (const QVariantMap &row : shifts)
@@ -180,14 +179,16 @@ void StaffAttendance::tmr1Timer()
 
 void StaffAttendance::cbb1Click()
 {
-    Dialogs::readOrTell(
-        this,
-        [this] {
-            if (const auto row = Db::row(QStringLiteral("select * from AttendanceSet where StaffName=?"),
-                                         {cbb1->currentText()}))
-                takeShift(*row);
-        },
-        &m_toldReason);
+    // No shift to look up while the list of shifts is empty (unread).
+    if (cbb1->currentIndex() >= 0)
+        Dialogs::readOrTell(
+            this,
+            [this] {
+                if (const auto row = Db::row(QStringLiteral("select * from AttendanceSet where StaffName=?"),
+                                             {cbb1->currentText()}))
+                    takeShift(*row);
+            },
+            &m_shiftRead);
     edt1->setFocus();
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "foundation/Dialogs.h"
+
 #include <QDialog>
 #include <QTime>
 
@@ -59,5 +61,5 @@ private:
     void openGrid();
     void clearStaff();
     bool m_shown = false;
-    QString m_toldReason; // why the shift list could not be read, once told
+    Dialogs::RepeatedRead m_shiftRead; // the chosen shift, read at each choice
 };

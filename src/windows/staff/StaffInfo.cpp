@@ -114,6 +114,11 @@ StaffInfo::StaffInfo(QWidget *parent) : QDialog(parent)
 
     connect(btn2, &QPushButton::clicked, this, &StaffInfo::btn2Click);
     connect(btn1, &QPushButton::clicked, this, &StaffInfo::reject);
+
+    if (SetInfo != 0)
+        m_rowRefused = !Dialogs::readOrTell(parent ? parent : this, [this] {
+            m_row = Db::row(QStringLiteral("select * from StaffInfo where UID=?"), {UID});
+        });
 }
 
 QStringList StaffInfo::dictionary(const QString &category)
@@ -135,14 +140,10 @@ void StaffInfo::showEvent(QShowEvent *event)
 
 void StaffInfo::FormShow()
 {
-    QString told; // a reason told for the lists is not told again for the staff member
-    Dialogs::readOrTell(
-        this,
-        [this] {
-            cbb2->addItems(dictionary(QStringLiteral("部门设置")));
-            cbb3->addItems(dictionary(QStringLiteral("职务设置")));
-        },
-        &told);
+    Dialogs::readOrTell(this, [this] {
+        cbb2->addItems(dictionary(QStringLiteral("部门设置")));
+        cbb3->addItems(dictionary(QStringLiteral("职务设置")));
+    });
     cbb2->setCurrentIndex(-1);
     cbb3->setCurrentIndex(-1);
 
@@ -154,14 +155,11 @@ void StaffInfo::FormShow()
     }
 
     btn2->setText(QStringLiteral("修  改 (&S)"));
-    std::optional<QVariantMap> row;
-    Dialogs::readOrTell(
-        this, [&row] { row = Db::row(QStringLiteral("select * from StaffInfo where UID=?"), {UID}); }, &told);
     edt4->setText(UID);
     edt4->setEnabled(false);
-    if (!row)
+    if (!m_row)
         return;
-    auto text = [&](const char *field) { return row->value(QString::fromLatin1(field)).toString(); };
+    auto text = [this](const char *field) { return m_row->value(QString::fromLatin1(field)).toString(); };
     edt2->setText(text("StaffID"));
     edt1->setText(text("StaffName"));
     cbb2->setCurrentIndex(cbb2->findText(text("DeptName")));

@@ -144,7 +144,12 @@ void StaffManagement::btn2Click()
     StaffInfo::UID = selectedUid();
     {
         StaffInfo dialog(this);
-        dialog.exec();
+        // A row that cannot be read is told, and the rows shown stay as they
+        // are rather than be read again to a second note.
+        if (dialog.rowRefused())
+            return;
+        if (dialog.hasRow())
+            dialog.exec();
     }
     openList(StaffInfo::UID);
 }

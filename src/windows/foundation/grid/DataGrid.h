@@ -9,6 +9,7 @@
 #pragma once
 #include "GridColumn.h"
 #include "GridFigures.h"
+#include "foundation/Dialogs.h"
 
 #include <QList>
 #include <QString>
@@ -136,9 +137,13 @@ public:
                           const QString &keys = QString());
     // Whether the rows shown are the whole list: not after a load that could
     // not be read to its end, nor while a lazy load's count is to come or
-    // after it failed. A window that works on all the rows (a total, a save
-    // of them) asks first.
+    // after it failed. A window that works on all the rows (a total, a save,
+    // a deletion or an export of them) asks first, through wholeOrTell()
+    // (WholeList.h), which says why not.
     bool isWhole() const;
+    // Why the list could not be read whole, in the operator's words; empty
+    // while it is whole or its count is to come.
+    QString notWholeReason() const { return isWhole() || m_figures.pending ? QString() : m_figures.failure; }
     // The text of a figure that could not be made ("未能计算"), as the footers
     // show it.
     static QString noFigure();
@@ -287,5 +292,5 @@ private:
     int m_reads = 0;        // reads beside the window started so far
     bool m_loading = false; // within loadLazily()
     QString m_keysSelect;   // loadLazily's `keys`
-    QString m_toldFailure;  // the reason told of the last load, while the loads fail
+    Dialogs::RepeatedRead m_toldFailure; // the list's loads: a reason told once while they fail for it
 };

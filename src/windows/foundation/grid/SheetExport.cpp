@@ -8,6 +8,7 @@
 #include "GridCells.h"
 #include "GridModel.h"
 #include "SpreadsheetCheck.h"
+#include "WholeList.h"
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/SharedLibrary.h"
@@ -398,8 +399,10 @@ bool SheetExport::write(const QString &fileName, QString *error, const std::func
     return true;
 }
 
-void SheetExport::ask(const DataGrid *grid, const QString &suggestedName) const
+void SheetExport::ask(DataGrid *grid, const QString &suggestedName) const
 {
+    if (!m_model.isLazy() && !wholeOrTell(grid, QStringLiteral("不能导出")))
+        return;
     QString file = Dialogs::saveFile(grid->window(), QStringLiteral("导出到EXCEL"), suggestedName,
                                      QStringLiteral("EXCEL文档 (*.xlsx)"));
     if (file.isEmpty())

@@ -26,8 +26,9 @@ public:
     // The export as the list windows offer it, from the grid `grid`: the save
     // picker, then the file with a progress window ("<grid>Export", out of
     // the rows once they are counted) that can cancel it; a failure or a cut
-    // text is noted.
-    void ask(const DataGrid *grid, const QString &suggestedName) const;
+    // text is noted. Rows held that are not the whole list are not exported
+    // (wholeOrTell); a lazy load's rows come whole from the database.
+    void ask(DataGrid *grid, const QString &suggestedName) const;
 
     // Data rows of one sheet (the format's 1,048,576 rows less the titles);
     // tests lower it, 0 sets it back.
