@@ -27,8 +27,7 @@ ICApplication::ICApplication(int &argc, char **argv) : QApplication(argc, argv)
 bool ICApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
-        if (ScreenFit::arriving(receiver, event))
-            return true;
+        ScreenFit::arriving(receiver, event);
         const bool handled = QApplication::notify(receiver, event);
         ScreenFit::delivered(receiver, event);
         return handled;

@@ -44,12 +44,8 @@ ICSystem::ICSystem(QWidget *parent) : QMainWindow(parent)
 {
     Form1 = this;
     MainWindowLink::MainWindow = this;
-    MainWindowLink::menuItemOpener = [this](const QString &item) {
-        QAction *action = mainMenu ? mainMenu->item(item) : nullptr;
-        if (!action || !MainMenu::isEnabled(item))
-            return false;
-        action->trigger();
-        return true;
+    MainWindowLink::menuItemOpener = [this](const QString &item, QWidget *opener) {
+        return mainMenu && mainMenu->open(item, opener);
     };
     MainWindowLink::statusPanelSetter = [this](int panel, const QString &text) { setPanelText(panel, text); };
     setObjectName(QStringLiteral("Form1"));

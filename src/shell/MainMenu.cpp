@@ -250,15 +250,16 @@ constexpr bool changesCard()
 // The main window's parts, while its menu is there.
 const MainMenu::Host *Current = nullptr;
 
-// The plain opening of a function window: modal, over the main window,
+// The plain opening of a function window: modal, over the window it opens
+// for (`over`: the main window, or the window whose button opened the item),
 // freed when it returns. After a window that may have changed a card the
 // counter drops its member: what it showed (balance, times, password,
 // validity) may no longer be on the card; the cart stays.
 template <class Window>
-void modal()
+void modal(QWidget *over)
 {
     {
-        Window window(Current ? Current->window : nullptr);
+        Window window(over);
         window.exec();
     }
     if constexpr (changesCard<Window>()) {
@@ -267,11 +268,19 @@ void modal()
     }
 }
 
+// A list, ranking or year report window of a description, opened as
+// modal() opens a window.
+template <class Window, auto describe>
+void report(QWidget *over)
+{
+    Window::showModal(describe(), over);
+}
+
 // The function windows of the items, by item. An item without a line here
 // has no window yet and opens nothing.
-const QHash<QString, void (*)()> &windows()
+const QHash<QString, void (*)(QWidget *)> &windows()
 {
-    static const QHash<QString, void (*)()> table = {
+    static const QHash<QString, void (*)(QWidget *)> table = {
         {QStringLiteral("N93"), &modal<TradingPosition>},
         {QStringLiteral("N60"), &modal<AddMember>},
         {QStringLiteral("N105"), &modal<MBlackList>},
@@ -286,35 +295,36 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N23"), &modal<Product>},
         {QStringLiteral("N42"), &modal<StaffManagement>},
         {QStringLiteral("N52"), &modal<AttendanceSet>},
-        {QStringLiteral("N45"), &StaffAttendance::showTerminal},
-        {QStringLiteral("N46"), [] { DateRangeList::showModal(AttendanceList::description()); }},
+        // the clock terminal stays open beside the main window
+        {QStringLiteral("N45"), [](QWidget *) { StaffAttendance::showTerminal(); }},
+        {QStringLiteral("N46"), &report<DateRangeList, &AttendanceList::description>},
         {QStringLiteral("N79"), &modal<Shift>},
         {QStringLiteral("N104"), &modal<AutomationConsumption>},
-        {QStringLiteral("N80"), [] { DateRangeList::showModal(ShiftQuery::description()); }},
-        {QStringLiteral("N71"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipOpenCardList()); }},
-        {QStringLiteral("N74"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipKillCardList()); }},
-        {QStringLiteral("N72"), [] { DateRangeList::showModal(MemberHistoryLists::MemberPrepaidList()); }},
-        {QStringLiteral("N103"), [] { DateRangeList::showModal(MemberHistoryLists::MemberPrepaidGCList()); }},
-        {QStringLiteral("N75"), [] { DateRangeList::showModal(MemberHistoryLists::MemberWithdrawalsList()); }},
-        {QStringLiteral("N73"), [] { DateRangeList::showModal(MemberHistoryLists::MemberChangingCardList()); }},
-        {QStringLiteral("N76"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipRenewalList()); }},
-        {QStringLiteral("N77"), [] { DateRangeList::showModal(MemberHistoryLists::MembershipInfoSetList()); }},
+        {QStringLiteral("N80"), &report<DateRangeList, &ShiftQuery::description>},
+        {QStringLiteral("N71"), &report<DateRangeList, &MemberHistoryLists::MembershipOpenCardList>},
+        {QStringLiteral("N74"), &report<DateRangeList, &MemberHistoryLists::MembershipKillCardList>},
+        {QStringLiteral("N72"), &report<DateRangeList, &MemberHistoryLists::MemberPrepaidList>},
+        {QStringLiteral("N103"), &report<DateRangeList, &MemberHistoryLists::MemberPrepaidGCList>},
+        {QStringLiteral("N75"), &report<DateRangeList, &MemberHistoryLists::MemberWithdrawalsList>},
+        {QStringLiteral("N73"), &report<DateRangeList, &MemberHistoryLists::MemberChangingCardList>},
+        {QStringLiteral("N76"), &report<DateRangeList, &MemberHistoryLists::MembershipRenewalList>},
+        {QStringLiteral("N77"), &report<DateRangeList, &MemberHistoryLists::MembershipInfoSetList>},
         {QStringLiteral("N15"), &modal<DataDictionary>},
         {QStringLiteral("N14"), &modal<SystemUser>},
         {QStringLiteral("N22"), &modal<Suppliers>},
         {QStringLiteral("N32"), &modal<CommodityWarehousing>},
-        {QStringLiteral("N82"), [] { DateRangeList::showModal(ConsumerQueries::MemberConsumerQuery()); }},
-        {QStringLiteral("N90"), [] { DateRangeList::showModal(ConsumerQueries::MemberTimeConsumerQuery()); }},
-        {QStringLiteral("N87"), [] { Ranking::showModal(Ranking::MemberConsumerRanking()); }},
-        {QStringLiteral("N88"), [] { Ranking::showModal(Ranking::MemberDepositRanking()); }},
-        {QStringLiteral("N84"), [] { Ranking::showModal(Ranking::ProductSalesRanking()); }},
-        {QStringLiteral("N85"), [] { YearReport::showModal(YearReport::SalesMonthList()); }},
-        {QStringLiteral("N91"), [] { YearReport::showModal(YearReport::TimeSalesMonthList()); }},
-        {QStringLiteral("N89"), [] { YearReport::showModal(YearReport::IncomeAndExpenseItemsSet()); }},
+        {QStringLiteral("N82"), &report<DateRangeList, &ConsumerQueries::MemberConsumerQuery>},
+        {QStringLiteral("N90"), &report<DateRangeList, &ConsumerQueries::MemberTimeConsumerQuery>},
+        {QStringLiteral("N87"), &report<Ranking, &Ranking::MemberConsumerRanking>},
+        {QStringLiteral("N88"), &report<Ranking, &Ranking::MemberDepositRanking>},
+        {QStringLiteral("N84"), &report<Ranking, &Ranking::ProductSalesRanking>},
+        {QStringLiteral("N85"), &report<YearReport, &YearReport::SalesMonthList>},
+        {QStringLiteral("N91"), &report<YearReport, &YearReport::TimeSalesMonthList>},
+        {QStringLiteral("N89"), &report<YearReport, &YearReport::IncomeAndExpenseItemsSet>},
         {QStringLiteral("N29"), &modal<OperatingIncomeReconciliationList>},
-        {QStringLiteral("N31"), [] { DateRangeList::showModal(IncomeAndExpenseItemsList::description()); }},
+        {QStringLiteral("N31"), &report<DateRangeList, &IncomeAndExpenseItemsList::description>},
         {QStringLiteral("N48"), &modal<StaffRewardsAndPunishment>},
-        {QStringLiteral("N49"), [] { DateRangeList::showModal(RewardsAndPunishmentList::description()); }},
+        {QStringLiteral("N49"), &report<DateRangeList, &RewardsAndPunishmentList::description>},
         {QStringLiteral("N51"), &modal<MonthlySalaryCalculation>},
         {QStringLiteral("N61"), &modal<MemberDeposit>},
         {QStringLiteral("N43"), &modal<DepositMethod>},
@@ -330,10 +340,10 @@ const QHash<QString, void (*)()> &windows()
         {QStringLiteral("N33"), &modal<CommodityOutOfLibrary>},
         {QStringLiteral("N34"), &modal<CustomerReturn>},
         {QStringLiteral("N36"), &modal<InventoryQuery>},
-        {QStringLiteral("N38"), [] { DateRangeList::showModal(StockSummaries::CommodityWarehousing_CommodityMode()); }},
-        {QStringLiteral("N39"), [] { DateRangeList::showModal(StockSummaries::CommodityWarehousing_WarehousingMode()); }},
-        {QStringLiteral("N40"), [] { DateRangeList::showModal(StockSummaries::CommodityOutOfLibrary_CommodityMode()); }},
-        {QStringLiteral("N41"), [] { DateRangeList::showModal(StockSummaries::CommodityOutOfLibrary_OutOfLibraryMode()); }},
+        {QStringLiteral("N38"), &report<DateRangeList, &StockSummaries::CommodityWarehousing_CommodityMode>},
+        {QStringLiteral("N39"), &report<DateRangeList, &StockSummaries::CommodityWarehousing_WarehousingMode>},
+        {QStringLiteral("N40"), &report<DateRangeList, &StockSummaries::CommodityOutOfLibrary_CommodityMode>},
+        {QStringLiteral("N41"), &report<DateRangeList, &StockSummaries::CommodityOutOfLibrary_OutOfLibraryMode>},
         {QStringLiteral("N25"), &modal<MemberPoints>},
         {QStringLiteral("N96"), &modal<PointProSet>},
         {QStringLiteral("N26"), &modal<PointCashing>},
@@ -486,12 +496,29 @@ QString MainMenu::helpFile()
     return ProgramFolder::file(QStringLiteral("软件帮助.html"));
 }
 
+bool MainMenu::open(const QString &name, QWidget *opener)
+{
+    QAction *action = item(name);
+    if (!action || !action->isEnabled())
+        return false;
+    const QPointer<QWidget> outer = m_opener; // an item run from a window an item opened
+    m_opener = opener;
+    action->trigger();
+    m_opener = outer;
+    return true;
+}
+
+QWidget *MainMenu::opener() const
+{
+    return m_opener ? m_opener.data() : m_host.window;
+}
+
 void MainMenu::openWindow(const QString &name)
 {
-    auto open = windows().value(name);
-    if (!open)
+    auto openItsWindow = windows().value(name);
+    if (!openItsWindow)
         return;
-    open();
+    openItsWindow(opener());
 }
 
 void MainMenu::N78Click()
@@ -509,7 +536,7 @@ void MainMenu::N78Click()
 
 void MainMenu::N104Click()
 {
-    if (Dialogs::question(m_host.window,
+    if (Dialogs::question(opener(),
                           QStringLiteral("使用此功能前请详细阅读本软件帮助文档(按F1键)中的相关说明, 充分理解后方可继续操作！"),
                           QStringLiteral("会员计次消费(自动化)")))
         openWindow(QStringLiteral("N104"));
@@ -522,38 +549,40 @@ void MainMenu::N68Click()
 
 void MainMenu::N12Click()
 {
+    QWidget *over = opener();
     const QString file = helpFile();
     if (!QFileInfo::exists(file)) {
-        Dialogs::note(m_host.window, QStringLiteral("对不起, 找不到帮助文件\"软件帮助.html\"!"));
+        Dialogs::note(over, QStringLiteral("对不起, 找不到帮助文件\"软件帮助.html\"!"));
         return;
     }
     if (DesktopShell::open(QUrl::fromLocalFile(file)))
         return;
     // No browser on this desktop: the program shows the file itself.
-    auto *viewer = new HelpViewer(file, m_host.window);
+    auto *viewer = new HelpViewer(file, over);
     viewer->show();
 }
 
 void MainMenu::N16Click()
 {
+    QWidget *over = opener();
     const QString caption = QStringLiteral("修改 ") + Session::LoginUser + QStringLiteral(" 的登录密码");
     for (;;) {
         QString first;
-        if (!Dialogs::input(m_host.window, caption, QStringLiteral("请输入新登录密码:(为空表示退出修改)"), first, true)
+        if (!Dialogs::input(over, caption, QStringLiteral("请输入新登录密码:(为空表示退出修改)"), first, true)
             || first.isEmpty())
             return;
         QString second;
-        if (!Dialogs::input(m_host.window, caption, QStringLiteral("请再次输入新登录密码:"), second, true))
+        if (!Dialogs::input(over, caption, QStringLiteral("请再次输入新登录密码:"), second, true))
             return;
         if (first != second) {
-            Dialogs::note(m_host.window, QStringLiteral("对不起, 两次登录密码不相同! 请重新输入"));
+            Dialogs::note(over, QStringLiteral("对不起, 两次登录密码不相同! 请重新输入"));
             continue;
         }
-        if (login::refusePassword(m_host.window, first))
+        if (login::refusePassword(over, first))
             continue;
         // Blanks around a password do not count: only blanks is no password.
         if (Passwords::encipher(first).isEmpty()) {
-            Dialogs::note(m_host.window, QStringLiteral("对不起, 请先输入登录密码..."));
+            Dialogs::note(over, QStringLiteral("对不起, 请先输入登录密码..."));
             continue;
         }
         const QString failed = QStringLiteral("对不起, 登录密码修改失败!");
@@ -564,11 +593,11 @@ void MainMenu::N16Click()
                           .numRowsAffected()
                       > 0;
         } catch (const Db::Error &e) {
-            Dialogs::note(m_host.window, e.saveFailure(failed));
+            Dialogs::note(over, e.saveFailure(failed));
             return;
         }
         // A user deleted since the login has no password to change.
-        Dialogs::note(m_host.window, changed ? QStringLiteral("恭喜, 登录密码修改成功!") : failed);
+        Dialogs::note(over, changed ? QStringLiteral("恭喜, 登录密码修改成功!") : failed);
         return;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -33,6 +34,12 @@ public:
     // An item by its object name, or null.
     QAction *item(const QString &name) const;
 
+    // Runs an item as a click would, on behalf of `opener`, a window that
+    // opens menu items from its own buttons: the item's window, question or
+    // note opens over the opener (over the main window when it is null).
+    // False when there is no such item or the user may not use it.
+    bool open(const QString &name, QWidget *opener);
+
     // Whether the logged-in user may use an item of the main window's menu
     // ("N60"); false when there is no main window or no such item.
     static bool isEnabled(const QString &name);
@@ -64,6 +71,10 @@ protected:
 private:
     // Opens an item's function window, when it has one.
     void openWindow(const QString &name);
+    // The window an item runs for: the opener of open() while it runs,
+    // else the main window.
+    QWidget *opener() const;
 
     Host m_host;
+    QPointer<QWidget> m_opener;
 };

@@ -111,7 +111,7 @@ void OperationGuide::FormShow()
 void OperationGuide::stepClick(const QString &item)
 {
     // The menu item opens its window as the main menu does.
-    if (!MainWindowLink::openMenuItem(item))
+    if (!MainWindowLink::openMenuItem(item, this))
         Dialogs::note(this, QStringLiteral("当前用户无此权限!"));
 }
 

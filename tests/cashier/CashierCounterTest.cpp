@@ -6,7 +6,9 @@
 #include "OtherProgramWrites.h"
 #include "ReceiptSink.h"
 #include "SecondTerminal.h"
+#include "WindowProbe.h"
 
+#include "cards/CardDialog.h"
 #include "cashier/CashierCounter.h"
 #include "cashier/GiveChangeWindow.h"
 #include "cashier/SelectProductInfo.h"
@@ -27,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -1286,4 +1289,89 @@ TEST_F(PaymentTest, AWalkInSaleTheDatabaseRefusesSaysWhy)
         EXPECT_EQ(count("ConsumerRecord"), 0);
         EXPECT_EQ(count("ConsumerTempTable"), 1);
     }
+}
+
+// A member's sale paid in the payment window, which stands at its own place
+// (top left): the card window that waits for the member's card and the
+// question whether to print the receipt open over the payment window, as its
+// notes do, not over the main window.
+TEST_F(CounterTest, TheCardWindowAndTheReceiptQuestionOfAPaymentOpenOverThePaymentWindow)
+{
+    delete counter;
+    counter = nullptr;
+    ICSystem::LoginOverride = [] { return true; };
+    ICSystem main;
+    main.show();
+    main.showCounter(true);
+    CashierCounter *c = main.counter;
+    const QString path = memberCard(100);
+    c->btn7Click();
+    ASSERT_EQ(c->edtMTID->text(), kMember);
+    Db::exec(QStringLiteral("insert into ConsumerTempTable(ProCode,ProName,Qs,UnitPrice) values('P1','A',1,10)"));
+    c->refreshCart();
+    Session::ShowWindows = true;
+    program.setting("Printer", "IsPrint", "0"); // ask
+
+    // The question shows as a real box; every other box is scripted.
+    const QString question = QStringLiteral("是否打印消费单据?");
+    struct : Dialogs::Hook
+    {
+        ScriptedDialogs *others;
+        QString real;
+        bool handle(const Dialogs::Record &record, QVariant &answer) override
+        {
+            return record.text != real && others->handle(record, answer);
+        }
+    } hook;
+    hook.others = &program.dialogs;
+    hook.real = question;
+    Dialogs::setHook(&hook);
+
+    struct Seen
+    {
+        QRect at, expected;
+        QString over; // the window it opened over
+    } card, asked;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        QWidget *payment = modal ? modal->parentWidget() : nullptr;
+        if (!payment)
+            return;
+        if (qobject_cast<CardDialog *>(modal) && card.over.isEmpty()) {
+            card = {modal->frameGeometry(), placeCentredOn(*modal, *payment->window()),
+                    payment->window()->objectName()};
+            lay(path); // the card comes: the sale goes on
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal);
+                   box && box->text() == question && asked.over.isEmpty()) {
+            asked = {box->frameGeometry(), placeCentredOn(*box, *payment->window()), payment->window()->objectName()};
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    SimulatedReader::takeAway(folder); // the card window waits for the card
+    GiveChangeWindow *paidIn = nullptr;
+    QTimer::singleShot(0, [&] {
+        paidIn = qobject_cast<GiveChangeWindow *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(paidIn);
+        ASSERT_GT((paidIn->frameGeometry().center() - main.frameGeometry().center()).manhattanLength(), 300);
+        paidIn->edtCard->setText(QStringLiteral("10"));
+        look.start();
+        paidIn->btn2Click();
+        if (paidIn->isVisible())
+            paidIn->reject();
+    });
+    c->btn8Click();
+    look.stop();
+    Dialogs::setHook(&program.dialogs);
+
+    EXPECT_EQ(count("ConsumerRecord"), 1) << "the sale was recorded";
+    EXPECT_EQ(cardBalance(path), 9000);
+    for (const auto &[name, seen] : {std::pair<const char *, Seen>{"card window", card}, {"question", asked}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(seen.over, QStringLiteral("GiveChangeWindow"));
+        EXPECT_LE((seen.at.center() - seen.expected.center()).manhattanLength(), 40)
+            << rectText(seen.at).toStdString() << " for " << rectText(seen.expected).toStdString();
+    }
+    ICSystem::LoginOverride = nullptr;
 }

@@ -7,8 +7,9 @@
 // window system once the window manager drew it (the frame's extents and
 // the client area's place; the offscreen platform of the other tests draws
 // no frame): the whole frame lies on the screen's free area, centred on the
-// window that opened it (the main window and the login on the screen) as
-// far as that area lets it.
+// window that opened it (the main window and the login on the screen; a
+// window opened from 会员管理 moved away, on 会员管理) as far as that area
+// lets it.
 
 #include "PrivateDesktop.h"
 #include "TestProgram.h"
@@ -16,6 +17,7 @@
 
 #include "foundation/Dialogs.h"
 #include "foundation/Session.h"
+#include "members/MemberManagement2014.h"
 #include "shell/ICSystem.h"
 #include "shell/login.h"
 
@@ -213,6 +215,31 @@ TEST(RealDesktopChild, ShowsEveryWindow)
         if (!opened)
             found << name + QStringLiteral(": no window opened");
     }
+    // 会员管理, moved by the operator to the top left: 会员发卡, opened by its
+    // F8 through the main menu's item, opens over it.
+    const auto openedOverMembers = [&](QWidget *window) {
+        auto *members = qobject_cast<MemberManagement2014 *>(window);
+        if (!members)
+            return;
+        members->move(QApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(20, 20));
+        const std::optional<Framed> membersAt = settled(members);
+        if (!membersAt) {
+            found << QStringLiteral("moved 会员管理: not shown with a frame");
+            return;
+        }
+        const bool opened = lookAtWhatOpens([members] { members->act1->trigger(); },
+                                            [&](QWidget *issue) {
+                                                ++looked;
+                                                lookAt(QStringLiteral("会员发卡 from moved 会员管理"), issue,
+                                                       membersAt->outer(), area, found);
+                                            });
+        if (!opened)
+            found << QStringLiteral("会员发卡 from moved 会员管理: no window opened");
+    };
+    if (mainAt
+        && !lookAtWhatOpens([&main] { main.mainMenu->item(QStringLiteral("N57"))->trigger(); }, openedOverMembers))
+        found << QStringLiteral("会员管理: no window opened");
+
     const QStringList lines = QStringList{rectText(area), rectText(QApplication::primaryScreen()->availableGeometry()),
                                           QString::number(looked)}
                               + found;

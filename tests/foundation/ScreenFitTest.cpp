@@ -20,9 +20,22 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <memory>
+
+// Qt's way in for the window system's input (QtGui exports it; its header is
+// not installed): an event handed in here reaches the application as the
+// window system's own, through all of Qt's handling of input.
+class QWindowSystemInterface
+{
+public:
+    static bool handleWheelEvent(QWindow *window, const QPointF &local, const QPointF &global, QPoint pixelDelta,
+                                 QPoint angleDelta, Qt::KeyboardModifiers mods, Qt::ScrollPhase phase,
+                                 Qt::MouseEventSource source);
+};
 
 namespace {
 
@@ -65,6 +78,21 @@ QStringList focusChain(QWidget *window)
         if (qobject_cast<QPushButton *>(w))
             names << w->objectName();
     return names;
+}
+
+// The wheel turned by `notches` (a touchpad's share of one when a fraction)
+// with the pointer over the middle of `widget`, in `phase` of a touchpad's
+// gesture or a mouse's turn (NoScrollPhase), as the window system hands it
+// to the application.
+void wheelFromTheWindowSystem(const QWidget *widget, double notches, Qt::ScrollPhase phase)
+{
+    QWindow *window = widget->window()->windowHandle();
+    const QPointF global = widget->mapToGlobal(QPointF(widget->rect().center()));
+    const QPoint delta(0, qRound(120 * notches));
+    QWindowSystemInterface::handleWheelEvent(window, window->mapFromGlobal(global), global,
+                                             phase == Qt::NoScrollPhase ? QPoint() : delta, delta, Qt::NoModifier,
+                                             phase, Qt::MouseEventNotSynthesized);
+    QApplication::processEvents();
 }
 
 // Shows the window and leaves it as it is put on the screen, before any
@@ -277,4 +305,55 @@ TEST(ScreenFit, AScrollingWindowKeepsItsFocusAndDefaultButton)
         QApplication::sendEvent(box, &enter);
         EXPECT_EQ(pressed.count(), 1);
     }
+}
+
+// A touchpad scrolls with a gesture: its begin, updates and end. Qt hands
+// the whole gesture to the widget it began over and lets go of that widget
+// at its end, also when the end comes over a list box without the focus; a
+// mouse's wheel afterwards goes where it points, into the number box that
+// has the focus. A gesture that begins over the list box scrolls the window
+// and neither turns the box nor gives it the focus.
+TEST(ScreenFit, ATouchpadsScrollEndsWhereverItEnds)
+{
+    const int high = screenArea().height() / 4 + 1;
+    auto dialog = dialogOfButtons(4, 2, QSize(80, high));
+    auto *layout = static_cast<QVBoxLayout *>(dialog->layout());
+    auto *list = new QComboBox(dialog.get());
+    list->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    auto *number = new QSpinBox(dialog.get());
+    number->setValue(5);
+    layout->insertWidget(2, list); // below two rows of buttons, in view as the window scrolls a little
+    layout->insertWidget(3, number);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    auto *scroll = dialog->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QWidget *button = dialog->findChild<QWidget *>(QStringLiteral("b1_0"));
+    number->setFocus();
+
+    // Begun over a button, moved over the list box, ended there.
+    wheelFromTheWindowSystem(button, 0, Qt::ScrollBegin);
+    wheelFromTheWindowSystem(list, -0.5, Qt::ScrollUpdate);
+    wheelFromTheWindowSystem(list, -0.5, Qt::ScrollUpdate);
+    wheelFromTheWindowSystem(list, 0, Qt::ScrollEnd);
+    EXPECT_GT(bar->value(), 0) << "the window scrolled";
+    EXPECT_EQ(list->currentIndex(), 0);
+    ASSERT_TRUE(number->hasFocus());
+
+    const int scrolled = bar->value();
+    wheelFromTheWindowSystem(number, -1, Qt::NoScrollPhase);
+    EXPECT_EQ(number->value(), 4) << "the mouse's wheel turns the box it points at, which has the focus";
+    EXPECT_EQ(bar->value(), scrolled);
+
+    // Begun over the list box.
+    wheelFromTheWindowSystem(list, 0, Qt::ScrollBegin);
+    wheelFromTheWindowSystem(list, -0.5, Qt::ScrollUpdate);
+    wheelFromTheWindowSystem(list, -0.5, Qt::ScrollMomentum);
+    wheelFromTheWindowSystem(list, 0, Qt::ScrollEnd);
+    EXPECT_GT(bar->value(), scrolled) << "the window scrolled";
+    EXPECT_EQ(list->currentIndex(), 0);
+    EXPECT_TRUE(number->hasFocus()) << "the wheel gave the list box no focus";
+    wheelFromTheWindowSystem(number, 1, Qt::NoScrollPhase);
+    EXPECT_EQ(number->value(), 5);
 }

@@ -6,6 +6,7 @@
 #include "CardFixture.h"
 #include "DatabaseLock.h"
 #include "DatabaseWatch.h"
+#include "WindowProbe.h"
 #include "XlsxReader.h"
 
 #include "foundation/grid/DataGrid.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -280,5 +282,71 @@ TEST_F(MemberManagement2014Test, LaunchesFollowTheMenuRightsAndReloadTheGrid)
         b->click();
         EXPECT_EQ(program.dialogs.texts(), QStringList{QStringLiteral("当前用户无此权限!")})
             << b->objectName().toStdString();
+    }
+}
+
+// 会员管理 moved away from the middle of the main window by the operator: the
+// windows that its keys and buttons open through the main menu's items open
+// centred on it, as far as the screen allows, not on the main window.
+TEST_F(MemberManagement2014Test, WindowsItOpensOpenOverIt)
+{
+    Session::IsICCard = false; // the windows read no card as they open
+    window.reset();
+    main->show();
+    window = std::make_unique<MemberManagement2014>(main.get());
+    window->show();
+    QApplication::processEvents();
+    const QRect area = window->screen()->availableGeometry();
+    window->move(area.right() - window->frameGeometry().width() - 60,
+                 area.bottom() - window->frameGeometry().height() - 40);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_GT((window->frameGeometry().center() - main->frameGeometry().center()).manhattanLength(), 300)
+        << "the window stands away from the main window's middle";
+
+    const struct
+    {
+        const char *how;
+        std::function<void()> press;
+        const char *opens;
+    } cases[] = {
+        {"F8", [this] { QTest::keyClick(window.get(), Qt::Key_F8); }, "AddMember"},
+        {"F9", [this] { QTest::keyClick(window.get(), Qt::Key_F9); }, "MemberDeposit"},
+        {"F10", [this] { QTest::keyClick(window.get(), Qt::Key_F10); }, "MemberMTDeposit"},
+        {"Alt+A", [this] { QTest::keyClick(window.get(), Qt::Key_A, Qt::AltModifier); }, "BatchADMember"},
+        {"Alt+S", [this] { QTest::keyClick(window.get(), Qt::Key_S, Qt::AltModifier); }, "MemberInfoSet"},
+        {"Alt+D", [this] { QTest::keyClick(window.get(), Qt::Key_D, Qt::AltModifier); }, "MembershipPinCard"},
+        {"Alt+P", [this] { QTest::keyClick(window.get(), Qt::Key_P, Qt::AltModifier); }, "MemberPWSet"},
+        {"Alt+H", [this] { QTest::keyClick(window.get(), Qt::Key_H, Qt::AltModifier); }, "MemberCardSet"},
+        {"Alt+T", [this] { QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier); }, "Withdrawal"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        // A button's key clicks it a moment later, as a button shows it was
+        // pressed: the window is looked at once it runs.
+        QString opened;
+        QRect at, expected;
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || w == window.get() || !opened.isEmpty())
+                return;
+            QApplication::processEvents();
+            opened = QString::fromLatin1(w->metaObject()->className());
+            at = w->frameGeometry();
+            expected = placeCentredOn(*w, *window);
+            EXPECT_EQ(w->parentWidget(), window.get());
+            w->close();
+        });
+        look.start();
+        c.press();
+        ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty() && !QApplication::activeModalWidget(); }, 5000));
+        EXPECT_EQ(opened, QLatin1String(c.opens));
+        EXPECT_LE((at.center() - expected.center()).manhattanLength(), 40)
+            << rectText(at).toStdString() << " centred on " << rectText(window->frameGeometry()).toStdString();
+        EXPECT_TRUE(area.contains(at)) << rectText(at).toStdString();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 }

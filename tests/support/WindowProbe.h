@@ -270,3 +270,16 @@ inline QStringList unreachableParts(const QWidget &window)
     }
     return found;
 }
+
+// Where `window` stands when it is centred on `opener` as far as the screen
+// allows: its frame centred on the opener's, then moved wholly onto the free
+// area of the opener's screen.
+inline QRect placeCentredOn(const QWidget &window, const QWidget &opener)
+{
+    QRect at(QPoint(), window.frameGeometry().size());
+    at.moveCenter(opener.frameGeometry().center());
+    const QRect area = opener.screen()->availableGeometry();
+    at.moveLeft(qBound(area.left(), at.left(), area.right() + 1 - at.width()));
+    at.moveTop(qBound(area.top(), at.top(), area.bottom() + 1 - at.height()));
+    return at;
+}

@@ -633,11 +633,11 @@ void CashierCounter::btn8Click()
         if (SalePostingWindow::post(this, sale, serial, sold) != SalePosting::Result::Posted)
             return;
     }
-    printAndNotify(serial, sale, sale.cash, sold);
+    printAndNotify(this, serial, sale, sale.cash, sold);
     clearCounter(false);
 }
 
-void CashierCounter::printAndNotify(const QString &serial, const SalePosting::Sale &sale,
+void CashierCounter::printAndNotify(QWidget *over, const QString &serial, const SalePosting::Sale &sale,
                                     const QString &cashHandedOver, const QList<QVariantMap> &lines)
 {
     ReceiptPrinting::SaleValues values;
@@ -648,10 +648,10 @@ void CashierCounter::printAndNotify(const QString &serial, const SalePosting::Sa
     values.S_CMONEY = cashHandedOver;
     values.S_BMONEY = sale.bankCard;
     values.S_MMONEY = sale.memberCard;
-    ReceiptRender::printReceipt(this,
+    ReceiptRender::printReceipt(over,
                                 ReceiptPrinting::MConsumer({Session::PrintName, Session::LoginUser}, values, lines));
     if (!sale.memberNo.isEmpty())
-        TextMessageWindow::send(this, TextMessage::Spending, edtPhone->text(), sale.memberNo, sale.memberName,
+        TextMessageWindow::send(over, TextMessage::Spending, edtPhone->text(), sale.memberNo, sale.memberName,
                                 sale.paid);
 }
 

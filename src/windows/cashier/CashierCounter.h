@@ -43,9 +43,11 @@ public:
     QPushButton *btn6;
 
     // After a posted sale: the sale receipt of the lines sold, and the
-    // member's text message. `cashHandedOver` is the cash the receipt shows.
-    void printAndNotify(const QString &serial, const SalePosting::Sale &sale, const QString &cashHandedOver,
-                        const QList<QVariantMap> &lines);
+    // member's text message, their question and notes over `over` (the
+    // window the sale was paid in). `cashHandedOver` is the cash the receipt
+    // shows.
+    void printAndNotify(QWidget *over, const QString &serial, const SalePosting::Sale &sale,
+                        const QString &cashHandedOver, const QList<QVariantMap> &lines);
 
     // The member number boxes of the panel, in the order of the panel.
     QList<QLineEdit *> memberBoxes() const;

@@ -186,7 +186,7 @@ void GiveChangeWindow::btn2Click()
     } else if (result != SalePosting::Result::Posted) {
         return; // nothing recorded (cancelled, another card, card not written, refused): the window stays open
     }
-    m_counter->printAndNotify(CP, sale, edtCash->text(), sold);
+    m_counter->printAndNotify(this, CP, sale, edtCash->text(), sold);
     if (Decimal::value(edtGive->text()) > 0)
         Dialogs::information(this, QStringLiteral("现金找零：") + edtGive->text() + QStringLiteral(" 元。"),
                              QStringLiteral("现金找零"));

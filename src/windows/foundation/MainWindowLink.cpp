@@ -4,12 +4,12 @@ namespace MainWindowLink {
 
 QWidget *MainWindow = nullptr;
 
-std::function<bool(const QString &item)> menuItemOpener;
+std::function<bool(const QString &item, QWidget *opener)> menuItemOpener;
 std::function<void(int panel, const QString &text)> statusPanelSetter;
 
-bool openMenuItem(const QString &item)
+bool openMenuItem(const QString &item, QWidget *opener)
 {
-    return menuItemOpener && menuItemOpener(item);
+    return menuItemOpener && menuItemOpener(item, opener);
 }
 
 void setStatusPanel(int panel, const QString &text)

@@ -15,13 +15,15 @@ namespace MainWindowLink {
 extern QWidget *MainWindow;
 
 // Opens the main menu's item of this object name ("N60") as a click would,
-// when it is there and the user's rights allow it; it returns once the
-// item's window has closed. False when it is not there or not allowed.
-extern std::function<bool(const QString &item)> menuItemOpener;
+// when it is there and the user's rights allow it, on behalf of `opener`,
+// the window whose button asked: the item's window, and any question or
+// note of the item, opens over the opener. It returns once the item's
+// window has closed. False when it is not there or not allowed.
+extern std::function<bool(const QString &item, QWidget *opener)> menuItemOpener;
 // Sets the text of a panel of the main window's status bar.
 extern std::function<void(int panel, const QString &text)> statusPanelSetter;
 
-bool openMenuItem(const QString &item);
+bool openMenuItem(const QString &item, QWidget *opener);
 void setStatusPanel(int panel, const QString &text);
 
 } // namespace MainWindowLink

@@ -12,7 +12,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <QWindow>
 
 #include <cmath>
@@ -277,27 +276,59 @@ QScrollArea *scrollAreaAround(const QWidget *widget)
     return nullptr;
 }
 
+// A list box, number box or date box in a scroll area without the focus
+// declines the wheel: Qt hands it on to the box's parents, up to the scroll
+// area, which scrolls, as Qt does with any wheel a widget declines.
+bool declinesTheWheel(QObject *receiver)
+{
+    QWidget *box = boxTurnedBy(receiver);
+    return box && !box->hasFocus() && !box->isAncestorOf(QApplication::focusWidget()) && scrollAreaAround(box);
+}
+
+class WheelRule : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Wheel || !declinesTheWheel(watched))
+            return false;
+        event->ignore();
+        return true;
+    }
+};
+
+WheelRule *wheelRule()
+{
+    static QPointer<WheelRule> rule;
+    if (!rule)
+        rule = new WheelRule(qApp);
+    return rule;
+}
+
 } // namespace
 
-bool arriving(QObject *receiver, QEvent *event)
+void arriving(QObject *receiver, QEvent *event)
 {
     if (event->type() != QEvent::Wheel)
-        return false;
+        return;
     QWidget *box = boxTurnedBy(receiver);
-    if (!box || box->hasFocus() || box->isAncestorOf(QApplication::focusWidget()))
-        return false;
-    QScrollArea *scroll = scrollAreaAround(box);
-    if (!scroll)
-        return false;
-    // The scroll area's view passes the wheel on to its scroll bar.
-    const auto *wheel = static_cast<QWheelEvent *>(event);
-    QWidget *view = scroll->viewport();
-    QWheelEvent passed(view->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(), wheel->pixelDelta(),
-                       wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
-                       wheel->source(), wheel->pointingDevice());
-    QCoreApplication::sendEvent(view, &passed);
-    event->setAccepted(passed.isAccepted());
-    return true;
+    if (!box || !scrollAreaAround(box))
+        return;
+    // Qt gives the focus to a box the wheel turns (a list box's own way):
+    // here the wheel gives none, so that it scrolls the window until the
+    // operator clicks or tabs into the box.
+    if (box->focusPolicy() == Qt::WheelFocus)
+        box->setFocusPolicy(Qt::StrongFocus);
+    // The box, and its line edit where the wheel came to that, decline the
+    // wheel while the box has no focus. Qt delivers every wheel itself: a
+    // touchpad's gesture (begin, updates, end) goes whole to the widget it
+    // began over, and Qt lets go of that widget only when it sees the end.
+    box->installEventFilter(wheelRule());
+    if (receiver != box)
+        receiver->installEventFilter(wheelRule());
 }
 
 void delivered(QObject *receiver, QEvent *event)

@@ -15,12 +15,12 @@ class QWidget;
 // or on the screen when none did.
 namespace ScreenFit {
 
-// The application hands every event here before the receiver has it; true
-// when the event was dealt with here and the receiver is not to have it. In
-// a window whose contents scroll, the mouse wheel scrolls the window: a list
+// The application hands every event here before Qt delivers it. In a
+// window whose contents scroll, the mouse wheel scrolls the window: a list
 // box, a number box or a date box there takes the wheel only while it has
-// the focus.
-bool arriving(QObject *receiver, QEvent *event);
+// the focus, and the wheel gives it none. Qt still delivers every wheel, so
+// that it follows a touchpad's scroll from its begin to its end.
+void arriving(QObject *receiver, QEvent *event);
 
 // The application hands every event here once the receiver has had it: a
 // window is fitted as it shows, after its own show handler sized and placed

@@ -184,7 +184,7 @@ void MemberManagement2014::reload()
 void MemberManagement2014::launch(const QString &item)
 {
     // The item opens its window modally and returns when it is closed.
-    if (!MainWindowLink::openMenuItem(item)) {
+    if (!MainWindowLink::openMenuItem(item, this)) {
         Dialogs::note(this, QStringLiteral("当前用户无此权限!"));
         return;
     }

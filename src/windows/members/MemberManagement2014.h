@@ -54,8 +54,9 @@ protected:
 
 private:
     void reload();
-    // Opens the window of a main-menu item through the item, when the item
-    // is enabled for the user, and shows the rows as they are afterwards.
+    // Opens the window of a main-menu item through the item, over this
+    // window, when the item is enabled for the user, and shows the rows as
+    // they are afterwards.
     void launch(const QString &item);
     void moveTo(int row);
     // The grid row of the first member whose number is exactly `number`, or

@@ -4,7 +4,6 @@
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
-#include "foundation/MainWindowLink.h"
 #include "shared/DateRangeList.h"
 
 #include <QDateEdit>
@@ -131,9 +130,9 @@ Ranking::Ranking(const Description &description, QWidget *parent) : QDialog(pare
     connect(btn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void Ranking::showModal(const Description &description)
+void Ranking::showModal(const Description &description, QWidget *parent)
 {
-    Ranking window(description, MainWindowLink::MainWindow);
+    Ranking window(description, parent);
     window.exec();
 }
 

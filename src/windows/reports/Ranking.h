@@ -41,7 +41,7 @@ public:
     static const Description &ProductSalesRanking();
 
     explicit Ranking(const Description &description, QWidget *parent = nullptr);
-    static void showModal(const Description &description);
+    static void showModal(const Description &description, QWidget *parent);
 
     QLabel *lblTitle;
     QDateEdit *dtp1;

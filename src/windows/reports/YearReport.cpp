@@ -4,7 +4,6 @@
 #include "foundation/Database.h"
 #include "foundation/Decimal.h"
 #include "foundation/Dialogs.h"
-#include "foundation/MainWindowLink.h"
 #include "shared/DateRangeList.h"
 
 #include <QDate>
@@ -158,9 +157,9 @@ YearReport::YearReport(const Description &description, QWidget *parent)
     connect(btnClear, &QPushButton::clicked, this, &YearReport::btnClearClick);
 }
 
-void YearReport::showModal(const Description &description)
+void YearReport::showModal(const Description &description, QWidget *parent)
 {
-    YearReport window(description, MainWindowLink::MainWindow);
+    YearReport window(description, parent);
     window.exec();
 }
 

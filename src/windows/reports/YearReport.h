@@ -44,7 +44,7 @@ public:
     static const Description &IncomeAndExpenseItemsSet();
 
     explicit YearReport(const Description &description, QWidget *parent = nullptr);
-    static void showModal(const Description &description);
+    static void showModal(const Description &description, QWidget *parent);
 
     QLabel *lblTitle;
     QLineEdit *edt1;

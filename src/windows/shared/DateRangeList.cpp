@@ -2,7 +2,6 @@
 
 #include "cards/QXKVU.h"
 #include "cards/ReadCard.h"
-#include "foundation/MainWindowLink.h"
 #include "foundation/Widgets.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
@@ -129,9 +128,9 @@ QGroupBox *DateRangeList::captionHeader(QWidget *parent, const QString &caption,
     return header;
 }
 
-void DateRangeList::showModal(const Description &description)
+void DateRangeList::showModal(const Description &description, QWidget *parent)
 {
-    DateRangeList window(description, MainWindowLink::MainWindow);
+    DateRangeList window(description, parent);
     window.exec();
 }
 

@@ -95,8 +95,9 @@ public:
 
     explicit DateRangeList(const Description &description, QWidget *parent = nullptr);
 
-    // Opens a list modally over the main window and frees it when it returns.
-    static void showModal(const Description &description);
+    // Opens a list modally over `parent` (the window it opens for) and frees
+    // it when it returns.
+    static void showModal(const Description &description, QWidget *parent);
 
     // The statement of a query and its values, as btn1Click runs it; with
     // `keysOnly`, the keys alone of the same rows in the same order, read
