@@ -30,6 +30,10 @@
 
 #include <tuple>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <sqlite3.h>
 
 namespace {
@@ -342,6 +346,30 @@ TEST_F(DatabaseManagerTest, RestoreThroughALinkedDatabaseRestoresTheFileItLeadsT
     EXPECT_EQ(program.dialogs.texts().last(),
               QStringLiteral("对不起, 恢复失败, 请检查后重试!\n原因: 找不到数据库文件 ") + live);
     EXPECT_EQ(ended, 1);
+}
+
+// Restored by root, the database stays its owner's, with its mode: the
+// file that takes its place is given to the owner before it goes in.
+TEST_F(DatabaseManagerTest, ARestoreByRootLeavesTheDatabaseToItsOwner)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root gives a file to another user";
+    const passwd *owner = getpwnam("nobody");
+    ASSERT_NE(owner, nullptr);
+    const QString live = QFileInfo(program.file(QStringLiteral("DataBase/SoftBase.db"))).canonicalFilePath();
+    const QString backup = outside.filePath(QStringLiteral("b.bak"));
+    ASSERT_TRUE(Db::snapshot(backup));
+    for (const QString &file : {QFileInfo(live).path(), live})
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), owner->pw_uid, owner->pw_gid), 0);
+    ASSERT_TRUE(QFile::setPermissions(live, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+
+    restoreFrom(backup);
+    ASSERT_EQ(program.dialogs.texts().last(), QStringLiteral("成功恢复数据！\n本程序现在退出, 请重新启动本程序."));
+    struct stat restored = {};
+    ASSERT_EQ(::stat(QFile::encodeName(live).constData(), &restored), 0);
+    EXPECT_EQ(restored.st_uid, owner->pw_uid);
+    EXPECT_EQ(restored.st_gid, owner->pw_gid);
+    EXPECT_EQ(restored.st_mode & 07777, 0640u);
 }
 
 // A restore puts a new file in the database's place, and this copy's guard

@@ -248,6 +248,22 @@ bool isSystemDatabase(const QString &fileName);
 // Whether SQLite's integrity check finds every page of the file sound (read
 // only; a file that cannot be opened is not).
 bool passesIntegrityCheck(const QString &fileName);
+
+// Makes the open file `fd`, which is to guard or become the database
+// `databaseFile`, usable by everyone who may write the database, whoever runs
+// the program: made by root, it belongs to the database file's owner and
+// group; it has the database's mode (its read and write bits). 0, or the
+// error (errno) when it cannot be done.
+int likeDatabase(int fd, const QString &databaseFile);
+// Copies `source` into the new file `target` (which must not exist yet),
+// made likeDatabase() for `databaseFile`, and syncs it to the disk. On
+// failure nothing is left at `target`, and `reason` says why in the
+// operator's words.
+bool copyAsDatabase(const QString &source, const QString &target, const QString &databaseFile,
+                    QString *reason = nullptr);
+// Tests: the error (errno) a copy into `target` meets as it writes (ENOSPC:
+// a full disk); 0, none, everywhere else.
+extern std::function<int(const QString &target)> copyWriteError;
 // Makes a new database file from a schema script, readable by its owner only.
 // Does nothing and returns false when the file exists already.
 bool createFromSchema(const QString &fileName, const QString &schemaFile, QString *error = nullptr);

@@ -430,13 +430,14 @@ void DatabaseManager::btn2Click()
     const QString keep = QFileInfo(live).dir().filePath(QStringLiteral("SoftBase_") + Clock::serial()
                                                         + QStringLiteral(".bak"));
     const QString temp = live + QStringLiteral(".restore");
+    // What goes in the database's place belongs to the database's owner,
+    // whoever restores.
+    QString reason;
     QFile::remove(temp);
-    if (!QFile::copy(source, temp)) {
-        QFile::remove(temp);
-        Dialogs::information(this, Db::withReason(failed, QStringLiteral("无法将所选文件复制到数据库文件夹.")));
+    if (!Db::copyAsDatabase(source, temp, live, &reason)) {
+        Dialogs::information(this, Db::withReason(failed, QStringLiteral("无法将所选文件复制到数据库文件夹: ") + reason));
         return;
     }
-    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner);
     // A backup with damaged pages opens and shows its tables, and fails only
     // later on the rows it lost: every page of the copy that would go in is
     // checked before anything is replaced.
@@ -448,7 +449,6 @@ void DatabaseManager::btn2Click()
     }
     // A damaged database cannot be copied page by page: it is kept as it
     // is, moved aside once it is closed.
-    QString reason;
     if (!Db::damaged() && !Db::snapshot(keep, &reason) && !Db::damaged()) {
         QFile::remove(temp);
         Dialogs::information(this, Db::withReason(failed, QStringLiteral("无法先保留当前数据库的副本: ") + reason));
@@ -473,7 +473,7 @@ void DatabaseManager::btn2Click()
         QFile::remove(temp);
         if (aside)
             DatabaseGuard::renameOver(keep, live);
-        else if (replaced && QFile::copy(keep, temp))
+        else if (replaced && Db::copyAsDatabase(keep, temp, live))
             DatabaseGuard::renameOver(temp, live);
         QFile::remove(temp);
         DatabaseGuard::settle(live);
