@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QtGlobal>
 
 #include <sqlite3.h>
@@ -33,6 +34,29 @@ bool looksLikeSqlite(const QString &fileName)
     return f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
+namespace {
+
+// A read-only connection on `fileName`. `alone`: on the file by itself
+// (SQLite's immutable file), so that no log beside it is read and none is
+// made: a read-only connection on a database in write-ahead log mode would
+// leave its log and index behind, which it may not clear.
+void openReadOnly(QSqlDatabase &db, const QString &fileName, bool alone)
+{
+    if (!alone) {
+        db.setDatabaseName(fileName);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.open();
+        return;
+    }
+    QUrl uri = QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath());
+    uri.setQuery(QStringLiteral("mode=ro&immutable=1"));
+    db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    db.open();
+}
+
+} // namespace
+
 bool isSystemDatabase(const QString &fileName)
 {
     if (!QFileInfo(fileName).isFile() || !looksLikeSqlite(fileName))
@@ -41,24 +65,22 @@ bool isSystemDatabase(const QString &fileName)
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(fileName);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        ok = db.open() && hasMarkerTables(db);
+        openReadOnly(db, fileName, true);
+        ok = db.isOpen() && hasMarkerTables(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
     return ok;
 }
 
-bool passesIntegrityCheck(const QString &fileName)
+bool passesIntegrityCheck(const QString &fileName, bool alone)
 {
     const QString name = QStringLiteral("ICSystemIntegrity");
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(fileName);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
+        openReadOnly(db, fileName, alone);
+        if (db.isOpen()) {
             // one row "ok" when sound, one row per fault otherwise
             QSqlQuery check(db);
             ok = check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next()
