@@ -30,6 +30,12 @@
 
 #include <tuple>
 
+#include <cerrno>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <sqlite3.h>
 
 namespace {
@@ -88,6 +94,21 @@ protected:
         window->edt2->setText(backup);
         program.dialogs.answer(true);
         window->btn2->click();
+    }
+    // A backup that holds the member "before"; the database goes on to hold
+    // "after" too.
+    QString backupOfOneOfTwo()
+    {
+        Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('before')"));
+        const QString backup = outside.filePath(QStringLiteral("b.bak"));
+        EXPECT_TRUE(Db::snapshot(backup));
+        Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('after')"));
+        return backup;
+    }
+    // The database file, as the restore finds it.
+    QString liveFile() const
+    {
+        return QFileInfo(program.file(QStringLiteral("DataBase/SoftBase.db"))).canonicalFilePath();
     }
     std::unique_ptr<DatabaseManager> window;
     int ended = 0;
@@ -344,6 +365,30 @@ TEST_F(DatabaseManagerTest, RestoreThroughALinkedDatabaseRestoresTheFileItLeadsT
     EXPECT_EQ(ended, 1);
 }
 
+// Restored by root, the database stays its owner's, with its mode: the
+// file that takes its place is given to the owner before it goes in.
+TEST_F(DatabaseManagerTest, ARestoreByRootLeavesTheDatabaseToItsOwner)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root gives a file to another user";
+    const passwd *owner = getpwnam("nobody");
+    ASSERT_NE(owner, nullptr);
+    const QString live = QFileInfo(program.file(QStringLiteral("DataBase/SoftBase.db"))).canonicalFilePath();
+    const QString backup = outside.filePath(QStringLiteral("b.bak"));
+    ASSERT_TRUE(Db::snapshot(backup));
+    for (const QString &file : {QFileInfo(live).path(), live})
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), owner->pw_uid, owner->pw_gid), 0);
+    ASSERT_TRUE(QFile::setPermissions(live, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+
+    restoreFrom(backup);
+    ASSERT_EQ(program.dialogs.texts().last(), QStringLiteral("成功恢复数据！\n本程序现在退出, 请重新启动本程序."));
+    struct stat restored = {};
+    ASSERT_EQ(::stat(QFile::encodeName(live).constData(), &restored), 0);
+    EXPECT_EQ(restored.st_uid, owner->pw_uid);
+    EXPECT_EQ(restored.st_gid, owner->pw_gid);
+    EXPECT_EQ(restored.st_mode & 07777, 0640u);
+}
+
 // A restore puts a new file in the database's place, and this copy's guard
 // holds it from before it is there: another copy started on the restored
 // database, by its path or through a folder whose database is a hard link to
@@ -369,40 +414,49 @@ TEST_F(DatabaseManagerTest, AfterARestoreTheGuardHoldsTheRestoredDatabase)
     EXPECT_EQ(onReplaced.logins, 1) << "the file the restore replaced is nobody's database now";
 }
 
-// A restored file that cannot be opened (another program took it for itself
-// while the current database was kept) gives way to the kept copy, put back
-// as a new file: the guard holds that one, by its path and through a hard
-// link.
+namespace {
+
+// Another program that takes the restored file for itself while the
+// current database is kept (by a copy made with VACUUM INTO, when the
+// restored file waits under its temporary name): the restore cannot open it.
+struct OtherProgram
+{
+    explicit OtherProgram(const QString &live) : file(live + QStringLiteral(".restore"))
+    {
+        sqlite3_trace_v2(sqliteHandle(), SQLITE_TRACE_STMT,
+                         [](unsigned, void *context, void *, void *sql) {
+                             auto *o = static_cast<OtherProgram *>(context);
+                             if (!o->db && qstrnicmp(static_cast<const char *>(sql), "VACUUM INTO", 11) == 0
+                                 && sqlite3_open(QFile::encodeName(o->file).constData(), &o->db) == SQLITE_OK)
+                                 sqlite3_exec(o->db,
+                                              "PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE; "
+                                              "BEGIN EXCLUSIVE; update AdminInfo set UserName=UserName",
+                                              nullptr, nullptr, nullptr);
+                             return 0;
+                         },
+                         this);
+    }
+    ~OtherProgram() { sqlite3_close(db); }
+    OtherProgram(const OtherProgram &) = delete;
+    OtherProgram &operator=(const OtherProgram &) = delete;
+
+    QString file;
+    sqlite3 *db = nullptr;
+};
+
+} // namespace
+
+// A restored file that cannot be opened gives way to the kept copy, put
+// back as a new file: the guard holds that one, by its path and through a
+// hard link.
 TEST_F(DatabaseManagerTest, TheCopyPutBackAfterARestoreThatCannotBeOpenedIsGuarded)
 {
-    Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('before')"));
-    const QString backup = outside.filePath(QStringLiteral("b.bak"));
-    ASSERT_TRUE(Db::snapshot(backup));
-    Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('after')"));
-    const QString live = QFileInfo(program.file(QStringLiteral("DataBase/SoftBase.db"))).canonicalFilePath();
+    const QString backup = backupOfOneOfTwo();
+    const QString live = liveFile();
     DatabaseGuard guard(live);
     ASSERT_TRUE(guard.held());
 
-    struct OtherProgram
-    {
-        QString file;
-        sqlite3 *db = nullptr;
-        ~OtherProgram() { sqlite3_close(db); }
-    } other{live + QStringLiteral(".restore")};
-    // The current database is kept by a copy made with VACUUM INTO, when the
-    // restored file waits under its temporary name.
-    sqlite3_trace_v2(sqliteHandle(), SQLITE_TRACE_STMT,
-                     [](unsigned, void *context, void *, void *sql) {
-                         auto *o = static_cast<OtherProgram *>(context);
-                         if (!o->db && qstrnicmp(static_cast<const char *>(sql), "VACUUM INTO", 11) == 0
-                             && sqlite3_open(QFile::encodeName(o->file).constData(), &o->db) == SQLITE_OK)
-                             sqlite3_exec(o->db,
-                                          "PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE; "
-                                          "BEGIN EXCLUSIVE; update AdminInfo set UserName=UserName",
-                                          nullptr, nullptr, nullptr);
-                         return 0;
-                     },
-                     &other);
+    OtherProgram other(live);
     restoreFrom(backup);
     ASSERT_TRUE(other.db) << "the other program took the restored file";
     EXPECT_EQ(program.dialogs.texts().last(),
@@ -415,6 +469,73 @@ TEST_F(DatabaseManagerTest, TheCopyPutBackAfterARestoreThatCannotBeOpenedIsGuard
     ASSERT_TRUE(SecondCopy::hardLinkedCopy(program.path(), putBack));
     for (const QString &folder : {program.path(), putBack})
         SecondCopy::expectRefused(folder, SecondCopy::userName());
+}
+
+// The same when the kept copy cannot be copied back (a full disk): the note
+// does not say the database is back; it says where the kept copy lies and
+// what the shop must do, and the program ends without a database rather
+// than work on one it cannot open.
+TEST_F(DatabaseManagerTest, ADatabaseThatCannotBePutBackIsSaidAndTheProgramEnds)
+{
+    const QString backup = backupOfOneOfTwo();
+    const QString live = liveFile();
+
+    OtherProgram other(live);
+    // The disk fills once the restored file is in.
+    const auto copyWriteError = Db::copyWriteError;
+    Db::copyWriteError = [&other](const QString &) { return other.db ? ENOSPC : 0; };
+    restoreFrom(backup);
+    Db::copyWriteError = copyWriteError;
+    ASSERT_TRUE(other.db) << "the other program took the restored file";
+    const QString kept = QFileInfo(live).dir().filePath(QStringLiteral("SoftBase_20260531090000.bak"));
+    EXPECT_EQ(program.dialogs.texts().last(),
+              QStringLiteral("对不起, 恢复失败, 请检查后重试!\n原因: 恢复后的数据库无法打开, 原数据库也未能换回 (无法写入 "
+                             "%1.restore: 磁盘空间不足). 原数据库保存在 %2, 请将它复制为 %1 后再启动本程序.\n"
+                             "本程序现在退出.")
+                  .arg(live, kept));
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(Db::isOpen());
+    EXPECT_FALSE(QFile::exists(live + QStringLiteral(".restore")));
+    sqlite3_close(other.db);
+    other.db = nullptr;
+    ASSERT_TRUE(Db::open(kept));
+    EXPECT_EQ(count(QStringLiteral("CustomerInfo")), 2) << "the kept copy holds the database as it was";
+}
+
+// A backup that is a plain copy of a database in write-ahead log mode (as a
+// shop may keep one): the check of it makes no log and index of its own
+// beside the database, and what a restore cut off by a crash left under the
+// name of the restore's file is cleared first and taken for nothing. A
+// restore that succeeds leaves beside the database only the database, its
+// lock file and the kept copy, and nothing beside the backup.
+TEST_F(DatabaseManagerTest, ARestoreLeavesNothingOfItsOwnBehind)
+{
+    Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('before')"));
+    const QString live = QFileInfo(program.file(QStringLiteral("DataBase/SoftBase.db"))).canonicalFilePath();
+    Db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const QString plain = outside.filePath(QStringLiteral("SoftBase.db"));
+    ASSERT_TRUE(QFile::copy(live, plain));
+    QFile header(plain);
+    ASSERT_TRUE(header.open(QIODevice::ReadOnly));
+    ASSERT_EQ(header.read(20).mid(18), QByteArray("\2\2")) << "a copy of a database in write-ahead log mode";
+    header.close();
+    Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values('after')"));
+    DatabaseGuard guard(live);
+    ASSERT_TRUE(guard.held());
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        QFile left(live + QStringLiteral(".restore") + QLatin1String(suffix));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write(QByteArray(4096, 'x'));
+    }
+
+    restoreFrom(plain);
+    ASSERT_EQ(program.dialogs.texts().last(), QStringLiteral("成功恢复数据！\n本程序现在退出, 请重新启动本程序."));
+    EXPECT_EQ(QDir(QFileInfo(live).path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({QStringLiteral("SoftBase.db"), QStringLiteral("SoftBase.db.lock"),
+                           QStringLiteral("SoftBase_20260531090000.bak")}));
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("SoftBase.db")}));
+    ASSERT_TRUE(Db::open(live));
+    EXPECT_EQ(Db::rows(QStringLiteral("select CardsName1 from CustomerInfo")).size(), 1);
 }
 
 TEST_F(DatabaseManagerTest, CompactionKeepsEveryRow)

@@ -18,6 +18,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -57,6 +58,15 @@ protected:
     // The database, as the start guards it.
     QString database() const { return QFileInfo(program.file("DataBase/SoftBase.db")).canonicalFilePath(); }
 
+    // Gives the program folder and everything in it to `owner`.
+    void giveFolderTo(const passwd &owner) const
+    {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("chown"),
+                                    {QStringLiteral("-R"), QStringLiteral("%1:%2").arg(owner.pw_uid).arg(owner.pw_gid),
+                                     program.path()}),
+                  0);
+    }
+
     // A folder whose database is a hard link to the same file, under `parent`.
     QString hardLinkedCopy(const QTemporaryDir &parent) const
     {
@@ -89,6 +99,11 @@ const passwd &otherUser()
     }();
     const passwd *nobody = getpwnam("nobody");
     return nobody ? *nobody : fallback;
+}
+
+QString ownerName()
+{
+    return QString::fromLocal8Bit(otherUser().pw_name);
 }
 
 } // namespace
@@ -168,7 +183,7 @@ TEST_F(DatabaseGuardTest, TheRefusalNamesTheCopyThatHoldsTheDatabaseNow)
         const auto readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
         ASSERT_TRUE(QFile::setPermissions(database(), readable));
         QProcess reader;
-        SecondCopy::launch(reader, "DatabaseGuardChild.Holds", folder);
+        SecondCopy::launch(reader, "DatabaseGuardChild.Holds", folder, QString(), holder);
         const QByteArray holding = waitFor(reader, kHolding);
         ASSERT_TRUE(QFile::setPermissions(database(), readable | QFile::WriteOwner));
         ASSERT_EQ(holding.toStdString(), (kHolding + " held").toStdString());
@@ -200,6 +215,104 @@ TEST_F(DatabaseGuardTest, WithoutLocksOfOpenFilesNoOtherCloseLetsGoOfTheGuard)
     QTemporaryDir elsewhere;
     for (const QString &folder : {hardLinkedCopy(elsewhere), program.path()})
         SecondCopy::expectRefused(folder, SecondCopy::userName());
+}
+
+// Copies of which one could take only the process's lock with the
+// whole-file lock beside it, and the other the lock of its open file, meet
+// whichever starts first, through a folder whose database is a hard link to
+// the same file (another lock file): the first has closed handles on the
+// database, as its connections do.
+TEST_F(DatabaseGuardTest, CopiesThatLockInTheTwoWaysMeet)
+{
+    QTemporaryDir elsewhere;
+    const QString hardLinked = hardLinkedCopy(elsewhere);
+    for (const bool firstOpenFileLocks : {false, true}) {
+        SCOPED_TRACE(firstOpenFileLocks ? "first with locks of open files" : "first without");
+        DatabaseGuard::openFileLocks = firstOpenFileLocks;
+        DatabaseGuard guard(database());
+        ASSERT_TRUE(guard.held());
+        ASSERT_TRUE(Db::open(database()));
+        Db::exec(QStringLiteral("insert into CustomerInfo(CardsName1) values(?)"), {QString::number(firstOpenFileLocks)});
+        Db::close();
+        DatabaseGuard::openFileLocks = !firstOpenFileLocks; // the second copy's way
+        SecondCopy::expectRefused(hardLinked, SecondCopy::userName());
+    }
+}
+
+// A start as root (sudo after an update) leaves the database's owner what it
+// made: the lock file belongs to the owner, with the database's mode, and
+// the owner's next start goes on to the login.
+TEST_F(DatabaseGuardTest, AStartAsRootLeavesItsFilesToTheDatabasesOwner)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root starts as the database's owner";
+    const passwd &owner = otherUser();
+    giveFolderTo(owner);
+    ASSERT_TRUE(QFile::setPermissions(database(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                      | QFile::WriteGroup));
+    const QString lockFile = database() + QStringLiteral(".lock");
+    ASSERT_FALSE(QFile::exists(lockFile));
+
+    const SecondCopy::Start asRoot = SecondCopy::start(program.path());
+    EXPECT_EQ(asRoot.boxes, QStringList());
+    EXPECT_EQ(asRoot.logins, 1);
+    struct stat made = {};
+    ASSERT_EQ(::stat(QFile::encodeName(lockFile).constData(), &made), 0);
+    EXPECT_EQ(made.st_uid, owner.pw_uid);
+    EXPECT_EQ(made.st_gid, owner.pw_gid);
+    EXPECT_EQ(made.st_mode & 07777, 0660u);
+
+    // The settings file that the start rewrote is not the guard's: it is
+    // given back here.
+    ASSERT_EQ(::chown(QFile::encodeName(program.file(QStringLiteral("Sysconfig.ini"))).constData(), owner.pw_uid,
+                      owner.pw_gid),
+              0);
+    const SecondCopy::Start asOwner = SecondCopy::start(program.path(), ownerName());
+    EXPECT_EQ(asOwner.boxes, QStringList());
+    EXPECT_EQ(asOwner.logins, 1);
+}
+
+// A lock file that a start as root left before it was given to the
+// database's owner (root's, 0600) keeps the owner out no more: the owner's
+// start takes the guard on the database file and puts a lock file of its own
+// in the old one's place. A second copy is still refused, by that path as
+// the owner or as root, and through a hard link, until the first ends.
+TEST_F(DatabaseGuardTest, ALockFileLeftByRootKeepsOutOnlyASecondCopy)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root starts as the database's owner";
+    const passwd &owner = otherUser();
+    giveFolderTo(owner);
+    const QString lockFile = database() + QStringLiteral(".lock");
+    QFile left(lockFile);
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write("user=root\ncomputer=" + QSysInfo::machineHostName().toUtf8() + "\npid=999999999\n");
+    left.close();
+    ASSERT_TRUE(QFile::setPermissions(lockFile, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_EQ(QFileInfo(lockFile).ownerId(), 0u);
+
+    QProcess first;
+    SecondCopy::launch(first, "DatabaseGuardChild.First", program.path(), QString(), ownerName());
+    ASSERT_FALSE(waitFor(first, kReady).isEmpty()) << "the owner's start went on to the main window";
+    EXPECT_EQ(QFileInfo(lockFile).ownerId(), owner.pw_uid) << "a lock file of its own";
+
+    QTemporaryDir elsewhere;
+    const QString hardLinked = hardLinkedCopy(elsewhere);
+    const auto before = written();
+    for (const auto &[folder, user] : {std::pair{program.path(), ownerName()}, std::pair{program.path(), QString()},
+                                       std::pair{hardLinked, QString()}}) {
+        SCOPED_TRACE((folder + QLatin1Char(' ') + user).toStdString());
+        const SecondCopy::Start copy = SecondCopy::start(folder, user);
+        EXPECT_EQ(copy.logins, 0);
+        EXPECT_EQ(copy.boxes.join('|').toStdString(), SecondCopy::refusal(ownerName()).toStdString());
+    }
+    EXPECT_EQ(written(), before) << "neither the database nor the settings were touched";
+
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(10000));
+    const SecondCopy::Start next = SecondCopy::start(program.path(), ownerName());
+    EXPECT_EQ(next.boxes, QStringList());
+    EXPECT_EQ(next.logins, 1);
 }
 
 // A lock file that cannot be opened for writing: the start says why and ends
@@ -240,18 +353,13 @@ TEST(DatabaseGuardChild, First)
     ICProject::run();
 }
 
-// A copy that takes the guard as the start does, run as another user when
-// the test runs as root, and holds it until its test ends it.
+// A copy that takes the guard as the start does (as another user where its
+// test asks), and holds it until its test ends it.
 TEST(DatabaseGuardChild, Holds)
 {
     ScriptedDialogs dialogs;
     if (!SecondCopy::runAsCopy(dialogs))
         GTEST_SKIP() << "run by DatabaseGuardTest";
-    if (geteuid() == 0) {
-        ASSERT_EQ(setgroups(0, nullptr), 0);
-        ASSERT_EQ(setgid(otherUser().pw_gid), 0);
-        ASSERT_EQ(setuid(otherUser().pw_uid), 0);
-    }
     DatabaseGuard guard(QFileInfo(ProgramFolder::file(QStringLiteral("DataBase/SoftBase.db"))).canonicalFilePath());
     std::printf("\n%s %s\n", kHolding.constData(), guard.held() ? "held" : "refused");
     std::fflush(stdout);

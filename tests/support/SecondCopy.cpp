@@ -16,6 +16,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 
+#include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -29,32 +30,40 @@ namespace {
 constexpr char kFolder[] = "IC_COPY_FOLDER";
 constexpr char kReport[] = "IC_COPY_REPORT";
 constexpr char kRecordLocksOnly[] = "IC_COPY_RECORD_LOCKS_ONLY";
+constexpr char kUser[] = "IC_COPY_USER";
 
 } // namespace
 
-void launch(QProcess &child, const char *test, const QString &folder, const QString &report)
+void launch(QProcess &child, const char *test, const QString &folder, const QString &report, const QString &user)
 {
     // Kept until the test executable ends: the copy may outlive its caller.
     static std::vector<std::unique_ptr<QTemporaryDir>> runtimes;
     runtimes.emplace_back(std::make_unique<QTemporaryDir>());
     const QString runtime = runtimes.back()->path();
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const passwd *as = user.isEmpty() || geteuid() != 0 ? nullptr : getpwnam(user.toLocal8Bit().constData());
+    if (as) {
+        EXPECT_EQ(::chown(QFile::encodeName(runtime).constData(), as->pw_uid, as->pw_gid), 0);
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QLatin1String(kFolder), folder);
     env.insert(QLatin1String(kReport), report);
     env.insert(QLatin1String(kRecordLocksOnly), DatabaseGuard::openFileLocks ? QString() : QStringLiteral("1"));
+    env.insert(QLatin1String(kUser), as ? user : QString());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(test)});
 }
 
-Start start(const QString &folder)
+Start start(const QString &folder, const QString &user)
 {
     QTemporaryDir dir;
     const QString report = dir.filePath(QStringLiteral("report.json"));
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteOther
+                                          | QFile::ExeOther);
     QProcess child;
-    launch(child, "SecondCopyChild.Starts", folder, report);
+    launch(child, "SecondCopyChild.Starts", folder, report, user);
     Start copy;
     if (!child.waitForFinished(60000) || child.exitCode() != 0) {
         ADD_FAILURE() << "the second copy did not end well: " << child.readAllStandardOutput().toStdString();
@@ -99,8 +108,9 @@ QString userName()
 
 bool hardLinkedCopy(const QString &folder, const QString &copy)
 {
+    const QString lockFile = copy + QStringLiteral("/DataBase/SoftBase.db.lock");
     return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-al"), folder, copy}) == 0
-           && QFile::remove(copy + QStringLiteral("/DataBase/SoftBase.db.lock"));
+           && (!QFile::exists(lockFile) || QFile::remove(lockFile));
 }
 
 bool runAsCopy(ScriptedDialogs &dialogs)
@@ -111,6 +121,13 @@ bool runAsCopy(ScriptedDialogs &dialogs)
     ProgramFolder::setPath(folder);
     Dialogs::setHook(&dialogs);
     DatabaseGuard::openFileLocks = qEnvironmentVariableIsEmpty(kRecordLocksOnly);
+    if (const QByteArray user = qgetenv(kUser); !user.isEmpty()) {
+        const passwd *as = getpwnam(user.constData());
+        if (!as || setgroups(0, nullptr) != 0 || setgid(as->pw_gid) != 0 || setuid(as->pw_uid) != 0) {
+            ADD_FAILURE() << "cannot run as " << user.constData();
+            return false;
+        }
+    }
     return true;
 }
 

@@ -22,12 +22,15 @@ struct Start
     QStringList boxes; // the texts of the boxes it showed
 };
 // Starts the program on `folder` and waits for it: its login is cancelled,
-// so the start ends there at the latest.
-Start start(const QString &folder);
+// so the start ends there at the latest. Where the test runs as root, a
+// `user` given runs it as that user.
+Start start(const QString &folder, const QString &user = QString());
 
 // Starts `test` of this executable as a copy on `folder`, writing its report
-// into `report` (for a copy that a test keeps running).
-void launch(QProcess &child, const char *test, const QString &folder, const QString &report = QString());
+// into `report` (for a copy that a test keeps running), as `user` where one
+// is given and the test runs as root.
+void launch(QProcess &child, const char *test, const QString &folder, const QString &report = QString(),
+            const QString &user = QString());
 // The box of a start refused because another copy holds the database,
 // naming its computer (this one) and `user`; naming nobody when `user` is
 // empty.
@@ -43,7 +46,7 @@ QString userName();
 bool hardLinkedCopy(const QString &folder, const QString &copy);
 
 // In a child started by launch(): its program folder, its boxes recorded by
-// `dialogs`, the locks of its test; false in any other run.
+// `dialogs`, the locks and the user of its test; false in any other run.
 bool runAsCopy(ScriptedDialogs &dialogs);
 // The child's side of start(); skipped when the test runs on its own.
 void child();

@@ -243,11 +243,31 @@ private:
     bool m_done = false;
 };
 
-// Whether a file is a database of this system (its tables are there).
+// Whether a file is a database of this system (its tables are there). The
+// file alone is read, as a copy of it would be: a log beside it is not, and
+// nothing is made beside it.
 bool isSystemDatabase(const QString &fileName);
 // Whether SQLite's integrity check finds every page of the file sound (read
-// only; a file that cannot be opened is not).
-bool passesIntegrityCheck(const QString &fileName);
+// only; a file that cannot be opened is not). `alone`: the file by itself,
+// as isSystemDatabase() reads it (a read-only connection on a database in
+// write-ahead log mode otherwise leaves its log and index beside it).
+bool passesIntegrityCheck(const QString &fileName, bool alone = false);
+
+// Makes the open file `fd`, which is to guard or become the database
+// `databaseFile`, usable by everyone who may write the database, whoever runs
+// the program: made by root, it belongs to the database file's owner and
+// group; it has the database's mode (its read and write bits). 0, or the
+// error (errno) when it cannot be done.
+int likeDatabase(int fd, const QString &databaseFile);
+// Copies `source` into the new file `target` (which must not exist yet),
+// made likeDatabase() for `databaseFile`, and syncs it to the disk. On
+// failure nothing is left at `target`, and `reason` says why in the
+// operator's words.
+bool copyAsDatabase(const QString &source, const QString &target, const QString &databaseFile,
+                    QString *reason = nullptr);
+// Tests: the error (errno) a copy into `target` meets as it writes (ENOSPC:
+// a full disk); 0, none, everywhere else.
+extern std::function<int(const QString &target)> copyWriteError;
 // Makes a new database file from a schema script, readable by its owner only.
 // Does nothing and returns false when the file exists already.
 bool createFromSchema(const QString &fileName, const QString &schemaFile, QString *error = nullptr);
@@ -256,6 +276,29 @@ bool createFromSchema(const QString &fileName, const QString &schemaFile, QStrin
 // failure `reason` says why in the operator's words; the log has the details.
 // A damaged database is not copied (damaged()).
 bool snapshot(const QString &target, QString *reason = nullptr);
+// What restore() did.
+struct Restore
+{
+    enum Outcome {
+        Restored, // the backup is the database now; the connection is closed
+        Refused,  // nothing was replaced (`reason`); the connection is open again
+        Damaged,  // the backup's pages are not all sound: nothing was replaced
+        PutBack,  // the restored file cannot be opened (`reason`): the database is back as it was, open
+        Lost,     // the database is not back, or does not open: the connection is closed, and
+                  // `reason` says where the database was kept and what the shop must do
+    };
+    Outcome outcome = Refused;
+    QString reason; // in the operator's words
+};
+// Puts the backup `backup` (a database of this system) in the place of the
+// open database `databaseFile` (the file a link leads to): the backup is
+// copied in beside it under a temporary name, made likeDatabase(), checked
+// page by page, and renamed over it in one step once the database is kept
+// as "SoftBase_" + a serial + ".bak" beside it. Beside the database it
+// leaves only the database, its journal files, its lock file and the kept
+// copy; what a restore cut off by a crash left is cleared first.
+Restore restore(const QString &backup, const QString &databaseFile);
+
 // A failure's text and, on a line of its own, "原因: " and the reason.
 QString withReason(const QString &text, const QString &reason);
 

@@ -1,15 +1,22 @@
 // Database files beside the program's connection: whether a file is a
-// sound database of this system, a new database from the schema script, and
-// a snapshot of the open database for a backup.
+// sound database of this system, a new database from the schema script, a
+// snapshot of the open database for a backup, and the files made to guard
+// or become the database.
 #include "Database.h"
 #include "DatabaseInternal.h"
+#include "FunctionLibrary.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QtGlobal>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +24,7 @@
 
 namespace Db {
 
+std::function<int(const QString &target)> copyWriteError = [](const QString &) { return 0; };
 
 bool looksLikeSqlite(const QString &fileName)
 {
@@ -26,6 +34,29 @@ bool looksLikeSqlite(const QString &fileName)
     return f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
+namespace {
+
+// A read-only connection on `fileName`. `alone`: on the file by itself
+// (SQLite's immutable file), so that no log beside it is read and none is
+// made: a read-only connection on a database in write-ahead log mode would
+// leave its log and index behind, which it may not clear.
+void openReadOnly(QSqlDatabase &db, const QString &fileName, bool alone)
+{
+    if (!alone) {
+        db.setDatabaseName(fileName);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.open();
+        return;
+    }
+    QUrl uri = QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath());
+    uri.setQuery(QStringLiteral("mode=ro&immutable=1"));
+    db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    db.open();
+}
+
+} // namespace
+
 bool isSystemDatabase(const QString &fileName)
 {
     if (!QFileInfo(fileName).isFile() || !looksLikeSqlite(fileName))
@@ -34,24 +65,22 @@ bool isSystemDatabase(const QString &fileName)
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(fileName);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        ok = db.open() && hasMarkerTables(db);
+        openReadOnly(db, fileName, true);
+        ok = db.isOpen() && hasMarkerTables(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
     return ok;
 }
 
-bool passesIntegrityCheck(const QString &fileName)
+bool passesIntegrityCheck(const QString &fileName, bool alone)
 {
     const QString name = QStringLiteral("ICSystemIntegrity");
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(fileName);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
+        openReadOnly(db, fileName, alone);
+        if (db.isOpen()) {
             // one row "ok" when sound, one row per fault otherwise
             QSqlQuery check(db);
             ok = check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next()
@@ -155,6 +184,71 @@ bool snapshot(const QString &target, QString *reason)
         qWarning("backup: cannot rename to %s: %s", qPrintable(target), std::strerror(errno));
         QFile::remove(temp);
         return fail(QStringLiteral("备份文件无法写入: ") + QDir::toNativeSeparators(target));
+    }
+    return true;
+}
+
+int likeDatabase(int fd, const QString &databaseFile)
+{
+    struct stat database, made;
+    if (::stat(QFile::encodeName(databaseFile).constData(), &database) != 0 || ::fstat(fd, &made) != 0)
+        return errno;
+    // The database engine gives its own journal files to the database's
+    // owner the same way.
+    if (::geteuid() == 0 && (made.st_uid != database.st_uid || made.st_gid != database.st_gid)
+        && ::fchown(fd, database.st_uid, database.st_gid) != 0)
+        return errno;
+    return ::fchmod(fd, database.st_mode & 0666) == 0 ? 0 : errno;
+}
+
+bool copyAsDatabase(const QString &source, const QString &target, const QString &databaseFile, QString *reason)
+{
+    const auto fail = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    const QString shownTarget = QDir::toNativeSeparators(target);
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("无法读取 ") + QDir::toNativeSeparators(source));
+    const QByteArray path = QFile::encodeName(target);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return fail(QStringLiteral("无法建立 %1: %2").arg(shownTarget, FunctionLibrary::fileErrorText(errno)));
+    const auto drop = [&](const QString &why) {
+        ::close(fd);
+        ::unlink(path.constData());
+        return fail(why);
+    };
+    if (const int error = likeDatabase(fd, databaseFile))
+        return drop(QStringLiteral("无法将 %1 交给数据库文件的所有者, 使其权限与数据库文件相同: %2")
+                        .arg(shownTarget, FunctionLibrary::fileErrorText(error)));
+    const auto unwritten = [&](int error) {
+        return drop(QStringLiteral("无法写入 %1: %2").arg(shownTarget, FunctionLibrary::fileErrorText(error)));
+    };
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 size = in.read(buffer.data(), buffer.size());
+        if (size < 0)
+            return drop(QStringLiteral("无法读取 ") + QDir::toNativeSeparators(source));
+        if (size == 0)
+            break;
+        if (const int error = copyWriteError(target))
+            return unwritten(error);
+        for (qint64 done = 0; done < size;) {
+            const ssize_t written = ::write(fd, buffer.constData() + done, size_t(size - done));
+            if (written < 0 && errno != EINTR)
+                return unwritten(errno);
+            done += qMax<ssize_t>(written, 0);
+        }
+    }
+    if (::fsync(fd) != 0)
+        return unwritten(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(path.constData());
+        return fail(QStringLiteral("无法写入 %1: %2").arg(shownTarget, FunctionLibrary::fileErrorText(error)));
     }
     return true;
 }

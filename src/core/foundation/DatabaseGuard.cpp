@@ -1,5 +1,6 @@
 #include "DatabaseGuard.h"
 
+#include "Database.h"
 #include "FunctionLibrary.h"
 
 #include <QCoreApplication>
@@ -172,6 +173,7 @@ bool flockMeetsRecordLocks(int fd)
 struct Locked
 {
     int fd = -1;
+    bool write = false; // a write lock (a read lock for a user who may only read the file)
     bool inUse = false;
     int openError = 0; // the file cannot be opened
     QString failure; // the file cannot be locked
@@ -196,7 +198,11 @@ Locked lockDatabaseFile(const QString &file)
     bool openFile = true;
     int error = setLock(fd, write, DatabaseGuard::kGuardByte, 1, openFile);
     // The process's lock goes as soon as the process closes any handle on
-    // the file: a whole-file lock of this open file keeps the guard.
+    // the file: a whole-file lock of this open file keeps the guard. A copy
+    // whose lock of its open file holds takes that whole-file lock beside it
+    // too, so that it meets a copy that could take only the whole-file lock
+    // (on a local disk the two kinds of lock never meet each other).
+    const int whole = (write ? LOCK_EX : LOCK_SH) | LOCK_NB;
     if (error == 0 && !openFile) {
         if (flockMeetsRecordLocks(fd)) {
             ::close(fd);
@@ -204,7 +210,11 @@ Locked lockDatabaseFile(const QString &file)
                                             "请将程序文件夹放在本机磁盘上");
             return locked;
         }
-        error = ::flock(fd, (write ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 ? 0 : errno;
+        error = ::flock(fd, whole) == 0 ? 0 : errno;
+    } else if (error == 0 && !flockMeetsRecordLocks(fd) && ::flock(fd, whole) != 0 && takenByOther(errno)) {
+        // Any other refusal: no copy can take the whole-file lock there, and
+        // the lock of the open file guards alone.
+        error = errno;
     }
     if (error != 0) {
         ::close(fd);
@@ -215,7 +225,30 @@ Locked lockDatabaseFile(const QString &file)
         return locked;
     }
     locked.fd = fd;
+    locked.write = write;
     return locked;
+}
+
+// Makes the lock file `path` for the database `databaseFile` (see
+// Db::likeDatabase()): its descriptor, or -1 with errno set.
+int newLockFile(const QByteArray &path, const QString &databaseFile)
+{
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // A lock file that cannot be given to the database's owner keeps nobody
+    // out: the owner's next start replaces it (takeOverLockFile()).
+    if (fd >= 0)
+        Db::likeDatabase(fd, databaseFile);
+    return fd;
+}
+
+QByteArray readableNote(const QString &file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    const QByteArray note = readNote(fd);
+    ::close(fd);
+    return note;
 }
 
 } // namespace
@@ -224,14 +257,13 @@ DatabaseGuard::DatabaseGuard(const QString &databaseFile)
     : m_databaseFile(databaseFile), m_lockFile(databaseFile + QStringLiteral(".lock"))
 {
     const QByteArray lockPath = QFile::encodeName(m_lockFile);
-    int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        // Whoever may write the database may take its guard.
-        struct stat database;
-        if (::stat(QFile::encodeName(databaseFile).constData(), &database) == 0)
-            ::fchmod(fd, database.st_mode & 0666);
-    } else if (errno == EEXIST) {
+    int fd = newLockFile(lockPath, databaseFile);
+    if (fd < 0 && errno == EEXIST) {
         fd = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+            takeOverLockFile(errno);
+            return;
+        }
     }
     if (fd < 0) {
         m_failure = FunctionLibrary::fileErrorText(errno);
@@ -268,9 +300,54 @@ DatabaseGuard::DatabaseGuard(const QString &databaseFile)
         }
         return;
     }
-    m_lockFd = fd;
-    if (locked.fd >= 0)
-        m_databaseFds.push_back(locked.fd);
+    hold(fd, locked.fd);
+}
+
+void DatabaseGuard::takeOverLockFile(int lockError)
+{
+    // The guard on the database file is what keeps every other copy out,
+    // whatever lock file it reaches: taken first, it decides.
+    const Locked locked = lockDatabaseFile(m_databaseFile);
+    if (locked.inUse) {
+        m_inUse = true;
+        readHolder(readableNote(m_lockFile), QByteArray());
+        return;
+    }
+    if (!locked.failure.isEmpty()) {
+        m_failure = locked.failure;
+        m_failedFile = m_databaseFile;
+        return;
+    }
+    if (!locked.write) {
+        // Who may not write the database has no lock file to take it with.
+        if (locked.fd >= 0)
+            ::close(locked.fd);
+        m_failure = FunctionLibrary::fileErrorText(lockError);
+        m_failedFile = m_lockFile;
+        return;
+    }
+    // A lock file of its own, locked before it takes the old one's place.
+    // Where the folder does not allow that, the database file's guard keeps
+    // the other copies out alone.
+    const QByteArray lockPath = QFile::encodeName(m_lockFile);
+    const QByteArray fresh = lockPath + ".new";
+    ::unlink(fresh.constData()); // left by a start that ended here
+    int fd = newLockFile(fresh, m_databaseFile);
+    bool openFile = true;
+    if (fd >= 0
+        && (setLock(fd, true, 0, 0, openFile) != 0 || std::rename(fresh.constData(), lockPath.constData()) != 0)) {
+        ::close(fd);
+        ::unlink(fresh.constData());
+        fd = -1;
+    }
+    hold(fd, locked.fd);
+}
+
+void DatabaseGuard::hold(int lockFd, int databaseFd)
+{
+    m_lockFd = lockFd;
+    if (databaseFd >= 0)
+        m_databaseFds.push_back(databaseFd);
     m_held = true;
     g_current = this;
 
@@ -279,9 +356,10 @@ DatabaseGuard::DatabaseGuard(const QString &databaseFile)
     const qint64 pid = QCoreApplication::applicationPid();
     m_note = "user=" + userName().toUtf8() + "\ncomputer=" + QSysInfo::machineHostName().toUtf8()
              + "\npid=" + QByteArray::number(pid) + "\nstarted=" + processStart(pid) + "\n";
-    if (locked.fd >= 0)
-        writeHolder(locked.fd);
-    if (::ftruncate(m_lockFd, 0) == 0 && ::pwrite(m_lockFd, m_note.constData(), size_t(m_note.size()), 0) == m_note.size())
+    if (databaseFd >= 0)
+        writeHolder(databaseFd);
+    if (m_lockFd >= 0 && ::ftruncate(m_lockFd, 0) == 0
+        && ::pwrite(m_lockFd, m_note.constData(), size_t(m_note.size()), 0) == m_note.size())
         ::fsync(m_lockFd); // seen at once from another computer
 }
 

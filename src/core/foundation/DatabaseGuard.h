@@ -19,10 +19,17 @@
 // such locks, the process's record lock is taken with a whole-file lock
 // (flock) of the guard's open file beside it, which no other close drops
 // either; on a network file system, where that whole-file lock would meet
-// the database's own locks, the start is refused with the reason. The system
-// lets go of the guard when the process ends, however it ends (a crash,
-// kill -9). A write lock on the file "SoftBase.db.lock" beside the database
-// is taken too, as the program always has.
+// the database's own locks, the start is refused with the reason. On a local
+// disk, where the two kinds of lock never meet, every copy takes the
+// whole-file lock beside its lock of the byte, so copies that lock in the
+// two ways meet too. The system lets go of the guard when the process ends,
+// however it ends (a crash, kill -9). A write lock on the file
+// "SoftBase.db.lock" beside the database is taken too, as the program always
+// has: made by root, that file belongs to the database's owner, with the
+// database's mode (Db::likeDatabase()). A lock file this user may not write
+// (left by a start as root before that) keeps out nobody who may write the
+// database: such a start takes the guard on the database file first, then
+// puts a lock file of its own in the old one's place.
 //
 // The holder writes its user, computer, process id and the start of that
 // process for the next start to name: on the database file (an extended
@@ -84,6 +91,8 @@ public:
     static inline bool openFileLocks = true;
 
 private:
+    void takeOverLockFile(int lockError);
+    void hold(int lockFd, int databaseFd);
     void readHolder(const QByteArray &holderNote, const QByteArray &endedNote);
     void writeHolder(int databaseFd) const;
     int heldDescriptor(const QString &file) const;

@@ -5,7 +5,6 @@
 #include "cards/ReadCard.h"
 #include "foundation/Clock.h"
 #include "foundation/Database.h"
-#include "foundation/DatabaseGuard.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/InputFilters.h"
@@ -17,7 +16,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateEdit>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -27,8 +25,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <cstdio>
 
 std::function<void()> DatabaseManager::EndProgram = [] { QCoreApplication::exit(0); };
 
@@ -416,78 +412,27 @@ void DatabaseManager::btn2Click()
         return;
     }
 
-    // The live database is kept beside itself first, then the chosen file
-    // is copied in under a temporary name and renamed over it in one step.
-    // Where the program folder's database is a link (to the shop's data
-    // disk), all of it happens to the file the link leads to: the link
-    // stays, and every folder linked to that file works the restored one.
-    const QString live = QFileInfo(databaseFile()).canonicalFilePath();
-    if (live.isEmpty()) {
-        Dialogs::information(this, Db::withReason(failed, QStringLiteral("找不到数据库文件 ")
-                                                              + QDir::toNativeSeparators(databaseFile())));
+    const Db::Restore done = Db::restore(source, databaseFile());
+    switch (done.outcome) {
+    case Db::Restore::Restored:
+        Dialogs::information(this, QStringLiteral("成功恢复数据！\n本程序现在退出, 请重新启动本程序."));
+        EndProgram();
         return;
-    }
-    const QString keep = QFileInfo(live).dir().filePath(QStringLiteral("SoftBase_") + Clock::serial()
-                                                        + QStringLiteral(".bak"));
-    const QString temp = live + QStringLiteral(".restore");
-    QFile::remove(temp);
-    if (!QFile::copy(source, temp)) {
-        QFile::remove(temp);
-        Dialogs::information(this, Db::withReason(failed, QStringLiteral("无法将所选文件复制到数据库文件夹.")));
-        return;
-    }
-    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner);
-    // A backup with damaged pages opens and shows its tables, and fails only
-    // later on the rows it lost: every page of the copy that would go in is
-    // checked before anything is replaced.
-    if (!Db::passesIntegrityCheck(temp)) {
-        QFile::remove(temp);
+    case Db::Restore::Damaged:
         Dialogs::information(this, QStringLiteral("对不起, 所选备份文件已损坏 (数据库完整性检查未通过), 无法恢复! "
                                                   "当前数据库未作任何改动, 请选择其他备份文件."));
         return;
-    }
-    // A damaged database cannot be copied page by page: it is kept as it
-    // is, moved aside once it is closed.
-    QString reason;
-    if (!Db::damaged() && !Db::snapshot(keep, &reason) && !Db::damaged()) {
-        QFile::remove(temp);
-        Dialogs::information(this, Db::withReason(failed, QStringLiteral("无法先保留当前数据库的副本: ") + reason));
+    case Db::Restore::Lost:
+        // Nothing works without the database: the program ends rather than
+        // go on with none.
+        Dialogs::information(this, Db::withReason(failed, done.reason) + QStringLiteral("\n本程序现在退出."));
+        EndProgram();
+        return;
+    case Db::Restore::Refused:
+    case Db::Restore::PutBack:
+        Dialogs::information(this, Db::withReason(failed, done.reason));
         return;
     }
-    const bool moveAside = Db::damaged();
-    Db::close();
-    const auto rename = [](const QString &from, const QString &to) {
-        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-    };
-    // Closed by the last program that had it open, the database leaves no
-    // write-ahead log behind; a log left by another program still using the
-    // file would be replayed over the restored copy, so that refuses it.
-    const bool inUse = QFile::exists(live + QStringLiteral("-wal"));
-    // Whatever file is the database, this copy's guard holds it: a file is
-    // locked before it is renamed into the database's place, and the guard
-    // lets go of the files it replaced once the database stays as it is.
-    const bool aside = !inUse && moveAside && rename(live, keep);
-    const bool replaced = !inUse && (aside || !moveAside) && DatabaseGuard::renameOver(temp, live);
-    if (!replaced || !Db::open(databaseFile())) {
-        // The kept copy goes back in place, so the program keeps its data.
-        QFile::remove(temp);
-        if (aside)
-            DatabaseGuard::renameOver(keep, live);
-        else if (replaced && QFile::copy(keep, temp))
-            DatabaseGuard::renameOver(temp, live);
-        QFile::remove(temp);
-        DatabaseGuard::settle(live);
-        Db::open(databaseFile());
-        reason = inUse      ? Db::BusyRefusal
-                 : replaced ? QStringLiteral("恢复后的数据库无法打开, 已换回原数据库.")
-                            : QStringLiteral("无法替换数据库文件.");
-        Dialogs::information(this, Db::withReason(failed, reason));
-        return;
-    }
-    DatabaseGuard::settle(live);
-    Db::close();
-    Dialogs::information(this, QStringLiteral("成功恢复数据！\n本程序现在退出, 请重新启动本程序."));
-    EndProgram();
 }
 
 void DatabaseManager::btn21Click()
