@@ -1,6 +1,7 @@
 #include "MainMenu.h"
 
 #include "HelpViewer.h"
+#include "MenuLayout.h"
 #include "login.h"
 #include "cashier/CashierCounter.h"
 #include "cashier/AutomationConsumption.h"
@@ -81,159 +82,11 @@
 
 #include <vector>
 
+using MenuLayout::Item;
+using MenuLayout::Menu;
+using MenuLayout::menus;
+
 namespace {
-
-// One line of a menu: an item, or a separator when name is null.
-struct Item
-{
-    const char *name;
-    const char *caption;
-    const char *shortcut = "";
-    bool hidden = false;
-};
-
-constexpr Item Separator{nullptr, nullptr};
-
-struct Menu
-{
-    const char *caption;
-    std::vector<Item> items;
-};
-
-// The whole menu, in order.
-const std::vector<Menu> &menus()
-{
-    static const std::vector<Menu> table = {
-        {"营业管理",
-         {
-             {"N87", "会员消费排行榜"},
-             {"N88", "会员存款排行榜"},
-             {"N84", "商品销售排行榜"},
-             Separator,
-             {"N85", "营业年消费明细表"},
-             {"N91", "营业年计次消费明细表"},
-             Separator,
-             {"N93", "经营状况", "", true},
-             {"N68", "退出", "Ctrl+Q"},
-         }},
-        {"收银管理",
-         {
-             {"N78", "前台收银", "Ctrl+Z"},
-             {"N104", "会员计次消费(自动化)"},
-             {"N79", "收银交班", "Ctrl+F"},
-             {"N80", "班次查询", "Ctrl+I"},
-             Separator,
-             {"N82", "会员消费查询明细表", "Ctrl+Alt+Q"},
-             {"N90", "会员计次消费查询明细表"},
-         }},
-        {"会员管理",
-         {
-             {"N57", "会员管理", "Ctrl+M"},
-             {"N59", "获取会员卡片信息"},
-             Separator,
-             {"N60", "会员发卡", "F8"},
-             {"N61", "会员存款", "F9"},
-             {"N95", "计次充值", "F10"},
-             {"N62", "会员提现"},
-             {"N63", "会员密码修改/清除"},
-             {"N64", "会员销卡"},
-             {"N65", "会员有效期续期"},
-             {"N66", "会员换卡"},
-             {"N67", "会员批量发卡/销卡"},
-             {"N69", "会员信息变更"},
-             {"N105", "会员黑名单"},
-             Separator,
-             {"N71", "会员开卡明细表"},
-             {"N72", "会员存款明细表"},
-             {"N103", "会员计次充值明细表"},
-             {"N75", "会员提现明细表"},
-             {"N73", "会员换卡明细表"},
-             {"N74", "会员销卡明细表"},
-             {"N76", "会员续期明细表"},
-             {"N77", "会员信息更变明细表"},
-         }},
-        {"会员服务",
-         {
-             {"N53", "会员生日提醒"},
-             {"N54", "会员余额不足提醒"},
-             {"N55", "会员余次不足提醒"},
-             {"N56", "会员即将到期提醒"},
-         }},
-        {"员工管理",
-         {
-             {"N42", "员工管理"},
-             Separator,
-             {"N52", "考勤设置"},
-             {"N45", "员工考勤", "F11"},
-             {"N46", "考勤明细"},
-             Separator,
-             {"N48", "员工奖罚"},
-             {"N49", "奖罚明细"},
-             Separator,
-             {"N51", "月薪核算"},
-         }},
-        {"商品管理",
-         {
-             {"N32", "商品入库"},
-             {"N33", "商品出库"},
-             {"N34", "顾客退货"},
-             Separator,
-             {"N36", "库存盘查"},
-             Separator,
-             {"N38", "商品入库汇总报表(商品方式)"},
-             {"N39", "商品入库汇总报表(入库方式)"},
-             {"N40", "商品出库汇总报表(商品方式)"},
-             {"N41", "商品出库汇总报表(出库方式)"},
-         }},
-        {"收支管理",
-         {
-             {"N29", "收支登记"},
-             {"N31", "收支明细"},
-             Separator,
-             {"N89", "收支项目年报表"},
-         }},
-        {"积分管理",
-         {
-             {"N25", "会员积分设置"},
-             {"N96", "礼品设置"},
-             {"N30", "会员积分修改/清零"},
-             Separator,
-             {"N27", "积分返现/返次/兑换礼品查询"},
-             Separator,
-             {"N26", "会员积分返现"},
-             {"N101", "会员积分返次"},
-             {"N102", "会员积分兑换礼品"},
-         }},
-        {"基本配置",
-         {
-             {"N21", "本单位信息"},
-             {"N22", "供应商管理"},
-             {"N23", "商品品种管理"},
-             {"N24", "会员等级设置"},
-             Separator,
-             {"N43", "会员存款方式"},
-             {"N98", "计次充值方式"},
-         }},
-        {"系统配置",
-         {
-             {"N16", "修改登录密码"},
-             Separator,
-             {"N14", "系统用户管理"},
-             {"N15", "数据字典管理"},
-             {"N17", "数据库管理"},
-             Separator,
-             {"N19", "系统参数配置"},
-             {"N94", "用户参数配置"},
-         }},
-        {"帮助",
-         {
-             {"N11", "关于本软件"},
-             {"N12", "软件教程", "F1"},
-             {"N13", "操作向导"},
-         }},
-    };
-    return table;
-}
 
 // Whether a window may change a member card. Such a window says so in its
 // class with `static constexpr bool ChangesCard = true;` (the member card
