@@ -1295,7 +1295,9 @@ TEST_F(PaymentTest, AWalkInSaleTheDatabaseRefusesSaysWhy)
 // (top left): the card window that waits for the member's card and the
 // question whether to print the receipt open over the payment window, as its
 // notes do, not over the main window.
-TEST_F(CounterTest, TheCardWindowAndTheReceiptQuestionOfAPaymentOpenOverThePaymentWindow)
+// The receipt question of a sale paid in the payment window opens over the
+// payment window; the card window, as always, over the main window.
+TEST_F(CounterTest, TheReceiptQuestionOfAPaymentOpensOverThePaymentWindow)
 {
     delete counter;
     counter = nullptr;
@@ -1340,8 +1342,7 @@ TEST_F(CounterTest, TheCardWindowAndTheReceiptQuestionOfAPaymentOpenOverThePayme
         if (!payment)
             return;
         if (qobject_cast<CardDialog *>(modal) && card.over.isEmpty()) {
-            card = {modal->frameGeometry(), placeCentredOn(*modal, *payment->window()),
-                    payment->window()->objectName()};
+            card = {modal->frameGeometry(), placeCentredOn(*modal, main), payment->window()->objectName()};
             lay(path); // the card comes: the sale goes on
         } else if (auto *box = qobject_cast<QMessageBox *>(modal);
                    box && box->text() == question && asked.over.isEmpty()) {
@@ -1369,7 +1370,7 @@ TEST_F(CounterTest, TheCardWindowAndTheReceiptQuestionOfAPaymentOpenOverThePayme
     EXPECT_EQ(cardBalance(path), 9000);
     for (const auto &[name, seen] : {std::pair<const char *, Seen>{"card window", card}, {"question", asked}}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(seen.over, QStringLiteral("GiveChangeWindow"));
+        EXPECT_EQ(seen.over, QStringLiteral("GiveChangeWindow")); // asked by the payment window
         EXPECT_LE((seen.at.center() - seen.expected.center()).manhattanLength(), 40)
             << rectText(seen.at).toStdString() << " for " << rectText(seen.expected).toStdString();
     }

@@ -3,12 +3,14 @@
 #include "cards/PendingCardChange.h"
 #include "cards/PendingCardChangeWindow.h"
 #include "cards/QXKVU.h"
+#include "foundation/MainWindowLink.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -66,10 +68,14 @@ CardDialog::CardDialog(QWidget *parent, const QString &caption, const QString &p
 
 void CardDialog::showEvent(QShowEvent *event)
 {
-    // Placed as every dialog: centred over the window it asks for (the
-    // window whose operation waits for the card), or in the middle of the
-    // screen when that is not shown.
     QDialog::showEvent(event);
+    // Over the main window once it is placed; before that (the staff card at
+    // login) in the middle of the screen.
+    const QWidget *main = MainWindowLink::MainWindow;
+    if (main && main->isVisible())
+        move(main->frameGeometry().center() - rect().center());
+    else if (const QScreen *shown = screen())
+        move(shown->availableGeometry().center() - rect().center());
     // The first look at the reader as soon as the window is up (a card laid
     // down before costs no wait); the timer's 300 ms count from there.
     QMetaObject::invokeMethod(this, &CardDialog::firstLook, Qt::QueuedConnection);
