@@ -1,9 +1,16 @@
 #include "foundation/FunctionLibrary.h"
+#include "foundation/ProgramFolder.h"
+#include "foundation/SettingsSave.h"
+#include "foundation/TextMessage.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using FunctionLibrary::SysconfigFile;
 
@@ -144,4 +151,44 @@ TEST_F(IniFixture, FileThereButUnreadableIsNeverWrittenOver)
         EXPECT_TRUE(ini.writeString("BasicConfiguration", "UnitName", "好运")) << empty;
         EXPECT_EQ(ini.readString("BasicConfiguration", "UnitName", "none"), "好运") << empty;
     }
+}
+
+// Root (a start through sudo after an update) rewrites the settings file,
+// puts it back after a refused save and writes the day's log: each stays
+// the program folder's owner's, who starts the program next.
+TEST_F(IniFixture, WrittenByRootTheFilesStayTheFoldersOwners)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root writes files for another owner";
+    const uid_t owner = 65534; // nobody
+    const gid_t group = 65534;
+    ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), owner, group), 0);
+    const auto ownedByTheOwner = [&](const QString &path) {
+        struct stat made = {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &made), 0) << path.toStdString();
+        EXPECT_EQ(made.st_uid, owner) << path.toStdString();
+        EXPECT_EQ(made.st_gid, group) << path.toStdString();
+    };
+
+    SysconfigFile ini(fileName());
+    ASSERT_TRUE(ini.writeBool("BasicConfiguration", "AutoBackup", false)); // a new file
+    ownedByTheOwner(fileName());
+    ASSERT_TRUE(ini.writeBool("BasicConfiguration", "AutoBackup", true)); // rewritten
+    ownedByTheOwner(fileName());
+
+    const QString before = ProgramFolder::path();
+    ProgramFolder::setPath(dir.path());
+    // A save refused part way puts the file back as it was.
+    EXPECT_FALSE(SettingsSave::writeAll({{QStringLiteral("BasicConfiguration"), QStringLiteral("AutoBackup"),
+                                          QStringLiteral("0")},
+                                         {QStringLiteral("SMS"), QStringLiteral("SMSHost"), QStringLiteral("a\nb")}}));
+    EXPECT_TRUE(SysconfigFile(fileName()).readBool("BasicConfiguration", "AutoBackup", false));
+    ownedByTheOwner(fileName());
+    TextMessage::log(QStringLiteral("x"));
+    ProgramFolder::setPath(before);
+    const QDir log(dir.filePath(QStringLiteral("Log")));
+    ownedByTheOwner(log.path());
+    const QStringList written = log.entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    ownedByTheOwner(log.filePath(written.first()));
 }

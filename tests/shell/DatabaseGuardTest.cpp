@@ -240,8 +240,9 @@ TEST_F(DatabaseGuardTest, CopiesThatLockInTheTwoWaysMeet)
 }
 
 // A start as root (sudo after an update) leaves the database's owner what it
-// made: the lock file belongs to the owner, with the database's mode, and
-// the owner's next start goes on to the login.
+// made: the lock file belongs to the owner, with the database's mode, the
+// settings file it rewrote stays the owner's, and the owner's next start
+// goes on to the login.
 TEST_F(DatabaseGuardTest, AStartAsRootLeavesItsFilesToTheDatabasesOwner)
 {
     if (geteuid() != 0)
@@ -262,11 +263,12 @@ TEST_F(DatabaseGuardTest, AStartAsRootLeavesItsFilesToTheDatabasesOwner)
     EXPECT_EQ(made.st_gid, owner.pw_gid);
     EXPECT_EQ(made.st_mode & 07777, 0660u);
 
-    // The settings file that the start rewrote is not the guard's: it is
-    // given back here.
-    ASSERT_EQ(::chown(QFile::encodeName(program.file(QStringLiteral("Sysconfig.ini"))).constData(), owner.pw_uid,
-                      owner.pw_gid),
-              0);
+    // So is the settings file that the start rewrote.
+    ASSERT_EQ(::stat(QFile::encodeName(program.file(QStringLiteral("Sysconfig.ini"))).constData(), &made), 0);
+    EXPECT_EQ(made.st_uid, owner.pw_uid);
+    EXPECT_EQ(made.st_gid, owner.pw_gid);
+    EXPECT_EQ(made.st_mode & 07777, 0600u);
+
     const SecondCopy::Start asOwner = SecondCopy::start(program.path(), ownerName());
     EXPECT_EQ(asOwner.boxes, QStringList());
     EXPECT_EQ(asOwner.logins, 1);

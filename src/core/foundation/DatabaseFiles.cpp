@@ -190,13 +190,12 @@ bool snapshot(const QString &target, QString *reason)
 
 int likeDatabase(int fd, const QString &databaseFile)
 {
-    struct stat database, made;
-    if (::stat(QFile::encodeName(databaseFile).constData(), &database) != 0 || ::fstat(fd, &made) != 0)
-        return errno;
     // The database engine gives its own journal files to the database's
     // owner the same way.
-    if (::geteuid() == 0 && (made.st_uid != database.st_uid || made.st_gid != database.st_gid)
-        && ::fchown(fd, database.st_uid, database.st_gid) != 0)
+    if (const int error = FunctionLibrary::keepOwner(fd, databaseFile))
+        return error;
+    struct stat database;
+    if (::stat(QFile::encodeName(databaseFile).constData(), &database) != 0)
         return errno;
     return ::fchmod(fd, database.st_mode & 0666) == 0 ? 0 : errno;
 }

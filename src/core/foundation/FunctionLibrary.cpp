@@ -6,11 +6,16 @@
 #include <SimpleIni.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 
 #include <cerrno>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace FunctionLibrary {
 
@@ -106,6 +111,8 @@ bool SysconfigFile::writeString(const QString &section, const QString &key, cons
     // its owner only. The replacement takes the permissions of the file it
     // replaces, so the file is made owner-only before it is rewritten.
     const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    // Rewritten by root, the file stays its owner's (a new one, the folder's).
+    const QString owner = QFile::exists(m_fileName) ? m_fileName : QFileInfo(m_fileName).absolutePath();
     if (QFile::exists(m_fileName)) {
         QFile::setPermissions(m_fileName, ownerOnly);
     } else {
@@ -114,7 +121,7 @@ bool SysconfigFile::writeString(const QString &section, const QString &key, cons
             return false;
     }
     QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!f.open(QIODevice::WriteOnly) || keepOwner(int(f.handle()), owner) != 0)
         return false;
     if (f.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size()))
         return false;
@@ -172,6 +179,30 @@ bool numericTextAllowed(const QString &text, int decimals)
         }
     }
     return decimals <= 0 || point < 0 || text.size() - (point + 1) <= decimals;
+}
+
+int keepOwner(int fd, const QString &like)
+{
+    struct stat owner, made;
+    if (::geteuid() != 0)
+        return 0;
+    if (::stat(QFile::encodeName(like).constData(), &owner) != 0 || ::fstat(fd, &made) != 0)
+        return errno;
+    if (made.st_uid == owner.st_uid && made.st_gid == owner.st_gid)
+        return 0;
+    return ::fchown(fd, owner.st_uid, owner.st_gid) == 0 ? 0 : errno;
+}
+
+int keepOwner(const QString &path, const QString &like)
+{
+    if (::geteuid() != 0)
+        return 0;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return errno;
+    const int error = keepOwner(fd, like);
+    ::close(fd);
+    return error;
 }
 
 QString fileErrorText(int error)

@@ -65,6 +65,15 @@ bool numericTextAllowed(const QString &text, int decimals);
 // The operator's words for a file or folder the system refused (errno).
 QString fileErrorText(int error);
 
+// A file or folder the program makes or replaces while it runs as root (a
+// start through sudo after an update) is given to the owner and group of
+// `like` (the file it replaces, the folder it is made in, the database it
+// guards), so that the shop's user who owns them can still use it. Nothing
+// for any other user, or when they are the same already. 0, or the error
+// (errno) when it cannot be done.
+int keepOwner(int fd, const QString &like);
+int keepOwner(const QString &path, const QString &like);
+
 // How a text box takes what the operator puts into it (flags): UpperCase
 // makes a to z capitals, NoBlanks drops blanks.
 enum TypedForm { AsTyped = 0, UpperCase = 1, NoBlanks = 2 };

@@ -17,7 +17,8 @@ void restore(const QString &fileName, bool existed, const QByteArray &bytes)
         return;
     }
     QSaveFile f(fileName);
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
+    if (f.open(QIODevice::WriteOnly) && FunctionLibrary::keepOwner(int(f.handle()), fileName) == 0
+        && f.write(bytes) == bytes.size())
         f.commit();
 }
 

@@ -74,13 +74,20 @@ void writeLine(const QString &label, QString text)
         text.replace(QString::fromLatin1(QUrl::toPercentEncoding(key)), QStringLiteral("******"));
     }
     const QDateTime moment = Clock::now();
+    // Made by root, the folder and the day's file stay the program folder's
+    // owner's, who writes them at the next start.
     QDir folder(ProgramFolder::file(QStringLiteral("Log")));
-    if (!folder.mkpath(QStringLiteral(".")))
-        return;
+    if (!folder.exists()) {
+        if (!folder.mkpath(QStringLiteral(".")))
+            return;
+        FunctionLibrary::keepOwner(folder.path(), ProgramFolder::path());
+    }
     QFile file(folder.filePath(QStringLiteral("Log") + moment.date().toString(QStringLiteral("yyyyMMdd"))
                                + QStringLiteral(".txt")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
+    if (file.size() == 0)
+        FunctionLibrary::keepOwner(int(file.handle()), folder.path());
     file.write((Clock::dateTimeText(moment) + QStringLiteral("    ") + label + text).toUtf8() + "\r\n");
 }
 
