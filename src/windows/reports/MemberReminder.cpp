@@ -6,9 +6,7 @@
 #include "foundation/Database.h"
 #include "foundation/Dialogs.h"
 #include "foundation/FunctionLibrary.h"
-#include "foundation/grid/WholeList.h"
 
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -309,17 +307,7 @@ void MemberReminder::listBirthdays(int days)
 
 void MemberReminder::E1Click()
 {
-    if (!wholeOrTell(DBGridEh1, QStringLiteral("不能导出")))
-        return;
-    QString file = Dialogs::saveFile(this, QStringLiteral("导出到EXCEL"), windowTitle() + QStringLiteral(".xlsx"),
-                                     QStringLiteral("EXCEL文档 (*.xlsx)"));
-    if (file.isEmpty())
-        return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".xlsx");
-    QString error;
-    if (!DBGridEh1->exportTo(file, &error))
-        Dialogs::warning(this, QStringLiteral("导出失败: ") + error);
+    DBGridEh1->exportAsked(windowTitle() + QStringLiteral(".xlsx"));
 }
 
 void MemberReminder::FormCloseQuery()
