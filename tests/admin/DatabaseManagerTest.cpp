@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -376,8 +377,10 @@ TEST_F(DatabaseManagerTest, ARestoreByRootLeavesTheDatabaseToItsOwner)
     const QString live = QFileInfo(program.file(QStringLiteral("DataBase/SoftBase.db"))).canonicalFilePath();
     const QString backup = outside.filePath(QStringLiteral("b.bak"));
     ASSERT_TRUE(Db::snapshot(backup));
-    for (const QString &file : {QFileInfo(live).path(), live})
-        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), owner->pw_uid, owner->pw_gid), 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("chown"),
+                                {QStringLiteral("-R"), QStringLiteral("%1:%2").arg(owner->pw_uid).arg(owner->pw_gid),
+                                 program.path(), QFileInfo(live).path()}),
+              0);
     ASSERT_TRUE(QFile::setPermissions(live, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
 
     restoreFrom(backup);
@@ -387,6 +390,11 @@ TEST_F(DatabaseManagerTest, ARestoreByRootLeavesTheDatabaseToItsOwner)
     EXPECT_EQ(restored.st_uid, owner->pw_uid);
     EXPECT_EQ(restored.st_gid, owner->pw_gid);
     EXPECT_EQ(restored.st_mode & 07777, 0640u);
+
+    // The owner starts the program on it next, in a process of its own.
+    const SecondCopy::Start asOwner = SecondCopy::start(program.path(), QString::fromLocal8Bit(owner->pw_name));
+    EXPECT_EQ(asOwner.boxes, QStringList());
+    EXPECT_EQ(asOwner.logins, 1);
 }
 
 // A restore puts a new file in the database's place, and this copy's guard
