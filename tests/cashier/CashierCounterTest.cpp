@@ -1291,12 +1291,11 @@ TEST_F(PaymentTest, AWalkInSaleTheDatabaseRefusesSaysWhy)
     }
 }
 
-// A member's sale paid in the payment window, which stands at its own place
-// (top left): the card window that waits for the member's card and the
-// question whether to print the receipt open over the payment window, as its
-// notes do, not over the main window.
-// The receipt question of a sale paid in the payment window opens over the
-// payment window; the card window, as always, over the main window.
+// A member's sale paid in the payment window, which stands at its own place,
+// reached with F12 as the cashier does: the question whether to print the
+// receipt opens over the payment window, as its notes do, not over the main
+// window; the card window that waits for the member's card, as always, over
+// the main window. The counter is ready for the next sale afterwards.
 TEST_F(CounterTest, TheReceiptQuestionOfAPaymentOpensOverThePaymentWindow)
 {
     delete counter;
@@ -1350,6 +1349,8 @@ TEST_F(CounterTest, TheReceiptQuestionOfAPaymentOpensOverThePaymentWindow)
             box->button(QMessageBox::No)->click();
         }
     });
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     SimulatedReader::takeAway(folder); // the card window waits for the card
     GiveChangeWindow *paidIn = nullptr;
     QTimer::singleShot(0, [&] {
@@ -1362,10 +1363,13 @@ TEST_F(CounterTest, TheReceiptQuestionOfAPaymentOpensOverThePaymentWindow)
         if (paidIn->isVisible())
             paidIn->reject();
     });
-    c->btn8Click();
+    QTest::keyClick(c->edt12, Qt::Key_F12);
     look.stop();
     Dialogs::setHook(&program.dialogs);
 
+    QApplication::setActiveWindow(&main); // as the window manager gives it back
+    EXPECT_EQ(QApplication::activeWindow(), &main);
+    EXPECT_EQ(c->DBGridEh1->rowCount(), 0) << "the counter is ready for the next sale";
     EXPECT_EQ(count("ConsumerRecord"), 1) << "the sale was recorded";
     EXPECT_EQ(cardBalance(path), 9000);
     for (const auto &[name, seen] : {std::pair<const char *, Seen>{"card window", card}, {"question", asked}}) {
