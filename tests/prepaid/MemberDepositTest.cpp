@@ -116,22 +116,31 @@ TEST_F(DepositTest, TypingShowsCreditAndPoints)
     w.reject();
 }
 
-// A "0" that would be the amount's first character is dropped, wherever the
-// caret stands or whatever is selected.
-TEST_F(DepositTest, NoZeroLeadsTheAmountReceived)
+// A "0" typed into the empty box is dropped; anywhere else a key goes in as
+// typed, whatever the box shows or where the caret stands.
+TEST_F(DepositTest, AZeroIsDroppedOnlyInAnEmptyBox)
 {
     MemberDeposit w;
     w.show();
-    type(w, QStringLiteral("5"));
-    w.edt2->selectAll();
-    QTest::keyClicks(w.edt2, QStringLiteral("0"));
-    EXPECT_EQ(w.edt2->text(), QStringLiteral("5")) << "not typed over with 0";
-    w.edt2->setCursorPosition(0);
-    QTest::keyClicks(w.edt2, QStringLiteral("0"));
-    EXPECT_EQ(w.edt2->text(), QStringLiteral("5"));
-    w.edt2->setCursorPosition(1);
-    QTest::keyClicks(w.edt2, QStringLiteral("0"));
-    EXPECT_EQ(w.edt2->text(), QStringLiteral("50"));
+    struct Case
+    {
+        const char *before;
+        int from, to; // the selection, or the caret where they are equal
+        const char *keys, *after;
+    };
+    const Case cases[] = {
+        {"", 0, 0, "0", ""},    {"", 0, 0, "05", "5"},      {"5", 0, 1, "0", "0"},     {"5", 0, 0, "0", "05"},
+        {"5", 1, 1, "0", "50"}, {"0", 1, 1, "100", "0100"}, {"0", 0, 1, "100", "100"}, {"0", 1, 1, ".5", "0.5"},
+    };
+    for (const Case &c : cases) {
+        w.edt2->setText(QString::fromLatin1(c.before));
+        w.edt2->setSelection(c.from, c.to - c.from);
+        if (c.from == c.to)
+            w.edt2->setCursorPosition(c.from);
+        QTest::keyClicks(w.edt2, QString::fromLatin1(c.keys));
+        EXPECT_EQ(w.edt2->text(), QString::fromLatin1(c.after))
+            << c.before << " [" << c.from << ", " << c.to << ") + " << c.keys;
+    }
     w.reject();
 }
 

@@ -106,9 +106,9 @@ bool MemberDeposit::eventFilter(QObject *watched, QEvent *event)
             btn1Click();
         return true;
     }
-    // No leading zero: a "0" that would be the first character is dropped.
-    return key->text() == QLatin1String("0")
-           && FunctionLibrary::textAfterKey(edt2, key->text()).startsWith(QLatin1Char('0'));
+    // Only a "0" typed into the empty box is dropped: behind a "0" the box
+    // shows, "100" goes in as typed (0100).
+    return key->text() == QLatin1String("0") && edt2->text().isEmpty();
 }
 
 void MemberDeposit::resetInputs()
