@@ -21,6 +21,7 @@
 #include <QSqlQuery>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -627,6 +628,52 @@ TEST_F(EveryMemberWindow, CardHoldingLessThanTheOperationTakesIsRefusedAsItIs)
     EXPECT_EQ(lastWarning()->text,
               QStringLiteral("对不起, 卡内余额不足 (卡内现有 3 元), 本次操作未记录, 请重新读卡后再试!"));
     w->reject();
+}
+
+// Typed key by key as the operator types, into the box the window put the
+// focus in: what the box shows there (the "0" of an amount, the points read,
+// an amount just refused) is replaced by what is typed, and the operation
+// takes what was typed.
+TEST_F(EveryMemberWindow, TypingReplacesWhatTheBoxTheWindowFocusedShows)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<std::unique_ptr<MemberCardWindow>(EveryMemberWindow &)> open;
+        const char *box, *shown;
+        QStringList typed; // each followed by Enter; all but the last turned back
+        int block, after;  // a value block the operation changes, and its value after it
+    };
+    const Case cases[] = {
+        {"deposit", opened<MemberDeposit>, "edt2", "0", {"0.5", "100"}, 50, 1250 + 10000},
+        {"withdrawal", opened<Withdrawal>, "edt2", "0", {"0.0", "5"}, 50, 1250 - 500},
+        {"points to balance", opened<PointCashing>, "edt2", "0", {"55", "50"}, 48, 120 - 50},
+        {"points to times", opened<PointBackTime>, "edt2", "0", {"50"}, 49, 5 + 5},
+        {"points correction", opened<PointSet>, "edtM", "120", {"300"}, 48, 300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = issue();
+        auto w = c.open(*this);
+        auto *box = w->findChild<QLineEdit *>(QLatin1String(c.box));
+        ASSERT_TRUE(box);
+        if (auto *password = w->findChild<QLineEdit *>(QStringLiteral("edtPW")))
+            password->setText(QStringLiteral("4321"));
+        EXPECT_EQ(box->text(), QLatin1String(c.shown));
+        program.dialogs.answer(true); // the question, after the refusals
+        w->activateWindow();          // as the desktop does when the read dialog closes
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        for (const QString &typed : c.typed) {
+            ASSERT_EQ(QApplication::focusWidget(), box);
+            QTest::keyClicks(QApplication::focusWidget(), typed);
+            EXPECT_EQ(box->text(), typed);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        EXPECT_EQ(value(path, c.block), c.after) << program.dialogs.texts().join(QLatin1Char('|')).toStdString();
+        expectAgree(path);
+        w->reject();
+        forgetMembers();
+    }
 }
 
 TEST_F(MemberCardWindowTest, WindowsWithoutTheMemberRowHaveNoNoteBox)

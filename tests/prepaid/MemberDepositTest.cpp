@@ -6,6 +6,7 @@
 #include "foundation/PointsRule.h"
 #include "prepaid/MemberDeposit.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTimer>
@@ -142,6 +143,44 @@ TEST_F(DepositTest, AZeroIsDroppedOnlyInAnEmptyBox)
             << c.before << " [" << c.from << ", " << c.to << ") + " << c.keys;
     }
     w.reject();
+}
+
+// The amount typed as the operator types it, into the box the card read
+// put the focus in: straight after the read it replaces the "0" shown; after
+// a click behind the "0" it follows it. Either way the deposit is what was
+// typed, on the card and in the books.
+TEST_F(DepositTest, AmountTypedAfterTheCardReadIsDepositedAsTyped)
+{
+    struct Case
+    {
+        const char *how;
+        bool clickBehindTheZero;
+        const char *shown;
+    };
+    for (const Case &c : {Case{"straight after the read", false, "100"}, Case{"clicked behind the 0", true, "0100"}}) {
+        SCOPED_TRACE(c.how);
+        const QString card = issue();
+        auto w = open<MemberDeposit>();
+        w->activateWindow(); // as the desktop does when the read dialog closes
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        ASSERT_EQ(QApplication::focusWidget(), w->edt2);
+        ASSERT_EQ(w->edt2->text(), QStringLiteral("0"));
+        if (c.clickBehindTheZero)
+            QTest::mouseClick(w->edt2, Qt::LeftButton, {}, QPoint(w->edt2->width() - 4, w->edt2->height() / 2));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("100"));
+        EXPECT_EQ(w->edt2->text(), QLatin1String(c.shown));
+        program.dialogs.answer(true);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+        EXPECT_EQ(value(card, 50), 1250 + 10000);
+        EXPECT_EQ(member(number()).value(QStringLiteral("Balance")).toString(), QStringLiteral("112.5"));
+        const auto dep = Db::row(QStringLiteral("select Cash, AmountCash from Deposit")).value_or(QVariantMap());
+        EXPECT_EQ(dep.value(QStringLiteral("Cash")).toString(), QStringLiteral("100"));
+        EXPECT_EQ(dep.value(QStringLiteral("AmountCash")).toString(), QStringLiteral("100"));
+        w->reject();
+        Db::exec(QStringLiteral("delete from CustomerInfo"));
+        Db::exec(QStringLiteral("delete from Deposit"));
+    }
 }
 
 TEST_F(DepositTest, TextMessageGoesToTheMembersMobile)

@@ -115,7 +115,7 @@ void Withdrawal::btn1Click()
     if (!edt2->text().isEmpty() && FunctionLibrary::refuseBadAmount(this, {edt2}))
         return;
     if (amount <= 0) {
-        edt2->setFocus();
+        focusInput(edt2);
         return;
     }
     if (!m_passwordRead)

@@ -227,7 +227,7 @@ void MemberCardWindow::btnReadCardClick()
         qry1AfterOpen();
     PendingCardChangeWindow::tellDifference(this, edtTID->text(), card);
     if (QWidget *box = inputBox())
-        box->setFocus();
+        focusInput(box);
 }
 
 void MemberCardWindow::qry1AfterOpen()
@@ -259,7 +259,16 @@ void MemberCardWindow::refuse(const QString &text, QWidget *focus)
 {
     Dialogs::note(this, text);
     if (focus)
-        focus->setFocus();
+        focusInput(focus);
+}
+
+void MemberCardWindow::focusInput(QWidget *box)
+{
+    box->setFocus();
+    // Also when the box had the focus already: a focus that does not move
+    // selects nothing by itself.
+    if (auto *edit = qobject_cast<QLineEdit *>(box))
+        edit->selectAll();
 }
 
 bool MemberCardWindow::requireValues(Boxes boxes)

@@ -59,7 +59,7 @@ class QTimer;
 //  3. Override what it needs: loadLists() (lists filled on opening, before the
 //     first clear), resetInputs() (its part of the clear action), cardRead()
 //     (extra use of the card just read, e.g. block 6) and inputBox() (where the
-//     focus goes after a read).
+//     focus goes after a read, its text selected).
 //  4. Its operation handler runs its own checks, refusing with refuse(); tests
 //     its card-type rule with allowsCardType(); uses requireValues() before
 //     computing from the value boxes; then fills an Operation and calls run().
@@ -161,8 +161,15 @@ protected:
     void setCaption(QLineEdit *box, const QString &caption);
 
     bool hasMember() const;
-    // The self-closing refusal ("信息", 5 s), then the focus into `focus`.
+    // The self-closing refusal ("信息", 5 s), then the focus into `focus`
+    // (focusInput()).
     void refuse(const QString &text, QWidget *focus = nullptr);
+    // Puts the focus into a box of the window's own choosing (after a card
+    // read, a refusal or another step of the window) and selects what an edit
+    // box shows, so that what the operator types next replaces it, as in a
+    // box entered by Tab. A box entered by a click keeps the caret where it
+    // was clicked.
+    void focusInput(QWidget *box);
     // Refuses (and gives false) when one of the value boxes was not filled by
     // the last card read, so no new value is computed from nothing.
     bool requireValues(Boxes boxes);
