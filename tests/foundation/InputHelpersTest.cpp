@@ -206,7 +206,8 @@ TEST(KeyFilter, NoLeadingZeroIsJudgedByTheTextTheKeyLeaves)
     const Case cases[] = {
         {amount, "0", 1, 1, "5", "0"},     // "05"
         {amount, "0", 0, 1, "5", "5"},     // typed over the selected "0"
-        {amount, "0", 0, 0, "5", "50"},    // before the "0"
+        {amount, "0", 0, 0, "5", "0"},     // before the "0": "50"
+        {amount, "0", 0, 0, "25", "0"},    // "250"
         {amount, "0", 1, 1, ".5", "0.5"},  // the point after it
         {amount, "0.5", 1, 1, "3", "0.5"}, // "03.5"
         {amount, "10", 0, 1, "0", "10"},   // "00" over the selected "1"

@@ -36,6 +36,10 @@ protected:
         auto *key = static_cast<QKeyEvent *>(event);
         if (!typesCharacter(key) || key->text() == QLatin1String("."))
             return false;
+        // A lone "0" is replaced only when selected: nothing goes in before
+        // or after it but the point.
+        if (m_edit->text() == QLatin1String("0") && !m_edit->hasSelectedText())
+            return true;
         const QString left = FunctionLibrary::textAfterKey(m_edit, key->text());
         return left.size() > 1 && left.at(0) == QLatin1Char('0') && left.at(1).isDigit();
     }
