@@ -33,6 +33,7 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -385,11 +386,15 @@ TEST_F(DatabaseManagerTest, ARestoreByRootLeavesTheDatabaseToItsOwner)
 
     restoreFrom(backup);
     ASSERT_EQ(program.dialogs.texts().last(), QStringLiteral("成功恢复数据！\n本程序现在退出, 请重新启动本程序."));
-    struct stat restored = {};
-    ASSERT_EQ(::stat(QFile::encodeName(live).constData(), &restored), 0);
-    EXPECT_EQ(restored.st_uid, owner->pw_uid);
-    EXPECT_EQ(restored.st_gid, owner->pw_gid);
-    EXPECT_EQ(restored.st_mode & 07777, 0640u);
+    // So is the kept copy, which the shop may have to copy back.
+    const QString kept = QFileInfo(live).dir().filePath(QStringLiteral("SoftBase_20260531090000.bak"));
+    for (const QString &file : {live, kept}) {
+        struct stat restored = {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &restored), 0) << file.toStdString();
+        EXPECT_EQ(restored.st_uid, owner->pw_uid) << file.toStdString();
+        EXPECT_EQ(restored.st_gid, owner->pw_gid) << file.toStdString();
+        EXPECT_EQ(restored.st_mode & 07777, 0640u) << file.toStdString();
+    }
 
     // The owner starts the program on it next, in a process of its own.
     const SecondCopy::Start asOwner = SecondCopy::start(program.path(), QString::fromLocal8Bit(owner->pw_name));
@@ -468,7 +473,8 @@ TEST_F(DatabaseManagerTest, TheCopyPutBackAfterARestoreThatCannotBeOpenedIsGuard
     restoreFrom(backup);
     ASSERT_TRUE(other.db) << "the other program took the restored file";
     EXPECT_EQ(program.dialogs.texts().last(),
-              QStringLiteral("对不起, 恢复失败, 请检查后重试!\n原因: 恢复后的数据库无法打开, 已换回原数据库."));
+              QStringLiteral("对不起, 恢复失败, 请检查后重试!\n原因: 恢复后的数据库无法打开 (%1), 已换回原数据库.")
+                  .arg(Db::BusyRefusal.chopped(1)));
     EXPECT_EQ(ended, 0);
     EXPECT_EQ(count(QStringLiteral("CustomerInfo")), 2);
 
@@ -497,10 +503,11 @@ TEST_F(DatabaseManagerTest, ADatabaseThatCannotBePutBackIsSaidAndTheProgramEnds)
     ASSERT_TRUE(other.db) << "the other program took the restored file";
     const QString kept = QFileInfo(live).dir().filePath(QStringLiteral("SoftBase_20260531090000.bak"));
     EXPECT_EQ(program.dialogs.texts().last(),
-              QStringLiteral("对不起, 恢复失败, 请检查后重试!\n原因: 恢复后的数据库无法打开, 原数据库也未能换回 (无法写入 "
-                             "%1.restore: 磁盘空间不足). 原数据库保存在 %2, 请将它复制为 %1 后再启动本程序.\n"
-                             "本程序现在退出.")
-                  .arg(live, kept));
+              QStringLiteral(
+                  "对不起, 恢复失败, 请检查后重试!\n原因: 恢复后的数据库无法打开 (%3), 原数据库也未能换回 (无法写入 "
+                  "%1.restore: 磁盘空间不足). 原数据库保存在 %2, 请将它复制为 %1 后再启动本程序.\n"
+                  "本程序现在退出.")
+                  .arg(live, kept, Db::BusyRefusal.chopped(1)));
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(Db::isOpen());
     EXPECT_FALSE(QFile::exists(live + QStringLiteral(".restore")));
@@ -508,6 +515,78 @@ TEST_F(DatabaseManagerTest, ADatabaseThatCannotBePutBackIsSaidAndTheProgramEnds)
     other.db = nullptr;
     ASSERT_TRUE(Db::open(kept));
     EXPECT_EQ(count(QStringLiteral("CustomerInfo")), 2) << "the kept copy holds the database as it was";
+}
+
+// The database put back after a restored file that cannot be opened may not
+// open either (another program took it at once): the note says why each
+// open failed and where the kept copy lies for the shop to copy back, and
+// the program ends.
+TEST_F(DatabaseManagerTest, ADatabasePutBackThatCannotBeOpenedIsSaidWithWhereTheKeptCopyLies)
+{
+    const QString backup = backupOfOneOfTwo();
+    const QString live = liveFile();
+
+    OtherProgram other(live);
+    // The other program takes the copy put back as it is made.
+    sqlite3 *putBack = nullptr;
+    const auto copyWriteError = Db::copyWriteError;
+    Db::copyWriteError = [&other, &putBack](const QString &target) {
+        if (other.db && !putBack && sqlite3_open(QFile::encodeName(target).constData(), &putBack) == SQLITE_OK)
+            sqlite3_exec(putBack, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        return 0;
+    };
+    restoreFrom(backup);
+    Db::copyWriteError = copyWriteError;
+    sqlite3_close(putBack);
+    ASSERT_TRUE(other.db) << "the other program took the restored file";
+    const QString kept = QFileInfo(live).dir().filePath(QStringLiteral("SoftBase_20260531090000.bak"));
+    EXPECT_EQ(program.dialogs.texts().last(),
+              QStringLiteral(
+                  "对不起, 恢复失败, 请检查后重试!\n原因: 恢复后的数据库无法打开 (%3), 原数据库已换回, 但无法打开 "
+                  "(%3). 原数据库保存在 %2, 请将它复制为 %1 后再启动本程序.\n本程序现在退出.")
+                  .arg(live, kept, Db::BusyRefusal.chopped(1)));
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(Db::isOpen());
+}
+
+// A restored file that another copy of the program holds cannot take the
+// database's place: the note says why, and the database stays as it was,
+// open.
+TEST_F(DatabaseManagerTest, ARestoredFileThatCannotTakeTheDatabasesPlaceIsSaidWithWhy)
+{
+    const QString backup = backupOfOneOfTwo();
+    const QString live = liveFile();
+    DatabaseGuard guard(live);
+    ASSERT_TRUE(guard.held());
+    // The other copy locks the restored file while the database is kept.
+    struct OtherCopy
+    {
+        QString file;
+        int fd = -1;
+    } other{live + QStringLiteral(".restore")};
+    sqlite3_trace_v2(
+        sqliteHandle(), SQLITE_TRACE_STMT,
+        [](unsigned, void *context, void *, void *sql) {
+            auto *o = static_cast<OtherCopy *>(context);
+            if (o->fd < 0 && qstrnicmp(static_cast<const char *>(sql), "VACUUM INTO", 11) == 0) {
+                o->fd = ::open(QFile::encodeName(o->file).constData(), O_RDWR | O_CLOEXEC);
+                struct flock lock = {};
+                lock.l_type = F_WRLCK;
+                lock.l_start = off_t(DatabaseGuard::kGuardByte);
+                lock.l_len = 1;
+                ::fcntl(o->fd, F_OFD_SETLK, &lock);
+            }
+            return 0;
+        },
+        &other);
+    restoreFrom(backup);
+    ::close(other.fd);
+    ASSERT_GE(other.fd, 0);
+    EXPECT_EQ(program.dialogs.texts().last(),
+              QStringLiteral(
+                  "对不起, 恢复失败, 请检查后重试!\n原因: 无法替换数据库文件 (另一个本程序副本正在使用该文件)."));
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(count(QStringLiteral("CustomerInfo")), 2);
 }
 
 // A backup that is a plain copy of a database in write-ahead log mode (as a

@@ -5,11 +5,14 @@
 #include "DamagedFile.h"
 #include "DatabaseLock.h"
 #include "LogCapture.h"
+#include "OtherUser.h"
+#include "PlantedLink.h"
 #include "TestProgram.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <random>
@@ -245,6 +248,37 @@ TEST_F(ProgramTest, DatabaseAndSettingsFilesAreReadableByTheirOwnerOnly)
         EXPECT_TRUE(perms & QFile::ReadOwner) << file;
         EXPECT_FALSE(perms & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)) << file;
     }
+}
+
+// A backup into a folder of the shop's user, who puts a link at the name of
+// the backup's temporary file as the copy is about to go into it: to a new
+// file in a folder only root may write, to an empty file of root's, to a
+// file in its own folder. Root's backup writes through none of them into
+// root's folder (what it writes there, it writes with that user's rights),
+// and does not say it is done: the backup is not in its place.
+TEST_F(ProgramTest, ABackupByRootWritesThroughNoLinkTheFoldersOwnerPuts)
+{
+    if (!OtherUser::available())
+        GTEST_SKIP() << "only root writes into another user's folder";
+    Db::exec("insert into CustomerInfo(CardsName1) values('1')");
+    QTemporaryDir backups;
+    ASSERT_TRUE(OtherUser::give(backups.path()));
+    const RootOnlyFiles rootOnly;
+    const QString elsewhere = backups.filePath(QStringLiteral("elsewhere"));
+    const QString target = backups.filePath(QStringLiteral("QuillmarkIC_20260531090000.bak"));
+    for (const QString &to : {rootOnly.made, rootOnly.empty, elsewhere}) {
+        SCOPED_TRACE(to.toStdString());
+        const PlantedLink link(backups.filePath(QStringLiteral(".QuillmarkIC_20260531090000.bak.tmp")), to);
+        QString reason;
+        EXPECT_FALSE(Db::snapshot(target, &reason));
+        EXPECT_TRUE(link.planted());
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_FALSE(reason.isEmpty());
+    }
+    EXPECT_TRUE(rootOnly.untouched());
+    EXPECT_TRUE(OtherUser::described(elsewhere).startsWith(
+        QStringLiteral("%1:%2 ").arg(OtherUser::uid()).arg(OtherUser::gid())))
+        << "made with the folder's owner's rights";
 }
 
 // The operator reads this program's own sentence for each common refusal of

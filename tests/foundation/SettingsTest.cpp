@@ -1,7 +1,11 @@
+#include "foundation/Clock.h"
 #include "foundation/FunctionLibrary.h"
 #include "foundation/ProgramFolder.h"
 #include "foundation/SettingsSave.h"
 #include "foundation/TextMessage.h"
+
+#include "LogCapture.h"
+#include "OtherUser.h"
 
 #include <gtest/gtest.h>
 
@@ -191,4 +195,92 @@ TEST_F(IniFixture, WrittenByRootTheFilesStayTheFoldersOwners)
     const QStringList written = log.entryList(QDir::Files);
     ASSERT_EQ(written.size(), 1);
     ownedByTheOwner(log.filePath(written.first()));
+}
+
+// The program folder given to the shop's user, who puts links where root's
+// program is about to write, leading into a folder only root may write: at
+// the day's log (to a new file, to an empty file of root's), at the log
+// folder, at the settings file. Root follows none of them: no file is made,
+// written, read, given away or changed in mode there. The log goes on
+// without its file and says why; the settings are neither read nor written.
+TEST_F(IniFixture, AsRootNoLinkTheFoldersOwnerPutsThereIsFollowed)
+{
+    if (!OtherUser::available())
+        GTEST_SKIP() << "only root writes into another user's folder";
+    QTemporaryDir rootOnly;
+    const QString made = rootOnly.filePath(QStringLiteral("made"));
+    const QString empty = rootOnly.filePath(QStringLiteral("empty"));
+    const QString secret = rootOnly.filePath(QStringLiteral("secret.conf"));
+    for (const auto &[file, text] :
+         {std::pair{empty, QByteArray()}, std::pair{secret, QByteArray("[BasicConfiguration]\nUnitName=secret\n")}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    const QStringList rootFiles = {made, empty, secret, rootOnly.filePath(QStringLiteral("Log20260531.txt"))};
+    const auto described = [&] { // owner, mode, size and the file itself
+        QStringList files;
+        for (const QString &file : rootFiles) {
+            struct stat found = {};
+            ::lstat(QFile::encodeName(file).constData(), &found);
+            files << QStringLiteral("%1 %2 %3").arg(OtherUser::described(file)).arg(found.st_size).arg(found.st_ino);
+        }
+        return files;
+    };
+    const QStringList before = described();
+    ASSERT_TRUE(OtherUser::give(dir.path()));
+    Clock::setNow(QDateTime(QDate(2026, 5, 31), QTime(9, 0, 0)));
+    const QString folder = ProgramFolder::path();
+    ProgramFolder::setPath(dir.path());
+
+    for (const QString &plant : {QStringLiteral("mkdir Log && ln -s '%1' Log/Log20260531.txt").arg(made),
+                                 QStringLiteral("mkdir Log && ln -s '%1' Log/Log20260531.txt").arg(empty),
+                                 QStringLiteral("ln -s '%1' Log").arg(rootOnly.path())}) {
+        SCOPED_TRACE(plant.toStdString());
+        ASSERT_EQ(OtherUser::run(QStringLiteral("cd '%1' && rm -rf Log && %2").arg(dir.path(), plant)), 0);
+        LogCapture log;
+        TextMessage::log(QStringLiteral("x"));
+        EXPECT_EQ(log.with(QStringLiteral("此处是一个链接")).size(), 1) << log.lines().join('\n').toStdString();
+        EXPECT_EQ(described().join(" | ").toStdString(), before.join(" | ").toStdString());
+    }
+
+    ASSERT_EQ(OtherUser::run(QStringLiteral("ln -s '%1' '%2'").arg(secret, fileName())), 0);
+    SysconfigFile ini(fileName());
+    EXPECT_EQ(ini.readString("BasicConfiguration", "UnitName", "none").toStdString(), "none");
+    EXPECT_FALSE(ini.writeBool("BasicConfiguration", "AutoBackup", false));
+    EXPECT_FALSE(SettingsSave::writeAll(
+        {SettingsSave::boolEntry(QStringLiteral("BasicConfiguration"), QStringLiteral("AutoBackup"), false)}));
+    EXPECT_EQ(described().join(" | ").toStdString(), before.join(" | ").toStdString());
+    QFile kept(secret);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("[BasicConfiguration]\nUnitName=secret\n"));
+    EXPECT_TRUE(QFileInfo(fileName()).isSymLink()) << "left as it is";
+    ProgramFolder::setPath(folder);
+    Clock::reset();
+}
+
+// Root gives away only what it has just made: neither a second name of one
+// of root's files nor another user's file changes hands.
+TEST_F(IniFixture, RootGivesAwayNoFileItFound)
+{
+    if (!OtherUser::available())
+        GTEST_SKIP() << "only root gives files away";
+    const QString roots = dir.filePath(QStringLiteral("roots"));
+    const QString others = dir.filePath(QStringLiteral("others"));
+    for (const QString &file : {roots, others}) {
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::link(QFile::encodeName(roots).constData(), QFile::encodeName(dir.filePath("second")).constData()), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(others).constData(), OtherUser::uid(), OtherUser::gid()), 0);
+    for (const auto &[file, to] : {std::pair{roots, OtherUser::uid()}, std::pair{others, uid_t(0)}}) {
+        SCOPED_TRACE(file.toStdString());
+        const std::string before = OtherUser::described(file).toStdString();
+        QFile found(file);
+        ASSERT_TRUE(found.open(QIODevice::ReadOnly));
+        EXPECT_EQ(FunctionLibrary::keepOwner(int(found.handle()), to, to), EPERM);
+        EXPECT_EQ(OtherUser::described(file).toStdString(), before);
+    }
 }

@@ -1,3 +1,5 @@
+#include "LogCapture.h"
+#include "OtherUser.h"
 #include "SecondCopy.h"
 #include "TestProgram.h"
 
@@ -315,6 +317,40 @@ TEST_F(DatabaseGuardTest, ALockFileLeftByRootKeepsOutOnlyASecondCopy)
     const SecondCopy::Start next = SecondCopy::start(program.path(), ownerName());
     EXPECT_EQ(next.boxes, QStringList());
     EXPECT_EQ(next.logins, 1);
+}
+
+// The database's owner puts a link at the lock file's name, leading to a
+// file only root may write, before root starts the program: root's start
+// neither empties that file, nor writes its note in it, nor gives it away.
+// It says why it did not use the link and puts a lock file of its own in
+// its place; a second copy is still refused.
+TEST_F(DatabaseGuardTest, ALinkAtTheLockFileIsNotFollowedByRoot)
+{
+    if (!OtherUser::available())
+        GTEST_SKIP() << "only root starts on another user's database";
+    giveFolderTo(otherUser());
+    QTemporaryDir rootOnly;
+    const QString victim = rootOnly.filePath(QStringLiteral("shadow"));
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("root:secret\n");
+    file.close();
+    const QString before = OtherUser::described(victim);
+    const QString lockFile = database() + QStringLiteral(".lock");
+    ASSERT_EQ(OtherUser::run(QStringLiteral("ln -s '%1' '%2'").arg(victim, lockFile)), 0);
+
+    {
+        LogCapture log;
+        DatabaseGuard guard(database());
+        ASSERT_TRUE(guard.held());
+        EXPECT_EQ(log.with(QStringLiteral("此处是一个链接")).size(), 1) << log.lines().join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo(lockFile).isSymLink());
+        EXPECT_EQ(OtherUser::described(lockFile), OtherUser::described(database())) << "the database's";
+        SecondCopy::expectRefused(program.path(), SecondCopy::userName());
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("root:secret\n"));
+    EXPECT_EQ(OtherUser::described(victim), before);
 }
 
 // A lock file that cannot be opened for writing: the start says why and ends

@@ -268,14 +268,22 @@ bool copyAsDatabase(const QString &source, const QString &target, const QString 
 // Tests: the error (errno) a copy into `target` meets as it writes (ENOSPC:
 // a full disk); 0, none, everywhere else.
 extern std::function<int(const QString &target)> copyWriteError;
+// Tests: called as restore() passes a step ("second name": the damaged
+// database has its second name, and the restored file takes the first
+// next), for a test to cut the restore off there; nothing everywhere else.
+extern std::function<void(const char *step)> restoreStep;
 // Makes a new database file from a schema script, readable by its owner only.
 // Does nothing and returns false when the file exists already.
 bool createFromSchema(const QString &fileName, const QString &schemaFile, QString *error = nullptr);
-// A consistent snapshot of the open database into `target` (through a
-// temporary file in the target's folder that is then renamed over it). On
-// failure `reason` says why in the operator's words; the log has the details.
-// A damaged database is not copied (damaged()).
-bool snapshot(const QString &target, QString *reason = nullptr);
+// A consistent snapshot of the open database into `target`, through the
+// new file "." + its name + ".tmp" made in the target's folder (never one
+// that is there, nor through a link there; see FolderFile.h) and then
+// renamed over it. The copy is readable by its owner only; made by root in
+// another user's folder, it is that user's. With `likeDatabaseFile`, the
+// copy is made likeDatabase() for that database instead. On failure
+// `reason` says why in the operator's words; the log has the details. A
+// damaged database is not copied (damaged()).
+bool snapshot(const QString &target, QString *reason = nullptr, const QString &likeDatabaseFile = QString());
 // What restore() did.
 struct Restore
 {

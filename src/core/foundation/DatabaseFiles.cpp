@@ -4,6 +4,7 @@
 // or become the database.
 #include "Database.h"
 #include "DatabaseInternal.h"
+#include "FolderFile.h"
 #include "FunctionLibrary.h"
 
 #include <QDir>
@@ -141,7 +142,7 @@ bool createFromSchema(const QString &fileName, const QString &schemaFile, QStrin
     return true;
 }
 
-bool snapshot(const QString &target, QString *reason)
+bool snapshot(const QString &target, QString *reason, const QString &likeDatabaseFile)
 {
     auto fail = [&](const QString &why) {
         if (reason)
@@ -157,34 +158,78 @@ bool snapshot(const QString &target, QString *reason)
         return fail(damageRefusal());
     }
     const QFileInfo info(target);
-    const QString folder = QDir::toNativeSeparators(info.absolutePath());
-    if (!info.absoluteDir().exists()) {
-        qWarning("backup: folder %s missing", qPrintable(folder));
-        return fail(QStringLiteral("备份文件夹不存在: ") + folder);
+    const FolderFile::Folder folder(info.absolutePath());
+    const QString shownFolder = QDir::toNativeSeparators(folder.path());
+    if (!folder.isOpen()) {
+        qWarning("backup: folder %s missing", qPrintable(shownFolder));
+        return fail(QStringLiteral("备份文件夹不存在: ") + shownFolder);
     }
-    const QString temp = info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".tmp"));
-    QFile::remove(temp);
-    // The copy goes into an empty file, readable by its owner only from the
-    // start: one that cannot be made says the folder is closed to the program.
-    QFile empty(temp);
-    if (!empty.open(QIODevice::WriteOnly)) {
-        qWarning("backup: cannot write in %s: %s", qPrintable(folder), qPrintable(empty.errorString()));
-        return fail(QStringLiteral("备份文件夹无法写入: ") + folder);
+    // The copy goes into a new file made in the folder itself, readable by
+    // its owner only from the start, never into one that is there (a link
+    // put at its name included); what a copy cut off left is removed first.
+    // Where root writes into another user's folder, the file is made, and
+    // the database engine reaches it by its name, with that user's rights.
+    const QString tempName = QStringLiteral(".") + info.fileName() + QStringLiteral(".tmp");
+    const QByteArray tempBytes = QFile::encodeName(tempName);
+    const QString temp = folder.filePath(tempName);
+    const QString shownTemp = QDir::toNativeSeparators(temp);
+    int fd = -1;
+    int error = 0;
+    {
+        const FolderFile::AsOwner owner(folder);
+        for (int tries = 0; fd < 0 && (tries == 0 || error == EEXIST) && tries < 2 && owner.taken(); ++tries) {
+            for (const QByteArray &left : {tempBytes, tempBytes + "-journal"})
+                ::unlinkat(folder.fd(), left.constData(), 0);
+            fd = FolderFile::make(folder, tempName, O_RDWR, 0600, error);
+        }
+        if (fd < 0) {
+            qWarning("backup: cannot make %s: %s", qPrintable(shownTemp),
+                     qPrintable(FunctionLibrary::fileErrorText(error)));
+            return fail(QStringLiteral("备份文件夹无法写入: %1 (%2)")
+                            .arg(shownFolder, FunctionLibrary::fileErrorText(owner.taken() ? error : EPERM)));
+        }
+        try {
+            exec(QStringLiteral("VACUUM INTO ?"), {temp});
+        } catch (const Error &e) {
+            ::close(fd);
+            ::unlinkat(folder.fd(), tempBytes.constData(), 0);
+            return fail(e.reason());
+        }
     }
-    empty.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    empty.close();
-    try {
-        exec(QStringLiteral("VACUUM INTO ?"), {temp});
-    } catch (const Error &e) {
-        QFile::remove(temp);
-        return fail(e.reason());
+    // The copy is in the file made above only if its name still leads to
+    // that file: one put in its place in between took the copy elsewhere.
+    // So is the backup, once renamed.
+    const auto isMade = [&](const QByteArray &name) {
+        struct stat made = {}, named = {};
+        return ::fstat(fd, &made) == 0 && ::fstatat(folder.fd(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+               && made.st_dev == named.st_dev && made.st_ino == named.st_ino && made.st_size > 0;
+    };
+    const auto replaced = [&](const QByteArray &name) {
+        qWarning("backup: %s was replaced while the copy was written", qPrintable(shownTemp));
+        ::close(fd);
+        ::unlinkat(folder.fd(), name.constData(), 0);
+        return fail(QStringLiteral("备份临时文件 %1 在写入时被替换, 未作备份").arg(shownTemp));
+    };
+    if (!isMade(tempBytes))
+        return replaced(tempBytes);
+    if (!likeDatabaseFile.isEmpty()) {
+        if (const int unlike = likeDatabase(fd, likeDatabaseFile)) {
+            ::close(fd);
+            ::unlinkat(folder.fd(), tempBytes.constData(), 0);
+            return fail(QStringLiteral("无法将 %1 交给数据库文件的所有者, 使其权限与数据库文件相同: %2")
+                            .arg(shownTemp, FunctionLibrary::fileErrorText(unlike)));
+        }
     }
-    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner);
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+    const QByteArray targetBytes = QFile::encodeName(info.fileName());
+    if (::renameat(folder.fd(), tempBytes.constData(), folder.fd(), targetBytes.constData()) != 0) {
         qWarning("backup: cannot rename to %s: %s", qPrintable(target), std::strerror(errno));
-        QFile::remove(temp);
+        ::close(fd);
+        ::unlinkat(folder.fd(), tempBytes.constData(), 0);
         return fail(QStringLiteral("备份文件无法写入: ") + QDir::toNativeSeparators(target));
     }
+    if (!isMade(targetBytes))
+        return replaced(targetBytes);
+    ::close(fd);
     return true;
 }
 

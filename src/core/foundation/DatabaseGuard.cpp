@@ -1,10 +1,12 @@
 #include "DatabaseGuard.h"
 
 #include "Database.h"
+#include "FolderFile.h"
 #include "FunctionLibrary.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
 
 #include <fcntl.h>
@@ -229,11 +231,11 @@ Locked lockDatabaseFile(const QString &file)
     return locked;
 }
 
-// Makes the lock file `path` for the database `databaseFile` (see
-// Db::likeDatabase()): its descriptor, or -1 with errno set.
-int newLockFile(const QByteArray &path, const QString &databaseFile)
+// Makes the lock file `name` in `folder` for the database `databaseFile`
+// (see Db::likeDatabase()): its descriptor, or -1 with why in `error`.
+int newLockFile(const FolderFile::Folder &folder, const QString &name, const QString &databaseFile, int &error)
 {
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = FolderFile::make(folder, name, O_RDWR, 0600, error);
     // A lock file that cannot be given to the database's owner keeps nobody
     // out: the owner's next start replaces it (takeOverLockFile()).
     if (fd >= 0)
@@ -243,7 +245,9 @@ int newLockFile(const QByteArray &path, const QString &databaseFile)
 
 QByteArray readableNote(const QString &file)
 {
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    const QFileInfo info(file);
+    int error = 0;
+    const int fd = FolderFile::open(FolderFile::Folder(info.absolutePath()), info.fileName(), O_RDONLY, error);
     if (fd < 0)
         return QByteArray();
     const QByteArray note = readNote(fd);
@@ -256,17 +260,23 @@ QByteArray readableNote(const QString &file)
 DatabaseGuard::DatabaseGuard(const QString &databaseFile)
     : m_databaseFile(databaseFile), m_lockFile(databaseFile + QStringLiteral(".lock"))
 {
-    const QByteArray lockPath = QFile::encodeName(m_lockFile);
-    int fd = newLockFile(lockPath, databaseFile);
-    if (fd < 0 && errno == EEXIST) {
-        fd = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC);
-        if (fd < 0 && (errno == EACCES || errno == EPERM)) {
-            takeOverLockFile(errno);
+    const QFileInfo lockFile(m_lockFile);
+    const FolderFile::Folder folder(lockFile.absolutePath());
+    int openError = 0;
+    int fd = newLockFile(folder, lockFile.fileName(), databaseFile, openError);
+    if (fd < 0 && openError == EEXIST) {
+        fd = FolderFile::open(folder, lockFile.fileName(), O_RDWR, openError);
+        // One this user may not write, or one the program does not take (a
+        // link, another user's file): a lock file of its own takes its place.
+        if (fd < 0
+            && (openError == EACCES || openError == EPERM
+                || (FolderFile::refusedFound(openError) && openError != EISDIR))) {
+            takeOverLockFile(folder, openError);
             return;
         }
     }
     if (fd < 0) {
-        m_failure = FunctionLibrary::fileErrorText(errno);
+        m_failure = FunctionLibrary::fileErrorText(openError);
         m_failedFile = m_lockFile;
         return;
     }
@@ -303,8 +313,11 @@ DatabaseGuard::DatabaseGuard(const QString &databaseFile)
     hold(fd, locked.fd);
 }
 
-void DatabaseGuard::takeOverLockFile(int lockError)
+void DatabaseGuard::takeOverLockFile(const FolderFile::Folder &folder, int lockError)
 {
+    if (lockError != EACCES && lockError != EPERM)
+        qWarning("database guard: %s not used: %s", qPrintable(m_lockFile),
+                 qPrintable(FunctionLibrary::fileErrorText(lockError)));
     // The guard on the database file is what keeps every other copy out,
     // whatever lock file it reaches: taken first, it decides.
     const Locked locked = lockDatabaseFile(m_databaseFile);
@@ -326,18 +339,22 @@ void DatabaseGuard::takeOverLockFile(int lockError)
         m_failedFile = m_lockFile;
         return;
     }
-    // A lock file of its own, locked before it takes the old one's place.
-    // Where the folder does not allow that, the database file's guard keeps
-    // the other copies out alone.
-    const QByteArray lockPath = QFile::encodeName(m_lockFile);
-    const QByteArray fresh = lockPath + ".new";
-    ::unlink(fresh.constData()); // left by a start that ended here
-    int fd = newLockFile(fresh, m_databaseFile);
+    // A lock file of its own, locked before it takes the old one's place (the
+    // rename replaces a link itself, never the file it leads to). Where the
+    // folder does not allow that, the database file's guard keeps the other
+    // copies out alone.
+    const QString name = QFileInfo(m_lockFile).fileName();
+    const QString fresh = name + QStringLiteral(".new");
+    const QByteArray freshName = QFile::encodeName(fresh);
+    ::unlinkat(folder.fd(), freshName.constData(), 0); // left by a start that ended here
+    int error = 0;
+    int fd = newLockFile(folder, fresh, m_databaseFile, error);
     bool openFile = true;
     if (fd >= 0
-        && (setLock(fd, true, 0, 0, openFile) != 0 || std::rename(fresh.constData(), lockPath.constData()) != 0)) {
+        && (setLock(fd, true, 0, 0, openFile) != 0
+            || ::renameat(folder.fd(), freshName.constData(), folder.fd(), QFile::encodeName(name).constData()) != 0)) {
         ::close(fd);
-        ::unlink(fresh.constData());
+        ::unlinkat(folder.fd(), freshName.constData(), 0);
         fd = -1;
     }
     hold(fd, locked.fd);

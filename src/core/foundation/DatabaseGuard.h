@@ -4,6 +4,10 @@
 
 #include <vector>
 
+namespace FolderFile {
+class Folder;
+}
+
 // One copy of the program per database. Two counters on one database would
 // share one cart and mix their sales, so a start takes this guard before it
 // touches the database, and ends when another copy holds it.
@@ -27,9 +31,11 @@
 // "SoftBase.db.lock" beside the database is taken too, as the program always
 // has: made by root, that file belongs to the database's owner, with the
 // database's mode (Db::likeDatabase()). A lock file this user may not write
-// (left by a start as root before that) keeps out nobody who may write the
-// database: such a start takes the guard on the database file first, then
-// puts a lock file of its own in the old one's place.
+// (left by a start as root before that), or one the program does not take
+// (a link, another user's file, a file with another link to it: see
+// FolderFile.h), keeps out nobody who may write the database: such a start
+// takes the guard on the database file first, then puts a lock file of its
+// own in the old one's place, never writing the file a link leads to.
 //
 // The holder writes its user, computer, process id and the start of that
 // process for the next start to name: on the database file (an extended
@@ -91,7 +97,7 @@ public:
     static inline bool openFileLocks = true;
 
 private:
-    void takeOverLockFile(int lockError);
+    void takeOverLockFile(const FolderFile::Folder &folder, int lockError);
     void hold(int lockFd, int databaseFd);
     void readHolder(const QByteArray &holderNote, const QByteArray &endedNote);
     void writeHolder(int databaseFd) const;

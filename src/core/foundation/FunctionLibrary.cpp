@@ -1,6 +1,7 @@
 #include "FunctionLibrary.h"
 
 #include "Clock.h"
+#include "FolderFile.h"
 #include "ProgramFolder.h"
 
 #include <SimpleIni.h>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <string>
@@ -27,23 +27,34 @@ namespace {
 
 enum class Load { Loaded, Missing, Failed };
 
-Load load(CSimpleIniA &ini, const QString &fileName)
+// The settings file of `folder`: never read through a link, nor one that is
+// not a plain file of this user or the folder's owner (FolderFile.h).
+Load load(CSimpleIniA &ini, const FolderFile::Folder &folder, const QString &name, struct stat *found = nullptr,
+          int *why = nullptr)
 {
     ini.SetUnicode(true);
     ini.SetMultiKey(false);
-    if (!QFile::exists(fileName))
+    if (!folder.isOpen())
         return Load::Missing;
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return Load::Failed;
-    QByteArray data = f.readAll();
+    QByteArray data;
+    const int error = FolderFile::readAll(folder, name, data, found);
+    if (why)
+        *why = error;
+    if (error == ENOENT)
+        return Load::Missing;
     // A zero byte is in no settings text: it is what a crash or a disk
     // fault leaves in a file, and the keys that were there are lost.
-    if (f.error() != QFileDevice::NoError || data.contains('\0'))
+    if (error != 0 || data.contains('\0'))
         return Load::Failed;
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
     return ini.LoadData(data.constData(), static_cast<size_t>(data.size())) >= 0 ? Load::Loaded : Load::Failed;
+}
+
+Load load(CSimpleIniA &ini, const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    return load(ini, FolderFile::Folder(file.absolutePath()), file.fileName());
 }
 
 std::string utf8(const QString &s)
@@ -100,34 +111,27 @@ bool SysconfigFile::writeString(const QString &section, const QString &key, cons
     // A file that is there but could not be read is never written over: the
     // rewrite would hold only this key, and every other setting (the card
     // issuer id among them) would be lost.
+    const QFileInfo file(m_fileName);
+    const FolderFile::Folder folder(file.absolutePath());
     CSimpleIniA ini;
-    if (load(ini, m_fileName) == Load::Failed)
+    struct stat found = {};
+    int error = 0;
+    const Load loaded = load(ini, folder, file.fileName(), &found, &error);
+    if (loaded == Load::Failed) {
+        if (error != 0)
+            qWarning("settings: %s not written: %s", qPrintable(m_fileName), qPrintable(fileErrorText(error)));
         return false;
+    }
     ini.SetValue(utf8(section).c_str(), utf8(key).c_str(), utf8(value.trimmed()).c_str());
     std::string out;
     if (ini.Save(out) < 0)
         return false;
     // The file holds secrets (the pass phrase, the gateway key): readable by
-    // its owner only. The replacement takes the permissions of the file it
-    // replaces, so the file is made owner-only before it is rewritten.
-    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
-    // Rewritten by root, the file stays its owner's (a new one, the folder's).
-    const QString owner = QFile::exists(m_fileName) ? m_fileName : QFileInfo(m_fileName).absolutePath();
-    if (QFile::exists(m_fileName)) {
-        QFile::setPermissions(m_fileName, ownerOnly);
-    } else {
-        QFile created(m_fileName);
-        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
-            return false;
-    }
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly) || keepOwner(int(f.handle()), owner) != 0)
-        return false;
-    if (f.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size()))
-        return false;
-    if (!f.commit())
-        return false;
-    return QFile::setPermissions(m_fileName, ownerOnly);
+    // its owner only. Rewritten by root, it stays its owner's (a new one, the
+    // folder's).
+    return FolderFile::replace(folder, file.fileName(), QByteArray(out.data(), qsizetype(out.size())), 0600,
+                               loaded == Load::Loaded ? found : folder.info())
+           == 0;
 }
 
 bool SysconfigFile::loadFailed() const
@@ -183,26 +187,26 @@ bool numericTextAllowed(const QString &text, int decimals)
 
 int keepOwner(int fd, const QString &like)
 {
-    struct stat owner, made;
+    struct stat owner;
     if (::geteuid() != 0)
         return 0;
-    if (::stat(QFile::encodeName(like).constData(), &owner) != 0 || ::fstat(fd, &made) != 0)
+    if (::stat(QFile::encodeName(like).constData(), &owner) != 0)
         return errno;
-    if (made.st_uid == owner.st_uid && made.st_gid == owner.st_gid)
-        return 0;
-    return ::fchown(fd, owner.st_uid, owner.st_gid) == 0 ? 0 : errno;
+    return keepOwner(fd, owner.st_uid, owner.st_gid);
 }
 
-int keepOwner(const QString &path, const QString &like)
+int keepOwner(int fd, uid_t owner, gid_t group)
 {
+    struct stat made;
     if (::geteuid() != 0)
         return 0;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    if (::fstat(fd, &made) != 0)
         return errno;
-    const int error = keepOwner(fd, like);
-    ::close(fd);
-    return error;
+    if (made.st_uid == owner && made.st_gid == group)
+        return 0;
+    if (made.st_uid != 0 || !(S_ISDIR(made.st_mode) || (S_ISREG(made.st_mode) && made.st_nlink == 1)))
+        return EPERM;
+    return ::fchown(fd, owner, group) == 0 ? 0 : errno;
 }
 
 QString fileErrorText(int error)
@@ -227,6 +231,16 @@ QString fileErrorText(int error)
     case EOPNOTSUPP:
     case ENOSYS:
         return QStringLiteral("该磁盘或网络共享不支持文件锁");
+    case EEXIST:
+        return QStringLiteral("已有同名的文件");
+    case ELOOP:
+        return QStringLiteral("此处是一个链接, 本程序不经链接打开文件");
+    case ENXIO:
+        return QStringLiteral("该文件不是普通文件");
+    case EMLINK:
+        return QStringLiteral("该文件另有硬链接");
+    case FolderFile::OthersFile:
+        return QStringLiteral("该文件属于其他用户");
     default:
         return QStringLiteral("系统错误 %1").arg(error);
     }

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include <sys/types.h>
+
 namespace FunctionLibrary {
 
 // One use of "Sysconfig.ini" in the program folder. Every read looks at the
@@ -65,14 +67,16 @@ bool numericTextAllowed(const QString &text, int decimals);
 // The operator's words for a file or folder the system refused (errno).
 QString fileErrorText(int error);
 
-// A file or folder the program makes or replaces while it runs as root (a
-// start through sudo after an update) is given to the owner and group of
-// `like` (the file it replaces, the folder it is made in, the database it
-// guards), so that the shop's user who owns them can still use it. Nothing
-// for any other user, or when they are the same already. 0, or the error
-// (errno) when it cannot be done.
+// A file or folder the program has just made while it runs as root (a start
+// through sudo after an update) is given to the owner and group of `like`
+// (the file it replaces, the folder it is made in, the database it guards),
+// so that the shop's user who owns them can still use it. Never a file the
+// program found (FolderFile.h): only root's own folder, or root's own plain
+// file with no other link to it (EPERM otherwise). Nothing for any other
+// user, or when they are the same already. 0, or the error (errno) when it
+// cannot be done.
 int keepOwner(int fd, const QString &like);
-int keepOwner(const QString &path, const QString &like);
+int keepOwner(int fd, uid_t owner, gid_t group);
 
 // How a text box takes what the operator puts into it (flags): UpperCase
 // makes a to z capitals, NoBlanks drops blanks.

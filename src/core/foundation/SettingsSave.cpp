@@ -1,25 +1,26 @@
 #include "SettingsSave.h"
 
+#include "FolderFile.h"
 #include "FunctionLibrary.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace SettingsSave {
 
 namespace {
 
 // Puts the file back as it was: its old bytes, or no file when there was none.
-void restore(const QString &fileName, bool existed, const QByteArray &bytes)
+void restore(const FolderFile::Folder &folder, const QString &name, bool existed, const QByteArray &bytes,
+             const struct stat &found)
 {
-    if (!existed) {
-        QFile::remove(fileName);
-        return;
-    }
-    QSaveFile f(fileName);
-    if (f.open(QIODevice::WriteOnly) && FunctionLibrary::keepOwner(int(f.handle()), fileName) == 0
-        && f.write(bytes) == bytes.size())
-        f.commit();
+    if (!existed)
+        ::unlinkat(folder.fd(), QFile::encodeName(name).constData(), 0);
+    else
+        FolderFile::replace(folder, name, bytes, 0600, found);
 }
 
 } // namespace
@@ -27,19 +28,16 @@ void restore(const QString &fileName, bool existed, const QByteArray &bytes)
 bool writeAll(const QList<Entry> &entries)
 {
     auto ini = FunctionLibrary::SysconfigRun();
-    const QString fileName = ini->fileName();
-    QFile original(fileName);
-    const bool existed = original.exists();
+    const QFileInfo file(ini->fileName());
+    const FolderFile::Folder folder(file.absolutePath());
     QByteArray bytes;
-    if (existed) {
-        if (!original.open(QIODevice::ReadOnly))
-            return false;
-        bytes = original.readAll();
-        original.close();
-    }
+    struct stat found = {};
+    const int error = FolderFile::readAll(folder, file.fileName(), bytes, &found);
+    if (error != 0 && error != ENOENT)
+        return false;
     for (const Entry &e : entries) {
         if (!ini->writeString(e.section, e.key, e.value)) {
-            restore(fileName, existed, bytes);
+            restore(folder, file.fileName(), error == 0, bytes, found);
             return false;
         }
     }

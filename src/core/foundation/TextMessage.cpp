@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Database.h"
 #include "Decimal.h"
+#include "FolderFile.h"
 #include "FunctionLibrary.h"
 #include "ProgramFolder.h"
 #include "SharedLibrary.h"
@@ -17,6 +18,9 @@
 
 #include <memory>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace TextMessage {
 
@@ -74,21 +78,30 @@ void writeLine(const QString &label, QString text)
         text.replace(QString::fromLatin1(QUrl::toPercentEncoding(key)), QStringLiteral("******"));
     }
     const QDateTime moment = Clock::now();
+    const QString name = QStringLiteral("Log") + moment.date().toString(QStringLiteral("yyyyMMdd"))
+                         + QStringLiteral(".txt");
     // Made by root, the folder and the day's file stay the program folder's
-    // owner's, who writes them at the next start.
-    QDir folder(ProgramFolder::file(QStringLiteral("Log")));
-    if (!folder.exists()) {
-        if (!folder.mkpath(QStringLiteral(".")))
-            return;
-        FunctionLibrary::keepOwner(folder.path(), ProgramFolder::path());
-    }
-    QFile file(folder.filePath(QStringLiteral("Log") + moment.date().toString(QStringLiteral("yyyyMMdd"))
-                               + QStringLiteral(".txt")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // owner's, who writes them at the next start. Neither is reached through
+    // a link, and a file there that the program may not take (FolderFile.h)
+    // is not written: the log goes on without it.
+    const FolderFile::Folder program(ProgramFolder::path());
+    const FolderFile::Folder folder(program, QStringLiteral("Log"), true);
+    int error = 0;
+    bool made = false;
+    const int fd = FolderFile::openOrMake(folder, name, O_WRONLY | O_APPEND, 0666, error, made);
+    if (fd < 0) {
+        const QString refused = folder.isOpen() ? folder.filePath(name) : folder.path();
+        qWarning("log: %s not written: %s", qPrintable(QDir::toNativeSeparators(refused)),
+                 qPrintable(FunctionLibrary::fileErrorText(error)));
         return;
-    if (file.size() == 0)
-        FunctionLibrary::keepOwner(int(file.handle()), folder.path());
-    file.write((Clock::dateTimeText(moment) + QStringLiteral("    ") + label + text).toUtf8() + "\r\n");
+    }
+    if (made)
+        FunctionLibrary::keepOwner(fd, folder.info().st_uid, folder.info().st_gid);
+    QFile file;
+    if (file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+        file.write((Clock::dateTimeText(moment) + QStringLiteral("    ") + label + text).toUtf8() + "\r\n");
+    else
+        ::close(fd);
 }
 
 } // namespace
