@@ -136,14 +136,17 @@ TEST_F(CardDialogs, RefusedCardBeepsAtEveryPollUntilTheRightOneComes)
         *kind.result = QStringLiteral("old");
 
         auto dialog = kind.make();
-        QTimer::singleShot(1000, dialog.get(), [&] {
+        // The right card comes after the look at opening and three polls.
+        int polls = 0;
+        QObject::connect(dialog->tmr1, &QTimer::timeout, dialog.get(), [&] {
+            if (++polls != 3)
+                return;
             EXPECT_EQ(*kind.result, QString()) << "each refused poll empties it";
+            EXPECT_EQ(SimulatedReader::beeps(), 4) << "at opening and at each poll";
             layGood(kind);
         });
         ASSERT_EQ(dialog->exec(), QDialog::Accepted);
         EXPECT_EQ(*kind.result, QStringLiteral("258"));
-        // at opening, then at about 300, 600 and 900 ms
-        EXPECT_GE(SimulatedReader::beeps(), 3);
         EXPECT_LE(SimulatedReader::beeps(), 5);
         QFile::remove(stopped);
         QFile::remove(SimulatedReader::cardFile(folder, QStringLiteral("good")));
@@ -166,7 +169,11 @@ TEST_F(CardDialogs, CardRefusingTheKeyIsLoggedOncePerCardWhileTheDialogWaits)
         lay(other);
         SimulatedReader::resetBeeps();
         auto dialog = kind.make();
-        QTimer::singleShot(1000, dialog.get(), [&] {
+        // The right card comes after the look at opening and two polls.
+        int polls = 0;
+        QObject::connect(dialog->tmr1, &QTimer::timeout, dialog.get(), [&] {
+            if (++polls != 2)
+                return;
             EXPECT_TRUE(dialog->isVisible()) << "still waiting";
             layGood(kind);
         });

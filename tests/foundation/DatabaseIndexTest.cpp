@@ -7,6 +7,7 @@
 #include "foundation/IndexBuildWindow.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -141,17 +142,30 @@ TEST_F(ProgramTest, AWindowSaysWhatIsDoneWhileTheIndexesAreBuilt)
         bool modal;
     };
     std::optional<Seen> seen;
-    QTimer::singleShot(300, [&] {
+    // The window is looked at until it tells the step the build waits in (it
+    // refreshes beside the build), and the other program lets go then: well
+    // within the build's own busy time-out.
+    QElapsedTimer held;
+    held.start();
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
         if (QWidget *w = buildWindow())
             seen = Seen{w->windowTitle(), w->findChild<QLabel *>(QStringLiteral("lblWork"))->text(),
                         w->findChild<QLabel *>(QStringLiteral("lblStep"))->text(),
                         w->findChild<QProgressBar *>(QStringLiteral("pbWork"))->value(), w->isModal()};
-        lock.exec(QStringLiteral("ROLLBACK"));
+        if ((seen && seen->step.startsWith(QStringLiteral("第 1 个索引")))
+            || held.elapsed() > Db::BusyTimeoutMs - 1000) {
+            look.stop();
+            lock.exec(QStringLiteral("ROLLBACK"));
+        }
     });
+    look.start();
     const int delay = IndexBuildWindow::DelayMs;
     IndexBuildWindow::DelayMs = 0;
     const bool opened = Db::open(file);
     IndexBuildWindow::DelayMs = delay;
+    look.stop();
     lock.finish();
     writer.close();
     writer = QSqlDatabase();

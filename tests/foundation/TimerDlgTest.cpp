@@ -1,3 +1,5 @@
+#include "TestProgram.h"
+
 #include "foundation/Dialogs.h"
 #include "foundation/TimerDlg.h"
 
@@ -123,11 +125,7 @@ TEST_F(TimerDlgFixture, CountdownThatNoNoteUsesDisarms)
 
     // Armed, and no box at all: the first tick disarms.
     TimerDlg::SetDlgAutoClose(300, true, false);
-    QElapsedTimer wait;
-    wait.start();
-    while (wait.elapsed() < 250)
-        QApplication::processEvents();
-    EXPECT_FALSE(TimerDlg::isArmed());
+    EXPECT_TRUE(waitUntil([] { return !TimerDlg::isArmed(); }));
 
     // The next, unarmed note stays until it is closed.
     QString caption;

@@ -279,12 +279,19 @@ TEST_F(MemberCardSetTest, CancellingTheNewCardAfterTheStopSaysHowToFinish)
     MemberCardSet w;
     w.show();
     w.btnReadCard->click();
-    program.dialogs.onShow = [](const Dialogs::Record &r) {
-        if (r.text.startsWith(QStringLiteral("停用成功")))
-            QTimer::singleShot(700, [] {
-                if (auto *d = qobject_cast<WriteCard *>(QApplication::activeModalWidget()))
-                    d->reject();
-            });
+    // The operator cancels the new card's dialog once it is up.
+    program.dialogs.onShow = [&w](const Dialogs::Record &r) {
+        if (!r.text.startsWith(QStringLiteral("停用成功")))
+            return;
+        auto *look = new QTimer(&w);
+        look->setInterval(20);
+        QObject::connect(look, &QTimer::timeout, [look] {
+            if (auto *d = qobject_cast<WriteCard *>(QApplication::activeModalWidget())) {
+                look->stop();
+                d->reject();
+            }
+        });
+        look->start();
     };
     program.dialogs.answer(true);
     program.dialogs.answer(true);

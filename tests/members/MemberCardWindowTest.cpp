@@ -88,7 +88,7 @@ TEST_F(MemberCardWindowTest, ReadsOnceAboutHalfASecondAfterOpeningAndOnF2)
     w.btn6->click();
     EXPECT_TRUE(w.edtTID->text().isEmpty());
     EXPECT_TRUE(w.edtNote->text().isEmpty());
-    QTest::qWait(1200);
+    ASSERT_TRUE(waitUntil([&] { return !w.tmr1->isActive(); }));
     EXPECT_TRUE(w.edtTID->text().isEmpty()) << "only one automatic read";
     EXPECT_EQ(SimulatedReader::beeps(), 1);
 
@@ -104,7 +104,7 @@ TEST_F(MemberCardWindowTest, WithoutReaderNothingIsReadAndF2FocusesTheMemberBox)
     issue();
     MemberDeposit w;
     w.show();
-    QTest::qWait(900);
+    ASSERT_TRUE(waitUntil([&] { return !w.tmr1->isActive(); })) << "the look at opening";
     EXPECT_TRUE(w.edtTID->text().isEmpty());
     EXPECT_EQ(SimulatedReader::beeps(), 0);
     w.edt2->setFocus();

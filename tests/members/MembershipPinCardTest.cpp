@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 class MembershipPinCardTest : public MemberWindowTest
@@ -248,16 +250,28 @@ TEST_F(MembershipPinCardTest, StopMarksOnlyBlockTwoAndEveryMemberWindowRefusesTh
     for (const auto &[name, make] : windows) {
         SCOPED_TRACE(name);
         std::unique_ptr<MemberCardWindow> w(make());
+        // Once the read dialog is up, it is cancelled after it has looked at
+        // the card three times more.
         bool waited = false;
-        QTimer::singleShot(1300, [&] {
-            if (auto *dialog = qobject_cast<ReadCard *>(QApplication::activeModalWidget())) {
-                waited = true;
-                dialog->reject();
-            }
+        QTimer look;
+        look.setInterval(10);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<ReadCard *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            look.stop();
+            auto looks = std::make_shared<int>(0);
+            QObject::connect(dialog->findChild<QTimer *>(QStringLiteral("tmr1")), &QTimer::timeout, dialog,
+                             [&waited, dialog, looks] {
+                                 if (++*looks == 3 && dialog->isVisible()) {
+                                     waited = true;
+                                     dialog->reject();
+                                 }
+                             });
         });
+        look.start();
         w->show();
-        QTest::qWait(1500);
-        EXPECT_TRUE(waited);
+        EXPECT_TRUE(waitUntil([&] { return waited; }));
         EXPECT_TRUE(w->edtTID->text().isEmpty());
         w->reject();
     }

@@ -460,7 +460,7 @@ TEST_F(PendingCardChangeTest, ACardDialogStaysQuickWhileTheDatabaseIsHeld)
     clock.start();
     QTimer::singleShot(1000, &dialog, &QDialog::reject);
     EXPECT_EQ(dialog.exec(), QDialog::Rejected) << "no card is taken while its record cannot be read";
-    EXPECT_LT(clock.elapsed(), 2500);
+    EXPECT_LT(clock.elapsed(), Db::BusyTimeoutMs) << "no look waits out the busy time-out";
     EXPECT_EQ(warnings(), QStringLiteral("对不起, 未能查询卡片是否有未完成的操作: 另一程序正在使用数据库, 请稍后再试.\n"
                                          "此卡暂不能使用, 请稍后重新读卡."))
         << "said once";

@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 
 #include <unistd.h>
+#include <winscard.h>
 
 #include <memory>
 
@@ -126,7 +127,10 @@ public:
             log += QString::fromLocal8Bit(m_process.readAll());
             return log.contains(QStringLiteral("daemon ready")) || m_process.state() == QProcess::NotRunning;
         }, 10000);
-        if (ready && m_process.state() == QProcess::Running)
+        // Its socket comes a moment after it says it is ready.
+        if (ready && m_process.state() == QProcess::Running
+            && waitUntil([&] { return answers() || m_process.state() == QProcess::NotRunning; }, 10000)
+            && m_process.state() == QProcess::Running)
             return QString();
         stop(m_process);
         return QStringLiteral("pcscd did not start:\n") + log + QString::fromLocal8Bit(m_process.readAll());
@@ -134,6 +138,19 @@ public:
     void end() { stop(m_process); }
 
 private:
+    // Whether the daemon answers a client of its own, the virtual reader
+    // listed.
+    static bool answers()
+    {
+        SCARDCONTEXT context = 0;
+        if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS)
+            return false;
+        DWORD size = 0;
+        const LONG rv = SCardListReaders(context, nullptr, nullptr, &size);
+        SCardReleaseContext(context);
+        return rv == SCARD_S_SUCCESS;
+    }
+
     // The reader configuration: the installed vpcd driver, copied beside it
     // (the drivers' folder is hidden from the daemon), on this daemon's port.
     // Its path, or empty and why not.

@@ -329,7 +329,7 @@ TEST_F(DepositTest, WithoutReaderNoMemberAndTheDepositIsRefused)
     issue();
     MemberDeposit w;
     w.show();
-    QTest::qWait(800);
+    ASSERT_TRUE(waitUntil([&] { return !w.tmr1->isActive(); })) << "the look at opening";
     EXPECT_TRUE(w.edtTID->text().isEmpty());
     w.edt2->setText(QStringLiteral("100"));
     w.btn1->click();
@@ -379,10 +379,10 @@ TEST_F(DepositTest, ABriefWriteOfAnotherProgramIsWaitedOutALongOneRefusedAfterOn
     program.dialogs.clear();
     clock.restart();
     {
-        OtherProgramWrites other(file, Db::BusyTimeoutMs + 2500);
+        OtherProgramWrites other(file, 2 * Db::BusyTimeoutMs + 1000);
         ASSERT_TRUE(other.held());
         deposit(*w, QStringLiteral("100"));
-        EXPECT_LT(clock.elapsed(), Db::BusyTimeoutMs + 1500) << "one wait, then the refusal";
+        EXPECT_LT(clock.elapsed(), 2 * Db::BusyTimeoutMs) << "one wait, then the refusal";
     }
     EXPECT_EQ(count(QStringLiteral("Deposit")), 1);
     EXPECT_EQ(value(card, 50), 11250) << "the card as it was";

@@ -69,6 +69,26 @@ protected:
         w.edt1->setText(member);
         w.btn1->click();
     }
+    // The sales of a query are read beside the window: waits until the grid
+    // lists `expected` in the field's column; what it listed last otherwise.
+    static ::testing::AssertionResult lists(const DataGrid *grid, const QString &field, const QStringList &expected)
+    {
+        QStringList shown;
+        if (waitUntil([&] { return (shown = column(grid, field)) == expected; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "listed: " << shown.join(QLatin1Char(',')).toStdString();
+    }
+    // While it lives, the read of a lazy load stops after its first page.
+    struct HoldAfterFirstPage
+    {
+        HoldAfterFirstPage() { DataGrid::holdReadAfterFirstPage(true); }
+        ~HoldAfterFirstPage() { DataGrid::holdReadAfterFirstPage(false); }
+    };
+    // Waits until the count and the sums of the grid's list are made.
+    static bool counted(const DataGrid *grid)
+    {
+        return waitUntil([grid] { return !grid->totalsPending(); });
+    }
 };
 
 // Whatever the operator pastes into the member box, the search runs: the box
@@ -91,9 +111,10 @@ TEST_F(ConsumerQueriesTest, AnyPastedMemberTextIsSearchedAndAWholeMemberNumberFo
         box->paste();
         ASSERT_FALSE(box->text().isEmpty());
         query->click();
+        ASSERT_TRUE(counted(w.DBGridEh1));
         EXPECT_TRUE(program.dialogs.texts().isEmpty()) << program.dialogs.texts().join("|").toStdString();
     }
-    EXPECT_EQ(column(w.DBGridEh1, "SerialNO"), QStringList({"S1"}));
+    EXPECT_TRUE(lists(w.DBGridEh1, "SerialNO", {"S1"}));
 }
 
 TEST_F(ConsumerQueriesTest, SalesListMatchesMemberAsPartAndNeverListsWalkInTimes)
@@ -112,22 +133,24 @@ TEST_F(ConsumerQueriesTest, SalesListMatchesMemberAsPartAndNeverListsWalkInTimes
     w.show();
     EXPECT_EQ(w.windowTitle(), "会员消费查询明细表");
     EXPECT_EQ(w.edt1->toolTip(), "提示: 支持模糊查询");
-    EXPECT_EQ(column(w.DBGridEh1, "SerialNO"), QStringList({"S9", "S8", "S7", "S5", "S4", "S3", "S2", "S1"}))
+    EXPECT_TRUE(lists(w.DBGridEh1, "SerialNO", {"S9", "S8", "S7", "S5", "S4", "S3", "S2", "S1"}))
         << "every sale at opening, newest first, without walk-in counted-times sales";
 
     query(w, "77");
-    EXPECT_EQ(column(w.DBGridEh1, "SerialNO"), QStringList({"S3", "S2", "S1"}));
+    EXPECT_TRUE(lists(w.DBGridEh1, "SerialNO", {"S3", "S2", "S1"}));
+    ASSERT_TRUE(counted(w.DBGridEh1));
     EXPECT_EQ(w.DBGridEh1->footerText(1), "3");
     EXPECT_EQ(w.DBGridEh1->footerText(5), "60.50");
     query(w, "");
-    EXPECT_EQ(column(w.DBGridEh1, "SerialNO"), QStringList({"S9", "S8", "S5", "S4", "S3", "S2", "S1"}));
+    EXPECT_TRUE(lists(w.DBGridEh1, "SerialNO", {"S9", "S8", "S5", "S4", "S3", "S2", "S1"}));
     query(w, "-");
-    EXPECT_EQ(column(w.DBGridEh1, "MemberName"), QStringList({"非会员制"}));
+    EXPECT_TRUE(lists(w.DBGridEh1, "MemberName", {"非会员制"}));
     query(w, "%");
-    EXPECT_EQ(column(w.DBGridEh1, "SerialNO"), QStringList({"S8"})) << "a typed % stands for itself";
+    EXPECT_TRUE(lists(w.DBGridEh1, "SerialNO", {"S8"})) << "a typed % stands for itself";
     query(w, "7_");
-    EXPECT_EQ(column(w.DBGridEh1, "SerialNO"), QStringList({"S9"}));
+    EXPECT_TRUE(lists(w.DBGridEh1, "SerialNO", {"S9"}));
     query(w, "1'7");
+    ASSERT_TRUE(counted(w.DBGridEh1));
     EXPECT_EQ(w.DBGridEh1->rowCount(), 0);
     EXPECT_TRUE(program.dialogs.records().isEmpty());
 }
@@ -146,7 +169,7 @@ TEST_F(ConsumerQueriesTest, SelectedSaleShowsItsGoodsLines)
     w.show();
     auto *lineGrid = w.findChild<DataGrid *>("DBGridEh2");
     ASSERT_NE(lineGrid, nullptr);
-    EXPECT_EQ(column(lineGrid, "ProCode"), QStringList({"P1"})) << "the newest sale is selected";
+    EXPECT_TRUE(lists(lineGrid, "ProCode", {"P1"})) << "the newest sale is selected";
     w.DBGridEh1->setCurrentRow(1);
     EXPECT_EQ(column(lineGrid, "SAM"), QStringList({"5", "20"}));
     EXPECT_EQ(lineGrid->footerText(1), "2");
@@ -155,6 +178,7 @@ TEST_F(ConsumerQueriesTest, SelectedSaleShowsItsGoodsLines)
     EXPECT_EQ(lineGrid->cellText(0, 4), "2.50");
 
     query(w, "999");
+    ASSERT_TRUE(counted(w.DBGridEh1));
     EXPECT_EQ(lineGrid->rowCount(), 0) << "no sale, no lines";
 }
 
@@ -172,13 +196,18 @@ TEST_F(ConsumerQueriesTest, OpensOnTheNewestSalesAndCountsAllOfThemAfter)
     Db::exec(line, {"S449", "P1", 1, 2});
     Db::exec(line, {"S000", "P2", 2, 1});
 
+    // The count waits until the first page was looked at, however late
+    // that page comes.
+    auto hold = std::make_unique<HoldAfterFirstPage>();
     DateRangeList w(ConsumerQueries::MemberConsumerQuery());
+    ASSERT_TRUE(waitUntil([&w] { return w.DBGridEh1->rowCount() > 0; }));
     EXPECT_EQ(w.DBGridEh1->rowCount(), 200) << "only the newest page is read while the window opens";
     EXPECT_EQ(w.DBGridEh1->footerText(1), "");
     EXPECT_EQ(w.DBGridEh1->value(0, "SerialNO").toString(), "S449");
     auto *lineGrid = w.findChild<DataGrid *>("DBGridEh2");
     ASSERT_NE(lineGrid, nullptr);
-    EXPECT_EQ(column(lineGrid, "ProCode"), QStringList({"P1"}));
+    EXPECT_TRUE(lists(lineGrid, "ProCode", {"P1"}));
+    hold.reset();
 
     w.show();
     ASSERT_TRUE(waitUntil([&w] { return !w.DBGridEh1->totalsPending(); }));
@@ -212,10 +241,14 @@ TEST_F(ConsumerQueriesTest, AQueryOfManySalesShowsItsFirstPageAtOnce)
     w.show();
     ASSERT_TRUE(waitUntil([&w] { return !w.DBGridEh1->totalsPending(); }));
     ASSERT_EQ(w.DBGridEh1->rowCount(), 451);
-    query(w, "77");
-    EXPECT_TRUE(w.DBGridEh1->totalsPending());
-    EXPECT_EQ(w.DBGridEh1->rowCount(), 200);
-    EXPECT_EQ(w.DBGridEh1->currentValue("SerialNO").toString(), "S449") << "the newest sale selected";
+    {
+        HoldAfterFirstPage hold; // however late the first page comes, the count comes after it
+        query(w, "77");
+        ASSERT_TRUE(waitUntil([&w] { return w.DBGridEh1->rowCount() > 0; }));
+        EXPECT_TRUE(w.DBGridEh1->totalsPending());
+        EXPECT_EQ(w.DBGridEh1->rowCount(), 200);
+        EXPECT_EQ(w.DBGridEh1->currentValue("SerialNO").toString(), "S449") << "the newest sale selected";
+    }
     ASSERT_TRUE(waitUntil([&w] { return !w.DBGridEh1->totalsPending(); }));
     EXPECT_EQ(w.DBGridEh1->rowCount(), 450);
     EXPECT_EQ(w.DBGridEh1->footerText(1), "450");
@@ -328,12 +361,6 @@ TEST_F(ConsumerQueriesTest, AJumpToTheEndAskedBeforeTheEndIsKnownGoesThereWhenIt
     auto *btn1 = w.findChild<QPushButton *>("btn1");
     ASSERT_TRUE(view && btn1);
     QScrollBar *bar = view->verticalScrollBar();
-    // Lets the read go on at the end of the case, whatever happened.
-    struct Hold
-    {
-        Hold() { DataGrid::holdReadAfterFirstPage(true); }
-        ~Hold() { DataGrid::holdReadAfterFirstPage(false); }
-    };
     const auto dragToEnd = [bar] {
         const QRect handle = scrollBarHandle(bar);
         QTest::mousePress(bar, Qt::LeftButton, {}, handle.center());
@@ -359,9 +386,9 @@ TEST_F(ConsumerQueriesTest, AJumpToTheEndAskedBeforeTheEndIsKnownGoesThereWhenIt
         ASSERT_EQ(w.DBGridEh1->currentRow(), 449);
         ASSERT_GT(bar->value(), 0);
         {
-            Hold hold;
+            HoldAfterFirstPage hold; // the read goes on at the end of the case, whatever happened
             QTest::mouseClick(btn1, Qt::LeftButton);
-            QApplication::processEvents();
+            ASSERT_TRUE(waitUntil([&w] { return w.DBGridEh1->rowCount() > 0; }));
             ASSERT_EQ(w.DBGridEh1->rowCount(), 200);
             EXPECT_EQ(bar->value(), 0) << "the new list starts at its top";
             EXPECT_EQ(w.DBGridEh1->currentRow(), 0);

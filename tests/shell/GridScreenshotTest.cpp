@@ -111,6 +111,8 @@ TEST_F(GridScreenshotTest, MemberBrowser)
 {
     MemberManagement2014 w;
     w.show();
+    // The members, their count and sums are read beside the window.
+    ASSERT_TRUE(waitUntil([&w] { return !w.DBGridEh1->totalsPending(); }));
     ASSERT_EQ(w.DBGridEh1->rowCount(), 40);
     expectReadable(*w.DBGridEh1, "member browser");
     keepPicture(w, QStringLiteral("MemberManagement2014"));

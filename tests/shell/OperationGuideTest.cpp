@@ -144,7 +144,7 @@ TEST_F(OperationGuideTest, UntickedFromTheMenuItShowsAfterTheNextLogin)
     clock.start();
     next.show();
     EXPECT_EQ(next.windowOpacity(), 0.0);
-    while (seen.size() < 2 && clock.elapsed() < 5000)
+    while (seen.size() < 2 && clock.elapsed() < 20000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(seen, QStringList({QStringLiteral("menu"), QStringLiteral("login")}));
     EXPECT_GE(clock.elapsed(), 400);
