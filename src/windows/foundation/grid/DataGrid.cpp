@@ -1,7 +1,6 @@
 // The list grid itself: its parts put together, the loads (whole or lazy)
 // and clear, what a read beside the window brings, the footers' figures, the
-// rows and the current row, and a jump to the end (sorting by a title is in
-// GridSort.cpp).
+// rows and the current row.
 #include "DataGrid.h"
 
 #include "GridCells.h"
@@ -60,8 +59,8 @@ DataGrid::DataGrid(QWidget *parent, const QString &objectName) : QWidget(parent)
     m_footer->setObjectName(objectName + QStringLiteral("Footer"));
     connect(m_footer, &GridFooter::recountAsked, this, &DataGrid::makeTotals);
     m_sizes = new GridColumns(m_view, m_model, m_footer, this);
-    m_sort = new GridSort(this);
-    connect(m_sort, &GridSort::ready, this, &DataGrid::sorted);
+    m_sort = new GridSort(this, m_model, [this](int rows) { growRows(rows, true); });
+    connect(m_sort, &GridSort::currentMoved, this, &DataGrid::currentRowChanged);
     m_find = std::make_unique<GridFind>(
         this, m_model, [this](int rows) { growRows(rows, false); }, [this] { return m_loads; });
 
@@ -73,14 +72,8 @@ DataGrid::DataGrid(QWidget *parent, const QString &objectName) : QWidget(parent)
     m_footer->hide();
 
     // A title click sorts, over the frozen columns too.
-    const auto clicked = [this](int logical) {
-        if (m_sortByTitle)
-            titleClick(logical);
-        else
-            showSortOrder();
-    };
-    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, clicked);
-    connect(m_sizes, &GridColumns::titleClicked, this, clicked);
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, m_sort, &GridSort::titleClicked);
+    connect(m_sizes, &GridColumns::titleClicked, m_sort, &GridSort::titleClicked);
     connect(m_view, &QTableView::doubleClicked, this,
             [this](const QModelIndex &index) { emit rowDoubleClicked(index.row()); });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -111,8 +104,7 @@ DataGrid::~DataGrid()
 void DataGrid::setColumns(const QList<Column> &columns)
 {
     m_model->setColumns(columns);
-    m_sortColumn = -1;
-    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_sort->clearOrder();
     bool anyFooter = false;
     for (const Column &c : columns)
         anyFooter = anyFooter || c.footer != None;
@@ -259,8 +251,6 @@ void DataGrid::clear()
     ++m_loads;
     m_model->reset({}, {});
     m_figures = GridFigures(); // an empty list sums to 0
-    m_sortColumn = -1;
-    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     refreshFooter();
 }
 
@@ -488,6 +478,21 @@ QRect DataGrid::footerRect(int column) const
         return {};
     const QRect cell = m_footer->cellRect(column);
     return cell.isEmpty() ? QRect() : cell.translated(m_footer->pos());
+}
+
+void DataGrid::titleClick(int column)
+{
+    m_sort->titleClick(column);
+}
+
+void DataGrid::sortBy(int column, Qt::SortOrder order)
+{
+    m_sort->sortBy(column, order);
+}
+
+void DataGrid::setSortingByTitle(bool on)
+{
+    m_sort->setByTitle(on);
 }
 
 bool DataGrid::findNext(const QString &text)

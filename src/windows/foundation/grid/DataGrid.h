@@ -1,7 +1,7 @@
 // The list grid's public header: the one class list windows use. DataGrid
 // holds the grid's parts, each a class of its own in this folder: the model
 // (GridModel), the read of a lazy load beside the window (GridLoader), the
-// sort of a long list beside the window (GridSort), the footer row
+// sort by a title (GridSort), the footer row
 // (GridFooter), column widths and frozen columns (GridColumns), a jump to
 // the end before the end is known (GridEndJump), find (GridFind) and the
 // export (SheetExport, checked by SpreadsheetCheck); they share the cell
@@ -244,11 +244,6 @@ public slots:
     void find();
 
 private:
-    // The header's arrow set to the order the rows are in.
-    void showSortOrder();
-    // Shows the order a sort beside the window made, when it is there.
-    void sorted();
-
     // Runs a read of the rows; a refusal is told as `telling` says. True when
     // it read.
     bool readOrTell(const std::function<void()> &read, Telling telling);
@@ -285,9 +280,6 @@ private:
     std::unique_ptr<GridEndJump> m_endJump;
     std::unique_ptr<GridLoader> m_loader; // the read of a lazy load under way
     GridFigures m_figures;
-    int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-    bool m_sortByTitle = true;
     int m_loads = 0;        // loads and clears so far: a search belongs to the last
     int m_reads = 0;        // reads beside the window started so far
     bool m_loading = false; // within loadLazily()
