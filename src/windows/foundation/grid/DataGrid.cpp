@@ -59,10 +59,12 @@ DataGrid::DataGrid(QWidget *parent, const QString &objectName) : QWidget(parent)
     m_footer->setObjectName(objectName + QStringLiteral("Footer"));
     connect(m_footer, &GridFooter::recountAsked, this, &DataGrid::makeTotals);
     m_sizes = new GridColumns(m_view, m_model, m_footer, this);
-    m_sort = new GridSort(this, m_model, [this](int rows) { growRows(rows, true); });
+    m_sort = new GridSort(
+        this, m_model, [this](int rows) { growRows(rows, true); }, [this] { awaitFirstPage(); });
     connect(m_sort, &GridSort::currentMoved, this, &DataGrid::currentRowChanged);
     m_find = std::make_unique<GridFind>(
-        this, m_model, [this](int rows) { growRows(rows, false); }, [this] { return m_loads; });
+        this, m_model, [this](int rows) { growRows(rows, false); }, [this] { return m_loads; },
+        [this] { awaitFirstPage(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -344,18 +346,26 @@ void DataGrid::applyRead(int number, bool finished)
         Db::afterWait(this, [this, number, finished] { applyRead(number, finished); });
         return;
     }
+    // At its end all it read is there: the first page and the keys show
+    // before the count, in whatever order they are asked for.
+    if (finished)
+        m_loader->wait();
     GridLoader &read = *m_loader;
-    if (m_model->waiting() && read.hasReached(GridLoader::PageRead)) {
-        if (read.pageFailure) {
+    if (m_model->waiting() && read.hasReached(GridLoader::PageRead) && !read.pageTaken) {
+        read.pageTaken = true;
+        if (!read.pageFailure) {
+            showFirstPage(read.fields, std::move(read.page));
+            if (!m_loading)
+                emit rowsLoaded();
+            if (!m_loader || m_loader->number() != number)
+                return; // loaded again meanwhile
+        } else if (!m_readingAll) {
+            // Told (a scan of all rows reads the page again, and tells why it could not)
             try {
                 std::rethrow_exception(read.pageFailure);
             } catch (const Db::Error &error) {
                 Dialogs::note(window(), error.readFailure());
             }
-        } else {
-            showFirstPage(read.fields, std::move(read.page));
-            if (!m_loading)
-                emit rowsLoaded();
         }
     }
     // Within the load only the first page shows; the rest follows from the window's turn.
@@ -369,7 +379,6 @@ void DataGrid::applyRead(int number, bool finished)
         m_endJump->goIfAsked();
     if (!finished)
         return;
-    m_loader->wait();
     const std::unique_ptr<GridLoader> ended = std::move(m_loader);
     m_figures.pending = false;
     if (ended->ok) {
@@ -436,10 +445,40 @@ void DataGrid::applyTotals()
     emit totalsCounted();
 }
 
+void DataGrid::awaitFirstPage()
+{
+    if (!m_model->waiting())
+        return;
+    if (m_loader) {
+        m_loader->waitForPage();
+        applyRead(m_loader->number(), false);
+    } else if (readOrTell([this] { readFirstPage(); }, Telling::EachTime) && m_model->isLazy()) {
+        makeTotals();
+    }
+}
+
+void DataGrid::readFirstPage()
+{
+    QStringList fields;
+    QList<QVariantList> page = GridReads::firstRows(Db::readOnce, m_model->select(), m_model->parameters(),
+                                                    GridModel::kPageRows, fields);
+    showFirstPage(fields, std::move(page));
+    if (!m_model->isLazy()) { // the whole list: its figures are its rows'
+        m_figures = GridFigures();
+        m_figures.sums = m_model->sumsOfRows();
+        refreshFooter();
+    }
+    emit rowsLoaded();
+}
+
 void DataGrid::readAll()
 {
+    const QScopedValueRollback<bool> scanning(m_readingAll, true);
     if (m_model->isLazy() && m_figures.pending)
         countRows();
+    // A first page that could not be read is read here.
+    if (m_model->waiting())
+        readFirstPage();
     if (m_model->isLazy() && m_figures.uncounted)
         applyTotals();
     if (!m_model->isLazy())

@@ -44,8 +44,9 @@ struct GridSort::Sorting
     }
 };
 
-GridSort::GridSort(DataGrid *grid, GridModel *model, std::function<void(int rows)> grow)
-    : QObject(grid), m_grid(grid), m_model(model), m_grow(std::move(grow))
+GridSort::GridSort(DataGrid *grid, GridModel *model, std::function<void(int rows)> grow,
+                   std::function<void()> firstPage)
+    : QObject(grid), m_grid(grid), m_model(model), m_grow(std::move(grow)), m_firstPage(std::move(firstPage))
 {
     connect(this, &GridSort::ready, this, &GridSort::sorted);
 }
@@ -183,7 +184,9 @@ void GridSort::sortBy(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= m_model->columns().size())
         return;
-    // Rows still to come have no order to change.
+    // The rows of a first page still to come are waited for; when they could
+    // not be read (told) the order stays.
+    m_firstPage();
     if (m_model->waiting()) {
         showOrder();
         return;

@@ -32,8 +32,9 @@ class GridSort : public QObject
 public:
     // Sorts the rows `model` holds in `grid`. `grow` makes the grid hold
     // that many rows of a lazy load, all of them (its current row and scroll
-    // staying).
-    GridSort(DataGrid *grid, GridModel *model, std::function<void(int rows)> grow);
+    // staying); `firstPage` waits for the first page of a lazy load still to
+    // come and shows it (or tells why it could not be read).
+    GridSort(DataGrid *grid, GridModel *model, std::function<void(int rows)> grow, std::function<void()> firstPage);
     ~GridSort() override;
 
     // A title was clicked: it sorts when titles sort, else the arrow stays.
@@ -90,6 +91,7 @@ private:
     DataGrid *m_grid;
     GridModel *m_model;
     std::function<void(int rows)> m_grow;
+    std::function<void()> m_firstPage;
     int m_column = -1; // the column the rows are sorted by, -1 for none
     Qt::SortOrder m_order = Qt::AscendingOrder;
     bool m_byTitle = true;
