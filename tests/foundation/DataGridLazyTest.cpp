@@ -451,18 +451,22 @@ TEST_F(DataGridLazyTest, ALoadOrTheGridsEndWhileASearchRunsDropsIt)
         EXPECT_EQ(grid.currentRow(), -1) << "nothing selected in the new load";
         EXPECT_TRUE(waitUntil([this] { return grid.cellText(0, 0) == QStringLiteral("S000"); }));
     }
-    auto *ending = new DataGrid;
-    ending->setColumns(grid.columns());
-    ending->loadLazily(sql);
-    ASSERT_TRUE(waitUntil([ending] { return !ending->totalsPending(); }));
-    DatabaseLock lock(DatabaseLock::All);
-    ASSERT_TRUE(lock.held());
-    Db::setBusyTimeout(Db::BusyTimeoutMs);
-    QTimer::singleShot(300, [ending] { delete ending; }); // the progress window shows by then
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(ending->findNext(QStringLiteral("S333")));
-    EXPECT_LT(clock.elapsed(), Db::BusyTimeoutMs - 1000) << "stopped, not waiting out the busy time-out";
+    // The grid ends before the search's progress window shows (at 150 ms,
+    // between two looks at the grid 50 ms apart), or after.
+    for (const int endsAt : {110, 125, 140, 300}) {
+        auto *ending = new DataGrid;
+        ending->setColumns(grid.columns());
+        ending->loadLazily(sql);
+        ASSERT_TRUE(waitUntil([ending] { return !ending->totalsPending(); }));
+        DatabaseLock lock(DatabaseLock::All);
+        ASSERT_TRUE(lock.held());
+        Db::setBusyTimeout(Db::BusyTimeoutMs);
+        QTimer::singleShot(endsAt, [ending] { delete ending; });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(ending->findNext(QStringLiteral("S333"))) << endsAt;
+        EXPECT_LT(clock.elapsed(), Db::BusyTimeoutMs - 1000) << endsAt << " ms: stopped, not waiting out the time-out";
+    }
     EXPECT_EQ(program.dialogs.texts(), QStringList()) << "nothing told";
 }
 

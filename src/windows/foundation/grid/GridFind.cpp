@@ -221,6 +221,10 @@ public:
             QTimer::singleShot(int(left), &loop, &QEventLoop::quit);
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         }
+        // The grid gone, or the search no longer wanted, since the last look:
+        // no window over it.
+        if (!ended && !stopped && (!m_grid || !wanted()))
+            stop();
         if (!ended && !stopped) {
             if (!m_window)
                 makeWindow();
