@@ -345,9 +345,9 @@ TEST_F(MemberManagement2014Test, LaunchesFollowTheMenuRightsAndReloadTheGrid)
 // centred on it, as far as the screen allows, not on the main window.
 TEST_F(MemberManagement2014Test, WindowsItOpensOpenOverIt)
 {
-    Session::IsICCard = false; // the windows read no card as they open
     window.reset();
-    main->show();
+    main->show();              // it takes the reader setting as it shows
+    Session::IsICCard = false; // the windows read no card as they open
     window = std::make_unique<MemberManagement2014>(main.get());
     window->show();
     QApplication::processEvents();
