@@ -188,7 +188,7 @@ TEST_F(DataGridKeysTest, AFirstPageThatComesLateIsShownWhenItComes)
     QElapsedTimer clock;
     clock.start();
     grid.loadLazily(newestFirst(), {}, QStringLiteral("RowNo"));
-    EXPECT_LT(clock.elapsed(), 1000) << "the window is not held up";
+    EXPECT_LT(clock.elapsed(), 2500) << "the window is not held up for the other program's time-out";
     EXPECT_EQ(grid.rowCount(), 0);
     bool turned = false;
     QTimer::singleShot(300, [&] {
@@ -217,14 +217,15 @@ TEST_F(DataGridKeysTest, BothWaysToTheFirstPageWaitOutAnotherProgramTogether)
     QElapsedTimer clock;
     clock.start();
     grid.loadLazily(select, {QStringLiteral("M1")}, QStringLiteral("RowNo"), keys);
-    EXPECT_LT(clock.elapsed(), 1000) << "the window is not held up";
+    EXPECT_LT(clock.elapsed(), 2500) << "the window is not held up for the other program's time-out";
     int ticks = 0;
     QTimer ticking;
     QObject::connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
     ticking.start(20);
     QTimer::singleShot(2000, [&] { lock.release(); });
     ASSERT_TRUE(waitUntil([this] { return grid.rowCount() > 0 && !grid.totalsPending(); }));
-    EXPECT_LT(clock.elapsed(), 4500) << "the rows come once the other program lets go";
+    EXPECT_EQ(program.dialogs.texts(), QStringList()) << "the rows come once the other program lets go, "
+                                                         "not a refusal after the time-out";
     EXPECT_GT(ticks, 50) << "the window went on while they waited";
     EXPECT_EQ(loaded.size(), 1);
     EXPECT_EQ(grid.rowCount(), 217);

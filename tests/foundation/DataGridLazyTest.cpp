@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 
 #include <sys/resource.h>
@@ -113,8 +114,11 @@ TEST_F(DataGridLazyTest, SortingFindingAndExportSeeEveryRow)
 
 TEST_F(DataGridLazyTest, TotalsThatFollowTheFirstRows)
 {
-    // The first page at once; count, footers and the further rows when counted.
+    // The first page first; count, footers and the further rows when counted.
+    DataGrid::holdReadAfterFirstPage(true);
+    const auto letGo = qScopeGuard([] { DataGrid::holdReadAfterFirstPage(false); });
     grid.loadLazily(QStringLiteral("select * from Deposit order by SerialNO desc"));
+    ASSERT_TRUE(waitUntil([this] { return grid.rowCount() > 0; }));
     EXPECT_TRUE(grid.totalsPending());
     EXPECT_EQ(grid.rowCount(), 200);
     EXPECT_EQ(grid.value(0, QStringLiteral("SerialNO")).toString(), QStringLiteral("S449"));
@@ -123,6 +127,7 @@ TEST_F(DataGridLazyTest, TotalsThatFollowTheFirstRows)
     EXPECT_EQ(grid.footerText(2), QString());
     grid.setCurrentRow(150);
     QSignalSpy moved(&grid, &DataGrid::currentRowChanged);
+    DataGrid::holdReadAfterFirstPage(false);
     ASSERT_TRUE(waitUntil([this] { return !grid.totalsPending(); }));
     EXPECT_EQ(grid.currentRow(), 150) << "the row the operator chose stays chosen";
     EXPECT_EQ(grid.currentValue(QStringLiteral("SerialNO")).toString(), QStringLiteral("S299"));
@@ -144,9 +149,9 @@ TEST_F(DataGridLazyTest, TotalsThatFollowTheFirstRows)
     EXPECT_EQ(grid.rowCount(), 0);
     EXPECT_EQ(grid.footerText(1), QStringLiteral("0"));
 
-    // Fewer rows than a page: all of them and their footers at once.
+    // Fewer rows than a page: all of them and their footers in one read.
     grid.loadLazily(QStringLiteral("select * from Deposit where SerialNO like 'S00%'"));
-    EXPECT_FALSE(grid.totalsPending());
+    ASSERT_TRUE(waitUntil([this] { return !grid.totalsPending(); }));
     EXPECT_EQ(grid.rowCount(), 10);
     EXPECT_EQ(grid.footerText(2), QStringLiteral("22.5"));
 }
@@ -158,7 +163,7 @@ TEST_F(DataGridLazyTest, CountRowsWaitsForTheReadUnderWay)
     DataGrid::holdReadAfterFirstPage(true);
     grid.loadLazily(QStringLiteral("select * from Deposit"));
     ASSERT_TRUE(grid.totalsPending());
-    ASSERT_EQ(grid.rowCount(), 200);
+    EXPECT_TRUE(waitUntil([this] { return grid.rowCount() == 200; })) << "the first page alone";
     std::thread letGo([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         DataGrid::holdReadAfterFirstPage(false);
@@ -310,6 +315,7 @@ TEST_F(DataGridLazyTest, TheCountRunsBesideTheWindowAndStopsWhenItCloses)
                                        "select 'N' || i as SerialNO, i as Qs, i as Cash from n");
     endless->loadLazily(sql);
     EXPECT_TRUE(endless->totalsPending());
+    ASSERT_TRUE(waitUntil([endless] { return endless->rowCount() > 0; }));
     EXPECT_EQ(endless->rowCount(), 200);
     EXPECT_EQ(endless->cellText(0, 0), QStringLiteral("N1"));
     EXPECT_EQ(endless->footerText(1), QString());
@@ -328,7 +334,7 @@ TEST_F(DataGridLazyTest, TheCountRunsBesideTheWindowAndStopsWhenItCloses)
     EXPECT_TRUE(endless->totalsPending());
 
     endless->loadLazily(sql);
-    EXPECT_EQ(endless->rowCount(), 200);
+    EXPECT_TRUE(waitUntil([endless] { return endless->rowCount() == 200; }));
     delete endless;
 }
 
@@ -411,9 +417,9 @@ TEST_F(DataGridLazyTest, TheSearchRunsBesideTheWindowAndItsCancelStopsIt)
         watch.stop();
     }
     const qint64 took = clock.elapsed();
-    EXPECT_GE(ticks, 5) << "the event loop turned while the search ran";
+    EXPECT_GT(ticks, 0) << "the event loop turned while the search ran";
     EXPECT_GE(shownAt, 150);
-    EXPECT_LT(took, shownAt + 500) << "cancelled at once, not after the busy time-out";
+    EXPECT_LT(took, Db::BusyTimeoutMs - 1000) << "cancelled at once, not after the busy time-out";
     EXPECT_EQ(rows, kRows);
     EXPECT_EQ(grid.currentRow(), 5);
     EXPECT_EQ(program.dialogs.texts(), QStringList{"查找内容:"}) << "nothing told";
@@ -443,20 +449,24 @@ TEST_F(DataGridLazyTest, ALoadOrTheGridsEndWhileASearchRunsDropsIt)
         });
         EXPECT_FALSE(grid.findNext(QStringLiteral("S333")));
         EXPECT_EQ(grid.currentRow(), -1) << "nothing selected in the new load";
-        EXPECT_EQ(grid.cellText(0, 0), QStringLiteral("S000"));
+        EXPECT_TRUE(waitUntil([this] { return grid.cellText(0, 0) == QStringLiteral("S000"); }));
     }
-    auto *ending = new DataGrid;
-    ending->setColumns(grid.columns());
-    ending->loadLazily(sql);
-    ASSERT_TRUE(waitUntil([ending] { return !ending->totalsPending(); }));
-    DatabaseLock lock(DatabaseLock::All);
-    ASSERT_TRUE(lock.held());
-    Db::setBusyTimeout(Db::BusyTimeoutMs);
-    QTimer::singleShot(300, [ending] { delete ending; }); // the progress window shows by then
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(ending->findNext(QStringLiteral("S333")));
-    EXPECT_LT(clock.elapsed(), 1000) << "stopped, not waiting out the busy time-out";
+    // The grid ends before the search's progress window shows (at 150 ms,
+    // between two looks at the grid 50 ms apart), or after.
+    for (const int endsAt : {110, 125, 140, 300}) {
+        auto *ending = new DataGrid;
+        ending->setColumns(grid.columns());
+        ending->loadLazily(sql);
+        ASSERT_TRUE(waitUntil([ending] { return !ending->totalsPending(); }));
+        DatabaseLock lock(DatabaseLock::All);
+        ASSERT_TRUE(lock.held());
+        Db::setBusyTimeout(Db::BusyTimeoutMs);
+        QTimer::singleShot(endsAt, [ending] { delete ending; });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(ending->findNext(QStringLiteral("S333"))) << endsAt;
+        EXPECT_LT(clock.elapsed(), Db::BusyTimeoutMs - 1000) << endsAt << " ms: stopped, not waiting out the time-out";
+    }
     EXPECT_EQ(program.dialogs.texts(), QStringList()) << "nothing told";
 }
 

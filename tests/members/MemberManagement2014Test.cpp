@@ -6,6 +6,7 @@
 #include "CardFixture.h"
 #include "DatabaseLock.h"
 #include "DatabaseWatch.h"
+#include "OtherProgramHolding.h"
 #include "WindowProbe.h"
 #include "XlsxReader.h"
 
@@ -59,6 +60,12 @@ protected:
                  {number, name, balance, times, points, QByteArray(2000, 'p')});
     }
     DataGrid &grid() const { return *window->DBGridEh1; }
+    // The members are there with their count, at once or a moment after the
+    // load (the first current).
+    bool membersShown() const
+    {
+        return waitUntil([this] { return !grid().totalsPending() && grid().currentRow() == 0; });
+    }
     QString current() const { return grid().currentValue(QStringLiteral("CardsName1")).toString(); }
     // Runs `action` on the top-level window named `name` (or of class T) as
     // soon as it shows.
@@ -88,6 +95,7 @@ protected:
 TEST_F(MemberManagement2014Test, GridShowsEveryMemberWithCountAndSums)
 {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("会员管理"));
+    ASSERT_TRUE(membersShown());
     ASSERT_EQ(grid().rowCount(), 3);
     EXPECT_EQ(grid().cellText(0, 0), QStringLiteral("1001"));
     EXPECT_EQ(grid().cellText(0, 1), QStringLiteral("张三"));
@@ -109,6 +117,7 @@ TEST_F(MemberManagement2014Test, GridShowsEveryMemberWithCountAndSums)
 
 TEST_F(MemberManagement2014Test, SearchFindsTheNumberExactlyAsTyped)
 {
+    ASSERT_TRUE(membersShown());
     // Typed letters become capitals; Enter starts no search.
     window->edt3->setFocus();
     QTest::keyClicks(window->edt3, QStringLiteral("a7"));
@@ -207,6 +216,50 @@ TEST_F(MemberManagement2014Test, SearchWhileTheDatabaseIsTakenIsToldAsARefusal)
     EXPECT_EQ(current(), QStringLiteral("1001"));
 }
 
+// 会员管理 opened while another program holds the database: the members
+// come after the window shows. The first is current once they are there;
+// a search, or a move to the first, previous, next or last member, asked for
+// before they come waits for them and goes where it would have gone.
+TEST_F(MemberManagement2014Test, MembersThatComeLateAreFoundAndMovedThrough)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void()> ask;
+        QString current;
+    } cases[] = {
+        {"nothing asked", [] {}, "1001"},
+        {"查询",
+         [this] {
+             window->edt3->setText(QStringLiteral("A7"));
+             window->btn1->click();
+         },
+         "A7"},
+        {"<<", [this] { window->btn2->click(); }, "1001"},
+        {"<", [this] { window->btn3->click(); }, "1001"},
+        {">", [this] { window->btn5->click(); }, "A7"},
+        {">>", [this] { window->btn4->click(); }, "a7"},
+    };
+    ASSERT_TRUE(membersShown()); // the load as the window opened is over
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            OtherProgramHolding other;
+            ASSERT_TRUE(other.held());
+            window->FormShow();
+            ASSERT_EQ(grid().rowCount(), 0) << "the members are still to come";
+            other.letGoAfter(500);
+            c.ask();
+        }
+        ASSERT_TRUE(waitUntil([this] { return !grid().totalsPending(); }));
+        EXPECT_TRUE(waitUntil([&] { return current() == c.current; })) << qPrintable(current());
+        EXPECT_EQ(grid().rowCount(), 3);
+        EXPECT_EQ(grid().cellText(2, 1), QStringLiteral("王五"));
+        EXPECT_EQ(grid().footerText(5), QStringLiteral("12.8"));
+        EXPECT_TRUE(program.dialogs.texts().isEmpty()) << qPrintable(program.dialogs.texts().join(u'|'));
+    }
+}
+
 TEST_F(MemberManagement2014Test, OnlyAdminExports)
 {
     Session::LoginUser = QStringLiteral("Admin");
@@ -245,6 +298,7 @@ TEST_F(MemberManagement2014Test, LaunchesFollowTheMenuRightsAndReloadTheGrid)
     });
     window->btn18->click();
     EXPECT_TRUE(opened);
+    ASSERT_TRUE(membersShown());
     EXPECT_EQ(grid().rowCount(), 4);
     EXPECT_EQ(grid().footerText(5), QStringLiteral("13.8"));
 
@@ -258,6 +312,7 @@ TEST_F(MemberManagement2014Test, LaunchesFollowTheMenuRightsAndReloadTheGrid)
     });
     window->act1->trigger(); // F8
     ASSERT_TRUE(AddMember::IssuanceID == QStringLiteral("3000"));
+    ASSERT_TRUE(membersShown());
     ASSERT_EQ(grid().rowCount(), 5);
     EXPECT_EQ(grid().value(4, QStringLiteral("CardsName1")).toString(), QStringLiteral("3000"));
     EXPECT_EQ(grid().value(4, QStringLiteral("CName1")).toString(), QStringLiteral("新会员"));
@@ -290,9 +345,9 @@ TEST_F(MemberManagement2014Test, LaunchesFollowTheMenuRightsAndReloadTheGrid)
 // centred on it, as far as the screen allows, not on the main window.
 TEST_F(MemberManagement2014Test, WindowsItOpensOpenOverIt)
 {
-    Session::IsICCard = false; // the windows read no card as they open
     window.reset();
-    main->show();
+    main->show();              // it takes the reader setting as it shows
+    Session::IsICCard = false; // the windows read no card as they open
     window = std::make_unique<MemberManagement2014>(main.get());
     window->show();
     QApplication::processEvents();

@@ -9,7 +9,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 // Another program that first holds the whole database, so that nobody reads
 // or writes (the file uses the rollback journal meanwhile), and then lets
@@ -27,6 +29,8 @@ public:
     }
     ~OtherProgramHolding()
     {
+        if (m_lettingGo.joinable())
+            m_lettingGo.join();
         letReadersIn(0);
         m_writes.reset();
         Db::exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -50,9 +54,20 @@ public:
         return m_writes && m_writes->held();
     }
 
+    // Lets go of everything `ms` milliseconds from now, from a thread of its
+    // own: the program's thread may be waiting for it meanwhile.
+    void letGoAfter(int ms)
+    {
+        m_lettingGo = std::thread([this, ms] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            letReadersIn(0);
+        });
+    }
+
 private:
     QString m_file;
     sqlite3 *m_all = nullptr;
     bool m_held = false;
     std::unique_ptr<OtherProgramWrites> m_writes;
+    std::thread m_lettingGo;
 };

@@ -201,32 +201,32 @@ void MemberManagement2014::btn16Click() { launch(QStringLiteral("N95")); } // �
 void MemberManagement2014::btn18Click() { launch(QStringLiteral("N67")); } // 会员批量发卡/销卡
 void MemberManagement2014::btn13Click() { launch(QStringLiteral("N62")); } // 会员提现
 
-void MemberManagement2014::moveTo(int row)
+void MemberManagement2014::moveTo(const std::function<int()> &row)
 {
-    DBGridEh1->countRows(); // every row is there to move to
+    DBGridEh1->countRows(); // every row is there to move to, and the current one
     if (DBGridEh1->rowCount() > 0)
-        DBGridEh1->setCurrentRow(qBound(0, row, DBGridEh1->rowCount() - 1));
+        DBGridEh1->setCurrentRow(qBound(0, row(), DBGridEh1->rowCount() - 1));
     DBGridEh1->setFocus();
 }
 
 void MemberManagement2014::btn2Click()
 {
-    moveTo(0);
+    moveTo([] { return 0; });
 }
 
 void MemberManagement2014::btn3Click()
 {
-    moveTo(DBGridEh1->currentRow() - 1);
+    moveTo([this] { return DBGridEh1->currentRow() - 1; });
 }
 
 void MemberManagement2014::btn5Click()
 {
-    moveTo(DBGridEh1->currentRow() + 1);
+    moveTo([this] { return DBGridEh1->currentRow() + 1; });
 }
 
 void MemberManagement2014::btn4Click()
 {
-    moveTo(DBGridEh1->rowCount() - 1);
+    moveTo([this] { return DBGridEh1->rowCount() - 1; });
 }
 
 void MemberManagement2014::btn1Click()

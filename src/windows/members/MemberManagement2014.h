@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+#include <functional>
 #include <optional>
 
 class DataGrid;
@@ -58,7 +59,9 @@ private:
     // window, when the item is enabled for the user, and shows the rows as
     // they are afterwards.
     void launch(const QString &item);
-    void moveTo(int row);
+    // Moves to the row `row` tells once every row is there (the first or the
+    // last when past them), the focus in the grid.
+    void moveTo(const std::function<int()> &row);
     // The grid row of the first member whose number is exactly `number`, or
     // -1; nothing when the grid's rows cannot be read (told to the operator).
     std::optional<int> memberRow(const QString &number) const;

@@ -1,7 +1,6 @@
 // The list grid itself: its parts put together, the loads (whole or lazy)
 // and clear, what a read beside the window brings, the footers' figures, the
-// rows and the current row, and a jump to the end (sorting by a title is in
-// GridSort.cpp).
+// rows and the current row.
 #include "DataGrid.h"
 
 #include "GridCells.h"
@@ -60,10 +59,12 @@ DataGrid::DataGrid(QWidget *parent, const QString &objectName) : QWidget(parent)
     m_footer->setObjectName(objectName + QStringLiteral("Footer"));
     connect(m_footer, &GridFooter::recountAsked, this, &DataGrid::makeTotals);
     m_sizes = new GridColumns(m_view, m_model, m_footer, this);
-    m_sort = new GridSort(this);
-    connect(m_sort, &GridSort::ready, this, &DataGrid::sorted);
+    m_sort = new GridSort(
+        this, m_model, [this](int rows) { growRows(rows, true); }, [this] { awaitFirstPage(); });
+    connect(m_sort, &GridSort::currentMoved, this, &DataGrid::currentRowChanged);
     m_find = std::make_unique<GridFind>(
-        this, m_model, [this](int rows) { growRows(rows, false); }, [this] { return m_loads; });
+        this, m_model, [this](int rows) { growRows(rows, false); }, [this] { return m_loads; },
+        [this] { awaitFirstPage(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -73,14 +74,8 @@ DataGrid::DataGrid(QWidget *parent, const QString &objectName) : QWidget(parent)
     m_footer->hide();
 
     // A title click sorts, over the frozen columns too.
-    const auto clicked = [this](int logical) {
-        if (m_sortByTitle)
-            titleClick(logical);
-        else
-            showSortOrder();
-    };
-    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, clicked);
-    connect(m_sizes, &GridColumns::titleClicked, this, clicked);
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, m_sort, &GridSort::titleClicked);
+    connect(m_sizes, &GridColumns::titleClicked, m_sort, &GridSort::titleClicked);
     connect(m_view, &QTableView::doubleClicked, this,
             [this](const QModelIndex &index) { emit rowDoubleClicked(index.row()); });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -111,8 +106,7 @@ DataGrid::~DataGrid()
 void DataGrid::setColumns(const QList<Column> &columns)
 {
     m_model->setColumns(columns);
-    m_sortColumn = -1;
-    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_sort->clearOrder();
     bool anyFooter = false;
     for (const Column &c : columns)
         anyFooter = anyFooter || c.footer != None;
@@ -259,8 +253,6 @@ void DataGrid::clear()
     ++m_loads;
     m_model->reset({}, {});
     m_figures = GridFigures(); // an empty list sums to 0
-    m_sortColumn = -1;
-    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     refreshFooter();
 }
 
@@ -354,18 +346,26 @@ void DataGrid::applyRead(int number, bool finished)
         Db::afterWait(this, [this, number, finished] { applyRead(number, finished); });
         return;
     }
+    // At its end all it read is there: the first page and the keys show
+    // before the count, in whatever order they are asked for.
+    if (finished)
+        m_loader->wait();
     GridLoader &read = *m_loader;
-    if (m_model->waiting() && read.hasReached(GridLoader::PageRead)) {
-        if (read.pageFailure) {
+    if (m_model->waiting() && read.hasReached(GridLoader::PageRead) && !read.pageTaken) {
+        read.pageTaken = true;
+        if (!read.pageFailure) {
+            showFirstPage(read.fields, std::move(read.page));
+            if (!m_loading)
+                emit rowsLoaded();
+            if (!m_loader || m_loader->number() != number)
+                return; // loaded again meanwhile
+        } else if (!m_readingAll) {
+            // Told (a scan of all rows reads the page again, and tells why it could not)
             try {
                 std::rethrow_exception(read.pageFailure);
             } catch (const Db::Error &error) {
                 Dialogs::note(window(), error.readFailure());
             }
-        } else {
-            showFirstPage(read.fields, std::move(read.page));
-            if (!m_loading)
-                emit rowsLoaded();
         }
     }
     // Within the load only the first page shows; the rest follows from the window's turn.
@@ -379,7 +379,6 @@ void DataGrid::applyRead(int number, bool finished)
         m_endJump->goIfAsked();
     if (!finished)
         return;
-    m_loader->wait();
     const std::unique_ptr<GridLoader> ended = std::move(m_loader);
     m_figures.pending = false;
     if (ended->ok) {
@@ -446,10 +445,40 @@ void DataGrid::applyTotals()
     emit totalsCounted();
 }
 
+void DataGrid::awaitFirstPage()
+{
+    if (!m_model->waiting())
+        return;
+    if (m_loader) {
+        m_loader->waitForPage();
+        applyRead(m_loader->number(), false);
+    } else if (readOrTell([this] { readFirstPage(); }, Telling::EachTime) && m_model->isLazy()) {
+        makeTotals();
+    }
+}
+
+void DataGrid::readFirstPage()
+{
+    QStringList fields;
+    QList<QVariantList> page = GridReads::firstRows(Db::readOnce, m_model->select(), m_model->parameters(),
+                                                    GridModel::kPageRows, fields);
+    showFirstPage(fields, std::move(page));
+    if (!m_model->isLazy()) { // the whole list: its figures are its rows'
+        m_figures = GridFigures();
+        m_figures.sums = m_model->sumsOfRows();
+        refreshFooter();
+    }
+    emit rowsLoaded();
+}
+
 void DataGrid::readAll()
 {
+    const QScopedValueRollback<bool> scanning(m_readingAll, true);
     if (m_model->isLazy() && m_figures.pending)
         countRows();
+    // A first page that could not be read is read here.
+    if (m_model->waiting())
+        readFirstPage();
     if (m_model->isLazy() && m_figures.uncounted)
         applyTotals();
     if (!m_model->isLazy())
@@ -488,6 +517,21 @@ QRect DataGrid::footerRect(int column) const
         return {};
     const QRect cell = m_footer->cellRect(column);
     return cell.isEmpty() ? QRect() : cell.translated(m_footer->pos());
+}
+
+void DataGrid::titleClick(int column)
+{
+    m_sort->titleClick(column);
+}
+
+void DataGrid::sortBy(int column, Qt::SortOrder order)
+{
+    m_sort->sortBy(column, order);
+}
+
+void DataGrid::setSortingByTitle(bool on)
+{
+    m_sort->setByTitle(on);
 }
 
 bool DataGrid::findNext(const QString &text)

@@ -1,7 +1,7 @@
 // The list grid's public header: the one class list windows use. DataGrid
 // holds the grid's parts, each a class of its own in this folder: the model
 // (GridModel), the read of a lazy load beside the window (GridLoader), the
-// sort of a long list beside the window (GridSort), the footer row
+// sort by a title (GridSort), the footer row
 // (GridFooter), column widths and frozen columns (GridColumns), a jump to
 // the end before the end is known (GridEndJump), find (GridFind) and the
 // export (SheetExport, checked by SpreadsheetCheck); they share the cell
@@ -111,7 +111,10 @@ public:
     // database; a sort reads all rows first; an export streams them from the
     // database. No statement stays open between pages. A first page that
     // fails within that moment throws Db::Error and shows no rows and no
-    // figures; later, it is told to the operator.
+    // figures; later, it is told to the operator (a scan of all rows, a
+    // search or a sort then reads it again). Whatever comes first, the first
+    // page, the keys, the count or the operator's call for them, the rows
+    // show with their values, and the list is whole only once all are there.
     // `keys`, when given, selects the key alone of the same rows in the same
     // order (with the same values) through an index: the first page is
     // looked for at once in the list's order and by the keys read through it
@@ -154,7 +157,8 @@ public:
     // keys, the count and the footers wait) until let go; tests hold it.
     static void holdReadAfterFirstPage(bool hold);
     // Waits for the count and the footers' sums of a lazy load when they are
-    // still to come.
+    // still to come: what the read found shows with them, its first page and
+    // its keys too when they came late.
     void countRows();
     bool totalsPending() const;
     // Reads now every row of a lazy load not read yet (before a scan of all
@@ -184,17 +188,19 @@ public:
 
     // Sorts as a click on the title of a shown column does.
     void titleClick(int column);
-    // Sorts by a column, ascending or descending (Qt::DescendingOrder). The
-    // current row stays on its record, and currentRowChanged tells its new
-    // place. When the rows cannot be read (told) the order stays.
+    // Sorts by a column, ascending or descending (Qt::DescendingOrder), once
+    // a first page still to come is there. The current row stays on its
+    // record, and currentRowChanged tells its new place. When the rows cannot
+    // be read (told) the order stays.
     void sortBy(int column, Qt::SortOrder order);
     // Whether title clicks sort (a window may show titles that do not); a
     // grid whose titles do not sort shows no sort arrow.
     void setSortingByTitle(bool on);
 
     // Selects the next row after the current one (wrapping) that has a cell
-    // whose text contains the text (without case); false when none has, the
-    // rows cannot be read (told) or the search was stopped. A lazy load is
+    // whose text contains the text (without case), once a first page still
+    // to come is there; false when none has, the rows cannot be read (told)
+    // or the search was stopped. A lazy load is
     // searched by the database, which finds the row's place in the list's
     // order; only the pages around it are read. That search runs in another
     // thread while the window goes on painting (its input waits); after a
@@ -244,11 +250,6 @@ public slots:
     void find();
 
 private:
-    // The header's arrow set to the order the rows are in.
-    void showSortOrder();
-    // Shows the order a sort beside the window made, when it is there.
-    void sorted();
-
     // Runs a read of the rows; a refusal is told as `telling` says. True when
     // it read.
     bool readOrTell(const std::function<void()> &read, Telling telling);
@@ -272,8 +273,16 @@ private:
     void showFirstPage(const QStringList &fields, QList<QVariantList> page);
     // Counts and sums a lazy load here and now; throws Db::Error.
     void applyTotals();
+    // Waits for the first page of a lazy load still to come and shows it (a
+    // failure is told); one whose read failed before is read here and now,
+    // a refusal told, and counted beside the window.
+    void awaitFirstPage();
+    // Reads the first page of a lazy load still waiting for it, here and
+    // now; throws Db::Error.
+    void readFirstPage();
     // Every row of a lazy load, counted first when the count is still to come
-    // or failed; throws Db::Error, the rows read so far staying.
+    // or failed, its first page read first when its read failed; throws
+    // Db::Error, the rows read so far staying.
     void readAll();
 
     GridModel *m_model;
@@ -285,12 +294,10 @@ private:
     std::unique_ptr<GridEndJump> m_endJump;
     std::unique_ptr<GridLoader> m_loader; // the read of a lazy load under way
     GridFigures m_figures;
-    int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-    bool m_sortByTitle = true;
     int m_loads = 0;        // loads and clears so far: a search belongs to the last
     int m_reads = 0;        // reads beside the window started so far
     bool m_loading = false; // within loadLazily()
+    bool m_readingAll = false; // within readAll()
     QString m_keysSelect;   // loadLazily's `keys`
     Dialogs::RepeatedRead m_toldFailure; // the list's loads: a reason told once while they fail for it
 };

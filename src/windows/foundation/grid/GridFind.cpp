@@ -221,6 +221,10 @@ public:
             QTimer::singleShot(int(left), &loop, &QEventLoop::quit);
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         }
+        // The grid gone, or the search no longer wanted, since the last look:
+        // no window over it.
+        if (!ended && !stopped && (!m_grid || !wanted()))
+            stop();
         if (!ended && !stopped) {
             if (!m_window)
                 makeWindow();
@@ -266,15 +270,20 @@ private:
 
 } // namespace
 
-GridFind::GridFind(DataGrid *grid, GridModel *model, std::function<void(int rows)> grow, std::function<int()> loads)
-    : m_grid(grid), m_model(model), m_grow(std::move(grow)), m_loads(std::move(loads))
+GridFind::GridFind(DataGrid *grid, GridModel *model, std::function<void(int rows)> grow, std::function<int()> loads,
+                   std::function<void()> firstPage)
+    : m_grid(grid), m_model(model), m_grow(std::move(grow)), m_loads(std::move(loads)),
+      m_firstPage(std::move(firstPage))
 {
 }
 
 bool GridFind::next(const QString &text)
 {
+    if (text.isEmpty())
+        return false;
+    m_firstPage(); // rows still to come are looked through once they are there
     const int rows = m_model->rowCount();
-    if (text.isEmpty() || rows == 0)
+    if (rows == 0)
         return false;
     if (m_model->isLazy()) {
         try {
@@ -341,6 +350,9 @@ void GridFind::ask()
     if (!Dialogs::input(m_grid, QStringLiteral("查找"), QStringLiteral("查找内容:"), text) || text.isEmpty())
         return;
     m_last = text;
+    m_firstPage();
+    if (m_model->waiting())
+        return; // its rows could not be read (told)
     bool found = false;
     if (m_model->isLazy()) {
         End end = End::Stopped;

@@ -19,8 +19,11 @@ class GridFind
 public:
     // Finds in `grid`, whose rows `model` holds. `grow` makes the grid hold at
     // least that many rows of a lazy load (its current row and scroll
-    // staying); `loads` tells the grid's loads so far (a new one ends a search).
-    GridFind(DataGrid *grid, GridModel *model, std::function<void(int rows)> grow, std::function<int()> loads);
+    // staying); `loads` tells the grid's loads so far (a new one ends a
+    // search); `firstPage` waits for the first page of a lazy load still to
+    // come and shows it (or tells why it could not be read).
+    GridFind(DataGrid *grid, GridModel *model, std::function<void(int rows)> grow, std::function<int()> loads,
+             std::function<void()> firstPage);
 
     // Selects the next row showing the text; false when none does, the rows
     // cannot be read (told) or the search was stopped.
@@ -38,5 +41,6 @@ private:
     GridModel *m_model;
     std::function<void(int rows)> m_grow;
     std::function<int()> m_loads;
+    std::function<void()> m_firstPage;
     QString m_last; // the text looked for last
 };

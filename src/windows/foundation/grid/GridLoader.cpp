@@ -1,7 +1,6 @@
 // The read of a lazy load beside the window (see GridLoader.h).
 #include "GridLoader.h"
 
-#include "GridCells.h"
 #include "GridModel.h"
 #include "GridReads.h"
 #include "foundation/Database.h"
@@ -66,6 +65,12 @@ bool GridLoader::hasReached(Step step)
 void GridLoader::wait()
 {
     m_thread->wait();
+}
+
+void GridLoader::waitForPage()
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_stepped.wait(guard, [this] { return m_step >= PageRead; });
 }
 
 bool GridLoader::waitForFirstPage(int ms)
@@ -150,12 +155,7 @@ void GridLoader::read()
                 QList<QVariantList> pageRead;
                 std::vector<qint64> keysFound;
                 if (way == InOrder) {
-                    QSqlQuery query = read(QStringLiteral("select * from (") + r.sql + QStringLiteral(") limit ?"),
-                                           r.params + QVariantList{GridModel::kPageRows});
-                    fieldsRead = GridCells::fieldNames(query);
-                    while (query.next())
-                        pageRead << GridCells::readRow(query, int(fieldsRead.size()));
-                    Db::checkRead(query);
+                    pageRead = GridReads::firstRows(read, r.sql, r.params, GridModel::kPageRows, fieldsRead);
                 } else {
                     keysFound = GridReads::keys(read, r.keysSql, r.params);
                     pageRead = GridReads::rowsByKeys(read, r.sql, r.params, r.key, keysFound, 0,

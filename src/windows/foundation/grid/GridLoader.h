@@ -47,6 +47,8 @@ public:
     bool hasReached(Step step);
     // Waits for the read to end.
     void wait();
+    // Waits for the first page (or why it could not be read).
+    void waitForPage();
     // Waits at most `ms` for the first page (for a short one, the whole list
     // with its figures); whether it came.
     bool waitForFirstPage(int ms);
@@ -55,6 +57,8 @@ public:
     QStringList fields;
     QList<QVariantList> page;
     std::exception_ptr pageFailure;
+    // The grid has taken the page or its failure (the grid's thread alone).
+    bool pageTaken = false;
     // The keys of every row in the list's order (taken once), when read.
     std::vector<qint64> keys;
     bool keysRead = false;

@@ -27,6 +27,19 @@ std::vector<qint64> keys(const Read &read, const QString &sql, const QVariantLis
     return found;
 }
 
+QList<QVariantList> firstRows(const Read &read, const QString &select, const QVariantList &params, int count,
+                              QStringList &fieldsRead)
+{
+    QSqlQuery query = read(QStringLiteral("select * from (") + select + QStringLiteral(") limit ?"),
+                           params + QVariantList{count});
+    fieldsRead = GridCells::fieldNames(query);
+    QList<QVariantList> rows;
+    while (query.next())
+        rows << GridCells::readRow(query, int(fieldsRead.size()));
+    Db::checkRead(query);
+    return rows;
+}
+
 QString keysSelect(const QString &select, const QString &key, qsizetype count)
 {
     return QStringLiteral("select * from (") + select + QStringLiteral(") where [") + key + QStringLiteral("] in (")

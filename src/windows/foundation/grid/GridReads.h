@@ -26,6 +26,11 @@ Read through(Db::Reader &reader);
 // The first column of every row of a select, as keys; throws Db::Error.
 std::vector<qint64> keys(const Read &read, const QString &sql, const QVariantList &params);
 
+// The first `count` rows of a select, in its order (the names of its columns
+// in `fieldsRead`). Throws Db::Error.
+QList<QVariantList> firstRows(const Read &read, const QString &select, const QVariantList &params, int count,
+                              QStringList &fieldsRead);
+
 // The rows of a select whose key is one of `count` values (its "?"s after
 // the select's own).
 QString keysSelect(const QString &select, const QString &key, qsizetype count);

@@ -1,5 +1,6 @@
-// Sorting the grid by a title: the rows held in the window, or a lazy load
-// read by keys beside the window (see GridSort.h).
+// Sorting the grid by a title (see GridSort.h): the order of a lazy load
+// read by keys made beside the window (Sorting, start, take), and the rows
+// put in their new order, the current row with its record, the arrow set.
 #include "GridSort.h"
 
 #include "DataGrid.h"
@@ -43,12 +44,18 @@ struct GridSort::Sorting
     }
 };
 
-GridSort::GridSort(QObject *parent) : QObject(parent) {}
+GridSort::GridSort(DataGrid *grid, GridModel *model, std::function<void(int rows)> grow,
+                   std::function<void()> firstPage)
+    : QObject(grid), m_grid(grid), m_model(model), m_grow(std::move(grow)), m_firstPage(std::move(firstPage))
+{
+    connect(this, &GridSort::ready, this, &GridSort::sorted);
+}
 
 GridSort::~GridSort() = default;
 
-bool GridSort::start(const GridModel &model, int column, Qt::SortOrder order)
+bool GridSort::start(int column, Qt::SortOrder order)
 {
+    const GridModel &model = *m_model;
     stop();
     // The newest order first; an older order of the same column no longer counts.
     const QString field = model.columns().at(column).field;
@@ -119,6 +126,7 @@ void GridSort::forget()
 {
     stop();
     m_terms.clear();
+    clearOrder();
 }
 
 std::optional<GridSort::Order> GridSort::take()
@@ -132,104 +140,116 @@ std::optional<GridSort::Order> GridSort::take()
     return std::move(sorting->made);
 }
 
-// The grid's side of a sort: the title clicked, the arrow, the rows put in
-// their new order with the current row kept.
-
-void DataGrid::setSortingByTitle(bool on)
+void GridSort::setByTitle(bool on)
 {
-    m_sortByTitle = on;
-    for (QTableView *view : {m_view, frozenView()})
+    m_byTitle = on;
+    for (QTableView *view : {m_grid->view(), m_grid->frozenView()})
         if (view)
             view->horizontalHeader()->setSortIndicatorShown(on);
 }
 
-void DataGrid::showSortOrder()
+void GridSort::showOrder()
 {
     // The header turns its arrow at every click by itself: it shows the
     // order the rows are in, nothing else.
-    for (QTableView *view : {m_view, frozenView()})
+    for (QTableView *view : {m_grid->view(), m_grid->frozenView()})
         if (view)
-            view->horizontalHeader()->setSortIndicator(m_sortColumn, m_sortOrder);
+            view->horizontalHeader()->setSortIndicator(m_column, m_order);
 }
 
-void DataGrid::titleClick(int column)
+void GridSort::clearOrder()
 {
-    if (column < 0 || column >= columns().size())
+    m_column = -1;
+    showOrder();
+}
+
+void GridSort::titleClicked(int column)
+{
+    if (m_byTitle)
+        titleClick(column);
+    else
+        showOrder();
+}
+
+void GridSort::titleClick(int column)
+{
+    if (column < 0 || column >= m_model->columns().size())
         return;
-    const Qt::SortOrder order = (column == m_sortColumn && m_sortOrder == Qt::DescendingOrder)
-                                    ? Qt::AscendingOrder
-                                    : Qt::DescendingOrder;
+    const Qt::SortOrder order = (column == m_column && m_order == Qt::DescendingOrder) ? Qt::AscendingOrder
+                                                                                       : Qt::DescendingOrder;
     sortBy(column, order);
 }
 
-void DataGrid::sortBy(int column, Qt::SortOrder order)
+void GridSort::sortBy(int column, Qt::SortOrder order)
 {
-    if (column < 0 || column >= columns().size())
+    if (column < 0 || column >= m_model->columns().size())
         return;
-    // Rows still to come have no order to change.
+    // The rows of a first page still to come are waited for; when they could
+    // not be read (told) the order stays.
+    m_firstPage();
     if (m_model->waiting()) {
-        showSortOrder();
+        showOrder();
         return;
     }
     // A long list read by keys is sorted by the database beside the window.
     if (m_model->isLazy() && !m_model->key().isEmpty()) {
-        if (m_sort->start(*m_model, column, order))
+        if (start(column, order))
             sorted();
         else
-            showSortOrder(); // the arrow shows the order the rows are in until then
+            showOrder(); // the arrow shows the order the rows are in until then
         return;
     }
     // A sort needs every row; when they cannot be read the order stays.
-    if (!fetchAll()) {
-        showSortOrder();
+    if (!m_grid->fetchAll()) {
+        showOrder();
         return;
     }
-    m_sortColumn = column;
-    m_sortOrder = order;
-    m_model->sortRows(columns().at(column).field, order);
-    showSortOrder();
+    m_column = column;
+    m_order = order;
+    m_model->sortRows(m_model->columns().at(column).field, order);
+    showOrder();
     // The current row went with its record to its new place: what is shown
     // for the current row is shown again.
-    const int row = currentRow();
+    const int row = m_grid->currentRow();
     if (row >= 0) {
-        m_view->scrollTo(m_model->index(row, 0));
-        emit currentRowChanged(row);
+        m_grid->view()->scrollTo(m_model->index(row, 0));
+        emit currentMoved(row);
     }
 }
 
-void DataGrid::sorted()
+void GridSort::sorted()
 {
     // Rows shown in a wait for another program could not be read.
     if (Db::waiting()) {
         Db::afterWait(this, [this] { sorted(); });
         return;
     }
-    std::optional<GridSort::Order> made = m_sort->take();
+    std::optional<Order> made = take();
     if (!made)
         return;
     if (!made->ok) {
         if (!made->failure.isEmpty())
-            Dialogs::note(window(), made->failure); // the order stays
-        showSortOrder();
+            Dialogs::note(m_grid->window(), made->failure); // the order stays
+        showOrder();
         return;
     }
     // The current row goes with its record to its new place.
-    const int row = currentRow();
+    const int row = m_grid->currentRow();
     const QVariant current = row >= 0 ? m_model->value(row, m_model->key()) : QVariant();
     const int count = int(made->keys.size());
     m_model->setOrder(made->sql, std::move(made->keys));
-    growRows(count, true);
-    m_sortColumn = made->column;
-    m_sortOrder = made->order;
-    showSortOrder();
+    m_grow(count);
+    m_column = made->column;
+    m_order = made->order;
+    showOrder();
     if (current.isValid()) {
         const int moved = m_model->rowOfKey(current.toLongLong());
         {
-            const QSignalBlocker quiet(this); // told once, below
-            setCurrentRow(moved);
+            const QSignalBlocker quiet(m_grid); // told once, below
+            m_grid->setCurrentRow(moved);
         }
         if (moved >= 0)
-            m_view->scrollTo(m_model->index(moved, 0));
-        emit currentRowChanged(moved);
+            m_grid->view()->scrollTo(m_model->index(moved, 0));
+        emit currentMoved(moved);
     }
 }
