@@ -11,6 +11,8 @@
 #include "foundation/grid/WholeList.h"
 
 #include <QHeaderView>
+#include <QMetaObject>
+#include <QTest>
 #include <QTableView>
 
 #include <functional>
@@ -124,6 +126,48 @@ TEST_F(DataGridLatePageTest, ASortOrASearchBeforeThePageWaitsForIt)
         EXPECT_EQ(grid.currentValue(QStringLiteral("SerialNO")).toString(), QStringLiteral("S333"));
         ASSERT_TRUE(waitUntil([this] { return !grid.totalsPending(); })); // the read is over
     }
+}
+
+// While the count (会员管理's 查询) or a sort waits for a first page that comes
+// late, the windows go on painting, and a call that comes in the wait and
+// loads the list again leaves the waiting read to the new load.
+TEST_F(DataGridLatePageTest, TheWindowsPaintWhileThePageIsAwaited)
+{
+    struct Paints : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    grid.resize(600, 300);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    grid.view()->viewport()->installEventFilter(&paints);
+    const auto repaintAsked = [this] {
+        QMetaObject::invokeMethod(&grid, [this] { grid.view()->viewport()->update(); }, Qt::QueuedConnection);
+    };
+    const std::function<void()> asks[] = {[this] { grid.countRows(); }, [this] { grid.titleClick(0); }};
+    for (const auto &ask : asks) {
+        paints.count = 0;
+        whileThePageIsLate(all, QStringLiteral("RowNo"), [&] {
+            repaintAsked();
+            ask();
+        });
+        EXPECT_GT(paints.count, 0) << "painted in the wait";
+        ASSERT_TRUE(waitUntil([this] { return !grid.totalsPending(); }));
+        expectWhole(kRows, "after the wait");
+    }
+
+    whileThePageIsLate(all, QStringLiteral("RowNo"), [this] {
+        QMetaObject::invokeMethod(&grid, [this] { grid.loadLazily(few, {}, QStringLiteral("RowNo")); },
+                                  Qt::QueuedConnection);
+        grid.countRows();
+    });
+    ASSERT_TRUE(waitUntil([this] { return !grid.totalsPending() && grid.rowCount() == 3; }));
+    EXPECT_EQ(serials({0, 2}), QStringList({"S000", "S002"}));
 }
 
 // A first page that cannot be read even late (the other program holds the

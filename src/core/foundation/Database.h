@@ -96,6 +96,13 @@ int busyTimeout();
 // program now: the windows are painting in that wait (calls posted to them
 // run in it too), and any statement started meanwhile is refused as busy.
 bool waiting();
+// The window's thread waits for a read beside it (a list's first page or
+// count, read on a connection of its own that may wait for another program)
+// until `doneWithin(ms)`, each call waiting at most `ms`, says it is done:
+// as in a statement's wait, the windows go on painting after a moment and
+// the wait cursor shows; the operator's input waits, and calls put off
+// with afterWait() come once it is over.
+void waitBeside(const std::function<bool(int ms)> &doneWithin);
 // Runs `call` once no statement waits: posted at once when none does, else
 // when the statement that waits is done. Nothing runs when `context` is gone.
 void afterWait(QObject *context, std::function<void()> call);

@@ -67,6 +67,26 @@ int mainBusy(void *, int tries)
     return 1;
 }
 
+void waitBeside(const std::function<bool(int ms)> &doneWithin)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!doneWithin(20)) {
+        // Within a statement's own wait the windows paint already.
+        if (waited.elapsed() < 100 || g_wait.painting || !onWindowsThread())
+            continue;
+        if (!g_wait.cursor && WindowLink::platform.waitCursor) {
+            WindowLink::platform.waitCursor(true);
+            g_wait.cursor = true;
+        }
+        g_wait.painting = true;
+        WindowLink::platform.paint();
+        g_wait.painting = false;
+    }
+    if (!g_wait.painting)
+        waitOver();
+}
+
 // After a statement: the wait cursor goes again, and what was put off
 // until the wait is over comes next.
 void waitOver()

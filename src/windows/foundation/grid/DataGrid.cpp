@@ -348,8 +348,8 @@ void DataGrid::applyRead(int number, bool finished)
     }
     // At its end all it read is there: the first page and the keys show
     // before the count, in whatever order they are asked for.
-    if (finished)
-        m_loader->wait();
+    if (finished && !waitForRead(true))
+        return; // loaded again meanwhile
     GridLoader &read = *m_loader;
     if (m_model->waiting() && read.hasReached(GridLoader::PageRead) && !read.pageTaken) {
         read.pageTaken = true;
@@ -450,11 +450,23 @@ void DataGrid::awaitFirstPage()
     if (!m_model->waiting())
         return;
     if (m_loader) {
-        m_loader->waitForPage();
-        applyRead(m_loader->number(), false);
+        if (waitForRead(false))
+            applyRead(m_loader->number(), false);
     } else if (readOrTell([this] { readFirstPage(); }, Telling::EachTime) && m_model->isLazy()) {
         makeTotals();
     }
+}
+
+bool DataGrid::waitForRead(bool toItsEnd)
+{
+    // The windows paint in the wait, and a call that comes in it may load
+    // the list again.
+    const int number = m_loader->number();
+    const auto stillThis = [this, number] { return m_loader && m_loader->number() == number; };
+    Db::waitBeside([&](int ms) {
+        return !stillThis() || (toItsEnd ? m_loader->waitForEnd(ms) : m_loader->waitForPage(ms));
+    });
+    return stillThis();
 }
 
 void DataGrid::readFirstPage()

@@ -277,6 +277,10 @@ private:
     // failure is told); one whose read failed before is read here and now,
     // a refusal told, and counted beside the window.
     void awaitFirstPage();
+    // Waits for the read beside the window to end, or for its first page,
+    // the windows painting meanwhile; false when the list was loaded again
+    // (or cleared) in the wait.
+    bool waitForRead(bool toItsEnd);
     // Reads the first page of a lazy load still waiting for it, here and
     // now; throws Db::Error.
     void readFirstPage();

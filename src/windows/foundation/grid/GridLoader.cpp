@@ -62,15 +62,15 @@ bool GridLoader::hasReached(Step step)
     return m_step >= step;
 }
 
-void GridLoader::wait()
+bool GridLoader::waitForEnd(int ms)
 {
-    m_thread->wait();
+    return m_thread->wait(QDeadlineTimer(ms));
 }
 
-void GridLoader::waitForPage()
+bool GridLoader::waitForPage(int ms)
 {
     std::unique_lock<std::mutex> guard(m_lock);
-    m_stepped.wait(guard, [this] { return m_step >= PageRead; });
+    return m_stepped.wait_for(guard, std::chrono::milliseconds(ms), [this] { return m_step >= PageRead; });
 }
 
 bool GridLoader::waitForFirstPage(int ms)

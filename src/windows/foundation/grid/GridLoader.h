@@ -45,10 +45,11 @@ public:
 
     enum Step { Started, PageRead, KeysRead, Finished };
     bool hasReached(Step step);
-    // Waits for the read to end.
-    void wait();
-    // Waits for the first page (or why it could not be read).
-    void waitForPage();
+    // Waits at most `ms` for the read to end; whether it ended.
+    bool waitForEnd(int ms);
+    // Waits at most `ms` for the first page (or why it could not be read);
+    // whether it came.
+    bool waitForPage(int ms);
     // Waits at most `ms` for the first page (for a short one, the whole list
     // with its figures); whether it came.
     bool waitForFirstPage(int ms);
