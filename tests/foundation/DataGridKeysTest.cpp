@@ -6,6 +6,7 @@
 
 #include "DatabaseLock.h"
 #include "OtherProgramHolding.h"
+#include "PaintCount.h"
 #include "TestProgram.h"
 #include "XlsxReader.h"
 #include "foundation/Database.h"
@@ -265,20 +266,11 @@ TEST_F(DataGridKeysTest, ASortThatComesWhileASaveWaitsShowsItsRowsAfterTheWait)
 // are read and painted once the wait is over, not left empty.
 TEST_F(DataGridKeysTest, RowsThatCouldNotBeReadInAWaitAreReadAfterIt)
 {
-    struct Paints : QObject
-    {
-        int count = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            count += event->type() == QEvent::Paint;
-            return false;
-        }
-    } paints;
     loadCounted(QStringLiteral("RowNo"));
     grid.resize(600, 300);
     grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
-    grid.view()->viewport()->installEventFilter(&paints);
+    PaintCount paints(grid.view()->viewport());
     {
         OtherProgramWrites other(Db::fileName(), 800, [this] {
             QMetaObject::invokeMethod(&grid, [this] { grid.view()->scrollToBottom(); }, Qt::QueuedConnection);

@@ -5,6 +5,7 @@
 // whole only once it holds every row.
 
 #include "OtherProgramHolding.h"
+#include "PaintCount.h"
 #include "TestProgram.h"
 #include "foundation/Database.h"
 #include "foundation/grid/DataGrid.h"
@@ -133,19 +134,10 @@ TEST_F(DataGridLatePageTest, ASortOrASearchBeforeThePageWaitsForIt)
 // loads the list again leaves the waiting read to the new load.
 TEST_F(DataGridLatePageTest, TheWindowsPaintWhileThePageIsAwaited)
 {
-    struct Paints : QObject
-    {
-        int count = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            count += event->type() == QEvent::Paint;
-            return false;
-        }
-    } paints;
     grid.resize(600, 300);
     grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
-    grid.view()->viewport()->installEventFilter(&paints);
+    PaintCount paints(grid.view()->viewport());
     const auto repaintAsked = [this] {
         QMetaObject::invokeMethod(&grid, [this] { grid.view()->viewport()->update(); }, Qt::QueuedConnection);
     };

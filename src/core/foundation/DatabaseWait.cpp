@@ -42,6 +42,20 @@ bool onWindowsThread()
            && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
+// The wait cursor, and the windows' paint, window events and posted calls:
+// the operator's input and the windows' timers wait until the wait is over,
+// and so does what would read (afterWait).
+void paintInTheWait()
+{
+    if (!g_wait.cursor && WindowLink::platform.waitCursor) {
+        WindowLink::platform.waitCursor(true);
+        g_wait.cursor = true;
+    }
+    g_wait.painting = true;
+    WindowLink::platform.paint();
+    g_wait.painting = false;
+}
+
 } // namespace
 
 int mainBusy(void *, int tries)
@@ -52,18 +66,8 @@ int mainBusy(void *, int tries)
     if (waited >= g_wait.timeoutMs || g_wait.painting)
         return 0;
     QThread::msleep(static_cast<unsigned long>(qMin<qint64>(20, g_wait.timeoutMs - waited)));
-    if (waited >= 100 && onWindowsThread()) {
-        if (!g_wait.cursor && WindowLink::platform.waitCursor) {
-            WindowLink::platform.waitCursor(true);
-            g_wait.cursor = true;
-        }
-        // Paint, window events and posted calls: the operator's input and
-        // the windows' timers wait until the statement is done, and so does
-        // what would read (afterWait).
-        g_wait.painting = true;
-        WindowLink::platform.paint();
-        g_wait.painting = false;
-    }
+    if (waited >= 100 && onWindowsThread())
+        paintInTheWait();
     return 1;
 }
 
@@ -73,15 +77,8 @@ void waitBeside(const std::function<bool(int ms)> &doneWithin)
     waited.start();
     while (!doneWithin(20)) {
         // Within a statement's own wait the windows paint already.
-        if (waited.elapsed() < 100 || g_wait.painting || !onWindowsThread())
-            continue;
-        if (!g_wait.cursor && WindowLink::platform.waitCursor) {
-            WindowLink::platform.waitCursor(true);
-            g_wait.cursor = true;
-        }
-        g_wait.painting = true;
-        WindowLink::platform.paint();
-        g_wait.painting = false;
+        if (waited.elapsed() >= 100 && !g_wait.painting && onWindowsThread())
+            paintInTheWait();
     }
     if (!g_wait.painting)
         waitOver();
